@@ -1,3 +1,4 @@
+#include "core/report_log.h"
 #include "support/dd_fixture.h"
 
 namespace t4::test {
@@ -83,6 +84,44 @@ TEST(DDPaletteTest, SmallPalettePictureKeepsEntriesItCannotHold) {
   EXPECT_EQ(g_Palette[32].peRed, 9);   // row 10 does not
   EXPECT_EQ(g_Palette[255].peRed, 9);
 }
+
+// An 8-bit palette picture of only 10 rows: entries 0-31 come from its pixels, 32-255 from its
+// colour table, in every mode; the report log says once that the picture is short.
+class ShortPalettePicture : public ::testing::TestWithParam<DDMode> {};
+
+TEST_P(ShortPalettePicture, KeepsTheColourTableForTheRowsItLacks) {
+  DDFixture f;
+  const std::string log = (f.dir.Path() / "Report_Game.txt").string();
+  ASSERT_EQ(InitReportLog(log.c_str()), 1);
+  ASSERT_TRUE(f.Init(GetParam()));
+  BmpImage img{16, 10, 8, false, false, {}, {}};
+  // Table entry n is (n, 0, 255 - n); the pixel of entry n (row 8 + n / 16) has the table colour
+  // of n + 100, so the two sources can be told apart.
+  for (uint32_t n = 0; n < 256; ++n) img.palette.push_back(n << 16 | (255 - n));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 16; ++x) img.pixels.push_back(y < 8 ? 0u : static_cast<uint32_t>((y - 8) * 16 + x + 100));
+  ASSERT_TRUE(DDLoadPaletteFromFile(g_Palette, f.Bmp("short.bmp", img).c_str()));
+  const bool raw16 = !GetParam().d3d && GetParam().bpp == 16;  // the blit mode keeps 5/6-bit fields
+  const auto red = [&](int n) { return raw16 ? n * 31 / 255 : n; };
+  // Entry 5 from row 8 (table colour 105), entry 31 from row 9, entry 32 onwards from the table
+  // (the 8-bit mode reads the whole table).
+  const int fromPixels = GetParam().bpp == 8 ? 0 : 100;
+  // Pixels of a 16-bit surface hold 5-bit red: one step of rounding either way.
+  const int slack = GetParam().bpp == 16 ? (raw16 ? 1 : 8) : 0;
+  EXPECT_NEAR(g_Palette[5].peRed, red(5 + fromPixels), slack);
+  EXPECT_NEAR(g_Palette[31].peRed, red(31 + fromPixels), slack);
+  EXPECT_EQ(g_Palette[32].peRed, red(32));
+  EXPECT_EQ(g_Palette[200].peRed, red(200));
+  EXPECT_EQ(g_Palette[200].peBlue, raw16 ? 55 * 31 / 255 : 55);
+  const std::string text = f.dir.ReadFile("Report_Game.txt");
+  const size_t first = text.find("smaller than 16 x 24");
+  EXPECT_EQ(first == std::string::npos, GetParam().bpp == 8) << text;
+  if (first != std::string::npos) {
+    EXPECT_EQ(text.find("smaller than 16 x 24", first + 1), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShortPalettePicture, ::testing::ValuesIn(kEffectModes), ModeName);
 
 }  // namespace
 }  // namespace t4::test
