@@ -18,10 +18,9 @@ TEST(SjisBytes, LeadAndTrailRanges) {
     bool trail;
   };
   const Case cases[] = {
-      {0x3F, false, false}, {0x40, false, true}, {0x5C, false, true}, {0x7E, false, true},
-      {0x7F, false, false}, {0x80, false, true}, {0x81, true, true},  {0x9F, true, true},
-      {0xA0, false, true},  {0xDF, false, true}, {0xE0, true, true},  {0xFC, true, true},
-      {0xFD, false, false}, {0xFF, false, false},
+      {0x3F, false, false}, {0x40, false, true}, {0x5C, false, true},  {0x7E, false, true},  {0x7F, false, false},
+      {0x80, false, true},  {0x81, true, true},  {0x9F, true, true},   {0xA0, false, true},  {0xDF, false, true},
+      {0xE0, true, true},   {0xFC, true, true},  {0xFD, false, false}, {0xFF, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsSjisLeadByte(c.byte), c.lead) << std::hex << int(c.byte);
@@ -30,7 +29,9 @@ TEST(SjisBytes, LeadAndTrailRanges) {
 }
 
 TEST(SjisBytes, PairNeedsBothBytes) {
-  const std::string text = "\x95\x5C" "a\x81";  // "表" (trail 0x5C), 'a', a cut lead byte
+  const std::string text =
+      "\x95\x5C"
+      "a\x81";  // "表" (trail 0x5C), 'a', a cut lead byte
   EXPECT_TRUE(IsSjisPairAt(text, 0));
   EXPECT_FALSE(IsSjisPairAt(text, 1));
   EXPECT_FALSE(IsSjisPairAt(text, 2));  // 'a' is no lead byte
@@ -47,9 +48,9 @@ TEST(TextCodec, ConvertsBothWays) {
 }
 
 TEST(TextCodec, InvalidInputGivesNothing) {
-  EXPECT_EQ(Cp932ToUtf8("ab\x81"), std::nullopt);      // cut double-byte character
-  EXPECT_EQ(Cp932ToUtf8("\x81\x20"), std::nullopt);    // lead byte without a trail byte
-  EXPECT_EQ(Utf8ToCp932("\xC3"), std::nullopt);        // cut UTF-8 sequence
+  EXPECT_EQ(Cp932ToUtf8("ab\x81"), std::nullopt);              // cut double-byte character
+  EXPECT_EQ(Cp932ToUtf8("\x81\x20"), std::nullopt);            // lead byte without a trail byte
+  EXPECT_EQ(Utf8ToCp932("\xC3"), std::nullopt);                // cut UTF-8 sequence
   EXPECT_EQ(Utf8ToCp932(Utf8(u8"\U0001F600")), std::nullopt);  // no CP932 form
   // A failure leaves the converter usable for the next text.
   EXPECT_EQ(Cp932ToUtf8("表"), Utf8(u8"表"));
