@@ -9,6 +9,7 @@
 #include "data/flow_kinds.h"
 #include "data/stage.h"
 #include "program_runner.h"
+#include "support/patience.h"
 #include "support/xvfb.h"
 
 namespace t4::test {
@@ -64,7 +65,9 @@ TEST_F(CloseDuringPresentation, TheFrameLimitEndsAWaitThatWouldNeverEnd) {
   for (const Presentation& c : Presentations()) {
     WriteStage(c.kind, c.params);
     // Bounded: before the frames of the wait were counted, the run never ended.
-    EXPECT_EQ(Run("--headless --test-play data/stg4/hold.stg4_001 --frames 90", "timeout -s KILL 30"), 0)
+    EXPECT_EQ(Run("--headless --test-play data/stg4/hold.stg4_001 --frames 90",
+                  "timeout -s KILL " + std::to_string(30 * Patience())),
+              0)
         << c.name << "\n"
         << Stderr();
   }
@@ -80,14 +83,17 @@ TEST_F(CloseDuringPresentation, OneEscapeInAWindowEndsTheProgramDuringAPresentat
   // frame of play), one Escape goes to the focused window through the X test extension: it alone
   // must end the program. A close that only ends the presentation leaves the stage running,
   // killed after a minute. Only a shown window is taken, and it is looked up again until the key
-  // reaches it: a busy machine can show a window found early under another id by then.
+  // reaches it: a busy machine can show a window found early under another id by then. Every
+  // deadline is stretched at a lower priority ($s).
   const std::string script =
-      "p=$1; d=$2; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout -s KILL 60 \"$p\" "
+      "p=$1; d=$2; s=" + std::to_string(Patience()) +
+      "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout -s KILL $((60 * s)) \"$p\" "
       "--test-play data/stg4/hold.stg4_001 \"$d\" 2> \"$d/stderr.txt\" > /dev/null & pid=$!; "
       "look() { id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1); }; "
-      "for i in $(seq 120); do look; [ -n \"$id\" ] && break; kill -0 $pid 2> /dev/null || break; sleep 0.25; done; "
+      "for i in $(seq $((120 * s))); do look; [ -n \"$id\" ] && break; kill -0 $pid 2> /dev/null || break; "
+      "sleep 0.25; done; "
       "sleep 4; "
-      "for i in $(seq 40); do "
+      "for i in $(seq $((40 * s))); do "
       "  look; [ -n \"$id\" ] && xdotool windowfocus \"$id\" key Escape 2> /dev/null && break; "
       "  kill -0 $pid 2> /dev/null || break; sleep 0.25; "
       "done; "

@@ -27,21 +27,21 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
     "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
     pid=$!
     id=""
-    for i in $(seq 600); do
+    for i in $(seq "$(stretch 600)"); do
       # Only this run'"'"'s window: the one before can outlive its process for a moment.
       id=$(xdotool search --all --onlyvisible --pid "$pid" --class tarnwick4 2> /dev/null | head -n 1)
       [ -n "$id" ] && break
       kill -0 "$pid" 2> /dev/null || break
       sleep 0.1
     done
-    [ -n "$id" ] || fail "no window within a minute (Direct3D=$1, WindowMode=$2)"
+    [ -n "$id" ] || fail "no window within $(stretch 60) s (Direct3D=$1, WindowMode=$2)"
   }
   # The picture box after the window took W x H, waiting for the program to draw the new size.
   # The size is asked for again while the window does not have it: start-up, still running when
   # the window first shows, sets the window up again once it knows the mode.
   expect_box() {
     box=""
-    for i in $(seq 150); do
+    for i in $(seq "$(stretch 150)"); do
       case "$box" in
         "$1x$2 "*) ;;
         *) xdotool windowmove "$id" 0 0 windowsize "$id" "$1" "$2" ;;
@@ -55,7 +55,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   }
   stop() {
     kill -TERM "$pid"
-    wait_end "$pid" 120 || fail "the program did not end with 0 within two minutes"
+    wait_end "$pid" 120 || fail "the program did not end with 0 within $(stretch 120) s"
   }
 
   start 1 2
@@ -66,7 +66,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   # The size the player left is the size of the next start.
   start 1 2
   geometry=""
-  for i in $(seq 300); do
+  for i in $(seq "$(stretch 300)"); do
     geometry=$(xdotool getwindowgeometry "$id" | grep Geometry)
     [ "$geometry" = "  Geometry: 401x500" ] && break
     sleep 0.1

@@ -2,8 +2,8 @@
 # makes the work folder $work (removed at exit, together with the private X server when one was
 # started into $xpid and the program while its pid is in $pid), copies DIR into $work/game and
 # keeps the program's single-instance lock and leak-check settings to this run; `fail` ends the test with the program's output;
-# `find_program_window PID` waits for the program's visible window and puts its id in $id
-# (empty when the program ended or showed none). The caller sets $here to the tests folder.
+# `find_program_window PID` waits up to a minute (stretched, see e2e_wait.sh) for the program's
+# visible window and puts its id in $id (empty when the program ended or showed none). The caller sets $here to the tests folder.
 e2e_game() {
   work=$(mktemp -d)
   xpid=""
@@ -22,7 +22,7 @@ fail() {
 
 find_program_window() {
   id=""
-  for i in $(seq 600); do
+  for i in $(seq "$(stretch 600)"); do
     id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1)
     [ -n "$id" ] && break
     kill -0 "$1" 2> /dev/null || break

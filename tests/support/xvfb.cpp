@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/patience.h"
+
 namespace t4::test {
 
 Xvfb::Xvfb(int width, int height) {
@@ -22,7 +24,7 @@ Xvfb::~Xvfb() { Stop(); }
 
 std::string Xvfb::Status() {
   int status = 0;
-  if (m_bSlow) return "the server did not accept clients within 30 s";
+  if (m_bSlow) return "the server did not accept clients within " + std::to_string(30 * Patience()) + " s";
   if (m_pid <= 0) return "no server";
   if (waitpid(m_pid, &status, WNOHANG) == 0) return "server up";
   m_pid = -1;
@@ -44,7 +46,7 @@ void Xvfb::Start(int n, const std::string& screen) {
     _exit(127);
   }
   // Ready once its socket exists; a server that could not start has exited by then.
-  for (int i = 0; i < 600; ++i, usleep(50000)) {
+  for (int i = 0; i < 600 * Patience(); ++i, usleep(50000)) {
     if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
       m_pid = -1;
       return;

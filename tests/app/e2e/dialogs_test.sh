@@ -21,6 +21,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_syst
 command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 0; }
 command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 0; }
 
+. "$here/../support/e2e_wait.sh"
 . "$here/../support/private_xserver.sh"
 start_private_xserver "$work"
 # Kana are bound to spare keys before any client starts, so xdotool types them without
@@ -32,13 +33,13 @@ export E2E_WAIT="$here/../support/e2e_wait.sh"
 sh -c '
   prog=$1; driver=$2; game=$3; work=$4; shots=$5
   . "$E2E_WAIT"
-  # The process just started ends with 0, and within two minutes (a dialog that takes no keys
-  # would hold it): otherwise the test fails with message $1.
+  # The process just started ends with 0, and within two minutes, stretched (a dialog that takes
+  # no keys would hold it): otherwise the test fails with message $1.
   end_ok() {
     wait_end "$pid" 120
     case $? in
       0) ;;
-      124) fail "$1: still running after two minutes" ;;
+      124) fail "$1: still running after $(stretch 120) s" ;;
       *) fail "$1" ;;
     esac
   }
@@ -52,7 +53,7 @@ sh -c '
   # one before can outlive its process for a moment, until the server notices it left.
   find_window() {
     id=""
-    for i in $(seq 600); do
+    for i in $(seq "$(stretch 600)"); do
       id=$(xdotool search --all --onlyvisible --pid "$pid" --class "$1" 2> /dev/null | head -n 1)
       [ -n "$id" ] && break
       sleep 0.1
@@ -73,7 +74,7 @@ sh -c '
     import -window "$id" "$shots/$1.png" 2> /dev/null || echo "no screenshot $1"
   }
   wait_file() {
-    for i in $(seq 600); do
+    for i in $(seq "$(stretch 600)"); do
       [ -e "$1" ] && return 0
       sleep 0.1
     done
@@ -88,7 +89,7 @@ sh -c '
   wait_end "$pid" 120
   case $? in
     0) fail "a cancelled start-up ended with 0" ;;
-    124) fail "the cancelled start-up was still running after two minutes" ;;
+    124) fail "the cancelled start-up was still running after $(stretch 120) s" ;;
   esac
   [ -e "$game/user_data/Boot.dat" ] && fail "Cancel stored Boot.dat"
 
@@ -105,7 +106,7 @@ sh -c '
   # dialog has a few): a busy machine takes its time to load, and the close is meant for the game.
   if command -v import > /dev/null && command -v convert > /dev/null; then
     colours=0
-    for i in $(seq 400); do
+    for i in $(seq "$(stretch 400)"); do
       import -window "$id" "$work/title.png" 2> /dev/null &&
         colours=$(convert "$work/title.png" -format %k info: 2> /dev/null || echo 0)
       [ "${colours:-0}" -ge 8 ] && break
@@ -121,7 +122,7 @@ sh -c '
   bytes=$(od -An -tx1 -j8 -N8 "$game/user_data/Boot.dat" | tr -d " \n")
   [ "$bytes" = "0000000001000000" ] || fail "Boot.dat holds $bytes, not DirectDraw and do-not-ask"
   # Asked again, the run would wait for an answer and never play its frames.
-  timeout 120 "$prog" --frames 30 "$game" > "$work/second.out" 2>&1 || fail "the second start asked again"
+  timeout "$(stretch 120)" "$prog" --frames 30 "$game" > "$work/second.out" 2>&1 || fail "the second start asked again"
 
   # Free play: the second-last stage file of the list, with End, Up and Enter.
   "$driver" stage "$game" > "$work/stage.out" 2>&1 &

@@ -52,6 +52,7 @@
 #include "persist/project_layout.h"
 #include "persist/save_data.h"
 #include "persist/system_data.h"
+#include "support/patience.h"
 
 extern char** environ;
 
@@ -69,7 +70,8 @@ void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 // The picture counts as settled after this long without a change: longer than a stalled frame on
 // a busy machine, so a fade is not taken for a still screen.
 constexpr int STILL_MS = 2000;
-constexpr int SETTLE_LIMIT_MS = 120000;
+// The deadlines below are stretched for a test run at a lower priority (see Patience).
+const int SETTLE_LIMIT_MS = 120000 * t4::test::Patience();
 // How often the window is looked at while waiting: often enough for a key's answer, seldom enough
 // to leave the machine to the game.
 constexpr int POLL_MS = 40;
@@ -79,8 +81,8 @@ constexpr int POLL_MS = 40;
 // screen answers, for at most BUTTON_ANSWER_MS before it is let go and pressed again (its release
 // may not have been seen).
 constexpr int ARROW_HOLD_MS = 60;
-constexpr int ARROW_ANSWER_MS = 8000;
-constexpr int BUTTON_ANSWER_MS = 15000;
+const int ARROW_ANSWER_MS = 8000 * t4::test::Patience();
+const int BUTTON_ANSWER_MS = 15000 * t4::test::Patience();
 constexpr int PRESS_TRIES = 4;
 // Arrows one cursor move may take, corrections included: a game that stalls while an arrow is
 // down runs the missed frames with it held, and its key repeat may move the cursor on.
@@ -254,7 +256,7 @@ class Screen {
 
 // An xdotool that has not ended after this long is stuck (its X server gone or hung): killed, and
 // the key counts as not sent.
-constexpr int XDOTOOL_LIMIT_MS = 60000;
+const int XDOTOOL_LIMIT_MS = 60000 * t4::test::Patience();
 
 bool RunXdotool(const char* const* argv) {
   pid_t pid = 0;

@@ -24,11 +24,14 @@ command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 0; }
 command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 0; }
 "$2" prepare "$work/game" || { echo "FAIL: the copy of the demo could not be prepared"; exit 1; }
 
+. "$here/../support/e2e_wait.sh"
 . "$here/../support/private_xserver.sh"
 start_private_xserver "$work"
 export SDL_AUDIODRIVER=disk
+export E2E_WAIT="$here/../support/e2e_wait.sh"
 sh -c '
   prog=$1; keys=$2; game=$3; work=$4; shots=${E2E_SHOTS:-}
+  . "$E2E_WAIT"
   pid=""
   fail() {
     echo "FAIL: $*"
@@ -48,9 +51,9 @@ sh -c '
   drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.err"; }
   # The hash of a settled rectangle of the window.
   region() { drive "$@" | sed -n "s/^hash [^ ]* //p"; }
-  # Up to two minutes for a file to be written (or, with a second argument, to change from it).
+  # Up to two minutes (stretched) for a file to be written (or, with a second argument, to change from it).
   wait_file() {
-    for i in $(seq 1200); do
+    for i in $(seq "$(stretch 1200)"); do
       if [ $# -gt 1 ]; then
         [ "$(cksum < "$1")" != "$2" ] && return 0
       else
@@ -68,24 +71,24 @@ sh -c '
     SDL_DISKAUDIOFILE="$work/sound.raw" "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
     pid=$!
     id=""
-    for i in $(seq 600); do
+    for i in $(seq "$(stretch 600)"); do
       id=$(xdotool search --all --onlyvisible --pid "$pid" --class tarnwick4 2> /dev/null | head -n 1)
       [ -n "$id" ] && break
       kill -0 "$pid" 2> /dev/null || break
       sleep 0.1
     done
-    [ -n "$id" ] || fail "no window of the program within a minute"
+    [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
     xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
     drive settle || fail "the title never settled"
   }
-  # An orderly end within a minute.
+  # An orderly end within a minute (stretched).
   stop() {
     kill -TERM "$pid"
-    for i in $(seq 600); do
+    for i in $(seq "$(stretch 600)"); do
       kill -0 "$pid" 2> /dev/null || break
       sleep 0.1
     done
-    kill -0 "$pid" 2> /dev/null && fail "the program did not end within a minute of being asked to"
+    kill -0 "$pid" 2> /dev/null && fail "the program did not end within $(stretch 60) s of being asked to"
     wait "$pid" || fail "the program did not end in order"
     pid=""
   }
@@ -125,7 +128,7 @@ sh -c '
   # The first stage entered, cleared and left: back on the list with its own sign.
   before=$(cksum < "$game/user_data/challenge/Challenge.dat")
   drive z || fail "the challenge stage was not started"
-  wait_file "$game/user_data/challenge/Challenge.dat" "$before" || fail "the challenge stage was not cleared within two minutes (no record written)"
+  wait_file "$game/user_data/challenge/Challenge.dat" "$before" || fail "the challenge stage was not cleared within $(stretch 120) s (no record written)"
   drive settle || fail "the list did not come back after the stage"
   shot challenge_cleared
   [ "$(region "hash=$(sign 0)")" = "$(region "hash=$(sign 1)")" ] || fail "the cleared first stage shows no sign"

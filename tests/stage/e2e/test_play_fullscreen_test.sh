@@ -18,8 +18,8 @@ prog=$1
 stage=data/stg4/demo1-1.stg4
 frames=240
 
-timeout 120 "$prog" --headless --window --frames $frames --screenshot "$work/headless.png" --test-play $stage \
-  "$work/game" > "$work/headless.out" 2>&1 || fail "the headless test play failed"
+timeout "$(stretch 120)" "$prog" --headless --window --frames $frames --screenshot "$work/headless.png" --test-play $stage \
+  "$work/game" > "$work/headless.out" 2>&1 || fail "the headless test play failed (or took more than $(stretch 120) s)"
 
 . "$here/support/private_xserver.sh"
 start_private_xserver "$work"
@@ -27,13 +27,13 @@ start_private_xserver "$work"
 "$prog" --frames $frames --screenshot "$work/full.png" --test-play $stage "$work/game" > "$work/full.out" 2>&1 &
 pid=$!
 find_program_window $pid
-[ -n "$id" ] || fail "no window of the full-screen test play within a minute"
+[ -n "$id" ] || fail "no window of the full-screen test play within $(stretch 60) s"
 # The stage stands almost still without keys: a capture of the whole picture differs from the last
 # headless frame only where something moves. A picture letter-boxed for the desktop would show a
 # magnified corner of the stage with black bars, differing nearly everywhere.
-# Looked at again and again while the play runs, for up to two minutes.
+# Looked at again and again while the play runs, for up to two minutes (stretched).
 whole=0
-for i in $(seq 400); do
+for i in $(seq "$(stretch 400)"); do
   kill -0 "$pid" 2> /dev/null || break
   if import -window "$id" "$work/capture.png" 2> /dev/null; then
     size=$(identify -format %wx%h "$work/capture.png" 2> /dev/null)
@@ -50,7 +50,7 @@ done
 wait_end "$pid" 120
 status=$?
 pid=""
-[ "$status" = 124 ] && fail "the full-screen test play did not end within two minutes of showing the stage"
+[ "$status" = 124 ] && fail "the full-screen test play did not end within $(stretch 120) s of showing the stage"
 [ "$status" = 0 ] || fail "the full-screen test play did not end in order (exit status $status)"
 cmp -s "$work/headless.png" "$work/full.png" || fail "the full screen's last frame differs from the headless window's"
 echo PASS

@@ -18,8 +18,8 @@ prog=$1
 stage=data/stg4/demo1-1.stg4
 frames=240
 
-timeout 120 "$prog" --headless --frames $frames --screenshot "$work/headless.png" --test-play $stage "$work/game" \
-  > "$work/headless.out" 2>&1 || fail "the headless test play failed (or took more than two minutes)"
+timeout "$(stretch 120)" "$prog" --headless --frames $frames --screenshot "$work/headless.png" --test-play $stage "$work/game" \
+  > "$work/headless.out" 2>&1 || fail "the headless test play failed (or took more than $(stretch 120) s)"
 
 . "$here/support/private_xserver.sh"
 start_private_xserver "$work"
@@ -28,7 +28,7 @@ start_private_xserver "$work"
   > "$work/window.out" 2>&1 &
 pid=$!
 find_program_window $pid
-[ -n "$id" ] || fail "no window of the test play within a minute"
+[ -n "$id" ] || fail "no window of the test play within $(stretch 60) s"
 
 # The colours of a capture of the window (0 when it cannot be taken). An empty window has one,
 # the start-up dialog a few (it is drawn without smoothing), the stage many.
@@ -41,20 +41,20 @@ dialog() { [ "$1" -ge 2 ] && [ "$1" -lt 8 ]; }
 # The start-up dialog comes first, in the window the game then plays in. Its default button is
 # pressed once the dialog shows, and pressed again only while the dialog still shows long after.
 seen=0
-for i in $(seq 600); do
+for i in $(seq "$(stretch 600)"); do
   seen=$(colours)
   dialog "$seen" && break
   kill -0 "$pid" 2> /dev/null || fail "the program ended before its start-up dialog showed"
   sleep 0.1
 done
-dialog "$seen" || fail "the start-up dialog did not show within a minute (the window showed $seen colours)"
+dialog "$seen" || fail "the start-up dialog did not show within $(stretch 60) s (the window showed $seen colours)"
 [ -n "${E2E_SHOTS:-}" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_dialog.png"
 xdotool key --window "$id" Return
 # The stage shows once the dialog is gone and the first frames are drawn; a busy machine takes
-# its time, so the window is looked at again and again, for up to two minutes.
+# its time, so the window is looked at again and again, for up to two minutes (stretched).
 presses=1
 since=0
-for i in $(seq 400); do
+for i in $(seq "$(stretch 400)"); do
   seen=$(colours)
   [ "$seen" -ge 8 ] && break
   kill -0 "$pid" 2> /dev/null || break
@@ -73,7 +73,7 @@ done
 wait_end "$pid" 120
 status=$?
 pid=""
-[ "$status" = 124 ] && fail "the windowed test play did not end within two minutes of showing the stage"
+[ "$status" = 124 ] && fail "the windowed test play did not end within $(stretch 120) s of showing the stage"
 [ "$status" = 0 ] || fail "the windowed test play did not end in order (exit status $status)"
 cmp -s "$work/headless.png" "$work/window.png" || fail "the window's last frame differs from the headless one"
 echo PASS
