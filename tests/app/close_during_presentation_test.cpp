@@ -84,7 +84,7 @@ TEST_F(CloseDuringPresentation, OneEscapeInAWindowEndsTheProgramDuringAPresentat
   // must end the program. A close that only ends the presentation leaves the stage running,
   // killed after a minute. Only a shown window is taken, and it is looked up again until the key
   // reaches it: a busy machine can show a window found early under another id by then. Every
-  // deadline is stretched at a lower priority ($s).
+  // deadline, and the time the presentation is given, is stretched at a lower priority ($s).
   const std::string script =
       "p=$1; d=$2; s=" + std::to_string(Patience()) +
       "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout -s KILL $((60 * s)) \"$p\" "
@@ -92,7 +92,7 @@ TEST_F(CloseDuringPresentation, OneEscapeInAWindowEndsTheProgramDuringAPresentat
       "look() { id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1); }; "
       "for i in $(seq $((120 * s))); do look; [ -n \"$id\" ] && break; kill -0 $pid 2> /dev/null || break; "
       "sleep 0.25; done; "
-      "sleep 4; "
+      "sleep $((4 * s)); "
       "for i in $(seq $((40 * s))); do "
       "  look; [ -n \"$id\" ] && xdotool windowfocus \"$id\" key Escape 2> /dev/null && break; "
       "  kill -0 $pid 2> /dev/null || break; sleep 0.25; "

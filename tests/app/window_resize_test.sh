@@ -26,14 +26,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
     printf "Direct3D=$1\nWindowMode=$2\nShowFps=0\nExit\n" > "$game/System.ini"
     "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
     pid=$!
-    id=""
-    for i in $(seq "$(stretch 600)"); do
-      # Only this run'"'"'s window: the one before can outlive its process for a moment.
-      id=$(xdotool search --all --onlyvisible --pid "$pid" --class tarnwick4 2> /dev/null | head -n 1)
-      [ -n "$id" ] && break
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
+    find_program_window "$pid"
     [ -n "$id" ] || fail "no window within $(stretch 60) s (Direct3D=$1, WindowMode=$2)"
   }
   # The picture box after the window took W x H, waiting for the program to draw the new size.

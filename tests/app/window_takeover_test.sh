@@ -14,7 +14,7 @@ export E2E_WAIT="$here/../support/e2e_wait.sh"
 xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   prog=$1; game=$2; work=$3
   . "$E2E_WAIT"
-  fail() { echo "FAIL: $*"; cat "$work/a.out"; exit 1; }
+  fail() { echo "FAIL: $*"; cat "$work/a.out" "$work/b.out" 2> /dev/null; exit 1; }
   "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
   first=$!
   for i in $(seq "$(stretch 600)"); do
@@ -24,21 +24,22 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   done
   [ -n "$(cat "$work"/tarnwick4-*.lock 2>/dev/null)" ] || fail "the first copy took no single-instance lock within $(stretch 60) s"
   if command -v xdotool > /dev/null; then
-    id=""
-    for i in $(seq "$(stretch 600)"); do
-      id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1)
-      [ -n "$id" ] && break
-      kill -0 "$first" 2> /dev/null || break
-      sleep 0.1
-    done
+    find_program_window "$first"
     [ -n "$id" ] || fail "no window of the first copy within $(stretch 60) s"
     xdotool getwindowname "$id" | grep -q "デモ" || fail "the window is not named after the project"
     xdotool getwindowgeometry "$id" | grep -q "Geometry: 640x480" || fail "window is not 640 x 480"
   fi
-  TARNWICK4_ANSWERS=no timeout "$(stretch 120)" "$prog" --headless --frames 5 "$game" > /dev/null 2>&1 || fail "No did not end with 0 within $(stretch 120) s"
+  # A second copy with the scripted answer $1 runs $2 frames: it ends with 0 within two minutes
+  # (stretched), or the test fails with $3 and how the copy ended.
+  second() {
+    TARNWICK4_ANSWERS=$1 timeout "$(stretch 120)" "$prog" --headless --frames "$2" "$game" > "$work/b.out" 2>&1
+    status=$?
+    [ "$status" = 124 ] && fail "$3 within $(stretch 120) s"
+    [ "$status" = 0 ] || fail "$3 (exit status $status)"
+  }
+  second no 5 "No did not end with 0"
   kill -0 "$first" 2> /dev/null || fail "No ended the first copy"
-  TARNWICK4_ANSWERS=yes timeout "$(stretch 120)" "$prog" --headless --frames 30 "$game" > "$work/b.out" 2>&1 ||
-    fail "the second copy did not take over within $(stretch 120) s"
+  second yes 30 "the second copy did not take over"
   wait_end "$first" 120 || fail "the first copy did not end with 0 within $(stretch 120) s of the takeover"
   [ -s "$game/user_data/Window.dat" ] || fail "Window.dat was not saved at the orderly close"
   echo PASS

@@ -1,6 +1,6 @@
 // The event loop of the window demos: keeps presenting the drawn frame, as the game does, says
 // READY once the window is shown on the screen and a frame has been presented into it, and
-// returns when the test creates `doneFile`.
+// returns when the test creates `doneFile` (or after about 20 s, stretched at a lower priority).
 #pragma once
 
 #include <SDL.h>
@@ -10,13 +10,15 @@
 
 #include "gfx/dd.h"
 #include "platform/present/sdl_display.h"
+#include "support/patience.h"
 
 namespace t4::test {
 
 inline void PresentUntilDone(t4::platform::SdlDisplay& display, const char* doneFile) {
   bool shown = false;
   bool ready = false;
-  for (int i = 0; i < 2000 && !std::filesystem::exists(doneFile); ++i) {
+  const int frames = 2000 * Patience();
+  for (int i = 0; i < frames && !std::filesystem::exists(doneFile); ++i) {
     SDL_Event e;
     bool exposed = false;
     while (SDL_PollEvent(&e)) {

@@ -1,9 +1,10 @@
 # Sourced by the end-to-end scripts that run the program on a copy of a game: `e2e_game DIR`
 # makes the work folder $work (removed at exit, together with the private X server when one was
 # started into $xpid and the program while its pid is in $pid), copies DIR into $work/game and
-# keeps the program's single-instance lock and leak-check settings to this run; `fail` ends the test with the program's output;
-# `find_program_window PID` waits up to a minute (stretched, see e2e_wait.sh) for the program's
-# visible window and puts its id in $id (empty when the program ended or showed none). The caller sets $here to the tests folder.
+# keeps the program's single-instance lock and leak-check settings to this run; `fail` ends the
+# test with the program's output; `end_in_order WHAT` waits for the program $pid to end, for two
+# minutes (stretched, see e2e_wait.sh, sourced too), and fails naming WHAT unless it ended with 0.
+# The caller sets $here to the tests folder.
 e2e_game() {
   work=$(mktemp -d)
   xpid=""
@@ -20,12 +21,10 @@ fail() {
   exit 1
 }
 
-find_program_window() {
-  id=""
-  for i in $(seq "$(stretch 600)"); do
-    id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1)
-    [ -n "$id" ] && break
-    kill -0 "$1" 2> /dev/null || break
-    sleep 0.1
-  done
+end_in_order() {
+  wait_end "$pid" 120
+  _status=$?
+  pid=""
+  [ "$_status" = 124 ] && fail "$1 did not end within $(stretch 120) s"
+  [ "$_status" = 0 ] || fail "$1 did not end in order (exit status $_status)"
 }

@@ -3,9 +3,10 @@
 #
 # A deadline ends a wait for what never comes; it does not time the machine. A test run at a
 # lower priority (nice N) gets about 1/1.25^N of a core beside one busy process of normal
-# priority (the scheduler's weights), so it stretches every deadline by that much:
-# `stretch N` is N (seconds, or tries of a polling loop) so stretched, `$patience` the factor.
-patience=$(awk -v n="$(nice)" 'BEGIN { p = 1; for (i = 0; i < n; i++) p *= 1.25; printf "%d", p + 0.5 }')
+# priority (the scheduler's weights), so it stretches every deadline by that much, 25 times at
+# the most, so that a wait of two minutes still ends within the window tests' time limit of an
+# hour: `stretch N` is N (seconds, or tries of a polling loop) so stretched, `$patience` the factor.
+patience=$(awk -v n="$(nice)" 'BEGIN { p = 1; for (i = 0; i < n; i++) p *= 1.25; if (p > 25) p = 25; printf "%d", p + 0.5 }')
 stretch() { echo $(($1 * patience)); }
 
 # Usage: wait_end PID SECONDS   the exit status of background process PID, or 124 when it has not
@@ -22,4 +23,18 @@ wait_end() {
     sleep 0.1
   done
   wait "$1"
+}
+
+# Usage: find_program_window PID [CLASS]   waits up to a minute (stretched) for a shown window
+#   of process PID, of class CLASS (tarnwick4 when not given), and puts its id in $id: empty when
+#   the process ended or showed none. Only that process's window counts: the window of the one
+#   before can outlive its process for a moment.
+find_program_window() {
+  id=""
+  for i in $(seq "$(stretch 600)"); do
+    id=$(xdotool search --all --onlyvisible --pid "$1" --class "${2:-tarnwick4}" 2> /dev/null | head -n 1)
+    [ -n "$id" ] && break
+    kill -0 "$1" 2> /dev/null || break
+    sleep 0.1
+  done
 }

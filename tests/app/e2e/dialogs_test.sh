@@ -48,17 +48,11 @@ sh -c '
     for f in "$work"/*.out "$work/xvfb.log"; do echo "--- $f"; cat "$f"; done 2> /dev/null
     exit 1
   }
-  # Keys sent to the window wait in its queue until the dialog reads them, so a shown window is
-  # enough to start typing. Only the window of the process just started counts: the window of the
-  # one before can outlive its process for a moment, until the server notices it left.
+  # Keys sent to the window wait in its queue until the dialog reads them, so a shown window of
+  # the process just started is enough to start typing.
   find_window() {
-    id=""
-    for i in $(seq "$(stretch 600)"); do
-      id=$(xdotool search --all --onlyvisible --pid "$pid" --class "$1" 2> /dev/null | head -n 1)
-      [ -n "$id" ] && break
-      sleep 0.1
-    done
-    [ -n "$id" ] || fail "no window of class $1"
+    find_program_window "$pid" "$1"
+    [ -n "$id" ] || fail "no window of class $1 within $(stretch 60) s"
   }
   # Keys that end a dialog. The window can be gone before xdotool sends the last key-up (it then
   # reports BadWindow): when it pressed through the server, that key would stay down and the next
@@ -173,7 +167,7 @@ sh -c '
     sleep 1
     [ "$try" = 1 ] && shot file_replay
     xdotool key Return
-    for i in $(seq 30); do
+    for i in $(seq "$(stretch 30)"); do
       saved=$(ls "$game"/user_data/rpl4/demo1__*.rpl4_902 2> /dev/null | head -n 1)
       [ -n "$saved" ] && break
       sleep 0.1

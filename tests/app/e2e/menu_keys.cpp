@@ -67,9 +67,12 @@ int64_t NowMs() {
 
 void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
+// At a lower priority a frame stalls longer: the waits that must outlast a stalled frame grow, up
+// to four times (every key waits for a settled screen, so more would make the run crawl).
+const int STALL_FACTOR = std::min(t4::test::Patience(), 4);
 // The picture counts as settled after this long without a change: longer than a stalled frame on
 // a busy machine, so a fade is not taken for a still screen.
-constexpr int STILL_MS = 2000;
+const int STILL_MS = 2000 * STALL_FACTOR;
 // The deadlines below are stretched for a test run at a lower priority (see Patience).
 const int SETTLE_LIMIT_MS = 120000 * t4::test::Patience();
 // How often the window is looked at while waiting: often enough for a key's answer, seldom enough
@@ -317,7 +320,7 @@ bool Press(Screen& screen, const std::string& key, std::string& why, const uint6
       answered = screen.WaitChange(before, BUTTON_ANSWER_MS);
       Xdotool("keyup", key);
       // An answer that came as the key was let go counts.
-      answered = answered || screen.WaitChange(before, 500);
+      answered = answered || screen.WaitChange(before, 500 * STALL_FACTOR);
     }
     if (answered) return true;
     uint64_t now = 0;

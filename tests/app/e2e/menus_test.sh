@@ -70,13 +70,7 @@ sh -c '
   start() {
     SDL_DISKAUDIOFILE="$work/sound.raw" "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
     pid=$!
-    id=""
-    for i in $(seq "$(stretch 600)"); do
-      id=$(xdotool search --all --onlyvisible --pid "$pid" --class tarnwick4 2> /dev/null | head -n 1)
-      [ -n "$id" ] && break
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
+    find_program_window "$pid"
     [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
     xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
     drive settle || fail "the title never settled"
@@ -84,13 +78,12 @@ sh -c '
   # An orderly end within a minute (stretched).
   stop() {
     kill -TERM "$pid"
-    for i in $(seq "$(stretch 600)"); do
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$pid" 2> /dev/null && fail "the program did not end within $(stretch 60) s of being asked to"
-    wait "$pid" || fail "the program did not end in order"
-    pid=""
+    wait_end "$pid" 60
+    case $? in
+      0) pid="" ;;
+      124) fail "the program did not end within $(stretch 60) s of being asked to" ;;
+      *) fail "the program did not end in order" ;;
+    esac
   }
   opt() { od -An -tu4 -j"$1" -N4 "$game/user_data/Option.dat" | tr -d " "; }
   # Where the cursors show: the title menu'"'"'s seven rows (inside its frame) and the options'"'"' six;

@@ -47,10 +47,6 @@ for i in $(seq "$(stretch 400)"); do
 done
 [ -n "${E2E_SHOTS:-}" ] && [ -f "$work/capture.png" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_fullscreen.png"
 [ "$whole" = 1 ] || fail "the full-screen window never showed the stage whole at its size"
-wait_end "$pid" 120
-status=$?
-pid=""
-[ "$status" = 124 ] && fail "the full-screen test play did not end within $(stretch 120) s of showing the stage"
-[ "$status" = 0 ] || fail "the full-screen test play did not end in order (exit status $status)"
+end_in_order "the full-screen test play"
 cmp -s "$work/headless.png" "$work/full.png" || fail "the full screen's last frame differs from the headless window's"
 echo PASS

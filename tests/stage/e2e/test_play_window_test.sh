@@ -70,10 +70,6 @@ for i in $(seq "$(stretch 400)"); do
 done
 [ -n "${E2E_SHOTS:-}" ] && [ -f "$work/capture.png" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_window.png"
 [ "$seen" -ge 8 ] || fail "the window never showed the stage: $seen colours at the end, Return pressed $presses times"
-wait_end "$pid" 120
-status=$?
-pid=""
-[ "$status" = 124 ] && fail "the windowed test play did not end within $(stretch 120) s of showing the stage"
-[ "$status" = 0 ] || fail "the windowed test play did not end in order (exit status $status)"
+end_in_order "the windowed test play"
 cmp -s "$work/headless.png" "$work/window.png" || fail "the window's last frame differs from the headless one"
 echo PASS
