@@ -48,7 +48,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   }
   stop() {
     kill -TERM "$pid"
-    wait_end "$pid" 120 || fail "the program did not end with 0 within $(stretch 120) s"
+    end_in_order "$pid" 120 "the program"
   }
 
   start 1 2

@@ -14,7 +14,11 @@ export E2E_WAIT="$here/../support/e2e_wait.sh"
 xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   prog=$1; game=$2; work=$3
   . "$E2E_WAIT"
-  fail() { echo "FAIL: $*"; cat "$work/a.out" "$work/b.out" 2> /dev/null; exit 1; }
+  fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done
+    exit 1
+  }
   "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
   first=$!
   for i in $(seq "$(stretch 600)"); do
@@ -29,18 +33,16 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
     xdotool getwindowname "$id" | grep -q "デモ" || fail "the window is not named after the project"
     xdotool getwindowgeometry "$id" | grep -q "Geometry: 640x480" || fail "window is not 640 x 480"
   fi
-  # A second copy with the scripted answer $1 runs $2 frames: it ends with 0 within two minutes
-  # (stretched), or the test fails with $3 and how the copy ended.
+  # A second copy with the scripted answer $1 runs $2 frames and ends with 0 within two minutes
+  # (stretched).
   second() {
-    TARNWICK4_ANSWERS=$1 timeout "$(stretch 120)" "$prog" --headless --frames "$2" "$game" > "$work/b.out" 2>&1
-    status=$?
-    [ "$status" = 124 ] && fail "$3 within $(stretch 120) s"
-    [ "$status" = 0 ] || fail "$3 (exit status $status)"
+    TARNWICK4_ANSWERS=$1 "$prog" --headless --frames "$2" "$game" > "$work/$1.out" 2>&1 &
+    end_in_order $! 120 "the second copy answering $1"
   }
-  second no 5 "No did not end with 0"
+  second no 5
   kill -0 "$first" 2> /dev/null || fail "No ended the first copy"
-  second yes 30 "the second copy did not take over"
-  wait_end "$first" 120 || fail "the first copy did not end with 0 within $(stretch 120) s of the takeover"
+  second yes 30
+  end_in_order "$first" 120 "the first copy, taken over,"
   [ -s "$game/user_data/Window.dat" ] || fail "Window.dat was not saved at the orderly close"
   echo PASS
 ' sh "$1" "$work/game" "$work"

@@ -2,9 +2,8 @@
 # makes the work folder $work (removed at exit, together with the private X server when one was
 # started into $xpid and the program while its pid is in $pid), copies DIR into $work/game and
 # keeps the program's single-instance lock and leak-check settings to this run; `fail` ends the
-# test with the program's output; `end_in_order WHAT` waits for the program $pid to end, for two
-# minutes (stretched, see e2e_wait.sh, sourced too), and fails naming WHAT unless it ended with 0.
-# The caller sets $here to the tests folder.
+# test with the program's output. The caller sets $here to the tests folder and sources
+# e2e_wait.sh as well.
 e2e_game() {
   work=$(mktemp -d)
   xpid=""
@@ -19,12 +18,4 @@ fail() {
   echo "FAIL: $*"
   for f in "$work"/*.out "$work/xvfb.log"; do echo "--- $f"; cat "$f"; done 2> /dev/null
   exit 1
-}
-
-end_in_order() {
-  wait_end "$pid" 120
-  _status=$?
-  pid=""
-  [ "$_status" = 124 ] && fail "$1 did not end within $(stretch 120) s"
-  [ "$_status" = 0 ] || fail "$1 did not end in order (exit status $_status)"
 }

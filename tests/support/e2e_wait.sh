@@ -4,8 +4,9 @@
 # A deadline ends a wait for what never comes; it does not time the machine. A test run at a
 # lower priority (nice N) gets about 1/1.25^N of a core beside one busy process of normal
 # priority (the scheduler's weights), so it stretches every deadline by that much, 25 times at
-# the most, so that a wait of two minutes still ends within the window tests' time limit of an
-# hour: `stretch N` is N (seconds, or tries of a polling loop) so stretched, `$patience` the factor.
+# the most, so that a single wait of two minutes still ends within the window tests' time limit of
+# an hour: `stretch N` is N (seconds, or tries of a polling loop) so stretched, `$patience` the
+# factor.
 patience=$(awk -v n="$(nice)" 'BEGIN { p = 1; for (i = 0; i < n; i++) p *= 1.25; if (p > 25) p = 25; printf "%d", p + 0.5 }')
 stretch() { echo $(($1 * patience)); }
 
@@ -23,6 +24,16 @@ wait_end() {
     sleep 0.1
   done
   wait "$1"
+}
+
+# Usage: end_in_order PID SECONDS WHAT   waits for background process PID to end, for SECONDS
+#   (stretched); unless it ended with 0, fails through the caller's `fail`, saying that WHAT did
+#   not end in time or how it ended
+end_in_order() {
+  wait_end "$1" "$2"
+  _status=$?
+  [ "$_status" = 124 ] && fail "$3 did not end within $(stretch "$2") s"
+  [ "$_status" = 0 ] || fail "$3 did not end in order (exit status $_status)"
 }
 
 # Usage: find_program_window PID [CLASS]   waits up to a minute (stretched) for a shown window

@@ -33,16 +33,9 @@ export E2E_WAIT="$here/../support/e2e_wait.sh"
 sh -c '
   prog=$1; driver=$2; game=$3; work=$4; shots=$5
   . "$E2E_WAIT"
-  # The process just started ends with 0, and within two minutes, stretched (a dialog that takes
-  # no keys would hold it): otherwise the test fails with message $1.
-  end_ok() {
-    wait_end "$pid" 120
-    case $? in
-      0) ;;
-      124) fail "$1: still running after $(stretch 120) s" ;;
-      *) fail "$1" ;;
-    esac
-  }
+  # The process just started, $1, ends with 0, and within two minutes, stretched (a dialog that
+  # takes no keys would hold it).
+  end_ok() { end_in_order "$pid" 120 "$1"; }
   fail() {
     echo "FAIL: $*"
     for f in "$work"/*.out "$work/xvfb.log"; do echo "--- $f"; cat "$f"; done 2> /dev/null
@@ -112,7 +105,7 @@ sh -c '
   sleep 1
   kill -0 "$pid" 2> /dev/null || fail "the program ended after Start"
   last_keys Escape
-  end_ok "the program did not end in order"
+  end_ok "the program, closed with Escape,"
   bytes=$(od -An -tx1 -j8 -N8 "$game/user_data/Boot.dat" | tr -d " \n")
   [ "$bytes" = "0000000001000000" ] || fail "Boot.dat holds $bytes, not DirectDraw and do-not-ask"
   # Asked again, the run would wait for an answer and never play its frames.
@@ -125,7 +118,7 @@ sh -c '
   xdotool key --window "$id" Down End Up
   shot file_stage
   last_keys Return
-  end_ok "the stage dialog was not confirmed"
+  end_ok "the stage dialog, confirmed with Enter,"
   grep -q "^chosen data.stg4.demo3-1.stg4_001$" "$work/stage.out" || fail "wrong stage file"
 
   # Saving a replay under the proposed new name.
@@ -134,7 +127,7 @@ sh -c '
   find_window t4_dialog_driver
   shot file_save
   last_keys Return
-  end_ok "the save dialog was not confirmed"
+  end_ok "the save dialog, confirmed with Enter,"
   grep -q "^chosen user_data.rpl4.stage_e2e.rpl4_902$" "$work/save.out" || fail "wrong replay name"
 
   # The ranking name: typed over the selected old name, three characters at most.
@@ -147,7 +140,7 @@ sh -c '
   xdotool type --window "$id" --delay 250 "XYあいう"
   shot name_typed
   last_keys Return
-  end_ok "the name was not stored"
+  end_ok "the name entry, confirmed with Enter,"
   grep -q "^name 58 59 82 A0$" "$work/name.out" || fail "the name is not XYあ in Shift-JIS"
 
   # The game itself: a stage named in System.ini is played at once, F1 asks where to save the
@@ -176,7 +169,7 @@ sh -c '
   done
   [ -n "$saved" ] || fail "F1 and Enter saved no replay under the proposed name"
   kill -TERM "$pid"
-  end_ok "the program did not end in order after the replay was saved"
+  end_ok "the program, terminated after the replay was saved,"
   version=$(od -An -tu4 -N4 "$saved" | tr -d " ")
   [ "$version" = 902 ] || fail "the replay file starts with $version, not the data version"
   echo PASS

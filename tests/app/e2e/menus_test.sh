@@ -78,12 +78,8 @@ sh -c '
   # An orderly end within a minute (stretched).
   stop() {
     kill -TERM "$pid"
-    wait_end "$pid" 60
-    case $? in
-      0) pid="" ;;
-      124) fail "the program did not end within $(stretch 60) s of being asked to" ;;
-      *) fail "the program did not end in order" ;;
-    esac
+    end_in_order "$pid" 60 "the program, asked to end,"
+    pid=""
   }
   opt() { od -An -tu4 -j"$1" -N4 "$game/user_data/Option.dat" | tr -d " "; }
   # Where the cursors show: the title menu'"'"'s seven rows (inside its frame) and the options'"'"' six;

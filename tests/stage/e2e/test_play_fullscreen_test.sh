@@ -47,6 +47,7 @@ for i in $(seq "$(stretch 400)"); do
 done
 [ -n "${E2E_SHOTS:-}" ] && [ -f "$work/capture.png" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_fullscreen.png"
 [ "$whole" = 1 ] || fail "the full-screen window never showed the stage whole at its size"
-end_in_order "the full-screen test play"
+end_in_order "$pid" 120 "the full-screen test play"
+pid=""
 cmp -s "$work/headless.png" "$work/full.png" || fail "the full screen's last frame differs from the headless window's"
 echo PASS

@@ -70,6 +70,7 @@ for i in $(seq "$(stretch 400)"); do
 done
 [ -n "${E2E_SHOTS:-}" ] && [ -f "$work/capture.png" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_window.png"
 [ "$seen" -ge 8 ] || fail "the window never showed the stage: $seen colours at the end, Return pressed $presses times"
-end_in_order "the windowed test play"
+end_in_order "$pid" 120 "the windowed test play"
+pid=""
 cmp -s "$work/headless.png" "$work/window.png" || fail "the window's last frame differs from the headless one"
 echo PASS
