@@ -5,26 +5,37 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "data/stage.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace t4::test {
 
 class ProgramRun : public ::testing::Test {
  protected:
+  // The status of `timeout -s KILL` when it had to kill.
+  static constexpr int TIMEOUT_KILLED = 128 + 9;
   void SetUp() override {
     std::filesystem::copy(T4_DEMO_DIR, project.Path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
-  // `env` goes before the program (e.g. "env -u DISPLAY"); status -1 when it did not exit.
+  // `env` goes before the program (e.g. "env -u DISPLAY"); status -1 when it did not exit. A run
+  // that has not ended within two minutes (stretched at a lower priority) is killed, and stderr.txt
+  // ends with a line that says so.
   int Run(const std::string& args, const std::string& env = "") {
     const std::string dir = project.Path().string();
+    const int limit = 120 * Patience();
     // The lock folder comes first so that `env` can replace it.
-    const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "' " + env + " '" T4_PROGRAM "' " + args + " '" + dir +
-                                "' 2> '" + dir + "/stderr.txt' > /dev/null < /dev/null";
+    const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "' timeout -s KILL " + std::to_string(limit) + " " +
+                                env + " '" T4_PROGRAM "' " + args + " '" + dir + "' 2> '" + dir +
+                                "/stderr.txt' > /dev/null < /dev/null";
     const int status = std::system(command.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == TIMEOUT_KILLED)
+      std::ofstream(project.Path() / "stderr.txt", std::ios::app)
+          << "the program did not end within " << limit << " s and was killed\n";
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Read(const std::string& relative) { return project.ReadFile(relative); }

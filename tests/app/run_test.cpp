@@ -2,38 +2,17 @@
 // in order; a damaged project is refused with the loader's message and a failure status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "scene_test_util.h"
-#include "support/temp_dir.h"
+#include "program_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using t4::test::ReadFile;
-
-class RunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::copy(T4_DEMO_DIR, project.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-  int Run(const std::string& args) {
-    const std::string command = "TARNWICK4_LOCK_DIR='" + project.Path().string() + "' '" T4_PROGRAM "' " + args + " '" +
-                                project.Path().string() + "' 2> '" + (project.Path() / "stderr.txt").string() +
-                                "' > /dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // Shift-JIS, like the literals of this file.
-  std::string Log() { return ReadFile(project.Path() / "Report_Game.txt"); }
-  std::string Stderr() { return ReadFile(project.Path() / "stderr.txt"); }
-  t4::test::TempDir project;
-};
+class RunTest : public t4::test::ProgramRun {};
 
 TEST_F(RunTest, HeadlessRunPlaysItsFramesAndEndsInOrder) {
   const fs::path shot = project.Path() / "shot.png";

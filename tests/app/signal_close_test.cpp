@@ -4,6 +4,7 @@
 #include <string>
 
 #include "program_runner.h"
+#include "support/patience.h"
 
 namespace t4::test {
 namespace {
@@ -16,12 +17,15 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   // shows the cause every time): start a headless copy without a frame limit, wait until it has
   // published its process id, stop it, continue it and at once ask it to terminate (the signal
   // then often runs on the thread that waits for it). Each copy gets 30 seconds before it is
-  // killed; the script prints the exit status of each round.
+  // killed, and 20 to publish its id (both stretched at a lower priority); the script prints the
+  // exit status of each round.
   const std::string script =
-      "p=$1; d=$2; "
+      "p=$1; d=$2; s=" + std::to_string(Patience()) +
+      "; "
       "for round in $(seq 10); do "
-      "  timeout -s KILL 30 \"$p\" --headless \"$d\" > /dev/null 2>> \"$d/stderr.txt\" & pid=$!; "
-      "  for i in $(seq 400); do [ -n \"$(cat \"$d\"/tarnwick4-*.lock 2> /dev/null)\" ] && break; sleep 0.05; done; "
+      "  timeout -s KILL $((30 * s)) \"$p\" --headless \"$d\" > /dev/null 2>> \"$d/stderr.txt\" & pid=$!; "
+      "  for i in $(seq $((400 * s))); do [ -n \"$(cat \"$d\"/tarnwick4-*.lock 2> /dev/null)\" ] && break; sleep 0.05; "
+      "done; "
       "  sleep 0.3; "
       "  child=$(cat \"$d\"/tarnwick4-*.lock 2> /dev/null); "
       "  kill -STOP $child; sleep 0.2; kill -CONT $child; kill -TERM $child; "

@@ -8,6 +8,7 @@
 
 #include "platform/window/instance_lock.h"
 #include "program_runner.h"
+#include "support/patience.h"
 
 using t4::test::ProgramRun;
 
@@ -25,17 +26,27 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
 
 TEST_F(SingleInstance, TakeoverOfACopyThatDoesNotCloseGivesUp) {
   // The "running copy": this test holds the lock and names a process that ignores the request.
+  // It says through a pipe once it ignores the request, so a busy machine cannot let the request
+  // in first; it lives for 30 s (stretched at a lower priority) unless the test ends it before.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   const pid_t stubborn = fork();
   ASSERT_GE(stubborn, 0);
   if (stubborn == 0) {
     signal(SIGTERM, SIG_IGN);
-    for (int i = 0; i < 300; ++i) usleep(100000);
+    close(ready[0]);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    for (int i = 0; i < 300 * t4::test::Patience(); ++i) usleep(100000);
     _exit(0);
   }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
   t4::platform::InstanceLock held("ゲーム", project.Path().string());
   ASSERT_TRUE(held.TryAcquire());
   { std::ofstream(held.Path(), std::ios::trunc) << stubborn << "\n"; }
-  usleep(100000);  // the child has set its signal disposition
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
   EXPECT_NE(Stderr().find("did not close"), std::string::npos) << Stderr();
   EXPECT_EQ(kill(stubborn, 0), 0) << "the running copy was left alone";

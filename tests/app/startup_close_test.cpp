@@ -12,6 +12,7 @@
 #include <string>
 
 #include "program_runner.h"
+#include "support/patience.h"
 
 using t4::test::ProgramRun;
 
@@ -42,10 +43,10 @@ class StartupClose : public ProgramRun {
       _exit(127);
     }
   }
-  // Polls every 10 ms, at most `seconds`; true when `done` came true.
+  // Polls every 10 ms, at most `seconds` (stretched at a lower priority); true when `done` came true.
   template <typename F>
   static bool WaitFor(int seconds, F done) {
-    for (int i = 0; i < seconds * 100; ++i) {
+    for (int i = 0; i < seconds * 100 * t4::test::Patience(); ++i) {
       if (done()) return true;
       usleep(10000);
     }
@@ -116,10 +117,13 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyWithStatusZero
   // No error box and no load failure: stderr gets every box.
   EXPECT_EQ(Stderr(), "") << Log();
   // The release came after the loading frame, not skipped for a thread still at work. Under a
-  // sanitizer the picture's loading can outlast the program's wait on a busy machine, and then
-  // skipping the release is the right answer, so only the plain build holds this.
+  // sanitizer, or at a lower priority beside busy processes, the picture's loading can outlast
+  // the program's wait (three seconds), and then skipping the release is the right answer, so
+  // only the plain build at normal priority holds this.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  EXPECT_EQ(Log().find("left to the end of the process"), std::string::npos) << Log();
+  if (t4::test::Patience() == 1) {
+    EXPECT_EQ(Log().find("left to the end of the process"), std::string::npos) << Log();
+  }
 #endif
 }
 

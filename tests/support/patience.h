@@ -12,7 +12,7 @@ namespace t4::test {
 // a wait for what never comes; it does not time the machine. A test run at a lower priority
 // (nice N) gets about 1/1.25^N of a core beside one busy process of normal priority (the
 // scheduler's weights), so it stretches its deadlines by that much, 25 times at the most, so that
-// a single wait of two minutes still ends within the window tests' time limit of an hour. The
+// a single wait of two minutes still ends within the program tests' time limit of an hour. The
 // end-to-end scripts do the same (e2e_wait.sh).
 inline int Patience() {
   errno = 0;
