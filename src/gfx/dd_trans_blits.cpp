@@ -56,6 +56,11 @@ void TransPixels(cEffectSurfaces& fx, int x, int y, int sx, int sy, const WalkRa
     for (int64_t i = r.i0; i < r.i1; ++i) {
       const uint8_t* s = fx.SrcRow<uint8_t>(sy + i) + sx;
       uint8_t* d = fx.DstRow<uint8_t>(y + i) + x;
+      const int64_t n = r.j1 - r.j0;
+      if (RowsApart(s + r.j0, d + r.j0, n)) {
+        px::HalfRow8(d + r.j0, s + r.j0, static_cast<int>(n), keyed, lpTable);
+        continue;
+      }
       for (int64_t j = r.j0; j < r.j1; ++j) {
         const uint32_t p = s[j], q = d[j];
         if (keyed && p == 0) continue;

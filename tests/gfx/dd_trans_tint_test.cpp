@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -61,6 +63,23 @@ TEST_P(EightBitTransTest, EightBitTranslucentBlitCopiesOverIndexZeroAndMixesInde
   DDBltTrans(dst, 0, 0, 2, 1, src, 0, 0, BLT_OPAQUE, g_HbtTable, 0);
   EXPECT_EQ(Px(dst, 0, 0), g_HbtTable[0 + 5 * 256]);
   EXPECT_EQ(Px(dst, 1, 0), 50u);
+}
+
+// A picture drawn onto itself a few pixels along mixes in the order of the pixels, each reading
+// what the pixels before it left (the vector rows read ahead of their stores and must not see it).
+TEST_P(EightBitTransTest, EightBitTranslucentBlitOntoItselfMixesPixelAfterPixel) {
+  const int w = 100;
+  for (const int shift : {3, 0, -3}) {
+    DDSURFACEDATA* pic = Make(w, 1, [](int x, int) { return x % 7 == 0 ? 0u : static_cast<uint32_t>(x * 37 % 256); });
+    std::vector<uint32_t> want = AllPixels(pic);
+    const int dx = std::max(shift, 0), sx = std::max(-shift, 0), n = w - std::abs(shift);
+    for (int j = 0; j < n; ++j) {
+      const uint32_t p = want[static_cast<size_t>(sx + j)], q = want[static_cast<size_t>(dx + j)];
+      if (p != 0) want[static_cast<size_t>(dx + j)] = q ? g_HbtTable[p + q * 256] : p;
+    }
+    DDBltTrans(pic, dx, 0, n, 1, pic, sx, 0, BLT_TRANSPARENT, g_HbtTable, 0);
+    EXPECT_EQ(AllPixels(pic), want) << "shift " << shift;
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Modes, EightBitTransTest, ::testing::Values(kDD8), ModeName);
 

@@ -372,6 +372,34 @@ TEST_P(RasterReference, SixteenBitHalfMixOfEveryFieldPairWithAndWithoutKey) {
   }
 }
 
+TEST_P(RasterReference, EightBitHalfMixThroughALopsidedTable) {
+  Random rnd(8);
+  // Entry (a, b) differs from entry (b, a): a lookup with source and target swapped shows.
+  std::vector<uint8_t> table(65536);
+  for (uint8_t& v : table) v = static_cast<uint8_t>(rnd.Bits());
+  for (size_t a = 0; a < 256; ++a)
+    for (size_t b = a + 1; b < 256; ++b)
+      if (table[a + b * 256] == table[b + a * 256]) table[a + b * 256] ^= 1;
+  // Lengths around whole vectors of each width and past several of them; the row onto itself too.
+  for (const int len : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 640})
+    for (const bool keyed : {false, true})
+      for (const bool inPlace : {false, true}) {
+        // A zero in about one byte in four on either side.
+        std::vector<uint8_t> s(static_cast<size_t>(len)), d(s.size());
+        for (std::vector<uint8_t>* row : {&s, &d})
+          for (uint8_t& v : *row) v = rnd.In(0, 3) == 0 ? 0 : static_cast<uint8_t>(rnd.Bits());
+        if (inPlace) s = d;
+        std::vector<uint8_t> want = d;
+        for (size_t i = 0; i < s.size(); ++i) {
+          const uint32_t p = s[i], q = d[i];
+          if (keyed && p == 0) continue;
+          want[i] = q == 0 ? static_cast<uint8_t>(p) : table[p + q * 256];
+        }
+        px::HalfRow8(d.data(), inPlace ? d.data() : s.data(), len, keyed, table.data());
+        ASSERT_EQ(d, want) << "length " << len << " keyed " << keyed << " in place " << inPlace;
+      }
+}
+
 std::string WidthName(const ::testing::TestParamInfo<px::Lanes>& info) {
   switch (info.param) {
     case px::Lanes::Avx512: return "Avx512";

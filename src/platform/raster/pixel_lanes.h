@@ -41,6 +41,14 @@ namespace avx512 {
 // o = table[s] for 8-bit indices and a 256-entry table.
 int LookupRow(uint32_t* o, const uint8_t* s, int n, const uint32_t* table);
 }  // namespace avx512
+// The 8-bit half mix (HalfRow8): its lookups are single loads at any width, and AVX-512's wider
+// vectors measure no faster than AVX2's, so it has those two widths only.
+namespace sse2 {
+int HalfRow8(uint8_t* d, const uint8_t* s, int n, bool keyed, const uint8_t* table);
+}  // namespace sse2
+namespace avx2 {
+int HalfRow8(uint8_t* d, const uint8_t* s, int n, bool keyed, const uint8_t* table);
+}  // namespace avx2
 
 // The vector operations whose intrinsics differ between the widths only in their prefix P
 // (_mm256, _mm512) and the register's suffix SI (si256, si512); each width's vector type (with

@@ -202,6 +202,27 @@ int HalfRow565(uint16_t* d, const uint16_t* s, int n, bool keyed, uint16_t key) 
   return i;
 }
 
+// ---- 8-bit indexes, one pixel per byte ----
+
+// The 8-bit half mix through its table: the table's entry where the target is not 0, the source
+// where it is, the target left where a keyed source is 0. Every pixel's entry is looked up (the
+// index of one that does not use it is within the table all the same) and the choices are made
+// on whole vectors.
+template <class V>
+int HalfRow8(uint8_t* d, const uint8_t* s, int n, bool keyed, const uint8_t* table) {
+  using R = typename V::R;
+  constexpr int P = V::kBytes;
+  const R zero = V::Set32(0);
+  int i = 0;
+  for (; i + P <= n; i += P) {
+    const R p = V::Load(s + i), q = V::Load(d + i);
+    R out = V::Select(V::template Eq<uint8_t>(q, zero), p, V::PairLookup(p, q, table));
+    if (keyed) out = V::Select(V::template Eq<uint8_t>(p, zero), q, out);
+    V::Store(d + i, out);
+  }
+  return i;
+}
+
 // Channel `SHIFT`/`BITS` of a 16-bit pixel widened to 8 bits by bit replication.
 template <class V, int SHIFT, int BITS>
 typename V::R Widen(typename V::R p) {

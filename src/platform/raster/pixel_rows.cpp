@@ -199,6 +199,18 @@ void HalfRow565(uint16_t* d, const uint16_t* s, int n, bool keyed, uint16_t key)
   }
 }
 
+void HalfRow8(uint8_t* d, const uint8_t* s, int n, bool keyed, const uint8_t* table) {
+  int i = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  i = ActiveLanes() == Lanes::Plain ? sse2::HalfRow8(d, s, n, keyed, table) : avx2::HalfRow8(d, s, n, keyed, table);
+#endif
+  for (; i < n; ++i) {
+    const uint32_t p = s[i], q = d[i];
+    if (keyed && p == 0) continue;
+    d[i] = static_cast<uint8_t>(q ? table[p + q * 256] : p);
+  }
+}
+
 void ConvertRow16(Layout from, Layout to, bool keyed, uint16_t* d, const uint16_t* s, int n) {
   const int i = T4_WIDE(ConvertRow16, LanesLayout(from), LanesLayout(to), keyed, d, s, n);
   ForLayouts<ConvertTail>(from, to)(d, s, i, n, keyed);

@@ -142,6 +142,9 @@ void HalfRow(uint32_t* d, const uint32_t* s, int n, bool render, bool keyed, uin
 // the two averaged ((a + b) >> 1) and taken back (m x mask / 255); s's colour where d is `key`, d
 // left where s is `key` when `keyed`. The same overlap rule as HalfRow.
 void HalfRow565(uint16_t* d, const uint16_t* s, int n, bool keyed, uint16_t key);
+// The half-and-half mix of 8-bit indexes through a 64 KiB mixing table: d = table[s + d x 256],
+// or s where d is 0; d left where s is 0 when `keyed`. The same overlap rule as HalfRow.
+void HalfRow8(uint8_t* d, const uint8_t* s, int n, bool keyed, const uint8_t* table);
 
 // 16-bit texels of layout `from` (Rgb565 or Argb1555) onto a target of layout `to`: converted and
 // stored (where opaque when `keyed`); or modulated per channel as ModulateRow and blended as
