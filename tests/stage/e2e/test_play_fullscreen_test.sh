@@ -1,9 +1,9 @@
 #!/bin/sh
 # End to end under a private X server without a window manager, in full screen: the X server's
 # screen (1280 x 1024) is larger than the game's, and the window keeps its 640 x 480 there. A test
-# play of the demo's first stage shows the stage, not the loading picture, and ends on the same
-# frame as a headless run in a window; while it plays, the window shows the picture whole at its
-# own size (not letter-boxed for the desktop and cut off). E2E_SHOTS=DIR keeps the captures.
+# play of the demo's first stage shows the stage, not the loading picture, whole at its own size
+# (not letter-boxed for the desktop and cut off), and ends on the same frame as a headless run in
+# a window. E2E_SHOTS=DIR keeps the captures.
 # Usage: test_play_fullscreen_test.sh PROGRAM DEMO_DIR
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,17 +24,19 @@ timeout "$(stretch 120)" "$prog" --headless --window --frames $frames --screensh
 . "$here/support/private_xserver.sh"
 start_private_xserver "$work"
 
-"$prog" --frames $frames --screenshot "$work/full.png" --test-play $stage "$work/game" > "$work/full.out" 2>&1 &
+# The window is looked at while a play without a frame limit runs, so that a busy machine cannot
+# end the play before a capture is taken; the stage stands almost still without keys, so a capture
+# of the whole picture at any frame after the start differs from the last headless frame only
+# where something moves. A picture letter-boxed for the desktop would show a magnified corner of
+# the stage with black bars, differing nearly everywhere. Looked at again and again for up to two
+# minutes (stretched); then the play is ended as the desktop ends a program (SIGTERM).
+"$prog" --test-play $stage "$work/game" > "$work/look.out" 2>&1 &
 pid=$!
 find_program_window $pid
 [ -n "$id" ] || fail "no window of the full-screen test play within $(stretch 60) s"
-# The stage stands almost still without keys: a capture of the whole picture differs from the last
-# headless frame only where something moves. A picture letter-boxed for the desktop would show a
-# magnified corner of the stage with black bars, differing nearly everywhere.
-# Looked at again and again while the play runs, for up to two minutes (stretched).
 whole=0
 for i in $(seq "$(stretch 400)"); do
-  kill -0 "$pid" 2> /dev/null || break
+  kill -0 "$pid" 2> /dev/null || fail "the full-screen test play ended before its window was looked at"
   if import -window "$id" "$work/capture.png" 2> /dev/null; then
     size=$(identify -format %wx%h "$work/capture.png" 2> /dev/null)
     if [ "$size" = 640x480 ]; then
@@ -47,7 +49,13 @@ for i in $(seq "$(stretch 400)"); do
 done
 [ -n "${E2E_SHOTS:-}" ] && [ -f "$work/capture.png" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_fullscreen.png"
 [ "$whole" = 1 ] || fail "the full-screen window never showed the stage whole at its size"
-end_in_order "$pid" 120 "the full-screen test play"
+kill -TERM "$pid"
+end_in_order "$pid" 120 "the full-screen test play (after SIGTERM)"
+
+# The same play for as many frames as the headless one ends on the same frame.
+"$prog" --frames $frames --screenshot "$work/full.png" --test-play $stage "$work/game" > "$work/full.out" 2>&1 &
+pid=$!
+end_in_order "$pid" 120 "the full-screen test play of $frames frames"
 pid=""
 cmp -s "$work/headless.png" "$work/full.png" || fail "the full screen's last frame differs from the headless window's"
 echo PASS
