@@ -3,11 +3,11 @@
 #
 # A deadline ends a wait for what never comes; it does not time the machine. A test run at a
 # lower priority (nice N) gets about 1/1.25^N of a core beside one busy process of normal
-# priority (the scheduler's weights), so it stretches every deadline by that much, 25 times at
-# the most, so that a single wait of two minutes still ends within the program tests' time limit of
-# an hour: `stretch N` is N (seconds, or tries of a polling loop) so stretched, `$patience` the
-# factor.
-patience=$(awk -v n="$(nice)" 'BEGIN { p = 1; for (i = 0; i < n; i++) p *= 1.25; if (p > 25) p = 25; printf "%d", p + 0.5 }')
+# priority (the scheduler's weights), so it stretches every deadline by that much: about 70 times
+# at nice 19, where a single wait of two minutes still ends within the program tests' time limit
+# of four hours. `stretch N` is N (seconds, or tries of a polling loop) so stretched, `$patience`
+# the factor.
+patience=$(awk -v n="$(nice)" 'BEGIN { p = 1; for (i = 0; i < n && i < 19; i++) p *= 1.25; printf "%d", p + 0.5 }')
 stretch() { echo $(($1 * patience)); }
 
 # Usage: wait_end PID SECONDS   the exit status of background process PID, or 124 when it has not

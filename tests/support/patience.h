@@ -11,14 +11,14 @@ namespace t4::test {
 // How many times longer than on a machine to itself the waits of a test may take. A deadline ends
 // a wait for what never comes; it does not time the machine. A test run at a lower priority
 // (nice N) gets about 1/1.25^N of a core beside one busy process of normal priority (the
-// scheduler's weights), so it stretches its deadlines by that much, 25 times at the most, so that
-// a single wait of two minutes still ends within the program tests' time limit of an hour. The
-// end-to-end scripts do the same (e2e_wait.sh).
+// scheduler's weights), so it stretches its deadlines by that much: about 70 times at nice 19,
+// where a single wait of two minutes still ends within the program tests' time limit of four
+// hours. The end-to-end scripts do the same (e2e_wait.sh).
 inline int Patience() {
   errno = 0;
   const int niceness = getpriority(PRIO_PROCESS, 0);
   if (errno != 0 || niceness <= 0) return 1;
-  return static_cast<int>(std::lround(std::min(std::pow(1.25, niceness), 25.0)));
+  return static_cast<int>(std::lround(std::pow(1.25, std::min(niceness, 19))));
 }
 
 }  // namespace t4::test
