@@ -40,7 +40,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
         *) xdotool windowmove "$id" 0 0 windowsize "$id" "$1" "$2" ;;
       esac
       sleep 0.2
-      import -window "$id" "$work/shot.png" 2> /dev/null &&
+      capture "$id" "$work/shot.png" &&
         box=$(convert "$work/shot.png" -format "%wx%h %@" info: 2> /dev/null)
       [ "$box" = "$1x$2 $3" ] && return 0
     done

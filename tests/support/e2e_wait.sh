@@ -49,3 +49,10 @@ find_program_window() {
     sleep 0.1
   done
 }
+
+# Usage: capture WINDOW FILE   a picture of window WINDOW in FILE, or a failure status when it
+#   cannot be had within 20 s (stretched): a window that goes while it is read can leave import
+#   waiting for ever
+capture() {
+  timeout -s KILL "$(stretch 20)" import -window "$1" "$2" 2> /dev/null
+}

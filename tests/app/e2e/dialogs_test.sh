@@ -58,7 +58,7 @@ sh -c '
   shot() {
     [ -n "$shots" ] || return 0
     sleep 1
-    import -window "$id" "$shots/$1.png" 2> /dev/null || echo "no screenshot $1"
+    capture "$id" "$shots/$1.png" || echo "no screenshot $1"
   }
   wait_file() {
     for i in $(seq "$(stretch 600)"); do
@@ -94,7 +94,7 @@ sh -c '
   if command -v import > /dev/null && command -v convert > /dev/null; then
     colours=0
     for i in $(seq "$(stretch 400)"); do
-      import -window "$id" "$work/title.png" 2> /dev/null &&
+      capture "$id" "$work/title.png" &&
         colours=$(convert "$work/title.png" -format %k info: 2> /dev/null || echo 0)
       [ "${colours:-0}" -ge 8 ] && break
       kill -0 "$pid" 2> /dev/null || break

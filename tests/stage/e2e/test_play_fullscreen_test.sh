@@ -37,7 +37,7 @@ find_program_window $pid
 whole=0
 for i in $(seq "$(stretch 400)"); do
   kill -0 "$pid" 2> /dev/null || fail "the full-screen test play ended before its window was looked at"
-  if import -window "$id" "$work/capture.png" 2> /dev/null; then
+  if capture "$id" "$work/capture.png"; then
     size=$(identify -format %wx%h "$work/capture.png" 2> /dev/null)
     if [ "$size" = 640x480 ]; then
       differing=$(compare -metric AE "$work/capture.png" "$work/headless.png" null: 2>&1 | cut -d' ' -f1)

@@ -33,7 +33,7 @@ find_program_window $pid
 # The colours of a capture of the window (0 when it cannot be taken). An empty window has one,
 # the start-up dialog a few (it is drawn without smoothing), the stage many.
 colours() {
-  import -window "$id" "$work/capture.png" 2> /dev/null &&
+  capture "$id" "$work/capture.png" &&
     convert "$work/capture.png" -format %k info: 2> /dev/null || echo 0
 }
 dialog() { [ "$1" -ge 2 ] && [ "$1" -lt 8 ]; }
