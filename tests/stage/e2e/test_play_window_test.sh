@@ -24,11 +24,13 @@ timeout "$(stretch 120)" "$prog" --headless --frames $frames --screenshot "$work
 . "$here/support/private_xserver.sh"
 start_private_xserver "$work"
 
-"$prog" --window --frames $frames --screenshot "$work/window.png" --test-play $stage "$work/game" \
-  > "$work/window.out" 2>&1 &
-pid=$!
-find_program_window $pid
-[ -n "$id" ] || fail "no window of the test play within $(stretch 60) s"
+# A windowed test play with ARGS before the stage: its pid in $pid, its window in $id.
+start_play() {
+  "$prog" --window "$@" --test-play $stage "$work/game" > "$work/window.out" 2>&1 &
+  pid=$!
+  find_program_window $pid
+  [ -n "$id" ] || fail "no window of the test play within $(stretch 60) s"
+}
 
 # The colours of a capture of the window (0 when it cannot be taken). An empty window has one,
 # the start-up dialog a few (it is drawn without smoothing), the stage many.
@@ -40,37 +42,52 @@ dialog() { [ "$1" -ge 2 ] && [ "$1" -lt 8 ]; }
 
 # The start-up dialog comes first, in the window the game then plays in. Its default button is
 # pressed once the dialog shows, and pressed again only while the dialog still shows long after.
-seen=0
-for i in $(seq "$(stretch 600)"); do
-  seen=$(colours)
-  dialog "$seen" && break
-  kill -0 "$pid" 2> /dev/null || fail "the program ended before its start-up dialog showed"
-  sleep 0.1
-done
-dialog "$seen" || fail "the start-up dialog did not show within $(stretch 60) s (the window showed $seen colours)"
-[ -n "${E2E_SHOTS:-}" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_dialog.png"
-xdotool key --window "$id" Return
 # The stage shows once the dialog is gone and the first frames are drawn; a busy machine takes
-# its time, so the window is looked at again and again, for up to two minutes (stretched).
-presses=1
-since=0
-for i in $(seq "$(stretch 400)"); do
-  seen=$(colours)
-  [ "$seen" -ge 8 ] && break
-  kill -0 "$pid" 2> /dev/null || break
-  if dialog "$seen"; then
-    since=$((since + 1))
-    if [ "$since" -ge 50 ] && [ "$presses" -lt 3 ]; then
-      xdotool key --window "$id" Return
-      presses=$((presses + 1))
-      since=0
+# its time, so the window is looked at again and again, for up to two minutes (stretched), until
+# it shows the stage ($seen colours, 8 or more) or the play has ended.
+play_past_dialog() {
+  seen=0
+  for i in $(seq "$(stretch 600)"); do
+    seen=$(colours)
+    dialog "$seen" && break
+    kill -0 "$pid" 2> /dev/null || fail "the program ended before its start-up dialog showed"
+    sleep 0.1
+  done
+  dialog "$seen" || fail "the start-up dialog did not show within $(stretch 60) s (the window showed $seen colours)"
+  [ -n "${E2E_SHOTS:-}" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_dialog.png"
+  xdotool key --window "$id" Return
+  presses=1
+  since=0
+  for i in $(seq "$(stretch 400)"); do
+    seen=$(colours)
+    [ "$seen" -ge 8 ] && break
+    kill -0 "$pid" 2> /dev/null || break
+    if dialog "$seen"; then
+      since=$((since + 1))
+      if [ "$since" -ge 50 ] && [ "$presses" -lt 3 ]; then
+        xdotool key --window "$id" Return
+        presses=$((presses + 1))
+        since=0
+      fi
     fi
-  fi
-  sleep 0.3
-done
+    sleep 0.3
+  done
+}
+
+# The window is looked at while a play without a frame limit runs, so that a busy machine cannot
+# end the play before a capture shows the stage; then the play is ended as the desktop ends a
+# program (SIGTERM).
+start_play
+play_past_dialog
 [ -n "${E2E_SHOTS:-}" ] && [ -f "$work/capture.png" ] && cp "$work/capture.png" "$E2E_SHOTS/test_play_window.png"
 [ "$seen" -ge 8 ] || fail "the window never showed the stage: $seen colours at the end, Return pressed $presses times"
-end_in_order "$pid" 120 "the windowed test play"
+kill -TERM "$pid"
+end_in_order "$pid" 120 "the windowed test play (after SIGTERM)"
+
+# The same play for as many frames as the headless one ends on the same frame.
+start_play --frames $frames --screenshot "$work/window.png"
+play_past_dialog
+end_in_order "$pid" 120 "the windowed test play of $frames frames"
 pid=""
 cmp -s "$work/headless.png" "$work/window.png" || fail "the window's last frame differs from the headless one"
 echo PASS
