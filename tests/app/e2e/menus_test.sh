@@ -45,7 +45,7 @@ sh -c '
   }
   shot() {
     [ -n "$shots" ] || return 0
-    timeout 20 import -window "$id" "$shots/$1.png" 2> /dev/null || echo "no screenshot $1"
+    capture "$id" "$shots/$1.png" || echo "no screenshot $1"
   }
   # Keys and waits, each answered by the screen (see t4_menu_keys).
   drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.err"; }
