@@ -63,9 +63,13 @@ sh -c '
     done
     return 1
   }
-  # Non-silent 16-bit samples in the sound file after byte $1.
+  # 1 when the sound file holds a non-silent 16-bit sample between byte $1 and its present end,
+  # else 0. The file grows by the second while the program runs, so the scan takes only what is
+  # there now and stops at the first loud sample: a slow machine must not chase the growing end.
   loud_after() {
-    tail -c +"$(($1 + 1))" "$work/sound.raw" | od -An -v -td2 -w2 | awk "{ if (\$1 > 64 || \$1 < -64) n++ } END { print n + 0 }"
+    end=$(stat -c %s "$work/sound.raw")
+    tail -c +"$(($1 + 1))" "$work/sound.raw" | head -c "$((end - $1))" | od -An -v -td2 -w2 |
+      awk "\$1 > 64 || \$1 < -64 { n = 1; exit } END { print n + 0 }"
   }
   start() {
     SDL_DISKAUDIOFILE="$work/sound.raw" "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
