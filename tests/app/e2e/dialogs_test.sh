@@ -145,7 +145,9 @@ sh -c '
 
   # The game itself: a stage named in System.ini is played at once, F1 asks where to save the
   # replay, and Enter takes the name the game proposes. F1 counts only once play has recorded
-  # something, so it is tried again until a replay file appears.
+  # something, so it is tried again until a replay file appears. The game reads whether F1 is
+  # down once a frame, and a starved program reads the press and the release of a short hold
+  # together: F1 is held, and the dialog given time to open, for longer at a lower priority.
   printf "%s\n" Direct3D=2 WindowMode=1 ShowFps=0 "FreeStage=data\\stg4\\demo1-1.stg4_001" Exit > "$game/System.ini"
   "$prog" --frames 1000000 "$game" > "$work/replay.out" 2>&1 &
   pid=$!
@@ -155,13 +157,14 @@ sh -c '
   for try in 1 2 3 4 5 6 7 8; do
     sleep 2
     xdotool keydown F1
-    sleep 0.3
+    sleep "$(stretch 1)"
     xdotool keyup F1
-    sleep 1
+    sleep "$(stretch 1)"
     [ "$try" = 1 ] && shot file_replay
     xdotool key Return
-    for i in $(seq "$(stretch 30)"); do
-      saved=$(ls "$game"/user_data/rpl4/demo1__*.rpl4_902 2> /dev/null | head -n 1)
+    # A glob, not a process per look, which a starved machine is slow to start.
+    for i in $(seq 30); do
+      for f in "$game"/user_data/rpl4/demo1__*.rpl4_902; do [ -e "$f" ] && saved=$f; done
       [ -n "$saved" ] && break
       sleep 0.1
     done
