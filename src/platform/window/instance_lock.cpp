@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,11 +106,11 @@ bool AskProcessToClose(int pid) { return pid > 0 && pid != getpid() && kill(pid,
 namespace {
 void (*g_onClose)() = nullptr;
 int g_signalPipe[2] = {-1, -1};
-constexpr int SIGNAL_POLL_MS = 100;
 
 void OnSignal(int) {
   const int saved = errno;
   const char c = 1;
+  // The pipe does not block: were it ever full, enough close requests are waiting already.
   while (write(g_signalPipe[1], &c, 1) < 0 && errno == EINTR) {
   }
   errno = saved;
@@ -117,8 +118,10 @@ void OnSignal(int) {
 }  // namespace
 
 void InstallCloseSignalHandler(void (*onClose)()) {
-  if (g_signalPipe[0] >= 0 || pipe(g_signalPipe) != 0) return;
+  if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   g_onClose = onClose;
+  // A thread started before this call may still have the signals let in: the handler passes
+  // those on through the pipe.
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -126,31 +129,32 @@ void InstallCloseSignalHandler(void (*onClose)()) {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
-  // The signals are kept away from this thread and from every thread it starts from now on, so
-  // that the kernel hands them to the watcher: a thread parked in a wait of a library (or of a
-  // sanitizer) could otherwise hold one back. One that comes in between stays pending until the
-  // watcher lets it in.
+  // Everywhere else the signals stay blocked, in this thread and in every thread it starts from
+  // now on, and the watcher reads them from a signal descriptor. No handler runs then, so none
+  // can be put off or lost: a thread sanitizer, for one, defers the handler of a signal that
+  // comes while a thread is not waiting, and can drop one that was pending when a thread first
+  // let the signals in. Without the descriptor, the signals stay let in and the handler serves.
   sigset_t closeSignals;
   sigemptyset(&closeSignals);
   sigaddset(&closeSignals, SIGTERM);
   sigaddset(&closeSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
-  std::thread([closeSignals] {
-    pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
-    // The handler runs on this very thread while it waits here: an interrupted wait is retried,
-    // since its byte is in the pipe by then; only a closed pipe ends the thread. The wait wakes
-    // now and then as well, so that a signal whose handler a sanitizer put off until the thread's
-    // next call still gets its turn.
+  const int signalFd = signalfd(-1, &closeSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signalFd < 0) pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
+  std::thread([signalFd] {
     for (;;) {
-      pollfd ready{g_signalPipe[0], POLLIN, 0};
-      const int r = poll(&ready, 1, SIGNAL_POLL_MS);
+      pollfd ready[2] = {{g_signalPipe[0], POLLIN, 0}, {signalFd, POLLIN, 0}};
+      const int r = poll(ready, signalFd < 0 ? 1 : 2, -1);
       if (r < 0 && errno != EINTR) return;
       if (r <= 0) continue;
+      int requests = 0;
+      signalfd_siginfo info;
+      while (signalFd >= 0 && read(signalFd, &info, sizeof(info)) == sizeof(info)) ++requests;
       char c;
-      const ssize_t n = read(g_signalPipe[0], &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      if (g_onClose) g_onClose();
+      while (read(g_signalPipe[0], &c, 1) == 1) ++requests;
+      for (; requests > 0; --requests) {
+        if (g_onClose) g_onClose();
+      }
     }
   }).detach();
 }
