@@ -13,12 +13,10 @@ class SignalClose : public ProgramRun {};
 
 TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   const std::string dir = project.Path().string();
-  // Ten rounds (a lost signal showed in about one round of ten; the platform test of the watcher
-  // shows the cause every time): start a headless copy without a frame limit, wait until it has
-  // published its process id, stop it, continue it and at once ask it to terminate (the signal
-  // then often runs on the thread that waits for it). Each copy gets 30 seconds before it is
-  // killed, and 20 to publish its id (both stretched at a lower priority); the script prints the
-  // exit status of each round.
+  // Ten rounds (a lost signal showed in about one round of ten): start a headless copy without a
+  // frame limit, wait until it has published its process id, stop it, continue it and at once ask
+  // it to terminate. Each copy gets 30 seconds before it is killed, and 20 to publish its id (both
+  // stretched at a lower priority); the script prints the exit status of each round.
   const std::string script =
       "p=$1; d=$2; s=" + std::to_string(Patience()) +
       "; "

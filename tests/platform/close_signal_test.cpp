@@ -17,32 +17,61 @@ std::atomic<int> g_closeRequests{0};
 
 void CountClose() { ++g_closeRequests; }
 
-// Sends three signals of each kind at once after installing the handling, each only when the one
-// before has been counted, and exits with the number of close requests seen. The first comes
-// before the watcher thread can have started. With `earlyThread`, a thread started before the
-// installation lets the signals in, so the kernel hands them to it and its handler passes them on;
-// otherwise every thread blocks them and the watcher takes them itself.
-[[noreturn]] void SignalSixTimes(bool earlyThread) {
-  if (earlyThread) {
+// Waits until `expected` close requests have been seen; a request seen twice ends the process at
+// once with 100 and the count.
+void AwaitRequests(int expected) {
+  for (int i = 0; i < 2000 && g_closeRequests.load() < expected; ++i) t4::platform::SleepReal(1);
+  if (g_closeRequests.load() > expected) std::_Exit(100 + g_closeRequests.load());
+}
+
+struct SignalCase {
+  const char* name;
+  // A thread started before the installation lets the signals in, so the kernel hands them to it
+  // and its handler passes them on; otherwise every thread blocks them and the watcher reads them.
+  bool earlyThread;
+  // A SIGTERM and a SIGINT are already waiting when the handling is installed: both reach the
+  // watcher at its first wake, and each must count.
+  bool alreadyWaiting;
+  int requests;
+};
+
+// Installs the handling, sends three signals of each kind in turn, each once the one before has
+// been counted, and exits with the number of close requests seen.
+[[noreturn]] void SignalInTurn(const SignalCase& c) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  if (c.earlyThread) {
     std::thread([] {
       for (;;) pause();
     }).detach();
   }
+  if (c.alreadyWaiting) {
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    kill(getpid(), SIGTERM);
+    kill(getpid(), SIGINT);
+  }
   t4::platform::InstallCloseSignalHandler(&CountClose);
-  int expected = 0;
+  int expected = c.alreadyWaiting ? 2 : 0;
+  AwaitRequests(expected);
   for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM, SIGINT}) {
     kill(getpid(), sig);
-    ++expected;
-    for (int i = 0; i < 2000 && g_closeRequests.load() < expected; ++i) t4::platform::SleepReal(1);
+    AwaitRequests(++expected);
   }
   std::_Exit(g_closeRequests.load());
 }
 
-TEST(CloseSignalDeathTest, EverySignalCountsFromTheFirstWhicheverThreadTakesIt) {
+TEST(CloseSignalDeathTest, EverySignalCountsOnceWhicheverThreadTakesIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (bool earlyThread : {false, true}) {
-    SCOPED_TRACE(earlyThread ? "a thread started before lets them in" : "every thread blocks them");
-    EXPECT_EXIT(SignalSixTimes(earlyThread), ::testing::ExitedWithCode(6), "");
+  const SignalCase cases[] = {
+      {"every thread blocks them", false, false, 6},
+      {"a thread started before lets them in", true, false, 6},
+      {"two are waiting before the installation", false, true, 8},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(SignalInTurn(c), ::testing::ExitedWithCode(c.requests), "");
   }
 }
 

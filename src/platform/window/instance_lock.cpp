@@ -133,7 +133,8 @@ void InstallCloseSignalHandler(void (*onClose)()) {
   // now on, and the watcher reads them from a signal descriptor. No handler runs then, so none
   // can be put off or lost: a thread sanitizer, for one, defers the handler of a signal that
   // comes while a thread is not waiting, and can drop one that was pending when a thread first
-  // let the signals in. Without the descriptor, the signals stay let in and the handler serves.
+  // let the signals in. Without the descriptor, this thread lets them in again and the handler
+  // serves everywhere.
   sigset_t closeSignals;
   sigemptyset(&closeSignals);
   sigaddset(&closeSignals, SIGTERM);
@@ -147,6 +148,8 @@ void InstallCloseSignalHandler(void (*onClose)()) {
       const int r = poll(ready, signalFd < 0 ? 1 : 2, -1);
       if (r < 0 && errno != EINTR) return;
       if (r <= 0) continue;
+      // A descriptor closed or broken would wake the wait at once, for ever.
+      if ((ready[0].revents | ready[1].revents) & (POLLNVAL | POLLHUP | POLLERR)) return;
       int requests = 0;
       signalfd_siginfo info;
       while (signalFd >= 0 && read(signalFd, &info, sizeof(info)) == sizeof(info)) ++requests;

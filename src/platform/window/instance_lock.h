@@ -44,9 +44,9 @@ class InstanceLock {
 bool AskProcessToClose(int pid);
 
 // Installs SIGTERM / SIGINT handling that calls `onClose` from a watcher thread (never from the
-// signal handler itself). Called once, before the program starts its own threads: the signals are
-// blocked in the calling thread and so in every thread it starts afterwards, and the watcher alone
-// takes them.
+// signal handler itself), once for each signal. Called once. The signals are blocked in the calling
+// thread and in every thread it starts afterwards, and the watcher reads them; a thread started
+// earlier that still lets them in passes them on to the watcher.
 void InstallCloseSignalHandler(void (*onClose)());
 
 }  // namespace t4::platform
