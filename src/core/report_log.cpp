@@ -66,8 +66,12 @@ int WriteReportLine(const std::string& text, bool bDebugToo) {
 void FormatString(std::string& out, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  out = FormatBounded(FORMAT_BUFFER_SIZE, format, args);
+  FormatStringV(out, format, args);
   va_end(args);
+}
+
+void FormatStringV(std::string& out, const char* format, va_list args) {
+  out = FormatBounded(FORMAT_BUFFER_SIZE, format, args);
 }
 
 std::string& AppendFormat(std::string& out, const char* format, ...) {

@@ -2,6 +2,7 @@
 // printf-style string builders used for log lines, captions and file names everywhere.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,9 @@ constexpr int FORMAT_BUFFER_SIZE = 5120;
 constexpr int LOG_BOX_BUFFER_SIZE = 1024;
 
 void FormatString(std::string& out, const char* format, ...) T4_PRINTF(2, 3);
+// FormatString for a function that takes a format and arguments of its own (and carries the
+// format check itself).
+void FormatStringV(std::string& out, const char* format, va_list args);
 std::string& AppendFormat(std::string& out, const char* format, ...) T4_PRINTF(2, 3);
 
 int InitReportLog(const char* path);
