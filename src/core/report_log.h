@@ -10,12 +10,6 @@
 
 #define T4_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 
-// The writers below come in two forms under one name: a single argument is a finished text and is
-// written unchanged, percent signs included; with further arguments the first is a printf format,
-// which the compiler checks against them. The formatting form is a function template only so that
-// a single argument picks the finished-text form (a plain function wins a tie against a template);
-// its one specialisation, declared right after it, carries the format check and the definition.
-
 // Formatted texts are cut at these sizes (with the terminating NUL) instead of overflowing.
 constexpr int FORMAT_BUFFER_SIZE = 5120;
 constexpr int LOG_BOX_BUFFER_SIZE = 1024;
@@ -27,6 +21,11 @@ void FormatStringV(std::string& out, const char* format, va_list args);
 std::string& AppendFormat(std::string& out, const char* format, ...) T4_PRINTF(2, 3);
 
 int InitReportLog(const char* path);
+// Each of the next three writers has two forms under one name: a single argument is a finished text,
+// written unchanged, percent signs included; with further arguments the first is a printf format,
+// which the compiler checks against them. The formatting form is a function template only so that
+// a single argument picks the finished-text form (a plain function wins a tie against a template);
+// its one specialisation, declared right after it, carries the format check and the definition.
 int WriteReportLog(const char* text);
 template <class = void>
 int WriteReportLog(const char* format, ...);
