@@ -336,7 +336,8 @@ int RunProgram(const RUNOPTIONS& o) {
   ScopedMainWindowHost installedHost(*host);
   // The process id tells a second copy whom to signal: only once the signal closes in order.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal);
-  if (!lock.PublishProcessId())
+  // A copy that started beside one without a window holds no lock and has no id to publish.
+  if (lock.Held() && !lock.PublishProcessId())
     WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
                    lock.Path().c_str());
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();
