@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/report_log.h"
 #include "data/chara_def.h"
 #include "flow/expression.h"
 #include "flow/expression_eval.h"
