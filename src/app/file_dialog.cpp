@@ -1,6 +1,7 @@
 #include "app/file_dialog.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -35,10 +36,13 @@ const char* const TITLES[3][2] = {
 
 bool English() { return g_SystemIni.m_nEnglish != 0; }
 
-template <typename... A>
-std::string Format(const char* format, A... args) {
+std::string Format(const char* format, ...) T4_PRINTF(1, 2);
+std::string Format(const char* format, ...) {
   std::string out;
-  FormatString(out, format, args...);
+  va_list args;
+  va_start(args, format);
+  FormatStringV(out, format, args);
+  va_end(args);
   return out;
 }
 

@@ -212,7 +212,7 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
       const char* v = value(a.c_str());
       if (!v) return false;
       int& target = a == "--scale" ? o.nScale : o.nFrames;
-      if (!ParseInt(v, a == "--scale" ? 1 : 1, a == "--scale" ? 5 : 1000000000, target)) {
+      if (!ParseInt(v, 1, a == "--scale" ? 5 : 1000000000, target)) {
         error = "bad value for " + a + ": " + v;
         return false;
       }
@@ -336,7 +336,10 @@ int RunProgram(const RUNOPTIONS& o) {
   ScopedMainWindowHost installedHost(*host);
   // The process id tells a second copy whom to signal: only once the signal closes in order.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal);
-  lock.PublishProcessId();
+  // A copy that started beside one without a window holds no lock and has no id to publish.
+  if (lock.Held() && !lock.PublishProcessId())
+    WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
+                   lock.Path().c_str());
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();
 
   int status = 0;

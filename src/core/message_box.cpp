@@ -42,7 +42,8 @@ int ErrorBox(const char* text) { return ShowMessageBox(text, "エラー", MB_OK)
 
 int ErrorBoxf(const char* text) { return ErrorBox(CutToBox(text).c_str()); }
 
-int ErrorBoxfF(const char* format, ...) {
+template <>
+int ErrorBoxf(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = FormatToBox(format, args);

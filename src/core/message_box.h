@@ -13,14 +13,13 @@ void SetFullScreenMessageBoxHook(FullScreenMessageBoxHook hook);
 
 int ShowMessageBox(const char* text, const char* caption, UINT type);
 int ErrorBox(const char* text);
-// Formatted texts are cut at 1023 bytes. A single argument is a finished text, shown unchanged;
-// with further arguments the first is a printf format.
+// Texts are cut at 1023 bytes. A single argument is a finished text, shown unchanged; with further
+// arguments the first is a printf format, checked as the report log's writers check theirs.
 int ErrorBoxf(const char* text);
-int ErrorBoxfF(const char* format, ...) T4_PRINTF(1, 2);
-template <class A, class... R>
-int ErrorBoxf(const char* format, A a, R... rest) {
-  return ErrorBoxfF(format, a, rest...);
-}
+template <class = void>
+int ErrorBoxf(const char* format, ...);
+template <>
+int ErrorBoxf(const char* format, ...) T4_PRINTF(1, 2);
 // Shown only while the debug log is enabled (never in a normal run); returns 0 otherwise.
 int DebugErrorBoxf(const char* format, ...) T4_PRINTF(1, 2);
 // Tells the user that memory ran out, then asks the main window to close.

@@ -66,8 +66,12 @@ int WriteReportLine(const std::string& text, bool bDebugToo) {
 void FormatString(std::string& out, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  out = FormatBounded(FORMAT_BUFFER_SIZE, format, args);
+  FormatStringV(out, format, args);
   va_end(args);
+}
+
+void FormatStringV(std::string& out, const char* format, va_list args) {
+  out = FormatBounded(FORMAT_BUFFER_SIZE, format, args);
 }
 
 std::string& AppendFormat(std::string& out, const char* format, ...) {
@@ -110,7 +114,8 @@ int InitReportLog(const char* path) {
 
 int WriteReportLog(const char* text) { return WriteReportLine(text, false); }
 
-int WriteReportLogF(const char* format, ...) {
+template <>
+int WriteReportLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = FormatAll(format, args);
@@ -124,7 +129,8 @@ int WriteReportLogAndDebugLog(const char* text) {
   return WriteReportLine(cut, true);
 }
 
-int WriteReportLogAndDebugLogF(const char* format, ...) {
+template <>
+int WriteReportLogAndDebugLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = FormatBounded(LOG_BOX_BUFFER_SIZE, format, args);
@@ -141,7 +147,8 @@ int WriteReportLogAndErrorBox(const char* text) {
   return 1;
 }
 
-int WriteReportLogAndErrorBoxF(const char* format, ...) {
+template <>
+int WriteReportLogAndErrorBox(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = FormatBounded(LOG_BOX_BUFFER_SIZE, format, args);

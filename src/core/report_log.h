@@ -2,6 +2,7 @@
 // printf-style string builders used for log lines, captions and file names everywhere.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -14,31 +15,34 @@ constexpr int FORMAT_BUFFER_SIZE = 5120;
 constexpr int LOG_BOX_BUFFER_SIZE = 1024;
 
 void FormatString(std::string& out, const char* format, ...) T4_PRINTF(2, 3);
+// FormatString for a function that takes a format and arguments of its own (and carries the
+// format check itself).
+void FormatStringV(std::string& out, const char* format, va_list args);
 std::string& AppendFormat(std::string& out, const char* format, ...) T4_PRINTF(2, 3);
 
 int InitReportLog(const char* path);
-// A single argument is a finished text and is written unchanged, percent signs included; with
-// further arguments the first is a printf format.
+// Each of the next three writers has two forms under one name: a single argument is a finished text,
+// written unchanged, percent signs included; with further arguments the first is a printf format,
+// which the compiler checks against them. The formatting form is a function template only so that
+// a single argument picks the finished-text form (a plain function wins a tie against a template);
+// its one specialisation, declared right after it, carries the format check and the definition.
 int WriteReportLog(const char* text);
-int WriteReportLogF(const char* format, ...) T4_PRINTF(1, 2);
-template <class A, class... R>
-int WriteReportLog(const char* format, A a, R... rest) {
-  return WriteReportLogF(format, a, rest...);
-}
+template <class = void>
+int WriteReportLog(const char* format, ...);
+template <>
+int WriteReportLog(const char* format, ...) T4_PRINTF(1, 2);
 // Report log and debug log; the text is cut at 1023 bytes.
 int WriteReportLogAndDebugLog(const char* text);
-int WriteReportLogAndDebugLogF(const char* format, ...) T4_PRINTF(1, 2);
-template <class A, class... R>
-int WriteReportLogAndDebugLog(const char* format, A a, R... rest) {
-  return WriteReportLogAndDebugLogF(format, a, rest...);
-}
+template <class = void>
+int WriteReportLogAndDebugLog(const char* format, ...);
+template <>
+int WriteReportLogAndDebugLog(const char* format, ...) T4_PRINTF(1, 2);
 // As WriteReportLogAndDebugLog, then the same text in the error box.
 int WriteReportLogAndErrorBox(const char* text);
-int WriteReportLogAndErrorBoxF(const char* format, ...) T4_PRINTF(1, 2);
-template <class A, class... R>
-int WriteReportLogAndErrorBox(const char* format, A a, R... rest) {
-  return WriteReportLogAndErrorBoxF(format, a, rest...);
-}
+template <class = void>
+int WriteReportLogAndErrorBox(const char* format, ...);
+template <>
+int WriteReportLogAndErrorBox(const char* format, ...) T4_PRINTF(1, 2);
 
 // A failure the user must learn of even without a box: the report log and stderr (as UTF-8,
 // prefixed "tarnwick4: ").

@@ -74,10 +74,7 @@ void cThread::Exit() {
   // Undo every suspension, not just one, so the thread can reach its WM_QUIT.
   while (t4::platform::ResumeThread(m_hThread) > 1) {
   }
-  DebugLogf("Exit A");
   t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
-  DebugLogf("Exit B");
-  DebugLogf("Exit C");
   int polls = 0;
   while (!t4::platform::HasThreadEnded(m_hThread)) {
     // Real milliseconds: the bound must hold under a manual test clock as well.
@@ -87,13 +84,9 @@ void cThread::Exit() {
       WriteReportLog("thread %u did not end and was left running", static_cast<unsigned>(m_dwThreadId));
       t4::platform::AbandonThread(m_hThread);
       m_hThread = nullptr;
-      DebugLogf("Exit D");
-      DebugLogf("Exit E");
       return;
     }
   }
-  DebugLogf("Exit D");
   t4::platform::CloseThreadHandle(m_hThread);
   m_hThread = nullptr;
-  DebugLogf("Exit E");
 }

@@ -1,6 +1,7 @@
 #include "data/stage_file.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <string>
 
 #include "core/globals.h"
@@ -52,9 +53,13 @@ void ResetFirstEntry(cSafeVector<T>& list) {
 
 // The loader's refusals go to the report log and to an error box (shown even when the log
 // cannot be written).
-void ReportStageError(const char* format, const char* path = "") {
+void ReportStageError(const char* format, ...) T4_PRINTF(1, 2);
+void ReportStageError(const char* format, ...) {
   std::string text;
-  FormatString(text, format, path);
+  va_list args;
+  va_start(args, format);
+  FormatStringV(text, format, args);
+  va_end(args);
   WriteReportLog(text.c_str());
   ErrorBox(text.c_str());
 }

@@ -38,11 +38,11 @@ void Shoot(cCharaBase& c, const cFlowCommand& cmd, cEdShot& p) {
 bool SwordTypeUsable(const cEdShot& p) {
   const auto& types = g_Database.m_SwordTypes;
   if (types.empty()) {
-    WriteReportLogAndDebugLogF("sword type %d: the database has no sword types", p.m_cMoveType);
+    WriteReportLogAndDebugLog("sword type %d: the database has no sword types", p.m_cMoveType);
     return false;
   }
   if (types.At(p.m_cMoveType).m_Entries.empty()) {
-    WriteReportLogAndDebugLogF("sword type %d has no entries", p.m_cMoveType);
+    WriteReportLogAndDebugLog("sword type %d has no entries", p.m_cMoveType);
     return false;
   }
   return true;

@@ -101,8 +101,8 @@ void ExecGetItem(cCharaBase*, cFlowCommand* cmd) {
   if (!items || items->empty() || !hero) return;
   if (s_bItemChainCut) return;
   if (s_nItemDepth >= MAX_ITEM_DEPTH) {
-    WriteReportLogF("Items giving items too deep: %d levels, item %d of palette %d is not taken", MAX_ITEM_DEPTH,
-                    cmd->m_Params.At(1), palette);
+    WriteReportLog("Items giving items too deep: %d levels, item %d of palette %d is not taken", MAX_ITEM_DEPTH,
+                   cmd->m_Params.At(1), palette);
     s_bItemChainCut = true;
     return;
   }

@@ -1,9 +1,11 @@
 // The flat stage of the expression language: tokens, operands read up front, three folding passes.
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "core/report_log.h"
 #include "data/chara_def.h"
 #include "flow/expression.h"
 #include "flow/expression_eval.h"
@@ -84,9 +86,13 @@ int32_t ParseInt(const char* s) {
 
 int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
-std::string Format(const char* format, const std::string& arg) {
+std::string Format(const char* format, ...) T4_PRINTF(1, 2);
+std::string Format(const char* format, ...) {
   char message[1024];
-  std::snprintf(message, sizeof message, format, arg.c_str());
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
   return message;
 }
 
@@ -140,7 +146,7 @@ int32_t cCodeEval::EvalFlat(const std::string& text) {
       if (found >= 0)
         obj = found;
       else if (!bJustPushed)
-        return Fail(Format("オブジェクト \"%s.\" が認識できません！", w));
+        return Fail(Format("オブジェクト \"%s.\" が認識できません！", w.c_str()));
       // An unknown prefix after a completed token is dropped and the object stays.
       w.clear();
       bJustPushed = false;
@@ -166,12 +172,12 @@ int32_t cCodeEval::EvalFlat(const std::string& text) {
       if (FindName(g_ExprVarPrefixes, w.substr(0, 1)) >= 0) {
         cSafeVector<int32_t>& vars = w[0] == 'C' ? g_SaveData.m_CommonVars : m_stage.StageVars();
         int32_t n = ParseInt(w.c_str() + 1);
-        if (n < 0 || n >= static_cast<int32_t>(vars.size())) return Fail(Format("変数 %s は範囲外です！", w));
+        if (n < 0 || n >= static_cast<int32_t>(vars.size())) return Fail(Format("変数 %s は範囲外です！", w.c_str()));
         token.nKind = TK_VARIABLE;
         token.place = {&vars.At(n), STATUS_WIDTH_INT};
         token.nValue = vars.At(n);
       } else if (int st = FindName(g_ExprCharaStatusNames, w); st >= 0) {
-        if (!owner) return Fail(Format("sys にキャラクターのステータス %s はありません！", w));
+        if (!owner) return Fail(Format("sys にキャラクターのステータス %s はありません！", w.c_str()));
         token.nKind = TK_CHARA_STATUS;
         token.nIndex = st;
         token.pOwner = owner;
@@ -189,7 +195,7 @@ int32_t cCodeEval::EvalFlat(const std::string& text) {
         } else {
           int var = st - ES_V1 + 1;
           if (kind == CSTAT_VAR && (var >= static_cast<int>(m_stage.Vars(owner).size())))
-            return Fail(Format("変数 %s は範囲外です！", w));
+            return Fail(Format("変数 %s は範囲外です！", w.c_str()));
           token.place = CharaStatusPlace(m_stage, owner, kind, var);
           token.nValue = ReadStatusPlace(token.place);
         }
@@ -240,7 +246,7 @@ int32_t cCodeEval::EvalFlat(const std::string& text) {
         case OP_MUL: j = Wrap(int64_t{a} * b); break;
         case OP_DIV:
         case OP_MOD:
-          if (b == 0) return Fail(Format("0除算が行われました！(%s)", text));
+          if (b == 0) return Fail(Format("0除算が行われました！(%s)", text.c_str()));
           // In 64 bits INT_MIN / -1 is an ordinary quotient that wraps back to INT_MIN.
           j = Wrap(op == OP_DIV ? int64_t{a} / b : int64_t{a} % b);
           break;

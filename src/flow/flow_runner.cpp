@@ -174,8 +174,8 @@ bool ExpandFirstLoop(CMDLIST& cmds, CMDLIST::iterator& at, int64_t& index, int64
   if (body > 0 && repeat > 1) {
     if (count + body * (repeat - 1) > MAX_EXPANDED_COMMANDS) {
       if (!reported)
-        WriteReportLogF("Loop too long: %d x %d commands, the body runs once", static_cast<int>(repeat),
-                        static_cast<int>(body));
+        WriteReportLog("Loop too long: %d x %d commands, the body runs once", static_cast<int>(repeat),
+                       static_cast<int>(body));
       reported = true;
     } else {
       auto first = std::next(at);

@@ -67,11 +67,11 @@ int DDRestoreSurface() {
     if (hasFile) {
       if (DDCreateSurfaceFromFile(sd, sd->szFile, dt->bColorKey, g_nBpp, sd->nDDMemory, dt->nMemoryType, sd->lpSrcSD,
                                   FALSE, sd->nMirrorW, sd->nMirrorH, TRUE) != 0)
-        DebugLogf("Err");
+        DebugLogf("cannot re-create the surface of %s", sd->szFile);
     } else {
       if (!DDCreateSurface(sd, sd->nWidth, sd->nHeight, dt->bColorKey, sd->nDDMemory, dt->nMemoryType, sd->lpSrcSD,
                            TRUE))
-        DebugLogf("Err");
+        DebugLogf("cannot re-create a %d x %d surface", sd->nWidth, sd->nHeight);
       sd->bLost = 1;
     }
   }

@@ -57,7 +57,7 @@ bool cAnime::HeldNow() const {
 int cAnime::Set(int nAnime, int bForce) {
   if (!bForce && HeldNow()) return 0;
   if (!m_Table.empty() && (nAnime < 0 || nAnime >= static_cast<int>(m_Table.size())))
-    WriteReportLogF("err anime %d of %d", nAnime, static_cast<int>(m_Table.size()));
+    WriteReportLog("err anime %d of %d", nAnime, static_cast<int>(m_Table.size()));
   m_nAnime = nAnime;
   m_nFrame = 0;
   m_nTick = 0;

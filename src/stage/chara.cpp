@@ -190,7 +190,7 @@ int cChara::ActGroup() const {
   static bool reported = false;
   if (!reported) {
     reported = true;
-    WriteReportLogF("activation group %d is outside 0..%d; the character belongs to no group", g, ACT_GROUP_COUNT - 1);
+    WriteReportLog("activation group %d is outside 0..%d; the character belongs to no group", g, ACT_GROUP_COUNT - 1);
   }
   return -1;
 }

@@ -56,7 +56,7 @@ void cHero::Setup(int id, cCharaDef* def, double placeX, double placeY, cCharaBa
   if (player >= 0 && player < static_cast<int>(g_Input.size())) {
     m_pInput = &g_Input[static_cast<size_t>(player)];
   } else {
-    if (!g_Input.empty()) WriteReportLogF("hero of player %d has no input; player 0 steers it", player);
+    if (!g_Input.empty()) WriteReportLog("hero of player %d has no input; player 0 steers it", player);
     m_pInput = g_Input.empty() ? nullptr : &g_Input.front();
   }
   SetForm(m_Def.m_cFlight, 0, 0, 0);

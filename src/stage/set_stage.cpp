@@ -127,7 +127,6 @@ void cScenePlay::SetStage(int bLoadStage, int bStartBgm) {
 
   m_nHeroCount = 1;
   g_Heroes.emplace_back();
-  DebugLogf("A");
   cHero& hero = MainHero();
   cCharaDef& p0 = g_Stage.m_CharaPlaces.At(player);
   if (g_SaveData.m_bNextStart) p0.m_cFacing = static_cast<int8_t>(g_SaveData.m_nNextStartDir);
@@ -146,7 +145,6 @@ void cScenePlay::SetStage(int bLoadStage, int bStartBgm) {
   hero.m_dBottom += oy;
   if (g_Stage.m_nTakeOverStatus) g_SaveData.RestoreStatusValues(0, &hero.m_nHp, &hero.m_nSp);
   hero.m_Anime.Set(hero.m_bFly ? 2 : 0, 1);
-  DebugLogf("B");
 
   m_ScrollX.m_dPos = hero.m_dX + hero.m_nHitWidth / 2 - 320;
   m_ScrollX.Clamp(0);
@@ -260,7 +258,6 @@ int cScenePlay::BuildGrid() {
 }
 
 void cScenePlay::PlaceObjects() {
-  DebugLogf("10");
   cSafeVector<uint8_t> carried(g_Stage.m_ItemPlaces.size(), 0);
   for (cCharaDef& place : g_Stage.m_CharaPlaces) {
     if (place.m_cController == 0) continue;
@@ -279,10 +276,6 @@ void cScenePlay::PlaceObjects() {
     cItemDef& place = g_Stage.m_ItemPlaces.At(j);
     SpawnItem(g_ItemList, place.m_sBlockX, place.m_sBlockY, m_nItemIdCount, place);
   }
-  DebugLogf("11");
-  DebugLogf("12");
-  DebugLogf("C");
-  DebugLogf("D");
 }
 
 void cScenePlay::FireBeforeStart() {

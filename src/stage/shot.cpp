@@ -53,7 +53,7 @@ int ShotStepsOf(double v) {
 const cSwordTypeEntry* FindSwordEntry(int type, int entry) {
   auto& types = g_Database.m_SwordTypes;
   if (types.empty()) {
-    WriteReportLogAndDebugLogF("sword type %d: the database has no sword types", type);
+    WriteReportLogAndDebugLog("sword type %d: the database has no sword types", type);
     return nullptr;
   }
   const cSwordType& t = types.At(type);

@@ -7,12 +7,13 @@
 
 namespace {
 
-// A picture that cannot be loaded leaves an empty surface; the stage goes on without it.
+// A picture that cannot be loaded leaves an empty surface; the stage goes on without it. `kind`
+// names the picture in the log line.
 void LoadOrLog(DDSURFACEDATA* sd, const std::string& file, int ddMemory, int memoryType, int mirrorW,
-               const char* failText) {
+               const char* kind) {
   const int result =
       DDCreateSurfaceFromFile(sd, file.c_str(), TRUE, g_nBpp, ddMemory, memoryType, nullptr, FALSE, mirrorW, 0, FALSE);
-  if (!DDCheckSurfaceError(result)) WriteReportLog(failText, file.c_str());
+  if (!DDCheckSurfaceError(result)) WriteReportLog("%s %s 読み込み失敗！", kind, file.c_str());
 }
 
 }  // namespace
@@ -28,11 +29,11 @@ void cScenePlay::LoadExclusiveBitmaps() {
     // Mirrored cell by cell, so each cell faces the other way where it stands.
     const int cell = bmp.m_nCellSizeFlag && bmp.m_nCellSize > 0 ? bmp.m_nCellSize * 32 : 32;
     DDSURFACEDATA* s = &Off_CharaExc[(i - 1) * 4];
-    const char* fail = "専用bmp %s 読み込み失敗！";
-    LoadOrLog(&s[0], bmp.m_strFile, 0, DTMEMORYTYPE_VIDEO_RT, 0, fail);
-    LoadOrLog(&s[1], bmp.m_strFile, 0, DTMEMORYTYPE_VIDEO_RT, cell, fail);
-    LoadOrLog(&s[2], bmp.m_strFile, 1, DTMEMORYTYPE_SYSTEM, 0, fail);
-    LoadOrLog(&s[3], bmp.m_strFile, 1, DTMEMORYTYPE_SYSTEM, cell, fail);
+    const char* kind = "専用bmp";
+    LoadOrLog(&s[0], bmp.m_strFile, 0, DTMEMORYTYPE_VIDEO_RT, 0, kind);
+    LoadOrLog(&s[1], bmp.m_strFile, 0, DTMEMORYTYPE_VIDEO_RT, cell, kind);
+    LoadOrLog(&s[2], bmp.m_strFile, 1, DTMEMORYTYPE_SYSTEM, 0, kind);
+    LoadOrLog(&s[3], bmp.m_strFile, 1, DTMEMORYTYPE_SYSTEM, cell, kind);
   }
 }
 
@@ -44,8 +45,8 @@ void cScenePlay::LoadEffectBitmaps() {
   g_EffectSlots.resize((n - 1) * 2);
   for (size_t i = 1; i < n; ++i) {
     const cEffectDef& effect = g_Database.m_Effects[i];
-    const char* fail = "エフェクト %s 読み込み失敗！";
-    LoadOrLog(&Off_Effect[(i - 1) * 2], effect.m_strFile, 0, DTMEMORYTYPE_VIDEO_RT, 0, fail);
-    LoadOrLog(&Off_Effect[(i - 1) * 2 + 1], effect.m_strFile, 1, DTMEMORYTYPE_SYSTEM, 0, fail);
+    const char* kind = "エフェクト";
+    LoadOrLog(&Off_Effect[(i - 1) * 2], effect.m_strFile, 0, DTMEMORYTYPE_VIDEO_RT, 0, kind);
+    LoadOrLog(&Off_Effect[(i - 1) * 2 + 1], effect.m_strFile, 1, DTMEMORYTYPE_SYSTEM, 0, kind);
   }
 }

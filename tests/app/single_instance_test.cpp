@@ -1,6 +1,8 @@
-// Single instance at start-up: a lock that cannot be made stops the start with a reason, and a
-// running copy that does not close when asked is not joined by a second one.
+// Single instance at start-up: a lock that cannot be made stops the start with a reason, a
+// running copy that does not close when asked is not joined by a second one, and a lock file that
+// does not take the process id is reported.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +54,24 @@ TEST_F(SingleInstance, TakeoverOfACopyThatDoesNotCloseGivesUp) {
   EXPECT_EQ(kill(stubborn, 0), 0) << "the running copy was left alone";
   kill(stubborn, SIGKILL);
   waitpid(stubborn, nullptr, 0);
+}
+
+TEST_F(SingleInstance, AProcessIdTheLockFileDoesNotTakeIsReported) {
+  const std::string line = "cannot write the process id into the single-instance lock";
+  {
+    // A pipe is a lock but cannot be truncated: the copy runs, and says that it cannot be asked.
+    t4::platform::InstanceLock piped("ゲーム", project.Path().string());
+    ASSERT_EQ(mkfifo(piped.Path().c_str(), 0600), 0);
+    EXPECT_EQ(Run("--headless --frames 5"), 0) << Stderr();
+    EXPECT_NE(Log().find(line), std::string::npos) << Log();
+    std::filesystem::remove(piped.Path());
+  }
+  // A running copy without its id: this copy starts beside it without the lock, so it has no id
+  // to publish and nothing to report.
+  t4::platform::InstanceLock held("ゲーム", project.Path().string());
+  ASSERT_TRUE(held.TryAcquire());
+  EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 0) << Stderr();
+  EXPECT_EQ(Log().find(line), std::string::npos) << Log();
 }
 
 }  // namespace

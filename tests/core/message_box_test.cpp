@@ -38,6 +38,16 @@ TEST_F(MessageBoxes, ErrorBoxesHaveTheErrorCaptionAndBoundedText) {
   EXPECT_EQ(boxes[3].text, std::string(1023, 'y'));
 }
 
+TEST_F(MessageBoxes, LogAndBoxShowTheLoggedTextAFinishedOneUnchanged) {
+  EXPECT_EQ(WriteReportLogAndErrorBox("100%d %s"), 1);
+  EXPECT_EQ(WriteReportLogAndErrorBox("%s の読み込みに失敗しました！", "System.ini"), 1);
+  auto boxes = m_boxes.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "100%d %s");
+  EXPECT_EQ(boxes[1].text, "System.ini の読み込みに失敗しました！");
+  EXPECT_EQ(Log(), boxes[0].text + "\r\n" + boxes[1].text + "\r\n");
+}
+
 bool s_bHookHandles = false;
 int s_nHookCalls = 0;
 bool FullScreenHook(const char*, const char*, UINT, int* pnResult) {

@@ -1,6 +1,9 @@
 // The single-instance lock makes its folder when it is missing, and says so when it cannot have
-// a lock at all instead of letting a copy run unguarded.
+// a lock at all instead of letting a copy run unguarded; the holder's process id is published
+// when the lock file takes it, and a file that does not take it is reported.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -32,6 +35,25 @@ TEST(InstanceLockFolder, MissingFolderIsCreatedAndAnImpossibleOneIsReported) {
       EXPECT_FALSE(other.Unavailable());
     }
   }
+}
+
+TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
+  t4::test::TempDir dir;
+  t4::platform::InstanceLock lock("game", dir.Path().string());
+  EXPECT_FALSE(lock.PublishProcessId()) << "published without holding the lock";
+  ASSERT_TRUE(lock.TryAcquire());
+  EXPECT_EQ(lock.RunningProcessId(), 0);
+  EXPECT_TRUE(lock.PublishProcessId());
+  EXPECT_EQ(lock.RunningProcessId(), getpid());
+  lock.Release();
+  EXPECT_EQ(lock.RunningProcessId(), 0);
+
+  // A lock file that cannot be truncated or written (a pipe) is still a lock, but takes no id.
+  t4::test::TempDir pipeDir;
+  t4::platform::InstanceLock piped("game", pipeDir.Path().string());
+  ASSERT_EQ(mkfifo(piped.Path().c_str(), 0600), 0);
+  ASSERT_TRUE(piped.TryAcquire());
+  EXPECT_FALSE(piped.PublishProcessId());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/stage_file.h"
 #include "gfx/scene_surfaces.h"
+#include "core/report_log.h"
 #include "core/timing.h"
 #include "persist/save_data.h"
 #include "persist/system_data.h"
@@ -266,6 +267,26 @@ TEST_F(StageDrawTest, SightMaskLeavesAHoleAroundTheHero) {
     EXPECT_EQ(At(cx + c.dx, cy + c.dy), c.expected) << c.shape << " r " << c.radius << " at " << c.dx << "," << c.dy;
     EXPECT_EQ(h.CloseRequests(), 0);
   }
+}
+
+TEST_F(StageDrawTest, PicturesThatDoNotLoadAreLoggedByKindAndFile) {
+  Begin(OpenField());
+  ASSERT_EQ(InitReportLog((h.ProjectDir() / "Report_Game.txt").string().c_str()), 1);
+  g_Database.m_CharaExcs.resize(2);
+  g_Database.m_CharaExcs[1].m_strFile = "bmp\\no_exc.bmp";
+  g_Database.m_Effects.resize(2);
+  g_Database.m_Effects[1].m_strFile = "bmp\\no_effect.bmp";
+  h.Scene().LoadExclusiveBitmaps();
+  h.Scene().LoadEffectBitmaps();
+  // Four surfaces for an exclusive bitmap, two for an effect, each with its line.
+  const std::string log = ReadFile(h.ProjectDir() / "Report_Game.txt");
+  auto count = [&log](const std::string& line) {
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\n専用bmp bmp\\no_exc.bmp 読み込み失敗！\r\n"), 4) << log;
+  EXPECT_EQ(count("\nエフェクト bmp\\no_effect.bmp 読み込み失敗！\r\n"), 2) << log;
 }
 
 TEST_F(StageDrawTest, GraphicSourceByKind) {

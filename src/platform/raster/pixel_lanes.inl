@@ -102,8 +102,10 @@ int KeyedRow(T* d, const T* s, int n, T key) {
   for (; i + P <= n; i += P) {
     const typename V::R sv = V::Load(s + i);
     const typename V::R clear = V::template Eq<T>(sv, k);
-    if (V::NoneSet(clear, clear)) V::Store(d + i, sv);
-    else V::Store(d + i, V::Select(clear, V::Load(d + i), sv));
+    if (V::NoneSet(clear, clear))
+      V::Store(d + i, sv);
+    else
+      V::Store(d + i, V::Select(clear, V::Load(d + i), sv));
   }
   return i;
 }
@@ -251,8 +253,9 @@ typename V::R Convert16(typename V::R p) {
     return p;
   } else if constexpr (FROM == LANES_1555) {
     // 1555 -> 565: red and green move up a bit, green's top bit is replicated into its low bit.
-    return V::Or(V::Or(V::template Sll16<1>(V::And(p, V::Set16(0x7FE0))), V::And(V::template Srl16<4>(p), V::Set16(0x20))),
-                 V::And(p, V::Set16(0x1F)));
+    return V::Or(
+        V::Or(V::template Sll16<1>(V::And(p, V::Set16(0x7FE0))), V::And(V::template Srl16<4>(p), V::Set16(0x20))),
+        V::And(p, V::Set16(0x1F)));
   } else {
     return V::Or(V::Or(V::Set16(0x8000), V::And(V::template Srl16<1>(p), V::Set16(0x7FE0))), V::And(p, V::Set16(0x1F)));
   }
@@ -268,8 +271,10 @@ int ConvertRow16(uint16_t* d, const uint16_t* s, int n, bool keyed) {
     const typename V::R sv = V::Load(s + i);
     const typename V::R out = Convert16<V, FROM, TO>(sv);
     // The target is read only under texels of both kinds.
-    if (!keyed || !Layout16<FROM>::ALPHA || V::AllSet(sv, top)) V::Store(d + i, out);
-    else if (!V::NoneSet(sv, top)) V::Store(d + i, V::Select(V::template Sra16<15>(sv), out, V::Load(d + i)));
+    if (!keyed || !Layout16<FROM>::ALPHA || V::AllSet(sv, top))
+      V::Store(d + i, out);
+    else if (!V::NoneSet(sv, top))
+      V::Store(d + i, V::Select(V::template Sra16<15>(sv), out, V::Load(d + i)));
   }
   return i;
 }

@@ -34,6 +34,12 @@ std::string SafeName(const std::string& name) {
   return out;
 }
 
+// Replaces the lock file's text (a process id, or nothing). False when it was not written whole.
+bool ReplaceText(int fd, const std::string& text) {
+  if (ftruncate(fd, 0) != 0) return false;
+  return text.empty() || pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
 }  // namespace
 
 InstanceLock::InstanceLock(const std::string& name, const std::string& folder) {
@@ -61,8 +67,9 @@ bool InstanceLock::TryAcquire() {
   if (m_fd < 0) return false;
   if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) return false;
   m_held = true;
-  if (ftruncate(m_fd, 0) != 0) {
-  }
+  // An earlier copy's id goes at once. The lock is held even when it cannot: PublishProcessId
+  // replaces the text, or says that it cannot.
+  ReplaceText(m_fd, "");
   return true;
 }
 
@@ -85,17 +92,16 @@ int InstanceLock::RunningProcessId() const {
   return pid > 0 ? pid : 0;
 }
 
-void InstanceLock::PublishProcessId() {
-  if (!m_held || m_fd < 0) return;
-  const std::string text = std::to_string(getpid()) + "\n";
-  if (ftruncate(m_fd, 0) != 0 || pwrite(m_fd, text.data(), text.size(), 0) < 0) {
-  }
+bool InstanceLock::PublishProcessId() {
+  if (!m_held || m_fd < 0) return false;
+  return ReplaceText(m_fd, std::to_string(getpid()) + "\n");
 }
 
 void InstanceLock::Release() {
   if (m_fd < 0) return;
-  if (m_held && ftruncate(m_fd, 0) != 0) {
-  }
+  // Only a copy that finds the lock held reads the id, and the holder cleared the text when it
+  // took the lock: an id left here when the clearing fails misleads no one.
+  if (m_held) ReplaceText(m_fd, "");
   close(m_fd);  // also drops the flock
   m_fd = -1;
   m_held = false;

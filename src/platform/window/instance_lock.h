@@ -26,8 +26,9 @@ class InstanceLock {
   bool AcquireWithin(int timeoutMs);
   // The process id the running copy wrote (0 when none: it has no window yet).
   int RunningProcessId() const;
-  // Writes this process's id (the window exists now).
-  void PublishProcessId();
+  // Writes this process's id (the window exists now). False when the file does not take it: a
+  // second copy then cannot ask this one to close.
+  bool PublishProcessId();
   void Release();
   bool Held() const { return m_held; }
   const std::string& Path() const { return m_path; }
