@@ -91,7 +91,7 @@ bool ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig) {
   if (size >= 100) lpConfig->m_nEntryCount = ReadInt32(data + 96);
   if (size >= 104) lpConfig->m_nJoyCount = ReadInt32(data + 100);
   if (size >= 108) lpConfig->m_bCustom = ReadInt32(data + 104);
-  const bool bWhole = size == KEYCONFIG_FILE_SIZE && lpConfig->m_nEntryCount >= KEYCONFIG_MIN_ENTRIES &&
+  const bool bWhole = size >= KEYCONFIG_FILE_SIZE && lpConfig->m_nEntryCount >= KEYCONFIG_MIN_ENTRIES &&
                       lpConfig->m_nEntryCount <= KEYCONFIG_ENTRY_COUNT && lpConfig->m_nJoyCount >= 0 &&
                       lpConfig->m_nJoyCount <= KEYCONFIG_MAX_JOYSTICKS;
   // The entry count decides how many entries are read as buttons, and the joystick count how many
@@ -110,8 +110,8 @@ int LoadKeyConfig(const char* path, cKeyConfig* lpConfig) {
     if (t4::platform::FileExists(path ? path : "")) ReportSettingsDefaults(path);
     return 0;
   }
-  // One byte more than the file holds tells a longer file from a whole one.
-  uint8_t buffer[KEYCONFIG_FILE_SIZE + 1] = {};
+  // The record is the first 108 bytes; whatever follows them is not read.
+  uint8_t buffer[KEYCONFIG_FILE_SIZE] = {};
   const size_t size = fread(buffer, 1, sizeof(buffer), fp);
   const bool bReadFailed = ferror(fp) != 0;
   fclose(fp);

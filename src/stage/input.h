@@ -50,12 +50,12 @@ struct cKeyConfig {
 
 extern cKeyConfig g_KeyConfig;
 
-// 1 after reading a whole file; 0 when it is missing or damaged (the record is untouched and the
-// caller uses the defaults; a damaged file is logged).
+// 1 after reading a whole file (its first 108 bytes; more are not read); 0 when it is missing or damaged (the record is
+// untouched and the caller uses the defaults; a damaged file is logged).
 int LoadKeyConfig(const char* path, cKeyConfig* lpConfig);
 // Reads the file's bytes into the record, field by field as far as they reach, with the counts
 // pulled into the ranges the input can serve. False when the bytes are no whole key configuration:
-// not 108 bytes, or counts outside those ranges.
+// fewer than 108 bytes, or counts outside those ranges.
 bool ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig);
 void SetDefaultKeyConfig(cKeyConfig* lpConfig);
 

@@ -169,7 +169,6 @@ TEST(KeyConfigTest, AWholeFileIsReadAndADamagedOneLeavesTheDefaultsWithOneLine) 
       {"empty", "", true},
       {"cut", KeyConfigFile(12, 1, 1, 50), true},
       {"one byte short", KeyConfigFile(12, 1, 1, 107), true},
-      {"one byte more", KeyConfigFile(12, 1, 1) + "x", true},
       {"random bytes", random, true},
       {"huge counts", KeyConfigFile(100000, 1 << 30, 1), true},
       {"negative counts", KeyConfigFile(-5, -1, 1), true},
@@ -187,22 +186,32 @@ TEST(KeyConfigTest, AWholeFileIsReadAndADamagedOneLeavesTheDefaultsWithOneLine) 
               c.damaged ? path + " を読み込めないため、初期設定を使います\r\n" : "");
   }
 
-  const std::string path = dir.WriteFile("KeyConfig.dat", KeyConfigFile(12, 2, 1)).string();
-  const std::string before = dir.ReadFile("Report_Game.txt");
-  cKeyConfig config;
-  ASSERT_EQ(LoadKeyConfig(path.c_str(), &config), 1);
-  EXPECT_EQ(config.m_nEntryCount, 12);
-  EXPECT_EQ(config.m_nJoyCount, 2);
-  EXPECT_EQ(config.m_bCustom, 1);
-  EXPECT_EQ(config.m_Entries[0].sCode, 0x41);
-  EXPECT_EQ(config.m_Entries[11].sCode, 0x4C);
-  EXPECT_EQ(dir.ReadFile("Report_Game.txt"), before);
+  // Bytes after the record are not read.
+  for (const std::string& bytes : {KeyConfigFile(12, 2, 1), KeyConfigFile(12, 2, 1) + "more"}) {
+    SCOPED_TRACE(bytes.size());
+    const std::string path = dir.WriteFile("KeyConfig.dat", bytes).string();
+    const std::string before = dir.ReadFile("Report_Game.txt");
+    cKeyConfig config;
+    ASSERT_EQ(LoadKeyConfig(path.c_str(), &config), 1);
+    EXPECT_EQ(config.m_nEntryCount, 12);
+    EXPECT_EQ(config.m_nJoyCount, 2);
+    EXPECT_EQ(config.m_bCustom, 1);
+    EXPECT_EQ(config.m_Entries[0].sCode, 0x41);
+    EXPECT_EQ(config.m_Entries[11].sCode, 0x4C);
+    EXPECT_EQ(dir.ReadFile("Report_Game.txt"), before);
+  }
 
   // Whatever the bytes, the reader keeps the counts within what the input serves.
-  const std::string huge = KeyConfigFile(100000, 1 << 30, 1);
-  EXPECT_FALSE(ReadKeyConfig(reinterpret_cast<const uint8_t*>(huge.data()), huge.size(), &config));
-  EXPECT_EQ(config.m_nEntryCount, 12);
-  EXPECT_EQ(config.m_nJoyCount, 16);
+  struct Counts {
+    int32_t entries, joys, keptEntries, keptJoys;
+  };
+  for (const Counts& c : {Counts{100000, 1 << 30, 12, 16}, Counts{-5, -1, 4, 0}}) {
+    const std::string bytes = KeyConfigFile(c.entries, c.joys, 1);
+    cKeyConfig config;
+    EXPECT_FALSE(ReadKeyConfig(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &config));
+    EXPECT_EQ(config.m_nEntryCount, c.keptEntries);
+    EXPECT_EQ(config.m_nJoyCount, c.keptJoys);
+  }
 }
 
 TEST(KeyMappingTest, KeysOfTheKeyboardGiveTheirVirtualKeyCodes) {
