@@ -155,7 +155,8 @@ std::string KeyConfigFile(int32_t entries, int32_t joys, int32_t custom, size_t 
 TEST(KeyConfigTest, AWholeFileIsReadAndADamagedOneLeavesTheDefaultsWithOneLine) {
   t4::test::TempDir dir;
   ASSERT_EQ(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()), 1);
-  std::string random(108, '\0');
+  // Longer than a record, as a file longer than 108 bytes is read as its first 108.
+  std::string random(300, '\0');
   uint32_t state = 7;
   for (char& c : random) c = static_cast<char>((state = state * 214013u + 2531011u) >> 16);
   std::filesystem::create_directories(dir.Path() / "folder/KeyConfig.dat");
