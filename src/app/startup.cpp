@@ -313,7 +313,10 @@ bool InitGame(const char* szCmdLine, int) {
   if (!InitFonts()) return false;
   for (cInput& input : g_Input) input.SetJoyButtons();
   if (!LoadKeyConfig(g_Paths[PATH_KEY_CONFIG], &g_KeyConfig)) SetDefaultKeyConfig(&g_KeyConfig);
-  g_OptionData.LoadFromFile(g_Paths[PATH_OPTION]);
+  // A missing Option.dat is a first start and damaged contents are logged by the reader; a folder
+  // in its place does not even open, so it is said here.
+  if (!g_OptionData.LoadFromFile(g_Paths[PATH_OPTION]) && t4::platform::IsDirectory(g_Paths[PATH_OPTION]))
+    ReportSettingsDefaults(g_Paths[PATH_OPTION]);
   if (g_nBpp == 8 && !lpDTCon && !ApplyPaletteVariation(g_OptionData.m_nColourVariation)) return false;
   InitSound();
   for (auto [record, path] : {std::pair<cRecord*, int>{&g_WorldMap, PATH_WORLD_MAP},

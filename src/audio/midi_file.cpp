@@ -101,11 +101,15 @@ bool cSmf::ParseTracks(const BYTE* lpContents, uint32_t nSize, std::vector<std::
   tracks.assign(count, {});
   uint32_t pos = 14;
   uint32_t latestEnd = 0;
+  // A track that runs out of data, or lacks its end event, still plays as far as it goes; the
+  // author learns of it once, since a cut song otherwise just sounds clipped.
+  bool bCut = false;
   for (uint32_t t = 0; t < count; ++t) {
     std::vector<SMFEVENT>& list = tracks[t];
     // "MTrk" and the track length: tracks follow one another, each ended by its end event.
     if (nSize - pos < 8) {
       pos = nSize;
+      bCut = true;
       continue;
     }
     // Tracks are read up to their end event, whatever their declared length says; a track that
@@ -169,11 +173,13 @@ bool cSmf::ParseTracks(const BYTE* lpContents, uint32_t nSize, std::vector<std::
     }
     if (!ended) {
       // A track without its end event ends with its data.
+      bCut = true;
       if (tick > latestEnd) latestEnd = tick;
       if (!(nextAtDeclaredEnd && pos == declaredEnd)) pos = nSize;
     }
   }
   tracks.back().push_back(SMFEVENT{latestEnd, 0xFF, SMF_SYNTHETIC, 2});
+  if (bCut) WriteReportLogAndDebugLogF("Midi %s Init トラック終端がない", m_strFile.c_str());
   return true;
 }
 

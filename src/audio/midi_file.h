@@ -2,8 +2,9 @@
 // track whose events (from every track, in time order) each carry their own status byte, ending
 // with one end-of-track event at the latest end of all tracks.
 //
-// Every read stays inside the file: a track that runs out of data ends there, and a file that
-// cannot be read as MIDI is refused with a line in the report log and leaves the image empty.
+// Every read stays inside the file: a track that runs out of data ends there (one line in the
+// report log says so), and a file that cannot be read as MIDI is refused with a line in the report
+// log and leaves the image empty.
 #pragma once
 
 #include <cstdint>

@@ -4,10 +4,25 @@
 
 #include "audio/sound_effects.h"
 #include "core/message_box.h"
+#include "core/report_log.h"
 
 namespace {
 
+using t4::platform::OggLoad;
+
 std::shared_ptr<VOXOBJECT> CreateVox() { return std::make_shared<VOXOBJECT>(); }
+
+// A song that does not load leaves the scene silent: the log tells the author which file and why,
+// in the form of the MIDI reader's lines.
+void LogLoadFailure(const char* lpFile, OggLoad result) {
+  switch (result) {
+    case OggLoad::Ok: return;
+    case OggLoad::CannotRead: WriteReportLogAndDebugLogF("Ogg %s Create ファイルが開けません", lpFile); return;
+    case OggLoad::Empty: WriteReportLogAndDebugLogF("Ogg %s Init ファイルが空", lpFile); return;
+    case OggLoad::TooLarge: WriteReportLogAndDebugLogF("Ogg %s Init ファイルが大きすぎる", lpFile); return;
+    case OggLoad::NotVorbis: WriteReportLogAndDebugLogF("Ogg %s Init Ogg Vorbisでない", lpFile); return;
+  }
+}
 
 }  // namespace
 
@@ -51,7 +66,9 @@ bool cOggPlayer::Play(int nChannel, const BGMOGGSLOT* lpSlot, bool bLoop, int nV
   VOXOBJECT* object = GetObject(nChannel);
   if (!object) return false;
   object->Reset();
-  if (!object->Load(lpSlot->szFile)) {
+  const OggLoad loaded = object->Load(lpSlot->szFile);
+  if (loaded != OggLoad::Ok) {
+    LogLoadFailure(lpSlot->szFile, loaded);
     m_nPlayingChannel = -1;
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/report_log.h"
 #include "platform/present/display.h"
 #include "platform/system_info.h"
 
@@ -30,6 +31,10 @@ void GetScreenSize(int* pnWidth, int* pnHeight) {
 void SetWindowDataScreenSize(int nWidth, int nHeight) {
   s_nScreenWidth = nWidth;
   s_nScreenHeight = nHeight;
+}
+
+void ReportSettingsDefaults(const char* path) {
+  WriteReportLogF("%s を読み込めないため、初期設定を使います", path ? path : "");
 }
 
 int cCheckedUserRecord::Load(FILE* fp) {

@@ -86,6 +86,10 @@ class cWindowData : public cRecord {
 // display, the largest window the game makes (500% of 640 x 480) is assumed.
 void SetWindowDataScreenSize(int nWidth, int nHeight);
 
+// The report-log line for a player's settings file that is there but cannot be used: the defaults
+// take its place. A missing file is a first start and gets no line.
+void ReportSettingsDefaults(const char* path);
+
 extern cOptionData g_OptionData;
 extern cBootData g_BootData;
 extern cWindowData g_WindowData;

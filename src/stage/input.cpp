@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "persist/user_records.h"
 #include "platform/files.h"
 #include "platform/window/input_devices.h"
 
@@ -80,7 +81,7 @@ void SetDefaultKeyConfig(cKeyConfig* lpConfig) {
   lpConfig->m_bCustom = 0;
 }
 
-void ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig) {
+bool ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig) {
   // Field by field, as far as the file reaches: a short file leaves the rest as it was.
   for (int i = 0; i < KEYCONFIG_ENTRY_COUNT; ++i) {
     const size_t at = static_cast<size_t>(i) * 8;
@@ -90,21 +91,38 @@ void ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig) {
   if (size >= 100) lpConfig->m_nEntryCount = ReadInt32(data + 96);
   if (size >= 104) lpConfig->m_nJoyCount = ReadInt32(data + 100);
   if (size >= 108) lpConfig->m_bCustom = ReadInt32(data + 104);
+  const bool bWhole = size >= KEYCONFIG_FILE_SIZE && lpConfig->m_nEntryCount >= KEYCONFIG_MIN_ENTRIES &&
+                      lpConfig->m_nEntryCount <= KEYCONFIG_ENTRY_COUNT && lpConfig->m_nJoyCount >= 0 &&
+                      lpConfig->m_nJoyCount <= KEYCONFIG_MAX_JOYSTICKS;
   // The entry count decides how many entries are read as buttons, and the joystick count how many
   // joysticks are queried every frame: both must stay within what the record and the input hold.
   if (lpConfig->m_nEntryCount < KEYCONFIG_MIN_ENTRIES) lpConfig->m_nEntryCount = KEYCONFIG_MIN_ENTRIES;
   if (lpConfig->m_nEntryCount > KEYCONFIG_ENTRY_COUNT) lpConfig->m_nEntryCount = KEYCONFIG_ENTRY_COUNT;
   if (lpConfig->m_nJoyCount < 0) lpConfig->m_nJoyCount = 0;
   if (lpConfig->m_nJoyCount > KEYCONFIG_MAX_JOYSTICKS) lpConfig->m_nJoyCount = KEYCONFIG_MAX_JOYSTICKS;
+  return bWhole;
 }
 
 int LoadKeyConfig(const char* path, cKeyConfig* lpConfig) {
   FILE* fp = t4::platform::OpenFile(path ? path : "", "rb");
-  if (!fp) return 0;
+  if (!fp) {
+    // Missing is a first start; there but not a file (a folder in its place) is damage.
+    if (t4::platform::FileExists(path ? path : "")) ReportSettingsDefaults(path);
+    return 0;
+  }
+  // The record is the first 108 bytes; whatever follows them is not read.
   uint8_t buffer[KEYCONFIG_FILE_SIZE] = {};
   const size_t size = fread(buffer, 1, sizeof(buffer), fp);
+  const bool bReadFailed = ferror(fp) != 0;
   fclose(fp);
-  ReadKeyConfig(buffer, size, lpConfig);
+  // Nothing is taken from a damaged file: half a set-up, or keys made of random bytes, could leave
+  // the player unable to move.
+  cKeyConfig read = *lpConfig;
+  if (bReadFailed || !ReadKeyConfig(buffer, size, &read)) {
+    ReportSettingsDefaults(path);
+    return 0;
+  }
+  *lpConfig = read;
   return 1;
 }
 

@@ -50,11 +50,13 @@ struct cKeyConfig {
 
 extern cKeyConfig g_KeyConfig;
 
-// 1 after reading the file (a short file fills only what it holds), 0 when it cannot be opened
-// (the record is untouched). Counts are pulled into the ranges the input can serve.
+// 1 after reading a whole file (its first 108 bytes; more are not read); 0 when it is missing or damaged (the record is
+// untouched and the caller uses the defaults; a damaged file is logged).
 int LoadKeyConfig(const char* path, cKeyConfig* lpConfig);
-// The same from the file's bytes.
-void ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig);
+// Reads the file's bytes into the record, field by field as far as they reach, with the counts
+// pulled into the ranges the input can serve. False when the bytes are no whole key configuration:
+// fewer than 108 bytes, or counts outside those ranges.
+bool ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig);
 void SetDefaultKeyConfig(cKeyConfig* lpConfig);
 
 struct INPUTVALUE {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/report_log.h"
 #include "stage/input.h"
 #include "platform/window/input_devices.h"
 #include "support/le_writer.h"
@@ -149,34 +152,67 @@ std::string KeyConfigFile(int32_t entries, int32_t joys, int32_t custom, size_t 
   return w.Bytes().substr(0, cut);
 }
 
-TEST(KeyConfigTest, FileIsReadAndCountsAreKeptInRange) {
+TEST(KeyConfigTest, AWholeFileIsReadAndADamagedOneLeavesTheDefaultsWithOneLine) {
+  t4::test::TempDir dir;
+  ASSERT_EQ(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()), 1);
+  // Longer than a record, as a file longer than 108 bytes is read as its first 108.
+  std::string random(300, '\0');
+  uint32_t state = 7;
+  for (char& c : random) c = static_cast<char>((state = state * 214013u + 2531011u) >> 16);
+  std::filesystem::create_directories(dir.Path() / "folder/KeyConfig.dat");
   struct Case {
     const char* name;
-    std::string bytes;
-    int32_t entries, joys, custom;
-    int16_t lastCode;
+    std::optional<std::string> bytes;  // none: no file (missing, or the folder above when damaged)
+    bool damaged;
   } cases[] = {
-      {"whole file", KeyConfigFile(12, 2, 1), 12, 2, 1, 0x4C},
-      {"huge counts", KeyConfigFile(100000, 1 << 30, 1), 12, 16, 1, 0x4C},
-      {"negative counts", KeyConfigFile(-5, -1, 1), 4, 0, 1, 0x4C},
-      {"short file", KeyConfigFile(12, 1, 1, 50), 12, 1, 0, 0x46},
+      {"missing", std::nullopt, false},
+      {"folder in its place", std::nullopt, true},
+      {"empty", "", true},
+      {"cut", KeyConfigFile(12, 1, 1, 50), true},
+      {"one byte short", KeyConfigFile(12, 1, 1, 107), true},
+      {"random bytes", random, true},
+      {"huge counts", KeyConfigFile(100000, 1 << 30, 1), true},
+      {"negative counts", KeyConfigFile(-5, -1, 1), true},
   };
   for (const Case& c : cases) {
-    t4::test::TempDir dir;
-    const std::string path = dir.WriteFile("KeyConfig.dat", c.bytes).string();
+    SCOPED_TRACE(c.name);
+    std::string path = (dir.Path() / (c.damaged ? "folder" : "none") / "KeyConfig.dat").string();
+    if (c.bytes) path = dir.WriteFile(std::string(c.name) + "/KeyConfig.dat", *c.bytes).string();
     cKeyConfig config;
-    SetDefaultKeyConfig(&config);
-    ASSERT_EQ(LoadKeyConfig(path.c_str(), &config), 1) << c.name;
-    EXPECT_EQ(config.m_nEntryCount, c.entries) << c.name;
-    EXPECT_EQ(config.m_nJoyCount, c.joys) << c.name;
-    EXPECT_EQ(config.m_bCustom, c.custom) << c.name;
-    EXPECT_EQ(config.m_Entries[0].sCode, 0x41) << c.name;
-    EXPECT_EQ(config.m_Entries[11].sCode, c.lastCode) << c.name;
+    config.m_nJoyCount = 9;
+    const std::string before = dir.ReadFile("Report_Game.txt");
+    EXPECT_EQ(LoadKeyConfig(path.c_str(), &config), 0);
+    EXPECT_EQ(config.m_nJoyCount, 9);
+    EXPECT_EQ(dir.ReadFile("Report_Game.txt").substr(before.size()),
+              c.damaged ? path + " を読み込めないため、初期設定を使います\r\n" : "");
   }
-  cKeyConfig untouched;
-  untouched.m_nJoyCount = 9;
-  EXPECT_EQ(LoadKeyConfig("no such file", &untouched), 0);
-  EXPECT_EQ(untouched.m_nJoyCount, 9);
+
+  // Bytes after the record are not read.
+  for (const std::string& bytes : {KeyConfigFile(12, 2, 1), KeyConfigFile(12, 2, 1) + "more"}) {
+    SCOPED_TRACE(bytes.size());
+    const std::string path = dir.WriteFile("KeyConfig.dat", bytes).string();
+    const std::string before = dir.ReadFile("Report_Game.txt");
+    cKeyConfig config;
+    ASSERT_EQ(LoadKeyConfig(path.c_str(), &config), 1);
+    EXPECT_EQ(config.m_nEntryCount, 12);
+    EXPECT_EQ(config.m_nJoyCount, 2);
+    EXPECT_EQ(config.m_bCustom, 1);
+    EXPECT_EQ(config.m_Entries[0].sCode, 0x41);
+    EXPECT_EQ(config.m_Entries[11].sCode, 0x4C);
+    EXPECT_EQ(dir.ReadFile("Report_Game.txt"), before);
+  }
+
+  // Whatever the bytes, the reader keeps the counts within what the input serves.
+  struct Counts {
+    int32_t entries, joys, keptEntries, keptJoys;
+  };
+  for (const Counts& c : {Counts{100000, 1 << 30, 12, 16}, Counts{-5, -1, 4, 0}}) {
+    const std::string bytes = KeyConfigFile(c.entries, c.joys, 1);
+    cKeyConfig config;
+    EXPECT_FALSE(ReadKeyConfig(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &config));
+    EXPECT_EQ(config.m_nEntryCount, c.keptEntries);
+    EXPECT_EQ(config.m_nJoyCount, c.keptJoys);
+  }
 }
 
 TEST(KeyMappingTest, KeysOfTheKeyboardGiveTheirVirtualKeyCodes) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "program_runner.h"
@@ -29,6 +30,37 @@ TEST_F(RunTest, DamagedSystemDatFailsWithTheLoadersMessage) {
   EXPECT_EQ(Run("--headless --frames 10"), 1);
   EXPECT_NE(Log().find("System.dat の読み込みに失敗"), std::string::npos) << Log();
   EXPECT_NE(Stderr().find("System.dat"), std::string::npos) << Stderr();
+}
+
+TEST_F(RunTest, DamagedPlayerSettingsAreLoggedOnceAndTheDefaultsUsed) {
+  const fs::path userData = project.Path() / "user_data";
+  struct Case {
+    const char* name;
+    const char* damaged;  // the file's game path; null: none (the files are missing)
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"first start", nullptr, [] {}},
+      {"Option.dat a folder", "user_data\\Option.dat", [&] { fs::create_directories(userData / "Option.dat"); }},
+      {"KeyConfig.dat cut", "user_data\\KeyConfig.dat",
+       [&] { std::ofstream(userData / "KeyConfig.dat", std::ios::binary) << std::string(50, '\x08'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(userData / "Option.dat");
+    fs::remove_all(userData / "KeyConfig.dat");
+    fs::create_directories(userData);
+    c.damage();
+    ASSERT_EQ(Run("--headless --frames 5"), 0) << Stderr();
+    const std::string log = Log();
+    const std::string tail = "を読み込めないため、初期設定を使います";
+    size_t lines = 0;
+    for (size_t at = log.find(tail); at != std::string::npos; at = log.find(tail, at + 1)) ++lines;
+    EXPECT_EQ(lines, c.damaged ? 1u : 0u) << log;
+    if (c.damaged) {
+      EXPECT_NE(log.find(std::string(c.damaged) + " " + tail + "\r\n"), std::string::npos) << log;
+    }
+  }
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ TEST_F(MidiFileTest, RefusesFilesThatAreNotMidiOrNotFormatZeroOrOne) {
 TEST_F(MidiFileTest, DamagedTracksAreRefusedOrEndWhereTheirDataEnds) {
   const std::string notes = Event(0, {0x90, 60, 1}) + Event(10, {0x80, 60, 0});
   const std::string played = Event(0, {0x90, 60, 1}) + Event(10, {0x80, 60, 0}) + EndOfTrack(0);
+  // A track read only as far as it goes plays, and the log says so once.
+  const char* const cut = "Midi song.mid Init トラック終端がない";
   struct Case {
     const char* name;
     std::string file;
@@ -135,16 +137,18 @@ TEST_F(MidiFileTest, DamagedTracksAreRefusedOrEndWhereTheirDataEnds) {
   };
   const Case cases[] = {
       // Without an end event the track (and the file) ends with its last event.
-      {"missing end", MakeSmf({0, 96, {notes}}), played, nullptr},
+      {"missing end", MakeSmf({0, 96, {notes}}), played, cut},
       // It ends where its declared length ends when the next track starts there.
       {"missing end, more tracks", MakeSmf({1, 96, {notes, Event(0, {0x91, 1, 1}) + EndOfTrack()}}),
-       Event(0, {0x90, 60, 1}) + Event(0, {0x91, 1, 1}) + Event(10, {0x80, 60, 0}) + EndOfTrack(0), nullptr},
+       Event(0, {0x90, 60, 1}) + Event(0, {0x91, 1, 1}) + Event(10, {0x80, 60, 0}) + EndOfTrack(0), cut},
+      // Two tracks announced, one in the file.
+      {"missing track", MakeSmf({1, 96, {notes + EndOfTrack()}, 2}), played, cut},
       // An event cut short by the end of the file is dropped.
-      {"cut event", MakeSmf({0, 96, {notes + Event(5, {0x90, 61})}}), played, nullptr},
-      {"cut delta", MakeSmf({0, 96, {notes + ByteString({0x81, 0x80})}}), played, nullptr},
+      {"cut event", MakeSmf({0, 96, {notes + Event(5, {0x90, 61})}}), played, cut},
+      {"cut delta", MakeSmf({0, 96, {notes + ByteString({0x81, 0x80})}}), played, cut},
       {"data past the end", MakeSmf({0, 96, {notes + ByteString({0, 0xF0, 0x8F, 0xFF, 0xFF, 0x7F, 1, 2})}}), played,
-       nullptr},
-      {"meta cut", MakeSmf({0, 96, {notes + ByteString({0, 0xFF, 0x01, 0x05, 'a'})}}), played, nullptr},
+       cut},
+      {"meta cut", MakeSmf({0, 96, {notes + ByteString({0, 0xFF, 0x01, 0x05, 'a'})}}), played, cut},
       {"bad delta", MakeSmf({0, 96, {notes + ByteString({0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 1, 1}) + EndOfTrack()}}),
        "", "Midi song.mid Init 可変長数値が不正"},
       {"bad length", MakeSmf({0, 96, {notes + ByteString({0, 0xF0, 0x80, 0x80, 0x80, 0x80, 0x01}) + EndOfTrack()}}), "",
@@ -154,13 +158,16 @@ TEST_F(MidiFileTest, DamagedTracksAreRefusedOrEndWhereTheirDataEnds) {
        "", "Midi song.mid Init デルタタイムが大きすぎる"},
   };
   for (const Case& c : cases) {
+    const std::string before = Log();
     const std::string image = Image(c.file);
     if (c.events.empty()) {
       EXPECT_EQ(image, "") << c.name;
-      EXPECT_NE(Log().find(std::string(c.message) + "\r\n"), std::string::npos) << c.name;
     } else {
       EXPECT_EQ(Events(image), c.events) << c.name;
     }
+    const std::string log = Log();
+    ASSERT_EQ(log.substr(0, before.size()), before) << c.name;
+    EXPECT_EQ(log.substr(before.size()), std::string(c.message) + "\r\n") << c.name;
   }
   // A track without an end event whose declared length is wrong reads on into the next header;
   // what it finds there is kept within the file and closed by the one end event.
@@ -170,9 +177,11 @@ TEST_F(MidiFileTest, DamagedTracksAreRefusedOrEndWhereTheirDataEnds) {
   EXPECT_EQ(events.substr(0, notes.size()), notes);
   EXPECT_EQ(events.substr(events.size() - 3), ByteString({0xFF, 0x2F, 0x00}));
 
-  // Every tick up to the largest delta is still fine.
+  // Every tick up to the largest delta is still fine, and a whole song says nothing.
+  const std::string before = Log();
   EXPECT_EQ(Events(Image(MakeSmf({0, 96, {Event(0x0FFFFFFF, {0x90, 1, 1}) + EndOfTrack()}}))),
             Event(0x0FFFFFFF, {0x90, 1, 1}) + EndOfTrack(0));
+  EXPECT_EQ(Log(), before);
 }
 
 TEST_F(MidiFileTest, LoadsFromTheProjectFolderAndLogsAMissingFile) {

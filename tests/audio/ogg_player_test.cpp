@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "audio/bgm.h"
@@ -123,6 +125,42 @@ TEST_F(OggPlayerTest, FilesThatDoNotPlayAndAMissingLibrary) {
   }
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, "oggの初期化に失敗！");
+}
+
+TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
+  ASSERT_TRUE(m_player.Init());
+  ASSERT_TRUE(m_player.SetChannels(1));
+  std::string random(3000, '\0');
+  uint32_t state = 1;
+  for (char& c : random) c = static_cast<char>((state = state * 214013u + 2531011u) >> 16);
+  m_dir.WriteFile("bgm/empty.ogg", "");
+  m_dir.WriteFile("bgm/random.ogg", random);
+  // Cut inside the headers: nothing of the song can be decoded.
+  m_dir.WriteFile("bgm/cut.ogg", MakeOggSine(RATE, 1, RATE / 4, 440.0, 0.5).substr(0, 200));
+  std::filesystem::create_directories(m_dir.Path() / "bgm/folder.ogg");
+  struct Case {
+    const char* file;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"bgm\\empty.ogg", "Ogg bgm\\empty.ogg Init ファイルが空"},
+      {"bgm\\random.ogg", "Ogg bgm\\random.ogg Init Ogg Vorbisでない"},
+      {"bgm\\cut.ogg", "Ogg bgm\\cut.ogg Init Ogg Vorbisでない"},
+      {"bgm\\folder.ogg", "Ogg bgm\\folder.ogg Create ファイルが開けません"},
+      {"bgm\\missing.ogg", "Ogg bgm\\missing.ogg Create ファイルが開けません"},
+  };
+  const BGMOGGSLOT tone = Slot("bgm\\tone.ogg", 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(m_player.Play(0, &tone, true, 100));
+    const std::string before = ReportLog();
+    const BGMOGGSLOT bad = Slot(c.file, 100);
+    EXPECT_FALSE(m_player.Play(0, &bad, true, 100));
+    EXPECT_EQ(Rms(0.05), 0.0f);
+    const std::string log = ReportLog();
+    ASSERT_EQ(log.substr(0, before.size()), before);
+    EXPECT_EQ(log.substr(before.size()), std::string(c.line) + "\n");
+  }
 }
 
 TEST_F(OggPlayerTest, MusicManagerPlaysMidiAndOggThroughTheSoundOutput) {

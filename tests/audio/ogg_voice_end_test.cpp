@@ -35,7 +35,7 @@ TEST(OggVoiceEnd, EveryFrameOfTheStreamIsPlayed) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.channels << " channels, loops " << c.loops);
     const auto file = dir.WriteFile("song.ogg", t4::test::MakeOggSine(22050, c.channels, c.frames, 300.0, 0.5));
     t4p::OggVoice voice;
-    ASSERT_TRUE(voice.Load(file.string().c_str()));
+    ASSERT_EQ(voice.Load(file.string().c_str()), t4p::OggLoad::Ok);
     voice.SetLoopCount(c.loops);
     voice.Play();
     EXPECT_EQ(FramesPlayed(voice, 22050), static_cast<int>(c.frames) * (c.loops + 1));

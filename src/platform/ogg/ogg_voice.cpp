@@ -36,6 +36,8 @@ struct OggVoice::Song {
     auto* song = static_cast<Song*>(source);
     if (size == 0) return 0;
     const size_t n = std::min(count, (song->bytes.size() - song->position) / size);
+    // Nothing left (or nothing at all: an empty vector has no data to copy from).
+    if (n == 0) return 0;
     std::memcpy(out, song->bytes.data() + song->position, n * size);
     song->position += n * size;
     return n;
@@ -56,30 +58,41 @@ struct OggVoice::Song {
 OggVoice::OggVoice() = default;
 OggVoice::~OggVoice() = default;
 
-bool OggVoice::Load(const char* file) {
+OggLoad OggVoice::Load(const char* file) {
   Unload();
-  auto song = std::make_unique<Song>();
-  // Read and open outside the lock: the mixer keeps pulling meanwhile.
+  // Read outside the lock: the mixer keeps pulling meanwhile.
   FILE* fp = OpenFile(file ? file : "", "rb");
-  if (!fp) return false;
+  if (!fp) return OggLoad::CannotRead;
+  std::vector<uint8_t> bytes;
   uint8_t block[65536];
   size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof(block), fp)) > 0 && song->bytes.size() <= OGG_FILE_LIMIT) {
-    song->bytes.insert(song->bytes.end(), block, block + got);
+  while ((got = std::fread(block, 1, sizeof(block), fp)) > 0 && bytes.size() <= OGG_FILE_LIMIT) {
+    bytes.insert(bytes.end(), block, block + got);
   }
+  const bool failed = std::ferror(fp) != 0;
   std::fclose(fp);
-  if (song->bytes.size() > OGG_FILE_LIMIT) return false;
+  if (failed) return OggLoad::CannotRead;
+  return LoadBytes(std::move(bytes));
+}
+
+OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
+  Unload();
+  if (bytes.empty()) return OggLoad::Empty;
+  if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
+  auto song = std::make_unique<Song>();
+  song->bytes = std::move(bytes);
+  // Opened outside the lock as well.
   const ov_callbacks callbacks{&Song::Read, &Song::Seek, nullptr, &Song::Tell};
-  if (ov_open_callbacks(song.get(), &song->file, nullptr, 0, callbacks) != 0) return false;
+  if (ov_open_callbacks(song.get(), &song->file, nullptr, 0, callbacks) != 0) return OggLoad::NotVorbis;
   song->open = true;
   const vorbis_info* info = ov_info(&song->file, -1);
-  if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return false;
+  if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return OggLoad::NotVorbis;
   song->channels = info->channels;
   song->rate = static_cast<uint32_t>(info->rate);
   std::lock_guard lock(m_mutex);
   m_song = std::move(song);
   m_playing = false;
-  return true;
+  return OggLoad::Ok;
 }
 
 void OggVoice::Unload() {

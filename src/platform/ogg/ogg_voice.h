@@ -16,6 +16,9 @@ constexpr int32_t OGG_LOOP_FOREVER = 0x7FFFFFFF;
 // Files larger than this are not read.
 constexpr size_t OGG_FILE_LIMIT = 256u * 1024u * 1024u;
 
+// Why a song did not load.
+enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis };
+
 class OggVoice final : public MixerStream {
  public:
   OggVoice();
@@ -23,9 +26,11 @@ class OggVoice final : public MixerStream {
   OggVoice(const OggVoice&) = delete;
   OggVoice& operator=(const OggVoice&) = delete;
 
-  // Reads and opens the file (a game path, resolved like every file of the game); false when it
-  // cannot be read or is not Ogg Vorbis. The song loaded before is dropped either way.
-  bool Load(const char* file);
+  // Reads and opens the file (a game path, resolved like every file of the game). The song loaded
+  // before is dropped either way.
+  OggLoad Load(const char* file);
+  // The same from the file's bytes.
+  OggLoad LoadBytes(std::vector<uint8_t> bytes);
   // Drops the loaded song (stopping it).
   void Unload();
   // Unload, and the volume back to full: done before every new song.
