@@ -179,7 +179,7 @@ bool cSmf::ParseTracks(const BYTE* lpContents, uint32_t nSize, std::vector<std::
     }
   }
   tracks.back().push_back(SMFEVENT{latestEnd, 0xFF, SMF_SYNTHETIC, 2});
-  if (bCut) WriteReportLogAndDebugLogF("Midi %s Init トラック終端がない", m_strFile.c_str());
+  if (bCut) WriteReportLogAndDebugLog("Midi %s Init トラック終端がない", m_strFile.c_str());
   return true;
 }
 

@@ -17,10 +17,10 @@ std::shared_ptr<VOXOBJECT> CreateVox() { return std::make_shared<VOXOBJECT>(); }
 void LogLoadFailure(const char* lpFile, OggLoad result) {
   switch (result) {
     case OggLoad::Ok: return;
-    case OggLoad::CannotRead: WriteReportLogAndDebugLogF("Ogg %s Create ファイルが開けません", lpFile); return;
-    case OggLoad::Empty: WriteReportLogAndDebugLogF("Ogg %s Init ファイルが空", lpFile); return;
-    case OggLoad::TooLarge: WriteReportLogAndDebugLogF("Ogg %s Init ファイルが大きすぎる", lpFile); return;
-    case OggLoad::NotVorbis: WriteReportLogAndDebugLogF("Ogg %s Init Ogg Vorbisでない", lpFile); return;
+    case OggLoad::CannotRead: WriteReportLogAndDebugLog("Ogg %s Create ファイルが開けません", lpFile); return;
+    case OggLoad::Empty: WriteReportLogAndDebugLog("Ogg %s Init ファイルが空", lpFile); return;
+    case OggLoad::TooLarge: WriteReportLogAndDebugLog("Ogg %s Init ファイルが大きすぎる", lpFile); return;
+    case OggLoad::NotVorbis: WriteReportLogAndDebugLog("Ogg %s Init Ogg Vorbisでない", lpFile); return;
   }
 }
 

@@ -34,7 +34,7 @@ void SetWindowDataScreenSize(int nWidth, int nHeight) {
 }
 
 void ReportSettingsDefaults(const char* path) {
-  WriteReportLogF("%s を読み込めないため、初期設定を使います", path ? path : "");
+  WriteReportLog("%s を読み込めないため、初期設定を使います", path ? path : "");
 }
 
 int cCheckedUserRecord::Load(FILE* fp) {
