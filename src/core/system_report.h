@@ -1,5 +1,6 @@
-// The description of the machine written to the report log at start-up, the display report
-// written once the drawing layer is up, and the memory, processor and disk facts behind them.
+// The description of the machine written to the report log at start-up, the desktop and display
+// reports written once the drawing layer is up, and the memory, processor and disk facts behind
+// them.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,12 @@ struct SYSTEMFACTS {
   CPUINFO cpu;
   MEMORYSTATUS mem;
   int32_t nDiskFree = 0;  // bytes, capped as GetDiskFreeBytes does
+};
+
+// The screen and the system font: only the device facts know them, and the desktop's size only
+// once the window's display is open, so their lines follow the machine lines after the drawing
+// layer has been set up.
+struct DESKTOPFACTS {
   int32_t nDisplayWidth = 0;
   int32_t nDisplayHeight = 0;
   std::string strFontFace;  // Shift-JIS
@@ -61,6 +68,10 @@ SYSTEMFACTS GatherSystemFacts();
 // The machine lines of `facts`; 0 when the log cannot be opened.
 int WriteSystemFacts(const SYSTEMFACTS& facts);
 int WriteSystemReport();
+DESKTOPFACTS GatherDesktopFacts();
+// The Display and System Font lines of `facts`; 0 when the log cannot be opened.
+int WriteDesktopFacts(const DESKTOPFACTS& facts);
+int WriteDesktopReport();
 int WriteDisplayReport(bool bFormatChecks);
 
 void GetMemoryStatus(MEMORYSTATUS* pStatus);
