@@ -314,6 +314,9 @@ int RunProgram(const RUNOPTIONS& o) {
     screen = &sdlDisplay;
     host = sdlHost.get();
   }
+  // The machine lines end with the screen and the system font, which the device facts know only
+  // now that the display is open.
+  WriteDesktopReport();
   // The last frame is kept for a screenshot and, in a window, as the backdrop of the dialogs.
   KeepingDisplay display(*screen, !o.strScreenshot.empty() || !o.bHeadless);
   // Dialogs are drawn over the game's last frame in the window; a headless run answers them

@@ -307,9 +307,6 @@ bool InitGame(const char* szCmdLine, int) {
   else
     RecordMainWindowPosition(0, 0);
   if (g_MainWindow.m_lpHost) g_MainWindow.m_lpHost->Show(g_MainWindow.m_hWnd, bMaximised || !mode.bWindowed);
-  // The screen and the system font come from the device facts, which know the desktop once the
-  // window's display is open.
-  WriteDesktopReport();
   WriteDisplayReport(true);
   DebugLogf("DDInit成功");
   if (!InitPaletteAndPictures()) return false;

@@ -1,6 +1,5 @@
-// The description of the machine written to the report log at start-up, the desktop and display
-// reports written once the drawing layer is up, and the memory, processor and disk facts behind
-// them.
+// The description of the machine written to the report log at start-up, the display report
+// written once the drawing layer is up, and the memory, processor and disk facts behind them.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +34,8 @@ struct SYSTEMFACTS {
   int32_t nDiskFree = 0;  // bytes, capped as GetDiskFreeBytes does
 };
 
-// The screen and the system font: only the device facts know them, and the desktop's size only
-// once the window's display is open, so their lines follow the machine lines after the drawing
-// layer has been set up.
+// The screen and the system font, the last machine lines: only the device facts know them, and
+// the desktop's size only once the window's display is open, so they are written apart.
 struct DESKTOPFACTS {
   int32_t nDisplayWidth = 0;
   int32_t nDisplayHeight = 0;

@@ -24,9 +24,9 @@ TEST_F(RunTest, HeadlessRunPlaysItsFramesAndEndsInOrder) {
   EXPECT_EQ(log.rfind("App : ver 902", 0), 0u) << log;
   EXPECT_NE(log.find("OS : "), std::string::npos);
   // Without a display there is no desktop to measure, but the font configuration names the
-  // system font; the desktop lines come right before the display report.
-  EXPECT_TRUE(std::regex_search(log, std::regex("\r\nDisplay : \\([0-9]+,[0-9]+\\)\r\nSystem Font : [^ ].* "
-                                                "\\(0,-[1-9][0-9]*\\) [0-9]+\r\nMode : ")))
+  // system font; the screen and the font end the machine lines.
+  EXPECT_TRUE(std::regex_search(log, std::regex("\r\nHD Free : [^\r]*\r\nDisplay : \\([0-9]+,[0-9]+\\)\r\n"
+                                                "System Font : [^ ].* \\(0,-[1-9][0-9]*\\) [0-9]+\r\n")))
       << log;
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_EQ(Stderr(), "");
