@@ -211,7 +211,8 @@ bool WritePictures() {
   bool ok = true;
   for (const Picture& p : pictures) ok = ok && WriteBytes(p.file, p.bytes);
   // Every character of the demo is on the first sheet, but each stage start loads all eight:
-  // the other seven are small and empty.
+  // the other seven are small and empty, as full-size ones would slow every stage start for
+  // nothing. A cell past a sheet's edge shows the first cell of the second set, as on any sheet.
   for (int n = 2; n <= 8; ++n)
     ok = ok &&
          WriteBytes("bmp/Character" + std::to_string(n) + ".bmp", Filled(32, 32, [](int, int) { return TRANSPARENT; }));
