@@ -205,9 +205,17 @@ bool WritePictures() {
       {"bmp/Word.bmp", WordSheet()},
       {"bmp/WorldMapChip.bmp", WorldMapChips()},
       {"bmp/WorldEvent.bmp", WorldEvents()},
+      // Shown only when the world map turns its picture on, which the demo's does not.
+      {"bmp/WorldBack.bmp", Filled(32, 32, [](int, int) { return C(BLUE, 9); })},
   };
   bool ok = true;
   for (const Picture& p : pictures) ok = ok && WriteBytes(p.file, p.bytes);
+  // Every character of the demo is on the first sheet, but each stage start loads all eight:
+  // the other seven are small and empty, as full-size ones would slow every stage start for
+  // nothing. A cell past a sheet's edge shows the first cell of the second set, as on any sheet.
+  for (int n = 2; n <= 8; ++n)
+    ok = ok &&
+         WriteBytes("bmp/Character" + std::to_string(n) + ".bmp", Filled(32, 32, [](int, int) { return TRANSPARENT; }));
   return ok;
 }
 

@@ -298,18 +298,22 @@ int RunProgram(const RUNOPTIONS& o) {
   std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;
   t4::platform::Display* screen = &headlessDisplay;
   t4::platform::WindowHost* host = &headlessHost;
-  if (!o.bHeadless) {
-    const int scale = o.nScale > 0 ? o.nScale : 1;
-    if (!sdlDisplay.Open("", scale, false, false, 0x2FFF0000 /* centred */, 0x2FFF0000)) {
-      if (sdlDisplay.NoDisplay()) {
-        // No box either: it would need the display that is missing.
-        WriteReportLog("no display: set DISPLAY or use --headless");
-        std::fprintf(stderr, "tarnwick4: no display: set DISPLAY or use --headless\n");
-      } else {
-        ErrorBox("ウインドウが生成出来ません！");
-      }
-      return 1;
+  const bool opened = o.bHeadless || sdlDisplay.Open("", o.nScale > 0 ? o.nScale : 1, false, false,
+                                                     0x2FFF0000 /* centred */, 0x2FFF0000);
+  // The machine lines end with the screen and the system font, which the device facts know only
+  // once the display is open; a window that could not open still gets them, as a screen of (0,0).
+  WriteDesktopReport();
+  if (!opened) {
+    if (sdlDisplay.NoDisplay()) {
+      // No box either: it would need the display that is missing.
+      WriteReportLog("no display: set DISPLAY or use --headless");
+      std::fprintf(stderr, "tarnwick4: no display: set DISPLAY or use --headless\n");
+    } else {
+      ErrorBox("ウインドウが生成出来ません！");
     }
+    return 1;
+  }
+  if (!o.bHeadless) {
     sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);
     screen = &sdlDisplay;
     host = sdlHost.get();

@@ -113,14 +113,6 @@ SYSTEMFACTS GatherSystemFacts() {
   GetCPUInfo(&facts.cpu);
   GetMemoryStatus(&facts.mem);
   facts.nDiskFree = GetDiskFreeBytes(nullptr);
-  t4::platform::DisplaySize display = t4::platform::GetDisplaySize();
-  facts.nDisplayWidth = display.width;
-  facts.nDisplayHeight = display.height;
-  t4::platform::SystemUiFont font = t4::platform::GetSystemUiFont();
-  facts.strFontFace = t4::platform::Utf8ToCp932Lossy(font.family);
-  facts.nFontWidth = 0;
-  facts.nFontHeight = -font.pixelSize;
-  facts.nFontPitchAndFamily = (font.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | FF_SWISS;
   return facts;
 }
 
@@ -134,6 +126,28 @@ int WriteSystemFacts(const SYSTEMFACTS& facts) {
   WriteLine(f, "Vir Total : %.3fMB", static_cast<double>(facts.mem.dwTotalVirtual) / BYTES_PER_MB);
   WriteLine(f, "Vir Free : %3.fMB", static_cast<double>(facts.mem.dwAvailVirtual) / BYTES_PER_MB);
   WriteLine(f, "HD Free : %3.fMB", static_cast<double>(facts.nDiskFree) / BYTES_PER_MB);
+  CloseReportLog(f);
+  return 1;
+}
+
+int WriteSystemReport() { return WriteSystemFacts(GatherSystemFacts()); }
+
+DESKTOPFACTS GatherDesktopFacts() {
+  DESKTOPFACTS facts;
+  t4::platform::DisplaySize display = t4::platform::GetDisplaySize();
+  facts.nDisplayWidth = display.width;
+  facts.nDisplayHeight = display.height;
+  t4::platform::SystemUiFont font = t4::platform::GetSystemUiFont();
+  facts.strFontFace = t4::platform::Utf8ToCp932Lossy(font.family);
+  facts.nFontWidth = 0;
+  facts.nFontHeight = -font.pixelSize;
+  facts.nFontPitchAndFamily = (font.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | FF_SWISS;
+  return facts;
+}
+
+int WriteDesktopFacts(const DESKTOPFACTS& facts) {
+  FILE* f = OpenReportLog();
+  if (!f) return 0;
   WriteLine(f, "Display : (%d,%d)", facts.nDisplayWidth, facts.nDisplayHeight);
   // Built first and written unchanged: the face name may hold a percent sign.
   std::string font;
@@ -144,7 +158,7 @@ int WriteSystemFacts(const SYSTEMFACTS& facts) {
   return 1;
 }
 
-int WriteSystemReport() { return WriteSystemFacts(GatherSystemFacts()); }
+int WriteDesktopReport() { return WriteDesktopFacts(GatherDesktopFacts()); }
 
 int WriteDisplayReport(bool bFormatChecks) {
   DISPLAYREPORTINFO info = GetDisplayReportInfo();

@@ -32,6 +32,11 @@ struct SYSTEMFACTS {
   CPUINFO cpu;
   MEMORYSTATUS mem;
   int32_t nDiskFree = 0;  // bytes, capped as GetDiskFreeBytes does
+};
+
+// The screen and the system font, the last machine lines: only the device facts know them, and
+// the desktop's size only once the window's display is open, so they are written apart.
+struct DESKTOPFACTS {
   int32_t nDisplayWidth = 0;
   int32_t nDisplayHeight = 0;
   std::string strFontFace;  // Shift-JIS
@@ -61,6 +66,10 @@ SYSTEMFACTS GatherSystemFacts();
 // The machine lines of `facts`; 0 when the log cannot be opened.
 int WriteSystemFacts(const SYSTEMFACTS& facts);
 int WriteSystemReport();
+DESKTOPFACTS GatherDesktopFacts();
+// The Display and System Font lines of `facts`; 0 when the log cannot be opened.
+int WriteDesktopFacts(const DESKTOPFACTS& facts);
+int WriteDesktopReport();
 int WriteDisplayReport(bool bFormatChecks);
 
 void GetMemoryStatus(MEMORYSTATUS* pStatus);

@@ -1,13 +1,16 @@
 // The program run end to end without a screen: the demo project plays its frames and shuts down
-// in order; a damaged project is refused with the loader's message and a failure status.
+// in order; a damaged project is refused with the loader's message and a failure status. And the
+// report log of a run in a window names the screen it ran on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "program_runner.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +24,11 @@ TEST_F(RunTest, HeadlessRunPlaysItsFramesAndEndsInOrder) {
   const std::string log = Log();
   EXPECT_EQ(log.rfind("App : ver 902", 0), 0u) << log;
   EXPECT_NE(log.find("OS : "), std::string::npos);
+  // Without a display there is no desktop to measure, but the font configuration names the
+  // system font; the screen and the font end the machine lines.
+  EXPECT_TRUE(std::regex_search(log, std::regex("\r\nHD Free : [^\r]*\r\nDisplay : \\([0-9]+,[0-9]+\\)\r\n"
+                                                "System Font : [^ ].* \\(0,-[1-9][0-9]*\\) [0-9]+\r\n")))
+      << log;
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_EQ(Stderr(), "");
 }
@@ -61,6 +69,17 @@ TEST_F(RunTest, DamagedPlayerSettingsAreLoggedOnceAndTheDefaultsUsed) {
       EXPECT_NE(log.find(std::string(c.damaged) + " " + tail + "\r\n"), std::string::npos) << log;
     }
   }
+}
+
+TEST_F(RunTest, AWindowRunReportsTheScreenOfItsServer) {
+  if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  t4::test::Xvfb x(1024, 768);
+  ASSERT_FALSE(x.Display().empty()) << x.Status();
+  ASSERT_EQ(
+      Run("--window --frames 30", "env DISPLAY=" + x.Display() + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0"),
+      0)
+      << Stderr();
+  EXPECT_NE(Log().find("\r\nDisplay : (1024,768)\r\nSystem Font : "), std::string::npos) << Log();
 }
 
 }  // namespace

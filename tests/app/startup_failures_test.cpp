@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 
 #include "program_runner.h"
 
@@ -19,7 +20,9 @@ class StartupFailures : public ProgramRun {};
 TEST_F(StartupFailures, WindowWithoutADisplayIsRefusedWithTheReason) {
   EXPECT_EQ(Run("--frames 5", "env -u DISPLAY -u WAYLAND_DISPLAY"), 1);
   EXPECT_NE(Stderr().find("no display: set DISPLAY or use --headless"), std::string::npos) << Stderr();
-  EXPECT_NE(Log().find("no display"), std::string::npos) << Log();
+  // The machine lines are whole before the reason: the missing screen is written as none.
+  EXPECT_TRUE(std::regex_search(Log(), std::regex("\r\nDisplay : \\(0,0\\)\r\nSystem Font : [^\r]*\r\nno display")))
+      << Log();
 }
 
 TEST_F(StartupFailures, DamagedPaletteBitmapNamesTheFile) {

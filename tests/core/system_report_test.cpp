@@ -13,6 +13,7 @@
 #include "core/report_log.h"
 #include "core/system_queries.h"
 #include "core_fixture.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -38,11 +39,15 @@ TEST_F(SystemReport, MachineLinesOfGivenFacts) {
   facts.mem.dwTotalVirtual = 1ull << 47;
   facts.mem.dwAvailVirtual = (1ull << 47) - (512ull << 20);
   facts.nDiskFree = INT_MAX;
-  facts.strFontFace = "IPAPゴシック%d";  // written as it is
-  facts.nFontHeight = -16;
-  facts.nFontPitchAndFamily = 34;
+  DESKTOPFACTS desktop;
+  desktop.nDisplayWidth = 1024;
+  desktop.nDisplayHeight = 768;
+  desktop.strFontFace = "IPAPゴシック%d";  // written as it is
+  desktop.nFontHeight = -16;
+  desktop.nFontPitchAndFamily = 34;
 
   ASSERT_EQ(WriteSystemFacts(facts), 1);
+  ASSERT_EQ(WriteDesktopFacts(desktop), 1);
   EXPECT_EQ(Lines(Log()), (std::vector<std::string>{
                               "OS : Linux Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64 PID 4 Build 393472",
                               "CPU : GenuineIntel  2500",
@@ -51,13 +56,23 @@ TEST_F(SystemReport, MachineLinesOfGivenFacts) {
                               "Vir Total : 134217728.000MB",
                               "Vir Free : 134217216MB",
                               "HD Free : 2048MB",
-                              "Display : (0,0)",
+                              "Display : (1024,768)",
                               "System Font : IPAPゴシック%d (0,-16) 34",
                           }));
 }
 
+// The screen and the font of the installed device facts; fixed ones here, as no display runs.
+class FixedDesktop final : public t4::platform::DeviceFacts {
+ public:
+  t4::platform::DisplaySize GetDisplaySize() override { return {1024, 768}; }
+  t4::platform::SystemUiFont GetSystemUiFont() override { return {"IPAPGothic", 13, true}; }
+};
+
 TEST_F(SystemReport, RealMachineGivesEveryLine) {
   ASSERT_EQ(WriteSystemReport(), 1);  // measures the clock: about one second
+  FixedDesktop desktop;
+  t4::platform::ScopedDeviceFacts installed(desktop);
+  ASSERT_EQ(WriteDesktopReport(), 1);
   const std::vector<std::string> lines = Lines(Log());
   const char* shapes[] = {
       R"(OS : Linux.* PID 4 Build \d+)",
@@ -67,8 +82,8 @@ TEST_F(SystemReport, RealMachineGivesEveryLine) {
       R"(Vir Total : \d+\.\d{3}MB)",
       R"(Vir Free : +\d+MB)",
       R"(HD Free : +\d+MB)",
-      R"(Display : \(\d+,\d+\))",
-      R"(System Font : .* \(0,-?\d+\) \d+)",
+      R"(Display : \(1024,768\))",
+      R"(System Font : IPAPGothic \(0,-13\) 33)",
   };
   ASSERT_EQ(lines.size(), std::size(shapes));
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -122,6 +137,7 @@ TEST_F(SystemReport, DisplayLinesComeFromTheDrawingLayer) {
 TEST_F(SystemReport, NothingIsWrittenWithoutTheLog) {
   std::filesystem::remove(m_logPath);
   EXPECT_EQ(WriteSystemFacts(SYSTEMFACTS{}), 0);
+  EXPECT_EQ(WriteDesktopFacts(DESKTOPFACTS{}), 0);
   EXPECT_EQ(WriteDisplayReport(false), 0);
   EXPECT_FALSE(std::filesystem::exists(m_logPath));
 }
