@@ -12,7 +12,7 @@ struct KeyCode {
 };
 
 // Every key of the keyboard that has a virtual-key code, apart from the letters, digits, F keys and
-// keypad digits (ranges, below). Left and right modifiers keep codes of their own; the key table
+// the keypad's digits and decimal point (by the NumLock state, below). Left and right modifiers keep codes of their own; the key table
 // answers the shared Shift, Ctrl and Alt codes from them.
 constexpr KeyCode KEY_CODES[] = {
     {SDLK_BACKSPACE, VK_BACK},
@@ -44,13 +44,10 @@ constexpr KeyCode KEY_CODES[] = {
     {SDLK_RGUI, VK_RWIN},
     {SDLK_APPLICATION, VK_APPS},
     {SDLK_SLEEP, VK_SLEEP},
-    {SDLK_KP_0, VK_NUMPAD0},
     {SDLK_KP_MULTIPLY, VK_MULTIPLY},
     {SDLK_KP_PLUS, VK_ADD},
     {SDLK_SEPARATOR, VK_SEPARATOR},
     {SDLK_KP_MINUS, VK_SUBTRACT},
-    {SDLK_KP_PERIOD, VK_DECIMAL},
-    {SDLK_KP_DECIMAL, VK_DECIMAL},
     {SDLK_KP_DIVIDE, VK_DIVIDE},
     {SDLK_NUMLOCKCLEAR, VK_NUMLOCK},
     {SDLK_SCROLLLOCK, VK_SCROLL},
@@ -100,17 +97,39 @@ constexpr KeyCode KEY_CODES[] = {
     {SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL5), VK_NONCONVERT},
 };
 
+// The keypad with NumLock off is the cursor block: 0 to 9 as Insert, End, Down, Page Down, Left,
+// Clear, Right, Home, Up, Page Up; the decimal point as Delete.
+constexpr int KEYPAD_NAVIGATION[10] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
+                                       VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
+
+// The keypad's digit 0-9 of a key, or -1.
+int KeypadDigit(int32_t keycode) {
+  if (keycode == SDLK_KP_0) return 0;
+  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return 1 + (keycode - SDLK_KP_1);
+  return -1;
+}
+
 }  // namespace
 
-int VirtualKeyFromSdlKey(int32_t keycode) {
+int VirtualKeyFromSdlKey(int32_t keycode, bool numLock) {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return 'A' + (keycode - SDLK_a);
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return '0' + (keycode - SDLK_0);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return VK_F1 + (keycode - SDLK_F1);
   if (keycode >= SDLK_F13 && keycode <= SDLK_F24) return VK_F13 + (keycode - SDLK_F13);
-  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (keycode - SDLK_KP_1);
+  if (const int digit = KeypadDigit(keycode); digit >= 0) return numLock ? VK_NUMPAD0 + digit : KEYPAD_NAVIGATION[digit];
+  if (keycode == SDLK_KP_PERIOD || keycode == SDLK_KP_DECIMAL) return numLock ? VK_DECIMAL : VK_DELETE;
   for (const KeyCode& k : KEY_CODES)
     if (k.sdl == keycode) return k.vk;
   return 0;
+}
+
+int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down) {
+  const int vk = VirtualKeyFromSdlKey(keycode, numLock);
+  if (vk != 0) SetKeyDown(vk, down);
+  // NumLock pressed while a keypad key is held changes the key's code before it is let go.
+  const int other = VirtualKeyFromSdlKey(keycode, !numLock);
+  if (!down && other != vk) SetKeyDown(other, false);
+  return vk;
 }
 
 }  // namespace t4::platform
