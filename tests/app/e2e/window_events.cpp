@@ -52,11 +52,13 @@ struct Area {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-// What the window shows inside `a`: a hash of its pixels and how many are the cover's colour.
-// False when the window cannot be read.
-bool Look(Display* d, Window w, const Area& a, uint64_t& hash, int& covered) {
+// What the screen shows inside `a`: a hash of its pixels and how many are the cover's colour.
+// False when the screen cannot be read. The screen, not the game's window: a window reads black
+// where it is covered.
+bool Look(Display* d, const Area& a, uint64_t& hash, int& covered) {
   const int errors = g_nXErrors;
-  XImage* image = XGetImage(d, w, a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, DefaultRootWindow(d), a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h),
+                            AllPlanes, ZPixmap);
   if (!image || g_nXErrors != errors) return false;
   hash = 14695981039346656037ull;
   covered = 0;
@@ -115,7 +117,9 @@ int Cover(Display* d, Window game) {
   if (!XGetWindowAttributes(d, game, &attributes) ||
       !XTranslateCoordinates(d, game, DefaultRootWindow(d), 0, 0, &left, &top, &child))
     return Fail("the game's window is gone");
-  const Area middle{attributes.width / 4, attributes.height / 4, attributes.width / 2, attributes.height / 2};
+  // The middle of the game's window, on the screen.
+  const Area middle{left + attributes.width / 4, top + attributes.height / 4, attributes.width / 2,
+                    attributes.height / 2};
 
   // Another window takes the focus: the game pauses, and draws no frame that would paint over
   // what is uncovered later.
@@ -127,7 +131,7 @@ int Cover(Display* d, Window game) {
   int covered = 0;
   int64_t since = NowMs();
   for (const int64_t end = NowMs() + LIMIT_MS;; SleepMs(POLL_MS)) {
-    if (!Look(d, game, middle, now, covered)) return Fail("the game's window could not be read");
+    if (!Look(d, middle, now, covered)) return Fail("the screen could not be read");
     if (now != before) {
       before = now;
       since = NowMs();
@@ -137,14 +141,14 @@ int Cover(Display* d, Window game) {
     if (NowMs() >= end) return Fail("the game's picture did not stand still in the background");
   }
 
-  const Window cover = MakeWindow(d, Area{left + middle.x, top + middle.y, middle.w, middle.h}, COVER_RGB);
+  const Window cover = MakeWindow(d, middle, COVER_RGB);
   const int all = middle.w * middle.h;
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, game, middle, now, covered) && covered == all);
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && covered == all);
        SleepMs(POLL_MS))
     if (NowMs() >= end) return Fail("the covering window never showed over the game's");
   XDestroyWindow(d, cover);
   XSync(d, False);
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, game, middle, now, covered) && now == before);
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && now == before);
        SleepMs(POLL_MS))
     if (NowMs() >= end)
       return Fail("the uncovered part of the game's window did not show the game's picture again (" +

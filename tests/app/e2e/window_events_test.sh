@@ -2,8 +2,9 @@
 # End to end under a private X server: what the desktop does to the game's window, at the demo's
 # title in its default mode (the render mode with vertical sync).
 #   stall      the process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time
-#              one press of Down right after it moves the title's cursor exactly one row: a game
-#              that ran the frames it owes back to back would take the held key as repeated.
+#              one press of Down, held from the stop to a moment after it, moves the title's
+#              cursor exactly one row: a game that ran the frames it owes back to back would take
+#              the held key as repeated.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
 #              once and the answer No keeps the game going; the next close, answered Yes, ends the
 #              program with 0. The answers come from TARNWICK4_ANSWERS, the questions are counted
@@ -54,13 +55,12 @@ questions() { grep -c "終了しますか" "$work/program.out"; }
 case $what in
   stall)
     start
+    # Down goes down while the program stands still and is let go about ten frames after it goes
+    # on: one xdotool times both, so no process start lengthens the hold.
+    printf 'exec --sync kill -STOP %s\nkeydown Down\nsleep 1\nexec --sync kill -CONT %s\nsleep 0.15\nkeyup Down\n' \
+      "$pid" "$pid" > "$work/stall.xdo"
     for row in 1 2 3; do
-      kill -STOP "$pid"
-      sleep 1
-      # Held for about ten frames, from the moment the program goes on.
-      xdotool keydown Down sleep 0.15 keyup Down &
-      kill -CONT "$pid"
-      wait $!
+      xdotool "$work/stall.xdo" || fail "xdotool could not stall the program and press Down"
       drive $title row=$row || fail "after the program stood still, one press of Down did not move the cursor from row $((row - 1)) to row $row"
     done
     stop
