@@ -97,11 +97,11 @@ TEST_F(SdlInputEvents, TheKeypadGivesItsDigitsWithNumLockAndTheCursorKeysWithout
     SDL_Keycode sym;
     int withNumLock, without;
   } keypad[] = {
-      {SDLK_KP_0, 0x60, 0x2D /* Insert */},    {SDLK_KP_1, 0x61, 0x23 /* End */},
-      {SDLK_KP_2, 0x62, 0x28 /* Down */},      {SDLK_KP_3, 0x63, 0x22 /* Page Down */},
-      {SDLK_KP_4, 0x64, 0x25 /* Left */},      {SDLK_KP_5, 0x65, 0x0C /* Clear */},
-      {SDLK_KP_6, 0x66, 0x27 /* Right */},     {SDLK_KP_7, 0x67, 0x24 /* Home */},
-      {SDLK_KP_8, 0x68, 0x26 /* Up */},        {SDLK_KP_9, 0x69, 0x21 /* Page Up */},
+      {SDLK_KP_0, 0x60, 0x2D /* Insert */},      {SDLK_KP_1, 0x61, 0x23 /* End */},
+      {SDLK_KP_2, 0x62, 0x28 /* Down */},        {SDLK_KP_3, 0x63, 0x22 /* Page Down */},
+      {SDLK_KP_4, 0x64, 0x25 /* Left */},        {SDLK_KP_5, 0x65, 0x0C /* Clear */},
+      {SDLK_KP_6, 0x66, 0x27 /* Right */},       {SDLK_KP_7, 0x67, 0x24 /* Home */},
+      {SDLK_KP_8, 0x68, 0x26 /* Up */},          {SDLK_KP_9, 0x69, 0x21 /* Page Up */},
       {SDLK_KP_PERIOD, 0x6E, 0x2E /* Delete */},
   };
   for (const auto& k : keypad) {

@@ -12,8 +12,8 @@ struct KeyCode {
 };
 
 // Every key of the keyboard that has a virtual-key code, apart from the letters, digits, F keys and
-// the keypad's digits and decimal point (by the NumLock state, below). Left and right modifiers keep codes of their own; the key table
-// answers the shared Shift, Ctrl and Alt codes from them.
+// the keypad's digits and decimal point (below: by the NumLock state). Left and right modifiers
+// keep codes of their own; the key table answers the shared Shift, Ctrl and Alt codes from them.
 constexpr KeyCode KEY_CODES[] = {
     {SDLK_BACKSPACE, VK_BACK},
     {SDLK_TAB, VK_TAB},
@@ -116,7 +116,8 @@ int VirtualKeyFromSdlKey(int32_t keycode, bool numLock) {
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return '0' + (keycode - SDLK_0);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return VK_F1 + (keycode - SDLK_F1);
   if (keycode >= SDLK_F13 && keycode <= SDLK_F24) return VK_F13 + (keycode - SDLK_F13);
-  if (const int digit = KeypadDigit(keycode); digit >= 0) return numLock ? VK_NUMPAD0 + digit : KEYPAD_NAVIGATION[digit];
+  if (const int digit = KeypadDigit(keycode); digit >= 0)
+    return numLock ? VK_NUMPAD0 + digit : KEYPAD_NAVIGATION[digit];
   if (keycode == SDLK_KP_PERIOD || keycode == SDLK_KP_DECIMAL) return numLock ? VK_DECIMAL : VK_DELETE;
   for (const KeyCode& k : KEY_CODES)
     if (k.sdl == keycode) return k.vk;

@@ -84,9 +84,9 @@ Window MakeWindow(Display* d, const Area& at, unsigned long background) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;  // placed where asked, also under a window manager
   attributes.background_pixel = background;
-  const Window w = XCreateWindow(d, DefaultRootWindow(d), at.x, at.y, static_cast<unsigned>(at.w),
-                                 static_cast<unsigned>(at.h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel, &attributes);
+  const Window w =
+      XCreateWindow(d, DefaultRootWindow(d), at.x, at.y, static_cast<unsigned>(at.w), static_cast<unsigned>(at.h), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(d, w);
   XSync(d, False);
   return w;
@@ -143,13 +143,11 @@ int Cover(Display* d, Window game) {
 
   const Window cover = MakeWindow(d, middle, COVER_RGB);
   const int all = middle.w * middle.h;
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && covered == all);
-       SleepMs(POLL_MS))
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && covered == all); SleepMs(POLL_MS))
     if (NowMs() >= end) return Fail("the covering window never showed over the game's");
   XDestroyWindow(d, cover);
   XSync(d, False);
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && now == before);
-       SleepMs(POLL_MS))
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && now == before); SleepMs(POLL_MS))
     if (NowMs() >= end)
       return Fail("the uncovered part of the game's window did not show the game's picture again (" +
                   std::to_string(covered) + " of " + std::to_string(all) + " pixels keep the covering window's red)");
