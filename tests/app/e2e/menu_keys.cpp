@@ -54,19 +54,14 @@
 #include "persist/save_data.h"
 #include "persist/system_data.h"
 #include "support/patience.h"
+#include "support/real_time.h"
 
 extern char** environ;
 
 namespace {
 
-// Milliseconds on the monotonic clock.
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+using t4::test::NowMs;
+using t4::test::SleepMs;
 
 // At a lower priority a frame stalls longer: the waits that must outlast a stalled frame grow, up
 // to four times (every key waits for a settled screen, so more would make the run crawl).

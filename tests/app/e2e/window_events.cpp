@@ -13,27 +13,21 @@
 // Every wait has a deadline, stretched at a lower priority (Patience).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "support/patience.h"
+#include "support/real_time.h"
 
 namespace {
 
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+using t4::test::NowMs;
+using t4::test::SleepMs;
 
 constexpr int POLL_MS = 50;
 // The game's picture counts as still after this long without a change.
