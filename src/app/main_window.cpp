@@ -200,7 +200,7 @@ LRESULT cMainWnd::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       PostQuitMessage(0);
       return 0;
     case WM_PAINT:
-      // In every mode: the game, paused in the background, draws no frame that would cover it.
+      // In every mode, from the last frame shown: a game paused in the background draws no new one.
       if (m_lpHost) m_lpHost->Repaint();
       return 0;
     case WM_CLOSE: return OnClose(hWnd, wParam);
