@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/timing.h"
+#include "platform/clock.h"
 #include "stage/game.h"
 #include "support/dd_fixture.h"
 #include "support/scoped_value.h"
