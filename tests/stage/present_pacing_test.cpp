@@ -15,7 +15,7 @@ namespace t4::test {
 namespace {
 
 // Milliseconds between each of `n` presents and the one before it, after a stall of `stallMs`
-// that follows a second of frames.
+// that follows 75 frames.
 std::vector<DWORD> GapsAfterAStall(BOOL vsync, DWORD stallMs, int n) {
   ResetTimingForTests();
   platform::ManualClock clock(5000);
