@@ -93,16 +93,18 @@ TEST_F(SdlInputEvents, EveryKeyReachesTheKeyTableUnderItsVirtualKeyCode) {
 }
 
 TEST_F(SdlInputEvents, TheKeypadGivesItsDigitsWithNumLockAndTheCursorKeysWithout) {
+  // `twin`: the key of its own that gives the code of the keypad key without NumLock.
   const struct {
     SDL_Keycode sym;
     int withNumLock, without;
+    SDL_Keycode twin;
   } keypad[] = {
-      {SDLK_KP_0, 0x60, 0x2D /* Insert */},      {SDLK_KP_1, 0x61, 0x23 /* End */},
-      {SDLK_KP_2, 0x62, 0x28 /* Down */},        {SDLK_KP_3, 0x63, 0x22 /* Page Down */},
-      {SDLK_KP_4, 0x64, 0x25 /* Left */},        {SDLK_KP_5, 0x65, 0x0C /* Clear */},
-      {SDLK_KP_6, 0x66, 0x27 /* Right */},       {SDLK_KP_7, 0x67, 0x24 /* Home */},
-      {SDLK_KP_8, 0x68, 0x26 /* Up */},          {SDLK_KP_9, 0x69, 0x21 /* Page Up */},
-      {SDLK_KP_PERIOD, 0x6E, 0x2E /* Delete */},
+      {SDLK_KP_0, 0x60, 0x2D, SDLK_INSERT},      {SDLK_KP_1, 0x61, 0x23, SDLK_END},
+      {SDLK_KP_2, 0x62, 0x28, SDLK_DOWN},        {SDLK_KP_3, 0x63, 0x22, SDLK_PAGEDOWN},
+      {SDLK_KP_4, 0x64, 0x25, SDLK_LEFT},        {SDLK_KP_5, 0x65, 0x0C, SDLK_CLEAR},
+      {SDLK_KP_6, 0x66, 0x27, SDLK_RIGHT},       {SDLK_KP_7, 0x67, 0x24, SDLK_HOME},
+      {SDLK_KP_8, 0x68, 0x26, SDLK_UP},          {SDLK_KP_9, 0x69, 0x21, SDLK_PAGEUP},
+      {SDLK_KP_PERIOD, 0x6E, 0x2E, SDLK_DELETE},
   };
   for (const auto& k : keypad) {
     const std::string name = SDL_GetKeyName(k.sym);
@@ -121,6 +123,12 @@ TEST_F(SdlInputEvents, TheKeypadGivesItsDigitsWithNumLockAndTheCursorKeysWithout
       Key(k.sym, false, before == KMOD_NUM ? KMOD_NONE : KMOD_NUM);
       EXPECT_FALSE(IsKeyDown(k.withNumLock) || IsKeyDown(k.without)) << name << " let go after NumLock";
     }
+    // The keypad key pressed and let go as a digit leaves the cursor key held on its own key.
+    Key(k.twin, true);
+    Key(k.sym, true, KMOD_NUM);
+    Key(k.sym, false, KMOD_NUM);
+    EXPECT_TRUE(IsKeyDown(k.without)) << name << " as a digit let go of " << SDL_GetKeyName(k.twin);
+    Key(k.twin, false);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <atomic>
+
 #include "platform/window/input_devices.h"
 
 namespace t4::platform {
@@ -97,15 +99,25 @@ constexpr KeyCode KEY_CODES[] = {
     {SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL5), VK_NONCONVERT},
 };
 
+// The keypad's keys: 0 to 9, then the decimal point and the decimal separator.
+constexpr int KEYPAD_KEYS = 12;
+
 // The keypad with NumLock off is the cursor block: 0 to 9 as Insert, End, Down, Page Down, Left,
 // Clear, Right, Home, Up, Page Up; the decimal point as Delete.
-constexpr int KEYPAD_NAVIGATION[10] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
-                                       VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
+constexpr int KEYPAD_NAVIGATION[KEYPAD_KEYS] = {VK_INSERT, VK_END,  VK_DOWN, VK_NEXT,  VK_LEFT,   VK_CLEAR,
+                                                VK_RIGHT,  VK_HOME, VK_UP,   VK_PRIOR, VK_DELETE, VK_DELETE};
 
-// The keypad's digit 0-9 of a key, or -1.
-int KeypadDigit(int32_t keycode) {
+// The code each keypad key went down with, 0 while it is up. NumLock pressed while a keypad key
+// is held changes the key's code before it is let go: the key lets go of the code it held, and
+// not of the other one, which a key of its own may hold.
+std::atomic<int> g_keypadHeld[KEYPAD_KEYS];
+
+// The keypad key (0 to KEYPAD_KEYS - 1) of a key code, or -1.
+int KeypadKey(int32_t keycode) {
   if (keycode == SDLK_KP_0) return 0;
   if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return 1 + (keycode - SDLK_KP_1);
+  if (keycode == SDLK_KP_PERIOD) return 10;
+  if (keycode == SDLK_KP_DECIMAL) return 11;
   return -1;
 }
 
@@ -116,20 +128,22 @@ int VirtualKeyFromSdlKey(int32_t keycode, bool numLock) {
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return '0' + (keycode - SDLK_0);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return VK_F1 + (keycode - SDLK_F1);
   if (keycode >= SDLK_F13 && keycode <= SDLK_F24) return VK_F13 + (keycode - SDLK_F13);
-  if (const int digit = KeypadDigit(keycode); digit >= 0)
-    return numLock ? VK_NUMPAD0 + digit : KEYPAD_NAVIGATION[digit];
-  if (keycode == SDLK_KP_PERIOD || keycode == SDLK_KP_DECIMAL) return numLock ? VK_DECIMAL : VK_DELETE;
+  if (const int key = KeypadKey(keycode); key >= 0)
+    return !numLock ? KEYPAD_NAVIGATION[key] : key < 10 ? VK_NUMPAD0 + key : VK_DECIMAL;
   for (const KeyCode& k : KEY_CODES)
     if (k.sdl == keycode) return k.vk;
   return 0;
 }
 
 int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down) {
-  const int vk = VirtualKeyFromSdlKey(keycode, numLock);
-  if (vk != 0) SetKeyDown(vk, down);
-  // NumLock pressed while a keypad key is held changes the key's code before it is let go.
-  const int other = VirtualKeyFromSdlKey(keycode, !numLock);
-  if (!down && other != vk) SetKeyDown(other, false);
+  int vk = VirtualKeyFromSdlKey(keycode, numLock);
+  if (const int key = KeypadKey(keycode); key >= 0) {
+    if (down)
+      g_keypadHeld[key].store(vk);
+    else if (const int held = g_keypadHeld[key].exchange(0); held != 0)
+      vk = held;
+  }
+  SetKeyDown(vk, down);
   return vk;
 }
 
