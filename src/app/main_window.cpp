@@ -199,6 +199,10 @@ LRESULT cMainWnd::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (g_bTestPlay) NotifyEditorEnd(1);
       PostQuitMessage(0);
       return 0;
+    case WM_PAINT:
+      // In every mode, from the last frame shown: a game paused in the background draws no new one.
+      if (m_lpHost) m_lpHost->Repaint();
+      return 0;
     case WM_CLOSE: return OnClose(hWnd, wParam);
     case WM_ACTIVATEAPP:
       if (!g_bAppActive && wParam && lpDTCon && g_nWindowMode == 0)

@@ -1,5 +1,5 @@
-// The main window's procedure: closing, activation, the Escape key, the zoom sizes, and the
-// requests of the game thread (dialogs, stage and replay files, sounds, music, device restore).
+// The main window's procedure: closing, activation, painting, the Escape key, the zoom sizes, and
+// the requests of the game thread (dialogs, stage and replay files, sounds, music, device restore).
 #pragma once
 
 #include <cstdint>

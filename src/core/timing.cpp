@@ -29,6 +29,34 @@ DWORD Now() { return t4::platform::timeGetTime(); }
 // True when `now` is before `due` on the wrapping clock.
 bool IsBefore(DWORD now, DWORD due) { return static_cast<int32_t>(now - due) < 0; }
 
+// The frame grid of the two Direct3D gates: frame k of a window is due k x 1000/nFps ms after the
+// window's start, and every nFps frames the window starts again at the time of its last frame.
+// With `bCatchUp` frames that fell behind run back to back until the grid is reached again;
+// without it a frame later than a whole period starts the grid again at itself, so the next frame
+// is due a full period later and nothing is owed.
+bool StepFrameGrid(unsigned nFps, bool bCatchUp) {
+  DWORD now = Now();
+  if (!g_bScheduleStarted) {
+    g_bScheduleStarted = true;
+    g_dwScheduleStart = now;
+    g_uScheduleFrame = 0;
+  }
+  // Milliseconds since the window started, taken on the wrapping clock before going to double.
+  double elapsed = static_cast<double>(now - g_dwScheduleStart);
+  double period = 1000.0 / static_cast<double>(nFps);
+  double due = static_cast<double>(g_uScheduleFrame) * period;
+  if (elapsed < due) return false;
+  if (!bCatchUp && elapsed >= due + period) {
+    g_uScheduleFrame = 0;
+    g_dwScheduleStart = now;
+  }
+  if (++g_uScheduleFrame >= nFps) {
+    g_uScheduleFrame = 0;
+    g_dwScheduleStart = now;
+  }
+  return true;
+}
+
 }  // namespace
 
 DWORD StartStopwatch() {
@@ -95,22 +123,10 @@ bool CheckFrameInterval(unsigned nFps) {
 
 bool CheckFrameSchedule(unsigned nFps, bool /*bShowInfo*/, DDSURFACEDATA* /*lpInfoSD*/) {
   if (!g_bScheduleActive.load() || nFps == 0) return true;
-  DWORD now = Now();
-  if (!g_bScheduleStarted) {
-    g_bScheduleStarted = true;
-    g_dwScheduleStart = now;
-    g_uScheduleFrame = 0;
-  }
-  // Milliseconds since the window started, taken on the wrapping clock before going to double.
-  double elapsed = static_cast<double>(now - g_dwScheduleStart);
-  double due = static_cast<double>(g_uScheduleFrame) * (1000.0 / static_cast<double>(nFps));
-  if (elapsed < due) return false;
-  if (++g_uScheduleFrame >= nFps) {
-    g_uScheduleFrame = 0;
-    g_dwScheduleStart = now;
-  }
-  return true;
+  return StepFrameGrid(nFps, true);
 }
+
+bool CheckFrameBlank(unsigned nFps) { return nFps == 0 || StepFrameGrid(nFps, false); }
 
 void SetFrameScheduleActive(bool bActive) { g_bScheduleActive.store(bActive); }
 

@@ -17,8 +17,12 @@ bool DDIsFullScreenBackBuffer(const DDSURFACEDATA* lpSD) { return lpSD == &BackB
 int DDFlip(unsigned nFps, bool bShowInfo, DDSURFACEDATA* lpInfoSD) {
   if (!lpDTCon || !lpDevice) return 1;
   if (lpDTCon->bVirtualBackBuffer) DDCopyVirBackBuffer(&BackBuffer, &VirBackBuffer);
-  if (!g_bVSync)
+  if (!g_bVSync) {
     while (!CheckFrameSchedule(nFps, bShowInfo, lpInfoSD)) t4::platform::Sleep(1);
+  } else {
+    // The screen takes every frame at once, so the present waits for its blank here.
+    while (!CheckFrameBlank(nFps)) t4::platform::Sleep(1);
+  }
   DDEndScene();
   if (lpDevice->Present() == D3DERR_DEVICELOST) {
     if (g_nWindowMode == 0) System().GetDisplay().Minimise();

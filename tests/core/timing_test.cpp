@@ -81,6 +81,20 @@ TEST_F(Timing, ScheduleGateFollowsTheGridAndCatchesUpWithinTheWindow) {
   EXPECT_EQ(backToBack, 6);
 }
 
+TEST_F(Timing, BlankGateKeepsTheScheduleGridButOwesNothingAfterAStall) {
+  SetFrameScheduleActive(true);
+  const auto schedule = Releases(2100, [] { return CheckFrameSchedule(60, false, nullptr); });
+  ResetTimingForTests();
+  const auto blank = Releases(2100, [] { return CheckFrameBlank(60); });
+  EXPECT_EQ(blank, schedule);  // frames that keep up show on the same grid
+
+  // A stall of 100 ms: the late frame shows at once, the next one a full period after it.
+  m_clock.Advance(100);
+  EXPECT_TRUE(CheckFrameBlank(60));
+  EXPECT_EQ(Releases(40, [] { return CheckFrameBlank(60); }), (std::vector<DWORD>{17, 34}));
+  EXPECT_TRUE(CheckFrameBlank(0));
+}
+
 TEST_F(Timing, ScheduleGateIsOpenWithoutADirect3DContextOrRate) {
   EXPECT_TRUE(CheckFrameSchedule(60, false, nullptr));
   EXPECT_TRUE(CheckFrameSchedule(60, false, nullptr));

@@ -1,6 +1,7 @@
 // Key and pad events as the window thread receives them from SDL: every key of the keyboard
-// reaches the key table under its virtual-key code, the two keys of a modifier are one key to the
-// shared code, and a pad's cross and stick keep their own positions.
+// reaches the key table under its virtual-key code (the keypad's by the NumLock state), the two
+// keys of a modifier are one key to the shared code, and a pad's cross and stick keep their own
+// positions.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -26,11 +27,13 @@ class SdlInputEvents : public ::testing::Test {
     ResetInputDevices();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
   }
-  void Key(SDL_Keycode sym, bool down) {
+  // NumLock is on unless `mod` says otherwise.
+  void Key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NUM) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     m_host->Pump(nullptr);
   }
@@ -86,6 +89,46 @@ TEST_F(SdlInputEvents, EveryKeyReachesTheKeyTableUnderItsVirtualKeyCode) {
     EXPECT_TRUE(IsKeyDown(c.vk)) << name << " as " << c.vk;
     Key(c.sym, false);
     EXPECT_FALSE(IsKeyDown(c.vk)) << name << " let go";
+  }
+}
+
+TEST_F(SdlInputEvents, TheKeypadGivesItsDigitsWithNumLockAndTheCursorKeysWithout) {
+  // `twin`: the key of its own that gives the code of the keypad key without NumLock.
+  const struct {
+    SDL_Keycode sym;
+    int withNumLock, without;
+    SDL_Keycode twin;
+  } keypad[] = {
+      {SDLK_KP_0, 0x60, 0x2D, SDLK_INSERT},      {SDLK_KP_1, 0x61, 0x23, SDLK_END},
+      {SDLK_KP_2, 0x62, 0x28, SDLK_DOWN},        {SDLK_KP_3, 0x63, 0x22, SDLK_PAGEDOWN},
+      {SDLK_KP_4, 0x64, 0x25, SDLK_LEFT},        {SDLK_KP_5, 0x65, 0x0C, SDLK_CLEAR},
+      {SDLK_KP_6, 0x66, 0x27, SDLK_RIGHT},       {SDLK_KP_7, 0x67, 0x24, SDLK_HOME},
+      {SDLK_KP_8, 0x68, 0x26, SDLK_UP},          {SDLK_KP_9, 0x69, 0x21, SDLK_PAGEUP},
+      {SDLK_KP_PERIOD, 0x6E, 0x2E, SDLK_DELETE},
+  };
+  for (const auto& k : keypad) {
+    const std::string name = SDL_GetKeyName(k.sym);
+    Key(k.sym, true, KMOD_NUM);
+    EXPECT_TRUE(IsKeyDown(k.withNumLock)) << name << " with NumLock";
+    EXPECT_FALSE(IsKeyDown(k.without)) << name << " with NumLock";
+    Key(k.sym, false, KMOD_NUM);
+    Key(k.sym, true, KMOD_NONE);
+    EXPECT_TRUE(IsKeyDown(k.without)) << name << " without NumLock";
+    EXPECT_FALSE(IsKeyDown(k.withNumLock)) << name << " without NumLock";
+    Key(k.sym, false, KMOD_NONE);
+    EXPECT_FALSE(IsKeyDown(k.without)) << name << " let go";
+    // NumLock pressed while the key is held: letting go releases the code it went down with.
+    for (const Uint16 before : {Uint16{KMOD_NUM}, Uint16{KMOD_NONE}}) {
+      Key(k.sym, true, before);
+      Key(k.sym, false, before == KMOD_NUM ? KMOD_NONE : KMOD_NUM);
+      EXPECT_FALSE(IsKeyDown(k.withNumLock) || IsKeyDown(k.without)) << name << " let go after NumLock";
+    }
+    // The keypad key pressed and let go as a digit leaves the cursor key held on its own key.
+    Key(k.twin, true);
+    Key(k.sym, true, KMOD_NUM);
+    Key(k.sym, false, KMOD_NUM);
+    EXPECT_TRUE(IsKeyDown(k.without)) << name << " as a digit let go of " << SDL_GetKeyName(k.twin);
+    Key(k.twin, false);
   }
 }
 

@@ -48,6 +48,9 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
     return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // The close box is one close request, its window event; the quit event SDL would add for the
+  // last window would ask the player a second time. A quit from anywhere else still comes.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     const int bpp = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
@@ -176,6 +179,10 @@ bool SdlDisplay::Pump() {
   }
   Draw();
   return fresh;
+}
+
+void SdlDisplay::Redraw() {
+  if (m_window && m_shown.width == SCREEN_W && m_shown.height == SCREEN_H) Draw();
 }
 
 void SdlDisplay::PresentFrame(Frame& frame) {

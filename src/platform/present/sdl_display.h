@@ -25,6 +25,8 @@ class SdlDisplay final : public Display {
   bool Open(const char* titleUtf8, int scale, bool fullScreen, bool vsync, int x, int y);
   // Window thread: applies pending requests and shows the newest frame. True when it showed one.
   bool Pump();
+  // Window thread: shows the frame shown last again (the window was uncovered).
+  void Redraw();
   void Close();
   // Window thread: the 100-500% sizes of the window.
   void SetScale(int scale);

@@ -49,9 +49,8 @@ void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick) {
         }
         break;
       }
-      const int vk = VirtualKeyFromSdlKey(e.key.keysym.sym);
+      const int vk = SetKeyFromSdlKey(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, down);
       if (vk == 0) break;
-      SetKeyDown(vk, down);
       model.Key(SharedVirtualKey(vk), down, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       break;
     }

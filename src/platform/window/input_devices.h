@@ -128,8 +128,13 @@ void SetJoystickButton(int slot, int button, bool down);
 void ResetInputDevices();
 
 // The standard mapping of a key of the keyboard to its virtual-key code; 0 for keys without one.
-// `keycode` is an SDL key code. The modifiers give their left and right codes (0xA0 to 0xA5).
-int VirtualKeyFromSdlKey(int32_t keycode);
+// `keycode` is an SDL key code. The modifiers give their left and right codes (0xA0 to 0xA5). The
+// keypad gives its digits with `numLock`, otherwise the arrows, Home, End, Page Up and Down,
+// Insert, Delete and, for its 5, Clear.
+int VirtualKeyFromSdlKey(int32_t keycode, bool numLock);
+// A key event into the key table; the key's virtual-key code, or 0 when it has none. A keypad key
+// lets go of the code it went down with, whatever the NumLock state is by then.
+int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down);
 // The code a key message carries: the shared Shift, Ctrl or Alt code for a left or right one.
 int SharedVirtualKey(int vk);
 

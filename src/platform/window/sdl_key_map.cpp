@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <atomic>
+
 #include "platform/window/input_devices.h"
 
 namespace t4::platform {
@@ -12,8 +14,8 @@ struct KeyCode {
 };
 
 // Every key of the keyboard that has a virtual-key code, apart from the letters, digits, F keys and
-// keypad digits (ranges, below). Left and right modifiers keep codes of their own; the key table
-// answers the shared Shift, Ctrl and Alt codes from them.
+// the keypad's digits and decimal point (below: by the NumLock state). Left and right modifiers
+// keep codes of their own; the key table answers the shared Shift, Ctrl and Alt codes from them.
 constexpr KeyCode KEY_CODES[] = {
     {SDLK_BACKSPACE, VK_BACK},
     {SDLK_TAB, VK_TAB},
@@ -44,13 +46,10 @@ constexpr KeyCode KEY_CODES[] = {
     {SDLK_RGUI, VK_RWIN},
     {SDLK_APPLICATION, VK_APPS},
     {SDLK_SLEEP, VK_SLEEP},
-    {SDLK_KP_0, VK_NUMPAD0},
     {SDLK_KP_MULTIPLY, VK_MULTIPLY},
     {SDLK_KP_PLUS, VK_ADD},
     {SDLK_SEPARATOR, VK_SEPARATOR},
     {SDLK_KP_MINUS, VK_SUBTRACT},
-    {SDLK_KP_PERIOD, VK_DECIMAL},
-    {SDLK_KP_DECIMAL, VK_DECIMAL},
     {SDLK_KP_DIVIDE, VK_DIVIDE},
     {SDLK_NUMLOCKCLEAR, VK_NUMLOCK},
     {SDLK_SCROLLLOCK, VK_SCROLL},
@@ -100,17 +99,52 @@ constexpr KeyCode KEY_CODES[] = {
     {SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL5), VK_NONCONVERT},
 };
 
+// The keypad's keys: 0 to 9, then the decimal point and the decimal separator.
+constexpr int KEYPAD_KEYS = 12;
+
+// The keypad with NumLock off is the cursor block: 0 to 9 as Insert, End, Down, Page Down, Left,
+// Clear, Right, Home, Up, Page Up; the decimal point as Delete.
+constexpr int KEYPAD_NAVIGATION[KEYPAD_KEYS] = {VK_INSERT, VK_END,  VK_DOWN, VK_NEXT,  VK_LEFT,   VK_CLEAR,
+                                                VK_RIGHT,  VK_HOME, VK_UP,   VK_PRIOR, VK_DELETE, VK_DELETE};
+
+// The code each keypad key went down with, 0 while it is up. NumLock pressed while a keypad key
+// is held changes the key's code before it is let go: the key lets go of the code it held, and
+// not of the other one, which a key of its own may hold.
+std::atomic<int> g_keypadHeld[KEYPAD_KEYS];
+
+// The keypad key (0 to KEYPAD_KEYS - 1) of a key code, or -1.
+int KeypadKey(int32_t keycode) {
+  if (keycode == SDLK_KP_0) return 0;
+  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return 1 + (keycode - SDLK_KP_1);
+  if (keycode == SDLK_KP_PERIOD) return 10;
+  if (keycode == SDLK_KP_DECIMAL) return 11;
+  return -1;
+}
+
 }  // namespace
 
-int VirtualKeyFromSdlKey(int32_t keycode) {
+int VirtualKeyFromSdlKey(int32_t keycode, bool numLock) {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return 'A' + (keycode - SDLK_a);
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return '0' + (keycode - SDLK_0);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return VK_F1 + (keycode - SDLK_F1);
   if (keycode >= SDLK_F13 && keycode <= SDLK_F24) return VK_F13 + (keycode - SDLK_F13);
-  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (keycode - SDLK_KP_1);
+  if (const int key = KeypadKey(keycode); key >= 0)
+    return !numLock ? KEYPAD_NAVIGATION[key] : key < 10 ? VK_NUMPAD0 + key : VK_DECIMAL;
   for (const KeyCode& k : KEY_CODES)
     if (k.sdl == keycode) return k.vk;
   return 0;
+}
+
+int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down) {
+  int vk = VirtualKeyFromSdlKey(keycode, numLock);
+  if (const int key = KeypadKey(keycode); key >= 0) {
+    if (down)
+      g_keypadHeld[key].store(vk);
+    else if (const int held = g_keypadHeld[key].exchange(0); held != 0)
+      vk = held;
+  }
+  SetKeyDown(vk, down);
+  return vk;
 }
 
 }  // namespace t4::platform

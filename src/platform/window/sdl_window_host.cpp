@@ -77,6 +77,8 @@ void SdlWindowHost::Show(HWND hWnd, bool maximised) {
   PostMessage(hWnd, WM_ACTIVATEAPP, 1, 0);
 }
 
+void SdlWindowHost::Repaint() { m_display.Redraw(); }
+
 void SdlWindowHost::OpenJoystick(int deviceIndex) {
   SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
   if (!j) return;
@@ -119,6 +121,8 @@ void SdlWindowHost::Pump(HWND hWnd) {
             ReleaseAllKeys();
             PostMessage(hWnd, WM_ACTIVATEAPP, 0, 0);
             break;
+          // Nothing keeps a covered part of the window: it is painted again from the frame.
+          case SDL_WINDOWEVENT_EXPOSED: PostMessage(hWnd, WM_PAINT, 0, 0); break;
           case SDL_WINDOWEVENT_MOVED: PostMessage(hWnd, WM_MOVE, 0, 0); break;
           case SDL_WINDOWEVENT_SIZE_CHANGED: PostMessage(hWnd, WM_SIZE, 0, 0); break;
           default: break;
@@ -126,10 +130,9 @@ void SdlWindowHost::Pump(HWND hWnd) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const int vk = VirtualKeyFromSdlKey(e.key.keysym.sym);
-        if (vk == 0) break;
         const bool down = e.type == SDL_KEYDOWN;
-        SetKeyDown(vk, down);
+        const int vk = SetKeyFromSdlKey(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, down);
+        if (vk == 0) break;
         // Alt+1 .. Alt+5 stand for the 100% .. 500% items of the window menu.
         if (down && (e.key.keysym.mod & KMOD_ALT) && vk >= '1' && vk <= '5')
           PostMessage(hWnd, WM_SYSCOMMAND, static_cast<WPARAM>(vk - '0'), 0);

@@ -39,6 +39,8 @@ class WindowHost {
   // Window thread: turns what happened since the last call into messages for `hWnd` and shows the
   // newest frame.
   virtual void Pump(HWND hWnd) = 0;
+  // Window thread: shows the last presented frame again, where the window was uncovered.
+  virtual void Repaint() = 0;
 };
 
 class HeadlessWindowHost final : public WindowHost {
@@ -51,6 +53,7 @@ class HeadlessWindowHost final : public WindowHost {
   RECT WorkArea() const override { return RECT{0, 0, 3200, 2400}; }
   void Show(HWND hWnd, bool maximised) override;
   void Pump(HWND) override {}
+  void Repaint() override {}
   const std::string& Title() const { return m_title; }
 
  private:
@@ -70,6 +73,7 @@ class SdlWindowHost final : public WindowHost {
   RECT WorkArea() const override;
   void Show(HWND hWnd, bool maximised) override;
   void Pump(HWND hWnd) override;
+  void Repaint() override;
 
  private:
   void OpenJoystick(int deviceIndex);

@@ -19,6 +19,7 @@
 //                                rows below it PITCH dots apart; the row whose rectangle differs
 //                                from all the others is the cursor's
 //       at=R                     the cursor must be on row R
+//       row=R                    the cursor must be on row R, without a key to put it there
 //       Up:R Down:R              arrows until the cursor is on row R: a key the game took twice
 //                                (its key repeat counts frames, and a stalled game runs missed
 //                                frames back to back) is undone with the other arrow
@@ -53,19 +54,14 @@
 #include "persist/save_data.h"
 #include "persist/system_data.h"
 #include "support/patience.h"
+#include "support/real_time.h"
 
 extern char** environ;
 
 namespace {
 
-// Milliseconds on the monotonic clock.
-int64_t NowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+using t4::test::NowMs;
+using t4::test::SleepMs;
 
 // At a lower priority a frame stalls longer: the waits that must outlast a stalled frame grow, up
 // to four times (every key waits for a settled screen, so more would make the run crawl).
@@ -422,6 +418,12 @@ bool Step(Screen& screen, Rows& rows, const std::string& step, std::string& why)
     return false;
   }
   if (step.rfind("at=", 0) == 0) return MoveTo(screen, rows, std::atoi(step.c_str() + 3), why);
+  if (step.rfind("row=", 0) == 0) {
+    const int row = screen.CursorRow(rows, settled);
+    if (row >= 0 && row == std::atoi(step.c_str() + 4)) return true;
+    why = row < 0 ? screen.Problem() : "the cursor is on row " + std::to_string(row);
+    return false;
+  }
   if (step.rfind("Up:", 0) == 0 || step.rfind("Down:", 0) == 0)
     return MoveTo(screen, rows, std::atoi(step.c_str() + step.find(':') + 1), why);
   if (step.rfind("toggle=", 0) == 0) {
