@@ -309,7 +309,8 @@ TEST_F(StageDrawTest, GraphicSourceByKind) {
   } cases[] = {
       {"block 16", 0, GRAPHIC_BLOCK, 16, 0, 0, nullptr, &g_SurfaceTable[2], 32, 32},
       {"character 2, frame 3", 0, GRAPHIC_CHARA, 2, 3, 0, nullptr, &g_SurfaceTable[4], 96, 64},
-      {"character 17: second sheet", 0, GRAPHIC_CHARA, 17, 0, 0, nullptr, &g_SurfaceTable[6], 0, 64},
+      // The demo's second sheet holds one cell.
+      {"character 15: second sheet", 0, GRAPHIC_CHARA, 15, 0, 0, nullptr, &g_SurfaceTable[6], 0, 0},
       {"character facing right", 1, GRAPHIC_CHARA, 1, 1, 2, &facingRight, &g_SurfaceTable[5], 96, 32},
       {"character 130: past the sheets", 0, GRAPHIC_CHARA, 130, 0, 0, nullptr, &g_SurfaceTable[22], 0, 0},
       {"character cell past its sheet", 0, GRAPHIC_CHARA, 1, 500, 0, nullptr, &g_SurfaceTable[22], 0, 0},
