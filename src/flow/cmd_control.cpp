@@ -37,15 +37,15 @@ int s_nStartDepth = 0;
 void Operate(int op, cCharaBase& x, cFlowState& s, cCharaBase& self) {
   switch (op) {
     case FLOWOP_START:
-      // A flow that starts itself begins again at its first command in the next sub-step: Start
+      // A flow that starts itself begins again at its first command in the next sub-step: the start
       // resets every command state, and the abort ends this step before a stale command runs.
-      s.Stop(&x);
+      StopFlow(s, &x);
       x.RemoveAnimeOfFlow(s.m_nSerial);
-      s.Start(&x);
+      StartFlow(s, &x);
       s.m_bAbort = 1;
       break;
     case FLOWOP_END:
-      s.Stop(&x);
+      StopFlow(s, &x);
       x.RemoveAnimeOfFlow(s.m_nSerial);
       s.m_bAbort = 1;
       break;
@@ -67,7 +67,7 @@ void Operate(int op, cCharaBase& x, cFlowState& s, cCharaBase& self) {
       }
       break;
     case FLOWOP_HALT:
-      s.Halt(&x);
+      HaltFlow(s, &x);
       x.RemoveAnimeOfFlow(s.m_nSerial);
       s.m_bAbort = 1;
       break;

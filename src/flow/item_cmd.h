@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "data/flow_kinds.h"
-#include "stage/flow_hooks.h"
+#include <array>
+
+#include "core/safe_containers.h"
+#include "stage/chara_items.h"
 
 class cCharaBase;
 class cFlowCommand;
@@ -14,7 +17,11 @@ class cFlowCommand;
 enum : int { CHANGE_FLOW_ADD = 0, CHANGE_FLOW_REPLACE, CHANGE_FLOW_DELETE };
 constexpr int CHANGE_FLOW_ALL = 0;
 
-// The handler table g_ItemCmdExecTable is declared with the stage's hooks (stage/flow_hooks.h).
+// The command code's handler of each item-command kind; the stage's RunItemCmd checks the kind
+// before it comes here.
+extern const std::array<ItemCmdHandler, ITEMCMD_KIND_COUNT> g_ItemCmdExecTable;
+// Runs the flow-changing item commands a hero collected.
+void ExecPendingItemCommands(cCharaBase& chara, cSafeVector<cFlowCommand>& commands);
 
 // Adds, replaces or deletes flows of `h` by the command's flows. Run from the main hero's own flow
 // pass (and not `deferred`), the change waits in the hero's pending list until that pass has

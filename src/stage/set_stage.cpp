@@ -39,6 +39,8 @@ bool IsPlayableSize(int32_t w, int32_t h) {
          static_cast<int64_t>(w) * h <= STAGE_AREA_MAX;
 }
 
+bool MapCellCondHolds(cBlock& block) { return FlowHooks().CheckMapCellCond(block); }
+
 }  // namespace
 
 cSafeVector<int32_t> MakeContactSchedule(int n, int k) {
@@ -168,7 +170,7 @@ void cScenePlay::SetStage(int bLoadStage, int bStartBgm) {
   m_nEndRequest = 0;
   m_bContactRunning = 0;
   // Blocks exist as their conditions say, seen from the main hero and latched in the cell.
-  SetBlockCondCheck(&CheckMapCellCond);
+  SetBlockCondCheck(&MapCellCondHolds);
   m_nCaptionCount = 0;
   m_nCaptionCount2 = 0;
   if (g_Stage.m_nTimeLimitOn) {
