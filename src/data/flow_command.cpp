@@ -41,6 +41,13 @@ boost::shared_ptr<T> Clone(const boost::shared_ptr<T>& pRecord) {
   return pRecord ? boost::shared_ptr<T>(new T(*pRecord)) : boost::shared_ptr<T>();
 }
 
+// cFlowCommand laid out from its parts alone. A member declared in cFlowCommand itself makes the
+// class larger than this, and the build stops here: such a member would be left out of every copy.
+struct FLOWCOMMANDPARTS : cRecord, FLOWCOMMANDFIELDS, FLOWCOMMANDRECORDS {};
+static_assert(sizeof(cFlowCommand) == sizeof(FLOWCOMMANDPARTS),
+              "cFlowCommand has a data member of its own: declare it in FLOWCOMMANDFIELDS (copied as it stands) "
+              "or, for an optional record, in FLOWCOMMANDRECORDS (cloned)");
+
 // Unsigned comparison: a negative index is outside the list too.
 bool IsOutsideCount(int32_t index, int count) {
   return static_cast<uint32_t>(index) >= static_cast<uint32_t>(count < 0 ? 0 : count);
@@ -65,20 +72,12 @@ cFlowCommand& cFlowCommand::operator=(const cFlowCommand& src) {
 cFlowCommand::~cFlowCommand() = default;
 
 void cFlowCommand::CopyFrom(const cFlowCommand& src) {
-  m_cCategory = src.m_cCategory;
-  m_cKind = src.m_cKind;
-  m_Params = src.m_Params;
-  m_strText = src.m_strText;
-  m_sTime = src.m_sTime;
-  m_sTimePerClone = src.m_sTimePerClone;
-  m_cParallel = src.m_cParallel;
-  m_sSound = src.m_sSound;
-  m_cSoundOnScreen = src.m_cSoundOnScreen;
-  m_sAnime = src.m_sAnime;
+  static_cast<FLOWCOMMANDFIELDS&>(*this) = src;
+  static_assert(sizeof(FLOWCOMMANDRECORDS) == 3 * sizeof(boost::shared_ptr<cEdMove>),
+                "FLOWCOMMANDRECORDS has a record that is not cloned here");
   m_pMove = Clone(src.m_pMove);
   m_pShot = Clone(src.m_pShot);
   m_pConds = Clone(src.m_pConds);
-  m_Flows = src.m_Flows;
 }
 
 void cFlowCommand::Register(int) {
