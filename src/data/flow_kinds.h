@@ -66,8 +66,11 @@ enum : int { JP_MODE = 0, JP_FULL_SPEED = 1, JP_HEIGHT = 2, JP_LOW_SPEED = 3, JP
 // kind k + 15.
 constexpr int ITEMCMD_NONE = 0;
 constexpr int ITEMCMD_CHANGE_FLOW = 1;
-constexpr int ITEMCMD_KIND_OFFSET = 15;
-constexpr int ITEMCMD_KIND_COUNT = 25;
+// The first item kind with a command counterpart; from there on the kinds follow the commands'
+// order to the last command kind.
+constexpr int ITEMCMD_STAGE_CLEAR = 2;
+constexpr int ITEMCMD_KIND_OFFSET = CMD_STAGE_CLEAR - ITEMCMD_STAGE_CLEAR;
+constexpr int ITEMCMD_KIND_COUNT = CMD_KIND_COUNT - ITEMCMD_KIND_OFFSET;
 // The arrange item command (it applies no pending arranges before itself).
 constexpr int ITEMCMD_ARRANGE = CMD_ARRANGE - ITEMCMD_KIND_OFFSET;
 
