@@ -32,13 +32,6 @@ namespace {
 
 constexpr int32_t NO_TIME_LIMIT_SECONDS = 999;
 
-// A size the grid can be built for; anything else would index rows that do not exist or ask for
-// an impossible amount of memory.
-bool IsPlayableSize(int32_t w, int32_t h) {
-  return w >= 1 && h >= 1 && w <= STAGE_SIZE_MAX && h <= STAGE_SIZE_MAX &&
-         static_cast<int64_t>(w) * h <= STAGE_AREA_MAX;
-}
-
 bool MapCellCondHolds(cBlock& block) { return FlowHooks().CheckMapCellCond(block); }
 
 }  // namespace
