@@ -226,7 +226,7 @@ void CmdTurn(cCharaBase* c, cFlowCommandState* cs) {
   if (cs->m_nCount == 0) {
     const cFlowCommand& cmd = *cs->m_pCommand;
     PlayUserSound(cmd.m_sSound);
-    const int way = cmd.m_Params.empty() ? 0 : cmd.m_Params.At(0);
+    const int way = cmd.m_Params.size() > TNP_WAY ? cmd.m_Params.At(TNP_WAY) : 0;
     if (way == 0) {
       c->m_bRight = 0;
     } else if (way == 1) {

@@ -31,8 +31,8 @@ double SubStepsReal() { return g_Stage.m_dSubSteps > 0 ? g_Stage.m_dSubSteps : 1
 
 // A message that waits for its button: the next blocking command keeps the wait flag.
 bool IsWaitingMessage(const cFlowCommand& cmd) {
-  return cmd.GetFlowKind() == CMD_MESSAGE && cmd.m_Params.size() > 15 && cmd.m_Params.At(15) == 0 &&
-         cmd.m_Params.At(6) == 0;
+  return cmd.GetFlowKind() == CMD_MESSAGE && cmd.m_Params.size() > MP_REMOVE && cmd.m_Params.At(MP_REMOVE) == 0 &&
+         cmd.m_Params.At(MP_DURATION) == 0;
 }
 
 void MarkGroupEnded(const cFlowState& state, cCharaBase* chara) {
@@ -169,8 +169,9 @@ bool ExpandFirstLoop(CMDLIST& cmds, CMDLIST::iterator& at, int64_t& index, int64
   }
   if (at == cmds.end()) return false;
   const cFlowCommand& loop = *at;
-  const int64_t repeat = loop.m_Params.size() > 0 ? loop.m_Params.At(0) : 0;
-  const int64_t body = std::min<int64_t>(loop.m_Params.size() > 1 ? loop.m_Params.At(1) : 0, count - index - 1);
+  const int64_t repeat = loop.m_Params.size() > LPP_REPEAT ? loop.m_Params.At(LPP_REPEAT) : 0;
+  const int64_t body =
+      std::min<int64_t>(loop.m_Params.size() > LPP_BODY ? loop.m_Params.At(LPP_BODY) : 0, count - index - 1);
   if (body > 0 && repeat > 1) {
     if (count + body * (repeat - 1) > MAX_EXPANDED_COMMANDS) {
       if (!reported)

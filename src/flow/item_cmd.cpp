@@ -147,8 +147,8 @@ int ExecChangeFlow(cCharaBase* h, cFlowCommand* cmd, int deferred) {
     static_cast<cHero*>(h)->m_PendingItemCmds.push_back(*cmd);
     return 0;
   }
-  const auto id = static_cast<int8_t>(cmd->m_Params.At(1));
-  switch (cmd->m_Params.At(0)) {
+  const auto id = static_cast<int8_t>(cmd->m_Params.At(CFP_ID));
+  switch (cmd->m_Params.At(CFP_OPERATION)) {
     case CHANGE_FLOW_ADD: InsertFlows(*h, cmd->m_Flows, 1, -1); break;
     case CHANGE_FLOW_REPLACE: {
       const int at = RemoveFlowsById(*h, id);

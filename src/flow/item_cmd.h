@@ -13,7 +13,9 @@
 class cCharaBase;
 class cFlowCommand;
 
-// Operations of the change of flows (p0) and its every-flow ID (p1).
+// Parameters of the change of flows: the operation and the flow ID.
+enum : int { CFP_OPERATION = 0, CFP_ID = 1 };
+// Operations of the change of flows and its every-flow ID.
 enum : int { CHANGE_FLOW_ADD = 0, CHANGE_FLOW_REPLACE, CHANGE_FLOW_DELETE };
 constexpr int CHANGE_FLOW_ALL = 0;
 
