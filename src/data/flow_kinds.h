@@ -81,6 +81,29 @@ enum : int {
   SCP_START_Y = 7,
   SCP_START_FACING = 8,
 };
+// Parameters of the set-target command: the slot, the rule, the group searched (or every group),
+// the nearest search's range, the search's filters (excluded ID, the two invincibilities, block
+// characters; a character ID; a character variable compared with a value by a CMP_* operator),
+// and what happens when nothing is found.
+enum : int {
+  TGP_SLOT = 0,
+  TGP_RULE = 1,
+  TGP_GROUP = 2,
+  TGP_ALL_GROUPS = 3,
+  TGP_RANGE = 4,
+  TGP_EXCLUDE_ID = 5,
+  TGP_EXCLUDE_INVINCIBLE1 = 6,
+  TGP_EXCLUDE_INVINCIBLE2 = 7,
+  TGP_EXCLUDE_BLOCK = 8,
+  TGP_BY_ID = 9,
+  TGP_CHARA_ID = 10,
+  TGP_BY_VAR = 11,
+  TGP_VAR = 12,
+  TGP_VALUE = 13,
+  TGP_OP = 14,
+  TGP_NOT_FOUND = 15,
+  TGP_COUNT = 16,
+};
 // Parameters of the game wait: its time in tenths of a second.
 enum : int { GWP_TIME = 0 };
 // Parameters of the message command.
