@@ -38,7 +38,7 @@ class cFlowCode final : public cFlowHooks {
   void ApplyItemArranges(cFlowCommand& cmd, cHero& hero) override { ::ApplyItemArranges(cmd, hero); }
 };
 
-cFlowCode g_FlowCode;
+constinit cFlowCode g_FlowCode;
 
 }  // namespace
 

@@ -23,8 +23,9 @@ class cNoFlows final : public cFlowHooks {
   void ApplyItemArranges(cFlowCommand&, cHero&) override {}
 };
 
-cNoFlows g_NoFlows;
-cFlowHooks* g_pFlowHooks = &g_NoFlows;
+// Constant-initialised, so the hooks are usable before any dynamic initialisation runs.
+constinit cNoFlows g_NoFlows;
+constinit cFlowHooks* g_pFlowHooks = &g_NoFlows;
 
 }  // namespace
 
