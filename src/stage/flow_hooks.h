@@ -108,9 +108,8 @@ class cFlowState {
   void Resume() { m_bPaused = 0; }
 };
 
-// The flow code's entry points. Until the flow code installs its own, and in a program without
-// it, the stage runs no flows: characters get no flow states, triggers and item commands do
-// nothing, loops stay as written and every condition holds.
+// The flow code's entry points. The stage has none of its own: every program that plays a stage
+// installs the flow code's before it sets one up.
 class cFlowHooks {
  public:
   virtual ~cFlowHooks() = default;
@@ -156,8 +155,7 @@ class cFlowHooks {
   virtual void ApplyItemArranges(cFlowCommand& cmd, cHero& hero) = 0;
 };
 
-// Installs the flow code's entry points (null: none, the stage runs no flows). The object must
-// outlive its use.
+// Installs the flow code's entry points (null: none). The object must outlive its use.
 void SetFlowHooks(cFlowHooks* hooks);
-// The installed entry points, or the stage's own that run no flows.
+// The installed entry points; using them before any are installed fails an assertion.
 cFlowHooks& FlowHooks();

@@ -1,7 +1,6 @@
 // The hero: its input and box view at set-up, form changes, the stop state, the camera follow,
 // its own movement codes and the key-held jump (full height, cut short, ridden).
 #include "chara_fixture.h"
-#include "flow/flow_hooks_install.h"
 #include "flow/flow_trigger.h"
 #include "stage/block_collision.h"
 #include "stage/input.h"
@@ -17,7 +16,6 @@ class HeroTest : public CharaStage {
   void SetUp() override {
     MakeStage(30, 40, 1.0, 11);  // n = 1, g = 1, limit 60
     g_Input.assign(1, cInput());
-    InstallFlowHooks();
     SetKeyCondCheck(JumpKeyHeld);
   }
   void TearDown() override {
