@@ -2,12 +2,11 @@
 // of flows that only items have.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-#include "data/flow_kinds.h"
-#include <array>
-
 #include "core/safe_containers.h"
+#include "data/flow_kinds.h"
 #include "stage/chara_items.h"
 
 class cCharaBase;
