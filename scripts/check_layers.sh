@@ -8,6 +8,8 @@
 # The stage's tests play stages with the flows running, so tests/stage may also include flow.
 # Only the platform's device files (sdl_*, fluid_*, freetype_*) and the program's start-up
 # include the headers of the device libraries.
+# A folder is named by its include path: an include that climbs with ".." is read as the path it
+# leads to, and one relative to the file that leaves the file's own folder is refused.
 # Usage: scripts/check_layers.sh [ROOT]   (ROOT: the repository, default: this script's)
 set -euo pipefail
 ROOT=${1:-"$(dirname "$0")/.."}
@@ -18,10 +20,23 @@ for d in src tests; do [ -d "$d" ] && dirs+=("$d"); done
 [ ${#dirs[@]} -gt 0 ] || { echo "layers: no src or tests folder in $ROOT" >&2; exit 2; }
 
 {
-  grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z_]+/' "${dirs[@]}" || true
+  grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z_]+/|[^"]*\.\.)' "${dirs[@]}" || true
   grep -rnE --include='*.h' --include='*.cpp' \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(SDL2?/|SDL[._]|fluidsynth|ft2build|freetype|fontconfig/)' src || true
 } | awk '
+# The path with its "." and ".." parts resolved; a ".." above the start stays in front.
+function resolve(p,   n, a, i, k, out, r) {
+  n = split(p, a, "/")
+  k = 0
+  for (i = 1; i <= n; i++) {
+    if (a[i] == "" || a[i] == ".") continue
+    if (a[i] == ".." && k > 0 && out[k] != "..") k--
+    else out[++k] = a[i]
+  }
+  r = ""
+  for (i = 1; i <= k; i++) r = r (i > 1 ? "/" : "") out[i]
+  return r
+}
 BEGIN {
   may["platform"] = "platform"
   may["core"] = "core platform"
@@ -52,7 +67,24 @@ BEGIN {
     next
   }
   if (!(layer in may)) next
-  folder = text; sub(/^[^"]*"/, "", folder); sub(/\/.*/, "", folder)
+  inc = text; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+  if (inc ~ /^\.\.?\//) {
+    dir = path; sub(/\/[^\/]*$/, "", dir)
+    target = resolve(dir "/" inc)
+    if (index(target, tree "/" layer "/") != 1) {
+      printf "%s:%s: \"%s\" climbs out of %s/%s/: include another folder by its own path\n", path, line, inc,
+             tree, layer
+      bad = 1
+    }
+    next
+  }
+  folder = resolve(inc)
+  if (folder ~ /^\.\./) {
+    printf "%s:%s: \"%s\" climbs above the include paths\n", path, line, inc
+    bad = 1
+    next
+  }
+  sub(/\/.*/, "", folder)
   if (!(folder in may)) next
   ok = " " may[layer] " "
   if (tree == "tests" && (layer in tests_may)) ok = ok tests_may[layer] " "

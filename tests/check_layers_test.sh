@@ -30,6 +30,13 @@ cases=(
   'src/platform/text/rasterizer.cpp|#include <ft2build.h>|1'
   'src/platform/window/sdl_window_host.cpp|#include <SDL.h>|0'
   'src/platform/midi/fluid_midi_synth.cpp|#include <fluidsynth.h>|0'
+  'src/stage/play.cpp|#include "../flow/flow_runner.h"|1'
+  'src/stage/play.h|#include "stage/../flow/runner.h"|1'
+  'src/stage/play.h|#include "stage/../../flow/runner.h"|1'
+  'tests/stage/play_test.cpp|#include "../flow/fake_flow_stage.h"|1'
+  'src/platform/window/host.cpp|#include "../files.h"|0'
+  'src/flow/runner.cpp|#include "./cmd_params.h"|0'
+  'src/flow/runner.cpp|#include "flow/../stage/play.h"|0'
 )
 
 failed=0

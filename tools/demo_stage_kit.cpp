@@ -156,9 +156,9 @@ bool WriteStage(const StageText& text, const cPalette& defs) {
     }
   }
   // The hero looks into the stage.
-  stage.m_CharaPlaces.At(stage.FindPlayerPlacement()).m_cFacing = FACE_RIGHT;
+  stage.m_CharaPlaces.At(stage.FindPlayerPlacement()).m_cFacing = CHARA_FACING_RIGHT;
   for (cCharaDef& c : stage.m_CharaPlaces)
-    if (c.m_cController != 0) c.m_cFacing = FACE_LEFT;
+    if (c.m_cController != 0) c.m_cFacing = CHARA_FACING_LEFT;
   if (!text.carryFirstItem)
     for (cCharaDef& c : stage.m_CharaPlaces) c.m_nPlaceExtra = NO_CARRIED_ITEM;
   if (text.finish) text.finish(stage);

@@ -37,8 +37,6 @@ constexpr int16_t GFX_FIREBALL = 1;
 
 // Input patterns of a key condition.
 constexpr int KEY_LEFT = 1, KEY_RIGHT = 2, KEY_BUTTON1 = 11, KEY_BUTTON2 = 12;
-// Facing of a placement.
-constexpr int8_t FACE_LEFT = 0, FACE_RIGHT = 1;
 
 cBlock Block(const char* name, int16_t graphic, int8_t hit, int8_t floorEffect = 0, int32_t floorValue = 0);
 // Commands, movements and flows are made as the tests make theirs.

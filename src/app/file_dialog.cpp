@@ -11,6 +11,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/report_log.h"
+#include "persist/replay.h"
 #include "persist/system_ini.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -284,7 +285,7 @@ int cFileDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     static const char filter[] = "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0";
     ok = OpenFileDialog(m_hWnd, buffer, PATH_BUFFER, "user_data\\rpl4", title, filter, "rpl4_*");
   } else {
-    const std::string ext = Format("rpl4_%s", "902");
+    const std::string ext = ReplayExtension();
     const std::string description = Format("ReplayFile ( *.%s )", ext.c_str());
     const std::string pattern = Format("*.%s", ext.c_str());
     std::string filter = description;

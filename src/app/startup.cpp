@@ -34,6 +34,7 @@
 #include "data/project_refs.h"
 #include "data/world_map.h"
 #include "flow/cmd_params.h"
+#include "flow/flow_hooks_install.h"
 #include "gfx/dd.h"
 #include "gfx/font.h"
 #include "gfx/image_slots.h"
@@ -273,6 +274,7 @@ bool InitGame(const char* szCmdLine, int) {
   g_bStripCR = 1;
   g_bFileTooNew = 0;
   InitCmdParamTable();
+  InstallFlowHooks();
   if (!LoadDataFiles()) return false;
   if (!ReadSettings(szCmdLine)) return false;
   g_Game.m_nFps = 60;

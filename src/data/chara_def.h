@@ -13,6 +13,10 @@
 
 constexpr int CHARA_INHERIT_GROUP_COUNT = 37;
 
+// The facing of a definition or placement (the character's m_bRight).
+constexpr int8_t CHARA_FACING_LEFT = 0;
+constexpr int8_t CHARA_FACING_RIGHT = 1;
+
 class cCharaDef : public cRecord {
  public:
   cCharaDef();
@@ -45,7 +49,7 @@ class cCharaDef : public cRecord {
   cSafeVector<cCond> m_Conds;
   int8_t m_cCondMode = 0;
   int8_t m_cCondLatch = 0;
-  int8_t m_cFacing = 0;
+  int8_t m_cFacing = 0;  // CHARA_FACING_LEFT or CHARA_FACING_RIGHT
   int8_t m_cCopies = 0;
   int16_t m_sCopyBaseX = 0;
   int16_t m_sCopyStepX = 0;

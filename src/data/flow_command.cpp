@@ -41,6 +41,13 @@ boost::shared_ptr<T> Clone(const boost::shared_ptr<T>& pRecord) {
   return pRecord ? boost::shared_ptr<T>(new T(*pRecord)) : boost::shared_ptr<T>();
 }
 
+// cFlowCommand laid out from its parts alone. A member declared in cFlowCommand itself makes the
+// class larger than this, and the build stops here: such a member would be left out of every copy.
+struct FLOWCOMMANDPARTS : cRecord, FLOWCOMMANDFIELDS, FLOWCOMMANDRECORDS {};
+static_assert(sizeof(cFlowCommand) == sizeof(FLOWCOMMANDPARTS),
+              "cFlowCommand has a data member of its own: declare it in FLOWCOMMANDFIELDS (copied as it stands) "
+              "or, for an optional record, in FLOWCOMMANDRECORDS (cloned)");
+
 // Unsigned comparison: a negative index is outside the list too.
 bool IsOutsideCount(int32_t index, int count) {
   return static_cast<uint32_t>(index) >= static_cast<uint32_t>(count < 0 ? 0 : count);
@@ -65,20 +72,12 @@ cFlowCommand& cFlowCommand::operator=(const cFlowCommand& src) {
 cFlowCommand::~cFlowCommand() = default;
 
 void cFlowCommand::CopyFrom(const cFlowCommand& src) {
-  m_cCategory = src.m_cCategory;
-  m_cKind = src.m_cKind;
-  m_Params = src.m_Params;
-  m_strText = src.m_strText;
-  m_sTime = src.m_sTime;
-  m_sTimePerClone = src.m_sTimePerClone;
-  m_cParallel = src.m_cParallel;
-  m_sSound = src.m_sSound;
-  m_cSoundOnScreen = src.m_cSoundOnScreen;
-  m_sAnime = src.m_sAnime;
+  static_cast<FLOWCOMMANDFIELDS&>(*this) = src;
+  static_assert(sizeof(FLOWCOMMANDRECORDS) == 3 * sizeof(boost::shared_ptr<cEdMove>),
+                "FLOWCOMMANDRECORDS has a record that is not cloned here");
   m_pMove = Clone(src.m_pMove);
   m_pShot = Clone(src.m_pShot);
   m_pConds = Clone(src.m_pConds);
-  m_Flows = src.m_Flows;
 }
 
 void cFlowCommand::Register(int) {
@@ -150,8 +149,9 @@ void cFlowCommand::Validate() {
   int count = GetCmdParamCount(m_cCategory, m_cKind);
   if (count >= 0) m_Params.resize(static_cast<size_t>(count), 0);
 
-  auto checkParam0 = [this](int list, int32_t reset) {
-    if (!m_Params.empty() && IsOutsideDatabase(list, m_Params.At(0))) m_Params.At(0) = reset;
+  auto checkParam = [this](int index, int list, int32_t reset) {
+    if (static_cast<int>(m_Params.size()) > index && IsOutsideDatabase(list, m_Params.At(index)))
+      m_Params.At(index) = reset;
   };
   switch (GetFlowKind()) {
     case CMD_SWORD: {
@@ -170,17 +170,18 @@ void cFlowCommand::Validate() {
       break;
     }
     case CMD_CHANGE_GRAPHIC:
-      if (m_Params.size() >= 2 && m_Params.At(0) == 4 && IsOutsideDatabase(DBLIST_CHARAEXC, m_Params.At(1)))
-        m_Params.At(1) = 1;
+      if (m_Params.size() > CGP_GRAPHIC && m_Params.At(CGP_KIND) == CGP_KIND_CHARA_EXTRA &&
+          IsOutsideDatabase(DBLIST_CHARAEXC, m_Params.At(CGP_GRAPHIC)))
+        m_Params.At(CGP_GRAPHIC) = 1;
       break;
-    case CMD_CHANGE_ANIMESET: checkParam0(DBLIST_ANIMESET, 0); break;
-    case CMD_PLAY_ANIME: checkParam0(DBLIST_ANIME, 1); break;
-    case CMD_EFFECT: checkParam0(DBLIST_EFFECT, 1); break;
-    case CMD_CHARA_EFFECT: checkParam0(DBLIST_CHARAEFFECT, 1); break;
-    case CMD_SCREEN_EFFECT: checkParam0(DBLIST_SCREFFECT, 1); break;
-    case CMD_PICTURE: checkParam0(DBLIST_PICTURE, 1); break;
-    case CMD_SOUND: checkParam0(DBLIST_SOUND, 1); break;
-    case CMD_BGM: checkParam0(DBLIST_BGM, 1); break;
+    case CMD_CHANGE_ANIMESET: checkParam(ASP_SET, DBLIST_ANIMESET, 0); break;
+    case CMD_PLAY_ANIME: checkParam(PAP_ANIME, DBLIST_ANIME, 1); break;
+    case CMD_EFFECT: checkParam(EP_NUMBER, DBLIST_EFFECT, 1); break;
+    case CMD_CHARA_EFFECT: checkParam(REP_NUMBER, DBLIST_CHARAEFFECT, 1); break;
+    case CMD_SCREEN_EFFECT: checkParam(REP_NUMBER, DBLIST_SCREFFECT, 1); break;
+    case CMD_PICTURE: checkParam(PP_NUMBER, DBLIST_PICTURE, 1); break;
+    case CMD_SOUND: checkParam(SNDP_NUMBER, DBLIST_SOUND, 1); break;
+    case CMD_BGM: checkParam(MUSP_NUMBER, DBLIST_BGM, 1); break;
     default: break;
   }
 
@@ -207,10 +208,11 @@ void cFlowCommand::ValidatePaletteRefs() {
       int8_t palette = m_pShot->m_cSummonPalette;
       if ((palette == PALETTE_COMMON || palette == PALETTE_STAGE) && outside(palette, list, m_pShot->m_sSummonIndex))
         m_pShot->m_sSummonIndex = 1;
-    } else if (kind == CMD_GET_ITEM && m_Params.size() >= 2) {
-      int32_t palette = m_Params.At(0);
-      if ((palette == PALETTE_COMMON || palette == PALETTE_STAGE) && outside(palette, PALLIST_ITEM, m_Params.At(1)))
-        m_Params.At(1) = 1;
+    } else if (kind == CMD_GET_ITEM && m_Params.size() > GIP_ITEM) {
+      int32_t palette = m_Params.At(GIP_PALETTE);
+      if ((palette == PALETTE_COMMON || palette == PALETTE_STAGE) &&
+          outside(palette, PALLIST_ITEM, m_Params.At(GIP_ITEM)))
+        m_Params.At(GIP_ITEM) = 1;
     }
   }
   for (cFlow& flow : m_Flows) flow.ValidatePaletteRefs();

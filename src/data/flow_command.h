@@ -17,7 +17,32 @@
 
 class cFlow;
 
-class cFlowCommand : public cRecord {
+// The members of a command that a copy takes as they stand.
+struct FLOWCOMMANDFIELDS {
+  int8_t m_cCategory = 0;
+  int8_t m_cKind = 0;
+  cSafeVector<int32_t> m_Params;
+  std::string m_strText;
+  int16_t m_sTime = 0;
+  int16_t m_sTimePerClone = 0;
+  int8_t m_cParallel = 0;
+  int16_t m_sSound = 0;
+  int8_t m_cSoundOnScreen = 1;
+  int16_t m_sAnime = 0;
+  cSafeVector<cFlow> m_Flows;
+};
+
+// The optional records of a command, which a copy clones so that no two commands share one.
+struct FLOWCOMMANDRECORDS {
+  boost::shared_ptr<cEdMove> m_pMove;
+  boost::shared_ptr<cEdShot> m_pShot;
+  boost::shared_ptr<cCondList> m_pConds;
+};
+
+// A command keeps no data members of its own: its state is FLOWCOMMANDFIELDS and
+// FLOWCOMMANDRECORDS, so every member is copied as one of the two (a check in flow_command.cpp
+// holds this).
+class cFlowCommand : public cRecord, public FLOWCOMMANDFIELDS, public FLOWCOMMANDRECORDS {
  public:
   cFlowCommand();
   // Copies are deep: the optional records are cloned, never shared.
@@ -39,21 +64,6 @@ class cFlowCommand : public cRecord {
   // Command kind in the flow numbering (item kinds 2 to 24 are flow kinds 17 to 39); -1 for the
   // item kinds without a flow counterpart and for unknown categories.
   int GetFlowKind() const;
-
-  int8_t m_cCategory = 0;
-  int8_t m_cKind = 0;
-  cSafeVector<int32_t> m_Params;
-  std::string m_strText;
-  boost::shared_ptr<cEdMove> m_pMove;
-  boost::shared_ptr<cEdShot> m_pShot;
-  int16_t m_sTime = 0;
-  int16_t m_sTimePerClone = 0;
-  int8_t m_cParallel = 0;
-  int16_t m_sSound = 0;
-  int8_t m_cSoundOnScreen = 1;
-  int16_t m_sAnime = 0;
-  boost::shared_ptr<cCondList> m_pConds;
-  cSafeVector<cFlow> m_Flows;
 
  private:
   int LoadParts(FILE* fp);

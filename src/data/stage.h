@@ -36,6 +36,12 @@ constexpr int32_t VIEW_BLOCKS_Y = 15;
 // them, so a damaged size must not reach it.
 constexpr int32_t STAGE_SIZE_MAX = 4000;
 constexpr int64_t STAGE_AREA_MAX = 1000000;
+// A size the grid can be built for; anything else would index rows that do not exist or ask for
+// an impossible amount of memory.
+constexpr bool IsPlayableSize(int32_t width, int32_t height) {
+  return width >= 1 && height >= 1 && width <= STAGE_SIZE_MAX && height <= STAGE_SIZE_MAX &&
+         static_cast<int64_t>(width) * height <= STAGE_AREA_MAX;
+}
 // Old files get exactly this many stage variable names.
 constexpr int STAGE_VAR_COUNT = 1000;
 

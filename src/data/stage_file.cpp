@@ -64,11 +64,6 @@ void ReportStageError(const char* format, ...) {
   ErrorBox(text.c_str());
 }
 
-bool IsPlayableSize(int32_t width, int32_t height) {
-  return width >= 1 && height >= 1 && width <= STAGE_SIZE_MAX && height <= STAGE_SIZE_MAX &&
-         static_cast<int64_t>(width) * height <= STAGE_AREA_MAX;
-}
-
 }  // namespace
 
 int cStage::Load(FILE* fp) {

@@ -37,15 +37,15 @@ int s_nStartDepth = 0;
 void Operate(int op, cCharaBase& x, cFlowState& s, cCharaBase& self) {
   switch (op) {
     case FLOWOP_START:
-      // A flow that starts itself begins again at its first command in the next sub-step: Start
+      // A flow that starts itself begins again at its first command in the next sub-step: the start
       // resets every command state, and the abort ends this step before a stale command runs.
-      s.Stop(&x);
+      StopFlow(s, &x);
       x.RemoveAnimeOfFlow(s.m_nSerial);
-      s.Start(&x);
+      StartFlow(s, &x);
       s.m_bAbort = 1;
       break;
     case FLOWOP_END:
-      s.Stop(&x);
+      StopFlow(s, &x);
       x.RemoveAnimeOfFlow(s.m_nSerial);
       s.m_bAbort = 1;
       break;
@@ -67,7 +67,7 @@ void Operate(int op, cCharaBase& x, cFlowState& s, cCharaBase& self) {
       }
       break;
     case FLOWOP_HALT:
-      s.Halt(&x);
+      HaltFlow(s, &x);
       x.RemoveAnimeOfFlow(s.m_nSerial);
       s.m_bAbort = 1;
       break;
@@ -83,7 +83,8 @@ void CmdFlowControl(cCharaBase* chara, cFlowCommandState* state) {
   const cFlowCommand& cmd = *state->m_pCommand;
   if (cmd.m_pConds && cmd.m_pConds->m_cEnabled && !CheckCondList(cmd.m_pConds->m_Conds, cmd.m_pConds->m_cMode, &c))
     return;
-  const int32_t op = CmdParam(cmd, 0), scope = CmdParam(cmd, 1), id = CmdParam(cmd, 2), owner = CmdParam(cmd, 3);
+  const int32_t op = CmdParam(cmd, FCP_OPERATION), scope = CmdParam(cmd, FCP_SCOPE), id = CmdParam(cmd, FCP_ID),
+                owner = CmdParam(cmd, FCP_OWNER);
   cCharaBase* o = &c;
   if (owner >= 1 && owner <= TARGET_SLOTS) {
     const int slot = owner - 1;
@@ -122,13 +123,13 @@ int ExecStageClear(cCharaBase&, cFlowCommand& command) {
   cScenePlay* scene = g_lpScenePlay;
   cSaveData& sd = g_SaveData;
   if (scene) {
-    switch (CmdParam(command, 0)) {
+    switch (CmdParam(command, SCP_NEXT)) {
       case 0:
         scene->m_nNextStage = ClampToInt32(int64_t{sd.m_nSequenceNo} + 1);
         scene->m_strNextStage.clear();
         break;
       case 1:
-        scene->m_nNextStage = CmdParam(command, 1);
+        scene->m_nNextStage = CmdParam(command, SCP_NUMBER);
         scene->m_strNextStage.clear();
         break;
       case 2:
@@ -149,18 +150,18 @@ int ExecStageClear(cCharaBase&, cFlowCommand& command) {
       default: break;
     }
   }
-  if (CmdParam(command, 2)) {
+  if (CmdParam(command, SCP_SET_MAP_POSITION)) {
     // The map is read at these on every load of the save: never past its edges, never negative.
     auto onMap = [](int32_t v, int32_t size) { return std::clamp<int32_t>(v, 0, std::max<int32_t>(0, size - 1)); };
-    sd.m_nMapX = onMap(CmdParam(command, 3), g_WorldMap.m_nWidth);
-    sd.m_nMapY = onMap(CmdParam(command, 4), g_WorldMap.m_nHeight);
+    sd.m_nMapX = onMap(CmdParam(command, SCP_MAP_X), g_WorldMap.m_nWidth);
+    sd.m_nMapY = onMap(CmdParam(command, SCP_MAP_Y), g_WorldMap.m_nHeight);
     sd.m_nMapDir = 0;
   }
-  if (CmdParam(command, 5)) {
+  if (CmdParam(command, SCP_SET_START)) {
     sd.m_bNextStart = 1;
-    sd.m_nNextStartX = CmdParam(command, 6);
-    sd.m_nNextStartY = CmdParam(command, 7);
-    int32_t facing = CmdParam(command, 8);
+    sd.m_nNextStartX = CmdParam(command, SCP_START_X);
+    sd.m_nNextStartY = CmdParam(command, SCP_START_Y);
+    int32_t facing = CmdParam(command, SCP_START_FACING);
     if (facing == 2) facing = g_Heroes.empty() ? 0 : (g_Heroes.At(0).m_bRight ? 1 : 0);
     sd.m_nNextStartDir = facing;
   } else {
@@ -178,7 +179,7 @@ void CmdStageClear(cCharaBase* chara, cFlowCommandState* state) {
 void ExecGameWait(cCharaBase&, cFlowCommand& command) {
   cScenePlay* scene = g_lpScenePlay;
   if (!scene) return;
-  const int32_t frames = TenthsToFrames(CmdParam(command, 0));
+  const int32_t frames = TenthsToFrames(CmdParam(command, GWP_TIME));
   // An empty window that counts the wait down while the stage stands.
   MSGWINDOWPARAM p;
   p.nKind = MSGWIN_NONE;

@@ -80,7 +80,7 @@ bool CalcEffectPosition(double* x, double* y, int32_t w, int32_t h, cCharaBase* 
 void ExecEffect(cCharaBase* c, cFlowCommand& cmd) {
   cScenePlay* scene = Scene();
   if (!scene || scene->m_bClosing.load()) return;
-  const int16_t n = static_cast<int16_t>(CmdParam(cmd, 0));
+  const int16_t n = static_cast<int16_t>(CmdParam(cmd, EP_NUMBER));
   if (n == 0) {
     scene->m_Effects.clear();
     return;
@@ -93,15 +93,15 @@ void ExecEffect(cCharaBase* c, cFlowCommand& cmd) {
     return;
   }
   const cEffectDef& def = g_Database.m_Effects[static_cast<size_t>(n)];
-  const int32_t scale = CmdParam(cmd, 6);
+  const int32_t scale = CmdParam(cmd, EP_SCALE);
   const int32_t w = ScaledSize(def.m_nFrameWidth, scale);
   const int32_t h = ScaledSize(def.m_nFrameHeight, scale);
   double x = 0.0, y = 0.0;
   // A placement or unit outside the tables has no position: no effect.
-  if (!CalcEffectPosition(&x, &y, w, h, c, CmdParam(cmd, 1), CmdParam(cmd, 8), CmdParam(cmd, 2), CmdParam(cmd, 3),
-                          CmdParam(cmd, 4), CmdParam(cmd, 5)))
+  if (!CalcEffectPosition(&x, &y, w, h, c, CmdParam(cmd, EP_PLACEMENT), CmdParam(cmd, EP_UNIT), CmdParam(cmd, EP_X),
+                          CmdParam(cmd, EP_Y), CmdParam(cmd, EP_OFFSET_X), CmdParam(cmd, EP_OFFSET_Y)))
     return;
-  const int32_t freeze = CmdParam(cmd, 7);
+  const int32_t freeze = CmdParam(cmd, EP_FREEZE);
   scene->m_Effects.emplace_back(n, x, y, w, h, freeze);
   if (!freeze) return;
   scene->m_Wait.Set(WAIT_EFFECT, 0, EffectFrames(def), 0);
@@ -111,33 +111,34 @@ void ExecEffect(cCharaBase* c, cFlowCommand& cmd) {
 
 void ExecCharaEffect(cCharaBase* c, cFlowCommand& cmd) {
   if (!c) return;
-  c->m_Effect.Start(static_cast<int16_t>(CmdParam(cmd, 0)), CmdParam(cmd, 1), CmdParam(cmd, 2));
+  c->m_Effect.Start(static_cast<int16_t>(CmdParam(cmd, REP_NUMBER)), CmdParam(cmd, REP_RUN_TYPE),
+                    CmdParam(cmd, REP_LOOP));
 }
 
 void ExecScrEffect(cCharaBase*, cFlowCommand& cmd) {
   cScenePlay* scene = Scene();
   if (!scene) return;
   cScrEffect& e = scene->m_Draw.m_ScrEffect;
-  e.Start(static_cast<int16_t>(CmdParam(cmd, 0)), CmdParam(cmd, 1), CmdParam(cmd, 2));
+  e.Start(static_cast<int16_t>(CmdParam(cmd, REP_NUMBER)), CmdParam(cmd, REP_RUN_TYPE), CmdParam(cmd, REP_LOOP));
   if (e.m_nEffect == 0 && g_bUseD3D && lpDTCon && lpDTCon->bVirtualBackBuffer) DDSetVirtualBackBuffer(false);
 }
 
 void ExecScreenColor(cCharaBase*, cFlowCommand& cmd) {
   cScenePlay* scene = Scene();
   if (!scene) return;
-  int32_t p[8];
-  for (int i = 0; i < 8; ++i) p[i] = CmdParam(cmd, i);
+  int32_t p[COLP_COUNT];
+  for (int i = 0; i < COLP_COUNT; ++i) p[i] = CmdParam(cmd, i);
   // The duration counts frames (tenths x 6): kept where that product fits.
   constexpr int32_t LONGEST = INT32_MAX / FRAMES_PER_TENTH;
-  p[5] = std::clamp(p[5], -LONGEST, LONGEST);
+  p[COLP_DURATION] = std::clamp(p[COLP_DURATION], -LONGEST, LONGEST);
   scene->m_Draw.m_ScreenColor.Set(p);
 }
 
 void ExecBackground(cCharaBase*, cFlowCommand& cmd) {
-  const int32_t n = CmdParam(cmd, 0);
+  const int32_t n = CmdParam(cmd, BGP_LAYER);
   if (n < 1 || n > static_cast<int32_t>(g_Stage.m_Backgrounds.size())) return;
   int32_t& shown = g_Stage.m_Backgrounds[static_cast<size_t>(n - 1)].m_nVisible;
-  switch (CmdParam(cmd, 1)) {
+  switch (CmdParam(cmd, BGP_SHOW)) {
     case 0: shown = 1; break;
     case 1: shown = 0; break;
     case 2: shown = shown ? 0 : 1; break;
@@ -146,11 +147,12 @@ void ExecBackground(cCharaBase*, cFlowCommand& cmd) {
 }
 
 void ExecSound(cFlowCommand& cmd, cCharaBase* c) {
-  if (cmd.m_cSoundOnScreen == 0 || (c && c->m_bOnScreen)) PlayUserSound(static_cast<int16_t>(CmdParam(cmd, 0)));
+  if (cmd.m_cSoundOnScreen == 0 || (c && c->m_bOnScreen))
+    PlayUserSound(static_cast<int16_t>(CmdParam(cmd, SNDP_NUMBER)));
 }
 
 void ExecBgm(cFlowCommand& cmd) {
-  if (cScenePlay* scene = Scene()) scene->PlayBgm(CmdParam(cmd, 0), CmdParam(cmd, 1));
+  if (cScenePlay* scene = Scene()) scene->PlayBgm(CmdParam(cmd, MUSP_NUMBER), CmdParam(cmd, MUSP_LOOP));
 }
 
 void CmdEffect(cCharaBase* c, cFlowCommandState* s) { ExecEffect(c, *s->m_pCommand); }

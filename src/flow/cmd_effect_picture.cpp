@@ -67,9 +67,9 @@ void ExecPicture(cCharaBase* c, cFlowCommand& cmd) {
   cScenePlay* scene = g_lpScenePlay;
   if (!scene || scene->m_bClosing.load()) return;
   auto& pictures = scene->m_Pictures;
-  const int16_t n = static_cast<int16_t>(CmdParam(cmd, 0));
-  const int32_t hasId = CmdParam(cmd, 12);
-  const int32_t pictureId = CmdParam(cmd, 13);
+  const int16_t n = static_cast<int16_t>(CmdParam(cmd, PP_NUMBER));
+  const int32_t hasId = CmdParam(cmd, PP_HAS_ID);
+  const int32_t pictureId = CmdParam(cmd, PP_ID);
   if (n == 0 && hasId == 0) {
     scene->ClearPictures();
     return;
@@ -82,7 +82,7 @@ void ExecPicture(cCharaBase* c, cFlowCommand& cmd) {
     WriteReportLog("picture %d does not exist", n);
     return;
   }
-  const int32_t scale = CmdParam(cmd, 7);
+  const int32_t scale = CmdParam(cmd, PP_SCALE);
   bool hasPlace = false;
   size_t place = 0;
   bool load = true;
@@ -114,17 +114,17 @@ void ExecPicture(cCharaBase* c, cFlowCommand& cmd) {
   auto surface = hasPlace ? Nth(Off_Picture, place) : std::prev(Off_Picture.end());
   const int32_t imageW = surface->nWidth, imageH = surface->nHeight;
 
-  const int32_t placement = CmdParam(cmd, 1);
-  const int32_t mode = CmdParam(cmd, 8);
-  const int32_t freeze = CmdParam(cmd, 10);
-  const int32_t countdown = CmdParam(cmd, 14) ? 1 : TenthsToFrames(CmdParam(cmd, 9));
+  const int32_t placement = CmdParam(cmd, PP_PLACEMENT);
+  const int32_t mode = CmdParam(cmd, PP_DURATION);
+  const int32_t freeze = CmdParam(cmd, PP_FREEZE);
+  const int32_t countdown = CmdParam(cmd, PP_ONE_FRAME) ? 1 : TenthsToFrames(CmdParam(cmd, PP_TIME));
   int32_t charaId = 0;
   if (placement == PLACE_CHARA && c) charaId = c->m_nId;
   if (placement == PLACE_HERO && !g_Heroes.empty()) charaId = g_Heroes.At(0).m_nId;
   cPictureObj pic;
-  pic.Set(n, placement, CmdParam(cmd, 15), CmdParam(cmd, 2), CmdParam(cmd, 3), CmdParam(cmd, 4), CmdParam(cmd, 5),
-          imageW, imageH, CmdParam(cmd, 11), CmdParam(cmd, 6), scale, mode, countdown, freeze, charaId, hasId,
-          pictureId);
+  pic.Set(n, placement, CmdParam(cmd, PP_UNIT), CmdParam(cmd, PP_X), CmdParam(cmd, PP_Y), CmdParam(cmd, PP_OFFSET_X),
+          CmdParam(cmd, PP_OFFSET_Y), imageW, imageH, CmdParam(cmd, PP_FIXED), CmdParam(cmd, PP_FRONT), scale, mode,
+          countdown, freeze, charaId, hasId, pictureId);
   if (charaId != 0) {
     if (cCharaBase* followed = FindCharaById(charaId)) {
       pic.m_dCentreX = followed->m_dX + (followed->m_nHitWidth >> 1);

@@ -64,7 +64,7 @@ void CmdSword(cCharaBase* c, cFlowCommandState* cs) {
       // The sword has no speed, range or lifetime of its own; its size comes from its type.
       const FIREPARAM f{};
       cShot sword;
-      sword.Setup(scene->m_nShotIdCount, c, CMD_KIND_SWORD, *p, f);
+      sword.Setup(scene->m_nShotIdCount, c, CMD_SWORD, *p, f);
       // The list's copy is linked to its shooter; a sword keeps no target.
       scene->AddShot(sword);
       ++scene->m_nShotIdCount;

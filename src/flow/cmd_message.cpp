@@ -20,29 +20,6 @@
 
 namespace {
 
-// Parameters of the message command.
-enum : int {
-  MP_PLACEMENT = 0,
-  MP_X = 1,
-  MP_Y = 2,
-  MP_OFFSET_X = 3,
-  MP_OFFSET_Y = 4,
-  MP_KEEP_INSIDE = 5,
-  MP_DURATION = 6,
-  MP_TIME = 7,
-  MP_FREEZE = 8,
-  MP_VARIABLES = 9,
-  MP_FIXED = 10,
-  MP_REFRESH = 11,
-  MP_HAS_ID = 12,
-  MP_ID = 13,
-  MP_BOX = 14,
-  MP_REMOVE = 15,
-  MP_REFRESH_PERIOD = 16,
-  MP_ONE_FRAME = 17,
-  MP_UNIT = 18,
-};
-
 constexpr int SOUND_MESSAGE_OPENS = 11;
 
 int32_t WindowCharaId(cCharaBase& chara, int32_t placement) {

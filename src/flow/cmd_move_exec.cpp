@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double RAD_TO_DEG = 57.29577951308239;
-
 // The command's movement record; a command stored without one does not move.
 cEdMove* MoveOf(const cFlowCommandState* cs) {
   return cs && cs->m_pCommand && cs->m_pCommand->m_pMove ? cs->m_pCommand->m_pMove.get() : nullptr;
@@ -40,11 +38,11 @@ double DrawnScreenCentreX(const cCharaBase& c) { return c.m_rcScreen[0] + (c.m_n
 void TurnAim(cCharaBase& c, cFlowCommandState& cs) {
   if (cs.m_nAngle == 0) return;
   if (!g_SystemData.CompatChargeAngle()) {
-    const int a = static_cast<int>(std::atan2(cs.m_dVY, cs.m_dVX) * RAD_TO_DEG + 180) + cs.m_nAngle;
+    const int a = static_cast<int>(std::atan2(cs.m_dVY, cs.m_dVX) * CHARGE_TURN_RAD_TO_DEG + 180) + cs.m_nAngle;
     cs.m_dVX = -std::cos(a * DEG_TO_RAD) * cs.m_dSpeed;
     if (c.m_bFly) cs.m_dVY = -std::sin(a * DEG_TO_RAD) * cs.m_dSpeed;
   } else {
-    const int a = static_cast<int>(std::atan2(cs.m_dVX, cs.m_dVY) * RAD_TO_DEG + 90) + cs.m_nAngle;
+    const int a = static_cast<int>(std::atan2(cs.m_dVX, cs.m_dVY) * CHARGE_TURN_RAD_TO_DEG + 90) + cs.m_nAngle;
     cs.m_dVX = std::cos(a * DEG_TO_RAD) * cs.m_dSpeed;
     if (c.m_bFly) cs.m_dVY = -std::sin(a * DEG_TO_RAD) * cs.m_dSpeed;
   }
@@ -228,7 +226,7 @@ void CmdTurn(cCharaBase* c, cFlowCommandState* cs) {
   if (cs->m_nCount == 0) {
     const cFlowCommand& cmd = *cs->m_pCommand;
     PlayUserSound(cmd.m_sSound);
-    const int way = cmd.m_Params.empty() ? 0 : cmd.m_Params.At(0);
+    const int way = cmd.m_Params.size() > TNP_WAY ? cmd.m_Params.At(TNP_WAY) : 0;
     if (way == 0) {
       c->m_bRight = 0;
     } else if (way == 1) {

@@ -60,9 +60,9 @@ bool s_bItemChainCut = false;
 void ExecStatus2(cCharaBase* c, cFlowCommand* cmd) {
   if (!c || !HasParams(cmd, CMD_STATUS2)) return;
   const cSafeVector<int32_t>& p = cmd->m_Params;
-  const int owner = p.At(0);
-  const int flag = p.At(1);
-  const int32_t value = p.At(2);
+  const int owner = p.At(S2P_OWNER);
+  const int flag = p.At(S2P_FLAG);
+  const int32_t value = p.At(S2P_VALUE);
   if (owner == OWNER_SYSTEM) {
     if (flag == 0 || flag == 1) SetSystemScroll(flag, value);
     return;
@@ -80,7 +80,7 @@ void ExecStatus2(cCharaBase* c, cFlowCommand* cmd) {
     case STATUS2_FIXED_FACING: d.m_cFixedFacing = byte; break;
     case STATUS2_FLIGHT:
       if (o->m_nSide == 0)
-        if (cHero* hero = MainHeroOrNull()) hero->SetForm(value, 1, p.At(3), p.At(4));
+        if (cHero* hero = MainHeroOrNull()) hero->SetForm(value, 1, p.At(S2P_KEEP_POSITION), p.At(S2P_RESTORE_ON_STOP));
       break;
     case STATUS2_INVINCIBLE: d.m_cInvincible = byte; break;
     case STATUS2_GIANT: SetGiant(*o, value); break;
@@ -94,7 +94,7 @@ void ExecStatus2(cCharaBase* c, cFlowCommand* cmd) {
 
 void ExecGetItem(cCharaBase*, cFlowCommand* cmd) {
   if (!HasParams(cmd, CMD_GET_ITEM)) return;
-  const int palette = cmd->m_Params.At(0);
+  const int palette = cmd->m_Params.At(GIP_PALETTE);
   if (palette != 0 && palette != 1) return;
   cSafeVector<cItemDef>* items = GetPaletteItems(palette == 0 ? PALKIND_COMMON : PALKIND_STAGE);
   cHero* hero = MainHeroOrNull();
@@ -102,11 +102,11 @@ void ExecGetItem(cCharaBase*, cFlowCommand* cmd) {
   if (s_bItemChainCut) return;
   if (s_nItemDepth >= MAX_ITEM_DEPTH) {
     WriteReportLog("Items giving items too deep: %d levels, item %d of palette %d is not taken", MAX_ITEM_DEPTH,
-                   cmd->m_Params.At(1), palette);
+                   cmd->m_Params.At(GIP_ITEM), palette);
     s_bItemChainCut = true;
     return;
   }
-  cItemDef& def = items->At(cmd->m_Params.At(1));
+  cItemDef& def = items->At(cmd->m_Params.At(GIP_ITEM));
   // As for an item placed in the stage, the list's loops are written out before it runs.
   UnrollLoops(def.m_Cmds);
   ++s_nItemDepth;
@@ -121,21 +121,21 @@ void ExecChangeGraphic(cCharaBase* c, cFlowCommand* cmd) {
   if (!c || !HasParams(cmd, CMD_CHANGE_GRAPHIC)) return;
   const cSafeVector<int32_t>& p = cmd->m_Params;
   // The drawing reads the image kind from the definition copy.
-  c->m_Def.m_cGraphicKind = static_cast<int8_t>(p.At(0));
-  c->m_Def.m_sGraphicNo = static_cast<int16_t>(p.At(1));
+  c->m_Def.m_cGraphicKind = static_cast<int8_t>(p.At(CGP_KIND));
+  c->m_Def.m_sGraphicNo = static_cast<int16_t>(p.At(CGP_GRAPHIC));
   c->m_nGraphic = c->m_Def.m_sGraphicNo;
-  c->m_Def.m_sGraphicOffset = static_cast<int16_t>(p.At(2));
+  c->m_Def.m_sGraphicOffset = static_cast<int16_t>(p.At(CGP_OFFSET));
 }
 
 void ExecChangeAnimeSet(cCharaBase* c, cFlowCommand* cmd) {
   if (!c || !HasParams(cmd, CMD_CHANGE_ANIMESET)) return;
-  c->SetAnimeSet(static_cast<uint16_t>(cmd->m_Params.At(0)), 0);
+  c->SetAnimeSet(static_cast<uint16_t>(cmd->m_Params.At(ASP_SET)), 0);
 }
 
 void ExecPlayAnime(cCharaBase* c, cFlowCommand* cmd) {
   if (!c || !HasParams(cmd, CMD_PLAY_ANIME)) return;
-  const int anime = cmd->m_Params.At(0);
-  if (cmd->m_Params.At(1) != 0) {
+  const int anime = cmd->m_Params.At(PAP_ANIME);
+  if (cmd->m_Params.At(PAP_STOP) != 0) {
     c->RemoveAnime(anime);
     return;
   }

@@ -97,9 +97,9 @@ void VanishDescendants(cCharaBase* x, int depth, int alsoShots) {
 void ExecVanish(cCharaBase* c, cFlowCommand* cmd) {
   if (!c || !cmd || static_cast<int>(cmd->m_Params.size()) < GetCmdParamCount(CMDCAT_FLOW, CMD_VANISH)) return;
   const cSafeVector<int32_t>& p = cmd->m_Params;
-  switch (p.At(0)) {
-    case VANISH_GROUP_CHARAS: VanishGroupCharas(c, p.At(1), p.At(2)); break;
-    case VANISH_GROUP_SHOTS: VanishGroupShots(p.At(1), p.At(2)); break;
+  switch (p.At(VNP_RULE)) {
+    case VANISH_GROUP_CHARAS: VanishGroupCharas(c, p.At(VNP_GROUP), p.At(VNP_OFF_SCREEN)); break;
+    case VANISH_GROUP_SHOTS: VanishGroupShots(p.At(VNP_GROUP), p.At(VNP_OFF_SCREEN)); break;
     case VANISH_OWN_SHOTS: VanishOwnShots(c); break;
     case VANISH_DESCENDANTS: VanishDescendants(c, 0, 0); break;
     case VANISH_ALL_OF_LINE:

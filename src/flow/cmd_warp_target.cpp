@@ -196,13 +196,13 @@ void SetTargetSlot(cCharaBase& c, int slot, cCharaBase* other, int clearWhenNull
 
 int ExecSetTarget(cCharaBase& c, cFlowCommand& cmd) {
   cSafeVector<int32_t>& p = cmd.m_Params;
-  if (p.size() < 16) {
-    p.At(15);  // a record shorter than its kind: reported as a bad index
+  if (p.size() < TGP_COUNT) {
+    p.At(TGP_COUNT - 1);  // a record shorter than its kind: reported as a bad index
     return 0;
   }
   cScenePlay* scene = g_lpScenePlay;
   cCharaBase* r = nullptr;
-  const int rule = p.At(1);
+  const int rule = p.At(TGP_RULE);
   switch (rule) {
     case 0: r = g_Heroes.empty() ? nullptr : &g_Heroes.front(); break;
     case 1: r = &c; break;
@@ -211,31 +211,34 @@ int ExecSetTarget(cCharaBase& c, cFlowCommand& cmd) {
       const double x = c.m_rcScreen[0] + (c.m_nDrawWidth >> 1);
       const double y = c.m_rcScreen[1] + (c.m_nDrawHeight >> 1);
       auto nearest = [&](const cSafeList<cCharaBase*>& list) {
-        return FindNearestChara(x, y, list, p.At(4), p.At(9), p.At(10), p.At(11), p.At(12), p.At(13), p.At(14), p.At(5),
-                                p.At(6), p.At(7), p.At(8), c.m_nId);
+        return FindNearestChara(x, y, list, p.At(TGP_RANGE), p.At(TGP_BY_ID), p.At(TGP_CHARA_ID), p.At(TGP_BY_VAR),
+                                p.At(TGP_VAR), p.At(TGP_VALUE), p.At(TGP_OP), p.At(TGP_EXCLUDE_ID),
+                                p.At(TGP_EXCLUDE_INVINCIBLE1), p.At(TGP_EXCLUDE_INVINCIBLE2), p.At(TGP_EXCLUDE_BLOCK),
+                                c.m_nId);
       };
-      if (p.At(3)) {
+      if (p.At(TGP_ALL_GROUPS)) {
         cSafeList<cCharaBase*> nearestOfEach;
         for (const cSafeList<cCharaBase*>& list : scene->m_CharaLayers)
           if (!list.empty())
             if (cCharaBase* n = nearest(list)) nearestOfEach.push_back(n);
         if (!nearestOfEach.empty()) r = nearest(nearestOfEach);
       } else {
-        r = nearest(scene->m_CharaLayers.At(p.At(2)));
+        r = nearest(scene->m_CharaLayers.At(p.At(TGP_GROUP)));
       }
       break;
     }
     case 3: {
       if (!scene) break;
       auto first = [&](const cSafeList<cCharaBase*>& list) {
-        return FindCharaByCond(list, p.At(9), p.At(10), p.At(11), p.At(12), p.At(13), p.At(14), p.At(5), p.At(6),
-                               p.At(7), p.At(8), c.m_nId);
+        return FindCharaByCond(list, p.At(TGP_BY_ID), p.At(TGP_CHARA_ID), p.At(TGP_BY_VAR), p.At(TGP_VAR),
+                               p.At(TGP_VALUE), p.At(TGP_OP), p.At(TGP_EXCLUDE_ID), p.At(TGP_EXCLUDE_INVINCIBLE1),
+                               p.At(TGP_EXCLUDE_INVINCIBLE2), p.At(TGP_EXCLUDE_BLOCK), c.m_nId);
       };
-      if (p.At(3)) {
+      if (p.At(TGP_ALL_GROUPS)) {
         for (const cSafeList<cCharaBase*>& list : scene->m_CharaLayers)
           if (!list.empty() && (r = first(list)) != nullptr) break;
       } else {
-        r = first(scene->m_CharaLayers.At(p.At(2)));
+        r = first(scene->m_CharaLayers.At(p.At(TGP_GROUP)));
       }
       break;
     }
@@ -248,8 +251,10 @@ int ExecSetTarget(cCharaBase& c, cFlowCommand& cmd) {
         }
       break;
     case 6:
-      r = FindLinkedCharaByCond(c.m_BackLinks, 4, p.At(2), p.At(3), p.At(9), p.At(10), p.At(11), p.At(12), p.At(13),
-                                p.At(14), p.At(5), p.At(6), p.At(7), p.At(8), c.m_nId);
+      r = FindLinkedCharaByCond(c.m_BackLinks, 4, p.At(TGP_GROUP), p.At(TGP_ALL_GROUPS), p.At(TGP_BY_ID),
+                                p.At(TGP_CHARA_ID), p.At(TGP_BY_VAR), p.At(TGP_VAR), p.At(TGP_VALUE), p.At(TGP_OP),
+                                p.At(TGP_EXCLUDE_ID), p.At(TGP_EXCLUDE_INVINCIBLE1), p.At(TGP_EXCLUDE_INVINCIBLE2),
+                                p.At(TGP_EXCLUDE_BLOCK), c.m_nId);
       break;
     case 7:
     case 8:
@@ -257,8 +262,8 @@ int ExecSetTarget(cCharaBase& c, cFlowCommand& cmd) {
     case 10: r = c.m_Targets.At(rule - 7); break;
     default: break;
   }
-  const int none = p.At(15);
-  if (none == 0 || none == 1) SetTargetSlot(c, p.At(0), r, none == 0 ? 1 : 0);
+  const int none = p.At(TGP_NOT_FOUND);
+  if (none == 0 || none == 1) SetTargetSlot(c, p.At(TGP_SLOT), r, none == 0 ? 1 : 0);
   return 0;
 }
 

@@ -31,8 +31,8 @@ double SubStepsReal() { return g_Stage.m_dSubSteps > 0 ? g_Stage.m_dSubSteps : 1
 
 // A message that waits for its button: the next blocking command keeps the wait flag.
 bool IsWaitingMessage(const cFlowCommand& cmd) {
-  return cmd.GetFlowKind() == CMD_MESSAGE && cmd.m_Params.size() > 15 && cmd.m_Params.At(15) == 0 &&
-         cmd.m_Params.At(6) == 0;
+  return cmd.GetFlowKind() == CMD_MESSAGE && cmd.m_Params.size() > MP_REMOVE && cmd.m_Params.At(MP_REMOVE) == 0 &&
+         cmd.m_Params.At(MP_DURATION) == 0;
 }
 
 void MarkGroupEnded(const cFlowState& state, cCharaBase* chara) {
@@ -169,8 +169,9 @@ bool ExpandFirstLoop(CMDLIST& cmds, CMDLIST::iterator& at, int64_t& index, int64
   }
   if (at == cmds.end()) return false;
   const cFlowCommand& loop = *at;
-  const int64_t repeat = loop.m_Params.size() > 0 ? loop.m_Params.At(0) : 0;
-  const int64_t body = std::min<int64_t>(loop.m_Params.size() > 1 ? loop.m_Params.At(1) : 0, count - index - 1);
+  const int64_t repeat = loop.m_Params.size() > LPP_REPEAT ? loop.m_Params.At(LPP_REPEAT) : 0;
+  const int64_t body =
+      std::min<int64_t>(loop.m_Params.size() > LPP_BODY ? loop.m_Params.At(LPP_BODY) : 0, count - index - 1);
   if (body > 0 && repeat > 1) {
     if (count + body * (repeat - 1) > MAX_EXPANDED_COMMANDS) {
       if (!reported)
@@ -274,11 +275,9 @@ void RelinkFlows(cCharaBase& chara) {
   }
 }
 
-void AssignFlowStates(cCharaBase& chara) { RelinkFlows(chara); }
-
 void RemoveFlow(cCharaBase& chara, int index) {
   cFlowState& state = chara.m_FlowStates.At(index);
-  state.Stop(&chara);
+  StopFlow(state, &chara);
   RemoveAnimeOfFlow(chara, state.m_nSerial);
   chara.m_FlowStates.erase(chara.m_FlowStates.begin() + index);
   if (index < static_cast<int>(chara.m_Def.m_Flows.size()))
@@ -289,7 +288,7 @@ void RemoveFlow(cCharaBase& chara, int index) {
 int RemoveFlowsById(cCharaBase& chara, int8_t id) {
   auto& states = chara.m_FlowStates;
   if (id == 0) {
-    for (cFlowState& s : states) s.Stop(&chara);
+    for (cFlowState& s : states) StopFlow(s, &chara);
     states.clear();
     chara.m_Def.m_Flows.clear();
     chara.m_RunningAnimes.clear();
@@ -349,113 +348,120 @@ void StartScheduledAnimes(cCharaBase& chara) {
   }
 }
 
-void cFlowState::Start(cCharaBase* owner) {
-  m_bRunning = 1;
-  m_nCurrent = m_nFrame = m_bMessageWait = 0;
-  for (cFlowCommandState& cs : m_Commands) cs.m_bDone = 0;
-  m_bStarted = 1;
-  m_bRestarted = 1;
-  if (!m_pFlow) return;
-  const int g = m_pFlow->m_cGroup;
+namespace {
+
+// Start of a run of the command: the full time, the work area cleared, pending arranges applied.
+void ResetCommand(cFlowCommandState& cs) {
+  cs.m_nRemaining = cs.m_nTotal;
+  cs.m_bDone = cs.m_nCount = cs.m_bBegun = 0;
+  cs.m_dPhaseX = cs.m_dPhaseY = 0.0;
+  if (!cs.m_pCommand || cs.m_pCommand->GetFlowKind() == CMD_ARRANGE) return;
+  cFlowState* flow = CurrentFlow();
+  if (!flow) return;
+  ApplyFlowArranges(*cs.m_pCommand, CurrentChara(), flow);
+  flow->m_Arranges.clear();
+}
+
+// One sub-step of the command on the running character; 1 when the command has finished.
+int StepCommand(cFlowCommandState& cs) {
+  SetCurrentCommand(&cs);
+  if (cCharaBase* chara = CurrentChara()) ExecCommand(*chara, cs);
+  if (cs.m_nRemaining > 1) {
+    --cs.m_nRemaining;
+    return 0;
+  }
+  cs.m_nRemaining = 0;
+  return 1;
+}
+
+}  // namespace
+
+void StartFlow(cFlowState& state, cCharaBase* owner) {
+  state.m_bRunning = 1;
+  state.m_nCurrent = state.m_nFrame = state.m_bMessageWait = 0;
+  for (cFlowCommandState& cs : state.m_Commands) cs.m_bDone = 0;
+  state.m_bStarted = 1;
+  state.m_bRestarted = 1;
+  if (!state.m_pFlow) return;
+  const int g = state.m_pFlow->m_cGroup;
   // The marks go on the flow's owner, also when another character's command starts the flow.
-  if (m_pFlow->m_cTrigger == TRIG_ALWAYS && g != 0 && owner) {
+  if (state.m_pFlow->m_cTrigger == TRIG_ALWAYS && g != 0 && owner) {
     owner->m_GroupRunning.At(g) = 1;
     owner->m_GroupStarted.At(g) = 1;
   }
-  if (m_Commands.empty() || m_pFlow->m_cTrigger != TRIG_BEFORE_STAGE_START) return;
+  if (state.m_Commands.empty() || state.m_pFlow->m_cTrigger != TRIG_BEFORE_STAGE_START) return;
   // Runs to its end at once, on its owner, leaving the scene's pointers as they were.
   {
     cFlowScope scope;
     SetCurrentChara(owner);
-    SetCurrentFlow(this);
-    m_bAbort = 0;
-    for (cFlowCommandState& cs : m_Commands) {
+    SetCurrentFlow(&state);
+    state.m_bAbort = 0;
+    for (cFlowCommandState& cs : state.m_Commands) {
       const cFlowCommand& cmd = *cs.m_pCommand;
       if (cmd.m_cKind < CMD_FLOW_CONTROL || cmd.m_cParallel == 0) continue;
-      cs.Reset();
+      ResetCommand(cs);
       // Such a command gets this one sub-step only, whatever its time says.
-      if (!cs.Execute()) DebugErrorBoxf("使用時間0なので、ここにくることはあり得ないはず！");
-      if (m_bAbort) break;
+      if (!StepCommand(cs)) DebugErrorBoxf("使用時間0なので、ここにくることはあり得ないはず！");
+      if (state.m_bAbort) break;
       cs.m_bDone = 1;
     }
   }
-  Stop(owner);
+  StopFlow(state, owner);
 }
 
-int cFlowState::Step(cCharaBase*) {
-  SetCurrentFlow(this);
-  m_bAbort = 0;
-  m_bRestarted = 0;
-  const int last = static_cast<int>(m_Commands.size()) - 1;
-  for (int i = 0; i <= m_nCurrent && i <= last; ++i) {
-    cFlowCommandState& cs = m_Commands.At(i);
+int StepFlow(cFlowState& state) {
+  SetCurrentFlow(&state);
+  state.m_bAbort = 0;
+  state.m_bRestarted = 0;
+  const int last = static_cast<int>(state.m_Commands.size()) - 1;
+  for (int i = 0; i <= state.m_nCurrent && i <= last; ++i) {
+    cFlowCommandState& cs = state.m_Commands.At(i);
     if (cs.m_bDone) continue;
     const cFlowCommand& cmd = *cs.m_pCommand;
     const bool waitingMessage = IsWaitingMessage(cmd);
     if (cs.m_nRemaining == 0) {
-      cs.Reset();
-      if (!waitingMessage && cmd.m_cParallel == 0) m_bMessageWait = 0;
+      ResetCommand(cs);
+      if (!waitingMessage && cmd.m_cParallel == 0) state.m_bMessageWait = 0;
     }
-    const int finished = cs.Execute();
+    const int finished = StepCommand(cs);
     // A command that started its own flow again leaves the fresh run as the start made it.
-    if (m_bRestarted) return 0;
+    if (state.m_bRestarted) return 0;
     if (cmd.m_cParallel == 1) {
       if (finished) {
         cs.m_bDone = 1;
         if (i == last) return 1;
       }
-      if (i == m_nCurrent) m_nCurrent++;
-      if (m_bAbort) return 0;
+      if (i == state.m_nCurrent) state.m_nCurrent++;
+      if (state.m_bAbort) return 0;
     } else {
       if (finished) {
         cs.m_bDone = 1;
-        if (waitingMessage) m_bMessageWait = 1;
+        if (waitingMessage) state.m_bMessageWait = 1;
         if (i == last) return 1;
-        m_nCurrent++;
+        state.m_nCurrent++;
         break;
       }
-      if (m_bAbort) return 0;
+      if (state.m_bAbort) return 0;
     }
   }
-  if (last < 0 || m_Commands.At(last).m_bDone) return 1;
-  m_nFrame++;
+  if (last < 0 || state.m_Commands.At(last).m_bDone) return 1;
+  state.m_nFrame++;
   return 0;
 }
 
-void cFlowState::Stop(cCharaBase* chara) {
-  if (!m_bRunning) return;
-  m_bRunning = 0;
-  m_Arranges.clear();
-  for (cFlowCommandState& cs : m_Commands) cs.m_nRemaining = 0;
-  MarkGroupEnded(*this, chara);
-  if (!g_SystemData.CompatKeepKeyEdge() && m_pFlow && m_pFlow->m_cTrigger != TRIG_ALWAYS) m_bKeyEdge = 0;
+void StopFlow(cFlowState& state, cCharaBase* chara) {
+  if (!state.m_bRunning) return;
+  state.m_bRunning = 0;
+  state.m_Arranges.clear();
+  for (cFlowCommandState& cs : state.m_Commands) cs.m_nRemaining = 0;
+  MarkGroupEnded(state, chara);
+  if (!g_SystemData.CompatKeepKeyEdge() && state.m_pFlow && state.m_pFlow->m_cTrigger != TRIG_ALWAYS)
+    state.m_bKeyEdge = 0;
 }
 
-void cFlowState::Halt(cCharaBase* chara) {
-  m_bHalted = 1;
-  if (!m_bRunning) return;
-  for (cFlowCommandState& cs : m_Commands) cs.m_nRemaining = 0;
-  MarkGroupEnded(*this, chara);
-}
-
-void cFlowCommandState::Reset() {
-  m_nRemaining = m_nTotal;
-  m_bDone = m_nCount = m_bBegun = 0;
-  m_dPhaseX = m_dPhaseY = 0.0;
-  if (!m_pCommand || m_pCommand->GetFlowKind() == CMD_ARRANGE) return;
-  cFlowState* flow = CurrentFlow();
-  if (!flow) return;
-  ApplyFlowArranges(*m_pCommand, CurrentChara(), flow);
-  flow->m_Arranges.clear();
-}
-
-int cFlowCommandState::Execute() {
-  SetCurrentCommand(this);
-  if (cCharaBase* chara = CurrentChara()) ExecCommand(*chara, *this);
-  if (m_nRemaining > 1) {
-    --m_nRemaining;
-    return 0;
-  }
-  m_nRemaining = 0;
-  return 1;
+void HaltFlow(cFlowState& state, cCharaBase* chara) {
+  state.m_bHalted = 1;
+  if (!state.m_bRunning) return;
+  for (cFlowCommandState& cs : state.m_Commands) cs.m_nRemaining = 0;
+  MarkGroupEnded(state, chara);
 }

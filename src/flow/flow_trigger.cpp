@@ -243,13 +243,6 @@ int GetFirstHeldKey(const cInput* input) {
   return 0;
 }
 
-void cCharaBase::ClearTriggerFlags() {
-  for (cFlowState& s : m_FlowStates) s.m_bFired = s.m_bStarted = 0;
-  for (uint8_t& g : m_GroupStarted) g = 0;
-}
-
-void cCharaBase::FireTrigger(int trigger) { FireTriggerWith(*this, trigger, nullptr, 0); }
-
 void FireTriggerWith(cCharaBase& chara, int kind, cCharaBase* other, int id) {
   // A trigger fired from inside a running command leaves that command's context as it was.
   cFlowScope scope;
@@ -289,6 +282,6 @@ void FireTriggerWith(cCharaBase& chara, int kind, cCharaBase* other, int id) {
     const int player = chara.m_nSide == 0 ? chara.m_Def.m_cPlayerNo : 0;
     r.m_nHeldKey =
         GetFirstHeldKey(player >= 0 && player < static_cast<int>(g_Input.size()) ? &g_Input.At(player) : nullptr);
-    r.Start(&chara);
+    StartFlow(r, &chara);
   }
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int ITEMCMD_STAGE_CLEAR = 2;
-
 int ItemCmdNone(cCharaBase&, cFlowCommand&) { return 0; }
 
 int ItemCmdChangeFlow(cCharaBase& c, cFlowCommand& cmd) {
@@ -89,39 +87,57 @@ int ItemCmdCode(cCharaBase& c, cFlowCommand& cmd) {
   return 0;
 }
 
-}  // namespace
+// Each handler beside the kind it serves. The list's own length makes the array's type, so a
+// kind left out fails to build, and the kinds are checked to stand in order.
+struct ITEMCMDENTRY {
+  int nKind;
+  ItemCmdHandler pfnHandler;
+};
 
-// The list's own length makes the array's type, so a kind left out (which would be a null handler
-// that RunItemCmd calls) fails to build: an array of another length does not convert.
-constexpr std::array<ItemCmdHandler, ITEMCMD_KIND_COUNT> g_ItemCmdExecTable = std::to_array<ItemCmdHandler>({
-    ItemCmdNone,                      // 0
-    ItemCmdChangeFlow,                // 1 フローの変更
-    ItemCmdStageClear,                // 2 ステージクリア
-    ItemCmdGameWait,                  // 3 ゲームウエイト
-    ItemCmdMessage,                   // 4 メッセージ
-    ItemCmdWarp,                      // 5 ワープ
-    ItemCmdSetTarget,                 // 6 ターゲットの設定
-    ItemCmdStatus,                    // 7 ステータスの操作
-    ItemCmdBody<ExecStatus2>,         // 8 ステータスの操作2
-    ItemCmdBody<ExecVanish>,          // 9 消滅
-    ItemCmdBody<ExecGetItem>,         // 10 アイテムの取得
-    ItemCmdBody<ExecChangeGraphic>,   // 11 グラフィックの変更
-    ItemCmdBody<ExecChangeAnimeSet>,  // 12 基本アニメセットの変更
-    ItemCmdBody<ExecPlayAnime>,       // 13 アニメの実行
-    ItemCmdShow<ExecEffect>,          // 14 エフェクトの実行
-    ItemCmdShow<ExecCharaEffect>,     // 15 キャラエフェクトの実行
-    ItemCmdShow<ExecScrEffect>,       // 16 画面エフェクトの実行
-    ItemCmdShow<ExecPicture>,         // 17 ピクチャーの表示
-    ItemCmdShow<ExecScreenColor>,     // 18 画面の色を変更
-    ItemCmdShow<ExecBackground>,      // 19 背景の変更
-    ItemCmdSound,                     // 20 効果音の再生
-    ItemCmdBgm,                       // 21 BGMの再生
-    ItemCmdCode,                      // 22 コードの実行
-    ItemCmdBody<ExecArrange>,         // 23 アレンジ
-    ItemCmdNone,                      // 24 ループ
+constexpr int ItemKind(CmdKind kind) { return kind - ITEMCMD_KIND_OFFSET; }
+
+constexpr std::array<ITEMCMDENTRY, ITEMCMD_KIND_COUNT> ITEMCMD_ENTRIES = std::to_array<ITEMCMDENTRY>({
+    {ITEMCMD_NONE, ItemCmdNone},
+    {ITEMCMD_CHANGE_FLOW, ItemCmdChangeFlow},
+    {ItemKind(CMD_STAGE_CLEAR), ItemCmdStageClear},
+    {ItemKind(CMD_GAME_WAIT), ItemCmdGameWait},
+    {ItemKind(CMD_MESSAGE), ItemCmdMessage},
+    {ItemKind(CMD_WARP), ItemCmdWarp},
+    {ItemKind(CMD_SET_TARGET), ItemCmdSetTarget},
+    {ItemKind(CMD_STATUS), ItemCmdStatus},
+    {ItemKind(CMD_STATUS2), ItemCmdBody<ExecStatus2>},
+    {ItemKind(CMD_VANISH), ItemCmdBody<ExecVanish>},
+    {ItemKind(CMD_GET_ITEM), ItemCmdBody<ExecGetItem>},
+    {ItemKind(CMD_CHANGE_GRAPHIC), ItemCmdBody<ExecChangeGraphic>},
+    {ItemKind(CMD_CHANGE_ANIMESET), ItemCmdBody<ExecChangeAnimeSet>},
+    {ItemKind(CMD_PLAY_ANIME), ItemCmdBody<ExecPlayAnime>},
+    {ItemKind(CMD_EFFECT), ItemCmdShow<ExecEffect>},
+    {ItemKind(CMD_CHARA_EFFECT), ItemCmdShow<ExecCharaEffect>},
+    {ItemKind(CMD_SCREEN_EFFECT), ItemCmdShow<ExecScrEffect>},
+    {ItemKind(CMD_PICTURE), ItemCmdShow<ExecPicture>},
+    {ItemKind(CMD_SCREEN_COLOR), ItemCmdShow<ExecScreenColor>},
+    {ItemKind(CMD_BACKGROUND), ItemCmdShow<ExecBackground>},
+    {ItemKind(CMD_SOUND), ItemCmdSound},
+    {ItemKind(CMD_BGM), ItemCmdBgm},
+    {ItemKind(CMD_CODE), ItemCmdCode},
+    {ItemKind(CMD_ARRANGE), ItemCmdBody<ExecArrange>},
+    {ItemKind(CMD_LOOP), ItemCmdNone},
 });
 
-static_assert(ITEMCMD_STAGE_CLEAR + ITEMCMD_KIND_OFFSET == CMD_STAGE_CLEAR);
+constexpr bool InKindOrder() {
+  for (int k = 0; k < ITEMCMD_KIND_COUNT; ++k)
+    if (ITEMCMD_ENTRIES[static_cast<size_t>(k)].nKind != k) return false;
+  return true;
+}
+static_assert(InKindOrder(), "the item-command handlers must stand in the order of their kinds");
+
+}  // namespace
+
+constexpr std::array<ItemCmdHandler, ITEMCMD_KIND_COUNT> g_ItemCmdExecTable = [] {
+  std::array<ItemCmdHandler, ITEMCMD_KIND_COUNT> table{};
+  for (size_t k = 0; k < table.size(); ++k) table[k] = ITEMCMD_ENTRIES[k].pfnHandler;
+  return table;
+}();
 
 int ExecChangeFlow(cCharaBase* h, cFlowCommand* cmd, int deferred) {
   if (!h || !cmd || static_cast<int>(cmd->m_Params.size()) < GetCmdParamCount(CMDCAT_ITEM, ITEMCMD_CHANGE_FLOW))
@@ -131,8 +147,8 @@ int ExecChangeFlow(cCharaBase* h, cFlowCommand* cmd, int deferred) {
     static_cast<cHero*>(h)->m_PendingItemCmds.push_back(*cmd);
     return 0;
   }
-  const auto id = static_cast<int8_t>(cmd->m_Params.At(1));
-  switch (cmd->m_Params.At(0)) {
+  const auto id = static_cast<int8_t>(cmd->m_Params.At(CFP_ID));
+  switch (cmd->m_Params.At(CFP_OPERATION)) {
     case CHANGE_FLOW_ADD: InsertFlows(*h, cmd->m_Flows, 1, -1); break;
     case CHANGE_FLOW_REPLACE: {
       const int at = RemoveFlowsById(*h, id);

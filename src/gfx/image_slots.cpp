@@ -34,8 +34,8 @@ struct TableInit {
 }  // namespace
 
 void ResetImageSlotTable(IMAGESLOT* t) {
-  Set(t[0], "bmp\\plt\\Palette.bmp", 0, 1, 0, 0, 0, 0);
-  Set(t[1], "bmp\\Debug.bmp", 1, 0, 0, 0, 0, 0);
+  Set(t[IMAGE_PALETTE], "bmp\\plt\\Palette.bmp", 0, 1, 0, 0, 0, 0);
+  Set(t[IMAGE_DEBUG], "bmp\\Debug.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[2], "bmp\\Block.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[3], "bmp\\Block.bmp", 1, 1, 0, 1, 0, 0);
   char name[64];
@@ -57,13 +57,13 @@ void ResetImageSlotTable(IMAGESLOT* t) {
   Set(t[42], "bmp\\Item_Mini.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[43], "bmp\\Mark.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[44], "bmp\\Mark.bmp", 1, 1, 0, 1, 0, 0);
-  Set(t[45], "bmp\\Loading.bmp", 1, 0, 0, 0, 1, 0);
-  Set(t[46], "bmp\\Window.bmp", 1, 0, 0, 0, 0, 0);
+  Set(t[IMAGE_LOADING], "bmp\\Loading.bmp", 1, 0, 0, 0, 1, 0);
+  Set(t[IMAGE_WINDOW], "bmp\\Window.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[47], "bmp\\StatusWindow.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[48], "bmp\\Title.bmp", 0, 0, 0, 0, 0, 0);
   Set(t[49], "bmp\\GameMode.bmp", 1, 0, 0, 0, 1, 0);
-  Set(t[50], "bmp\\Accessory.bmp", 1, 0, 0, 0, 0, 0);
-  Set(t[51], "bmp\\Symbol.bmp", 1, 0, 0, 0, 0, 0);
+  Set(t[IMAGE_ACCESSORY], "bmp\\Accessory.bmp", 1, 0, 0, 0, 0, 0);
+  Set(t[IMAGE_SYMBOL], "bmp\\Symbol.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[52], "bmp\\Word.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[53], "bmp\\WorldMapChip.bmp", 1, 0, 0, 0, 0, 0);
   Set(t[54], "bmp\\WorldEvent.bmp", 1, 1, 0, 0, 0, 0);

@@ -186,9 +186,14 @@ int MakeReplayName(std::string& out, const char* stageName) {
   return MakeReplayNameAt(out, stageName, GetLocalSaveTime());
 }
 
-int MakeReplayNameAt(std::string& out, const char* stageName, const SYSTEMTIME& time) {
+std::string ReplayExtension() {
   std::string ext;
   FormatString(ext, "rpl4_%d", static_cast<int>(g_nDataVersion));
+  return ext;
+}
+
+int MakeReplayNameAt(std::string& out, const char* stageName, const SYSTEMTIME& time) {
+  const std::string ext = ReplayExtension();
   char name[MAX_PATH] = "";
   if (stageName && *stageName && std::strlen(stageName) < MAX_PATH) {
     char stage[MAX_PATH];

@@ -73,6 +73,8 @@ extern cReplay g_ReplayLast;
 // absolute, numbered " (2)" to " (999)" while the name exists. Always 1; an empty stage name (or
 // one too long for a path) offers the current folder.
 int MakeReplayName(std::string& out, const char* stageName);
+// The extension of the replay files this program writes: "rpl4_" and the data version.
+std::string ReplayExtension();
 int MakeReplayNameAt(std::string& out, const char* stageName, const SYSTEMTIME& time);
 
 // The F1 / F2 check of the play scene, once per frame: F1 saves the current play, F2 the

@@ -6,6 +6,12 @@
 class cStageObject;
 
 constexpr double DEG_TO_RAD = 0.017453292519943295;
+// Radians to degrees. The shots' aim at a target converts with 180 / pi as a double; the charge
+// move's turn converts with a constant 9 ulps larger. Both are kept bit for bit: an angle that
+// truncates to whole degrees can land on a different degree with the other one, and play would
+// change.
+constexpr double AIM_RAD_TO_DEG = 57.29577951308232;
+constexpr double CHARGE_TURN_RAD_TO_DEG = 57.29577951308239;
 
 // The running auto-scroll speeds of the two axes per sub-step (0 for an axis that does not run).
 double AutoScrollSpeedX();

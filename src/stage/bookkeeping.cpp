@@ -20,7 +20,7 @@ constexpr int32_t PLAY_TIME_MAX = 599999;
 constexpr unsigned FRAMES_PER_SECOND = 60;
 
 int PlainAppearCheck(const cSafeVector<cCond>& conds, int mode, int latch, int8_t& latched, cCharaBase& subject) {
-  return CheckLatchedConds(conds, mode, latch, latched, &subject);
+  return FlowHooks().CheckLatchedConds(conds, mode, latch, latched, &subject);
 }
 
 AppearCondCheck g_AppearCheck = PlainAppearCheck;

@@ -69,7 +69,7 @@ void cChara::Setup(int id, cCharaDef* def, const cItem* item, double placeX, dou
   m_bWasActive = 0;
   // Walking characters start animation 1 here; the first flow run picks the base animation.
   m_Anime.Set(m_bFly ? 0 : 1, 1);
-  InsertFlows(*this, m_Def.m_Flows, 0, -1);
+  FlowHooks().InsertFlows(*this, m_Def.m_Flows, 0, -1);
 }
 
 void cChara::SetBlockPos(int bx, int by) {
@@ -136,7 +136,7 @@ int cChara::MoveY() {
 int cChara::RunFlows(int deathOnly) {
   BeginFlowRun(*this, false);
   if (StepFlows(*this, deathOnly, true)) {
-    SetRunningChara(nullptr);
+    FlowHooks().SetRunningChara(nullptr);
     return 1;
   }
   EndFlowRun(*this);

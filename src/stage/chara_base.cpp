@@ -42,10 +42,10 @@ void HITBOX::FollowY(double y) {
   dBottom = dTop + nHeight - 1;
 }
 
-cCharaBase::cCharaBase() { m_Def.Register(902); }
+cCharaBase::cCharaBase() { m_Def.Register(DATA_VERSION); }
 
 cCharaBase::cCharaBase(const cCharaBase& other) : cStageObject(other) {
-  m_Def.Register(902);
+  m_Def.Register(DATA_VERSION);
   CopyFields(other, false);
 }
 
@@ -79,7 +79,7 @@ void cCharaBase::CopyFields(const cCharaBase& o, bool withLinks) {
   }
   static_cast<CHARABASEFIELDS&>(*this) = o;
   if (m_Def.m_cBlockChara) g_bBlockCharaMade = 1;
-  AssignFlowStates(*this);
+  FlowHooks().AssignFlowStates(*this);
 }
 
 cItem* cCharaBase::GetItem() { return nullptr; }
@@ -89,6 +89,13 @@ int cCharaBase::MoveX() { return 0; }
 int cCharaBase::MoveY() { return 0; }
 int cCharaBase::RunFlows(int) { return 0; }
 void cCharaBase::Jump(cFlowCommandState&) {}
+
+void cCharaBase::FireTrigger(int trigger) { FlowHooks().FireTriggerWith(*this, trigger, nullptr, 0); }
+
+void cCharaBase::ClearTriggerFlags() {
+  for (cFlowState& s : m_FlowStates) s.m_bFired = s.m_bStarted = 0;
+  for (uint8_t& g : m_GroupStarted) g = 0;
+}
 
 void cCharaBase::Reset(const cCharaDef* def, double placeX, double placeY, int cloneValue) {
   // Emptying the links of a character that others still point at would leave them holding a

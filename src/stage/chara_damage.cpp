@@ -23,7 +23,7 @@ constexpr int GAUGE_LENGTH = 50;
 constexpr int32_t DAMAGE_MAX = 999999;
 
 void PlainTrigger(cCharaBase& chara, int kind, cCharaBase* other, int flowId) {
-  FireTriggerWith(chara, kind, other, flowId);
+  FlowHooks().FireTriggerWith(chara, kind, other, flowId);
 }
 
 TriggerWithHandler g_TriggerWith = PlainTrigger;

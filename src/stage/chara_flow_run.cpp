@@ -8,7 +8,7 @@
 #include "stage/sub_steps.h"
 
 void BeginFlowRun(cCharaBase& c, bool hero) {
-  SetRunningChara(&c);
+  FlowHooks().SetRunningChara(&c);
   // The HP check after a flow run looks only at what that run changed.
   if (g_lpScenePlay) g_lpScenePlay->m_bHpChanged = 0;
   const cScroll& ax = ScrollX();
@@ -32,7 +32,7 @@ void BeginFlowRun(cCharaBase& c, bool hero) {
   c.m_nMoveAnime = 0;
   c.m_nMoveAnimePriority = 0;
   if (c.m_nStopCount > 0) c.m_nStopCount--;
-  StartScheduledAnimes(c);
+  FlowHooks().StartScheduledAnimes(c);
 }
 
 int StepFlows(cCharaBase& c, int deathOnly, bool stopOnVanish) {
@@ -41,12 +41,12 @@ int StepFlows(cCharaBase& c, int deathOnly, bool stopOnVanish) {
     cFlowState& state = c.m_FlowStates[i];
     if (!state.m_bRunning) continue;
     if (!state.m_pFlow || state.m_pFlow->m_Cmds.empty()) {
-      state.Stop(&c);
+      FlowHooks().StopFlow(state, c);
       continue;
     }
     const int trigger = state.m_pFlow->m_cTrigger;
     if (state.m_bPaused || state.m_bHalted || (deathOnly && trigger != TRIG_DEATH)) continue;
-    if (state.Step(&c) == 1) c.m_FlowStates[i].Stop(&c);
+    if (FlowHooks().StepFlow(state) == 1) FlowHooks().StopFlow(c.m_FlowStates[i], c);
     if (stopOnVanish && c.m_bVanish) return 1;
     if (!deathOnly && trigger != TRIG_DEATH && c.m_nHp <= 0) return 1;
   }
@@ -54,9 +54,9 @@ int StepFlows(cCharaBase& c, int deathOnly, bool stopOnVanish) {
 }
 
 void EndFlowRun(cCharaBase& c) {
-  SetRunningChara(nullptr);
+  FlowHooks().SetRunningChara(nullptr);
   if (c.m_bFlowRemovalPending) {
-    RemoveFlaggedFlows(c);
+    FlowHooks().RemoveFlaggedFlows(c);
     c.m_bFlowRemovalPending = 0;
   }
   if (c.m_bGroupEndPending) {

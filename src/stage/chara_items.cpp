@@ -31,7 +31,7 @@ int RunItemCmd(cCharaBase& chara, cFlowCommand& command) {
     return 0;
   }
   const ItemCmdHandler handler = g_ItemCmdHandlers[static_cast<size_t>(kind)];
-  return handler ? handler(chara, command) : g_ItemCmdExecTable[kind](chara, command);
+  return handler ? handler(chara, command) : FlowHooks().ExecItemCmd(chara, command);
 }
 
 int cCharaBase::RunItemCommands(cSafeVector<cFlowCommand>& commands) {
@@ -40,7 +40,7 @@ int cCharaBase::RunItemCommands(cSafeVector<cFlowCommand>& commands) {
     // Pending parameter changes go to the command after the arranges that queued them.
     if (command.m_cKind != ITEMCMD_ARRANGE) {
       if (auto* hero = dynamic_cast<cHero*>(this)) {
-        ApplyItemArranges(command, *hero);
+        FlowHooks().ApplyItemArranges(command, *hero);
         hero->m_PendingArranges.clear();
       }
     }

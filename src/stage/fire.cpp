@@ -179,17 +179,17 @@ void SpawnAtFormation(cSafeList<cShot>& shots, FIREPARAM& f, cCharaBase& shooter
   cScenePlay* scene = g_lpScenePlay;
   if (!scene) return;
   switch (cmd.m_cKind) {
-    case CMD_KIND_SHOT: {
+    case CMD_SHOT: {
       if (&shots != &scene->m_Shots) return;
       // AddShot links the shot to its target and shooter.
-      scene->AddShot(scene->m_nShotIdCount, &shooter, CMD_KIND_SHOT, p, f);
+      scene->AddShot(scene->m_nShotIdCount, &shooter, CMD_SHOT, p, f);
       ++scene->m_nShotIdCount;
       break;
     }
-    case CMD_KIND_SUMMON_BLOCK:
+    case CMD_SUMMON_BLOCK:
       if (cBlock* def = SummonBlockDef(p)) scene->SummonBlockAt(f.nX, f.nY, shooter.m_bRight, p, *def);
       break;
-    case CMD_KIND_SUMMON_CHARA:
+    case CMD_SUMMON_CHARA:
       if (cCharaDef* def = SummonCharaDef(p)) {
         const int facing = p.ReverseFacing() ? !shooter.m_bRight : shooter.m_bRight;
         const int mode = p.SummonFactionMode();
@@ -197,7 +197,7 @@ void SpawnAtFormation(cSafeList<cShot>& shots, FIREPARAM& f, cCharaBase& shooter
         scene->SpawnSummonedChara(g_CharaList, f.nX, f.nY, faction, facing, p, *def, scene->m_nCharaIdCount, &shooter);
       }
       break;
-    case CMD_KIND_SUMMON_ITEM:
+    case CMD_SUMMON_ITEM:
       if (cItemDef* def = SummonItemDef(p))
         scene->SpawnSummonedItem(g_ItemList, f.nX, f.nY, p, *def, scene->m_nItemIdCount);
       break;

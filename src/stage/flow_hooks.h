@@ -1,11 +1,11 @@
 // What the stage needs of the flows: the run-time state of one flow and of one of its commands,
 // and every entry point by which the stage reaches the flow code (building the states from a
 // character's flows, stepping and stopping them, the key test of a flow, triggers, conditions and
-// item commands). The stage declares them here and src/flow provides them, so the flow code sits
-// above the stage and no stage file includes a flow header.
+// item commands). The stage declares them here as an interface that src/flow implements and
+// installs at start-up, so the flow code sits above the stage, no stage file includes a flow
+// header and the stage library links without the flows.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <list>
 
@@ -14,7 +14,6 @@
 #include "data/flow.h"
 #include "data/flow_command.h"
 #include "data/flow_kinds.h"
-#include "stage/chara_items.h"
 
 class cBlock;
 class cCharaBase;
@@ -52,11 +51,6 @@ class cFlowCommandState {
   int32_t m_nLastFacing = 0;
   // The flow that runs this command (its key conditions steer the hero's jump).
   const cFlow* m_pFlow = nullptr;
-
-  // Start of a run of the command: the full time, the work area cleared, pending arranges applied.
-  void Reset();
-  // One sub-step of the command on the running character; 1 when the command has finished.
-  int Execute();
 
   // The jump's flags as the jump operation reads them; the jump command keeps them here. Ending
   // the jump leaves one sub-step, so the runner finishes the command in this one.
@@ -110,51 +104,58 @@ class cFlowState {
   // begins with its first command in the next sub-step.
   int32_t m_bRestarted = 0;
 
-  // Starts a run on behalf of `owner` (the character whose flow this is).
-  void Start(cCharaBase* owner);
-  // One sub-step of the run; 1 when the flow has ended.
-  int Step(cCharaBase* chara);
-  void Stop(cCharaBase* chara);
   void Pause() { m_bPaused = 1; }
   void Resume() { m_bPaused = 0; }
-  void Halt(cCharaBase* chara);
 };
 
-// Builds flow states from `flows`: mode 0 replaces all of the character's states (the flows are
-// its own definitions); mode 1 copies the flows into the character before `position` (-1 or past
-// the end: appended). Returns the number of flows given.
-int InsertFlows(cCharaBase& chara, cSafeVector<cFlow>& flows, int mode, int position);
-// Points each flow state of a copied character at that character's own flows.
-void AssignFlowStates(cCharaBase& chara);
-// Drops the states flagged for removal.
-void RemoveFlaggedFlows(cCharaBase& chara);
-// Starts the animations that flows scheduled for this sub-step.
-void StartScheduledAnimes(cCharaBase& chara);
-// The last key condition of `flow` tested against `input`: 1 held, 0 not held, -1 when the flow
-// has no key conditions.
-int CheckKeyCond(const cFlow* flow, const cInput* input);
-// Replaces the test of a flow's last key condition (tests); null restores the real one.
-using KeyCondCheck = int (*)(const cFlow* flow, const cInput* input);
-void SetKeyCondCheck(KeyCondCheck check);
-// The play scene's running character (null when no flow runs).
-void SetRunningChara(cCharaBase* chara);
-// Runs the flow-changing item commands a hero collected.
-void ExecPendingItemCommands(cCharaBase& chara, cSafeVector<cFlowCommand>& commands);
-// Fires a trigger on `chara` with the other character involved (may be null) and a flow ID (0:
-// every flow of the trigger qualifies).
-void FireTriggerWith(cCharaBase& chara, int trigger, cCharaBase* other, int id);
+// The flow code's entry points. The stage has none of its own: every program that plays a stage
+// installs the flow code's before it sets one up.
+class cFlowHooks {
+ public:
+  virtual ~cFlowHooks() = default;
 
-// Expands every loop command of `cmds`, outer first.
-void UnrollLoops(cSafeVector<cFlowCommand>& cmds);
-// The holders' check of a condition list: an empty list holds; a latched list that once held holds
-// without being evaluated; a list that holds sets `latched`.
-int CheckLatchedConds(const cSafeVector<cCond>& conds, int mode, int latchEnabled, int8_t& latched, cCharaBase* chara);
-// A block's conditions, evaluated for the main hero; a cell of the map grid keeps its latch in its
-// state byte, any other block is not latched.
-bool CheckMapCellCond(cBlock& block);
-// The command code's handler of each item-command kind; RunItemCmd checks the kind before it
-// indexes.
-extern const std::array<ItemCmdHandler, ITEMCMD_KIND_COUNT> g_ItemCmdExecTable;
-// Applies the entries the item commands queued on the hero, in queue order, the operands read from
-// the hero's variables.
-void ApplyItemArranges(cFlowCommand& cmd, cHero& hero);
+  // Builds flow states from `flows`: mode 0 replaces all of the character's states (the flows
+  // are its own definitions); mode 1 copies the flows into the character before `position` (-1
+  // or past the end: appended). Returns the number of flows given.
+  virtual int InsertFlows(cCharaBase& chara, cSafeVector<cFlow>& flows, int mode, int position) = 0;
+  // Points each flow state of a copied character at that character's own flows.
+  virtual void AssignFlowStates(cCharaBase& chara) = 0;
+  // Drops the states flagged for removal.
+  virtual void RemoveFlaggedFlows(cCharaBase& chara) = 0;
+  // Starts the animations that flows scheduled for this sub-step.
+  virtual void StartScheduledAnimes(cCharaBase& chara) = 0;
+  // One sub-step of a running flow; 1 when the flow has ended.
+  virtual int StepFlow(cFlowState& state) = 0;
+  // Ends a flow's run (nothing when it does not run).
+  virtual void StopFlow(cFlowState& state, cCharaBase& chara) = 0;
+  // The last key condition of `flow` tested against `input`: 1 held, 0 not held, -1 when the
+  // flow has no key conditions.
+  virtual int CheckKeyCond(const cFlow* flow, const cInput* input) = 0;
+  // The play scene's running character (null when no flow runs).
+  virtual void SetRunningChara(cCharaBase* chara) = 0;
+  // Runs the flow-changing item commands a hero collected.
+  virtual void ExecPendingItemCommands(cCharaBase& chara, cSafeVector<cFlowCommand>& commands) = 0;
+  // Fires a trigger on `chara` with the other character involved (may be null) and a flow ID (0:
+  // every flow of the trigger qualifies).
+  virtual void FireTriggerWith(cCharaBase& chara, int trigger, cCharaBase* other, int id) = 0;
+  // Expands every loop command of `cmds`, outer first.
+  virtual void UnrollLoops(cSafeVector<cFlowCommand>& cmds) = 0;
+  // The holders' check of a condition list: an empty list holds; a latched list that once held
+  // holds without being evaluated; a list that holds sets `latched`.
+  virtual int CheckLatchedConds(const cSafeVector<cCond>& conds, int mode, int latchEnabled, int8_t& latched,
+                                cCharaBase* chara) = 0;
+  // A block's conditions, evaluated for the main hero; a cell of the map grid keeps its latch in
+  // its state byte, any other block is not latched.
+  virtual bool CheckMapCellCond(cBlock& block) = 0;
+  // Runs an item command of a kind inside the item-command table on its taker; 0 to go on,
+  // otherwise the value the run returns.
+  virtual int ExecItemCmd(cCharaBase& chara, cFlowCommand& command) = 0;
+  // Applies the entries the item commands queued on the hero, in queue order, the operands read
+  // from the hero's variables.
+  virtual void ApplyItemArranges(cFlowCommand& cmd, cHero& hero) = 0;
+};
+
+// Installs the flow code's entry points (null: none). The object must outlive its use.
+void SetFlowHooks(cFlowHooks* hooks);
+// The installed entry points; using them before any are installed fails an assertion.
+cFlowHooks& FlowHooks();

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double RAD_TO_DEG = 57.29577951308232;
-
 int t(double v) { return TruncToInt(v); }
 double SX() { return ScrollX().m_dPos; }
 double SY() { return ScrollY().m_dPos; }
@@ -308,7 +306,7 @@ int AimAngleAtTarget(double x, double y, cCharaBase& shooter, cEdShot& p, FIREPA
   if (plain) {
     const double dx = t(SX()) + (tr.W >> 1) + tr.L - x;
     const double dy = t(SY()) + (tr.H >> 1) + tr.T - y;
-    return t(std::atan2(dy, dx) * RAD_TO_DEG + 180 + 0.5);
+    return t(std::atan2(dy, dx) * AIM_RAD_TO_DEG + 180 + 0.5);
   }
   // The target rides the auto-scroll: aim where it will be when the shot arrives.
   const double n = g_Stage.m_dSubSteps;
@@ -319,7 +317,7 @@ int AimAngleAtTarget(double x, double y, cCharaBase& shooter, cEdShot& p, FIREPA
   CalcAimSpeed(vx, vy, dir, target, x - t(SX()), y - t(SY()), tr.L + (tr.W >> 1), tr.T + (tr.H >> 1), speed,
                p.m_cScrollRide, 0, 0);
   f.dSpeed = std::sqrt(vx * vx + vy * vy) * n;
-  return t(std::atan2(vy, vx) * RAD_TO_DEG + 180);
+  return t(std::atan2(vy, vx) * AIM_RAD_TO_DEG + 180);
 }
 
 void PlaceMuzzleAngled(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {

@@ -75,7 +75,7 @@ void cHero::Setup(int id, cCharaDef* def, double placeX, double placeY, cCharaBa
   m_bJumpReady = 1;
   BuildHitBoxView();
   m_TouchedItems.clear();
-  InsertFlows(*this, m_Def.m_Flows, 0, -1);
+  FlowHooks().InsertFlows(*this, m_Def.m_Flows, 0, -1);
 }
 
 void cHero::GetBody(int& offX, int& offY, int& w, int& h) const {
@@ -284,10 +284,10 @@ int cHero::RunFlows(int deathOnly) {
   m_bButtonLock = 0;
   if (stopBefore == 1 && m_nStopCount == 0) m_bRestoreOnStop = 0;
   if (StepFlows(*this, deathOnly, false)) {
-    SetRunningChara(nullptr);
+    FlowHooks().SetRunningChara(nullptr);
     return 1;
   }
-  ExecPendingItemCommands(*this, m_PendingItemCmds);
+  FlowHooks().ExecPendingItemCommands(*this, m_PendingItemCmds);
   m_PendingItemCmds.clear();
   EndFlowRun(*this);
   m_nFrameCount++;
@@ -305,7 +305,7 @@ void cHero::Jump(cFlowCommandState& js) {
   const cFlowCommand* cmd = js.m_pCommand;
   auto param = [cmd](int i) { return cmd && i < static_cast<int>(cmd->m_Params.size()) ? cmd->m_Params.At(i) : 0; };
   const int mode = param(JP_MODE);
-  const int keys = CheckKeyCond(js.m_pFlow, m_pInput);
+  const int keys = FlowHooks().CheckKeyCond(js.m_pFlow, m_pInput);
   const bool hasKeys = keys >= 0;
   const int held = mode == 0 ? 1 : (keys == 1 ? 1 : 0);
   const double n = g_Stage.m_dSubSteps;

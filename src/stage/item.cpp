@@ -21,7 +21,7 @@ void cItem::Setup(int id, const cItemDef& def, int bCarried) {
   UpdateEdgesX();
   UpdateEdgesY();
   // The item commands run straight through: their loops are written out once, here.
-  UnrollLoops(m_Def.m_Cmds);
+  FlowHooks().UnrollLoops(m_Def.m_Cmds);
 }
 
 int cItem::SetBlockPos(int tx, int ty, int bKeepFoot) {

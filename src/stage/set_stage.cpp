@@ -32,12 +32,7 @@ namespace {
 
 constexpr int32_t NO_TIME_LIMIT_SECONDS = 999;
 
-// A size the grid can be built for; anything else would index rows that do not exist or ask for
-// an impossible amount of memory.
-bool IsPlayableSize(int32_t w, int32_t h) {
-  return w >= 1 && h >= 1 && w <= STAGE_SIZE_MAX && h <= STAGE_SIZE_MAX &&
-         static_cast<int64_t>(w) * h <= STAGE_AREA_MAX;
-}
+bool MapCellCondHolds(cBlock& block) { return FlowHooks().CheckMapCellCond(block); }
 
 }  // namespace
 
@@ -166,7 +161,7 @@ void cScenePlay::SetStage(int bLoadStage, int bStartBgm) {
   m_nEndRequest = 0;
   m_bContactRunning = 0;
   // Blocks exist as their conditions say, seen from the main hero and latched in the cell.
-  SetBlockCondCheck(&CheckMapCellCond);
+  SetBlockCondCheck(&MapCellCondHolds);
   m_nCaptionCount = 0;
   m_nCaptionCount2 = 0;
   if (g_Stage.m_nTimeLimitOn) {

@@ -109,7 +109,7 @@ void cShot::Setup(int id, cCharaBase* shooter, int kind, cEdShot& p, const FIREP
   m_Def = p;
   const int size = m_Def.m_cSize;
   const int facing = f.dVelX > 0 ? 1 : f.dVelX < 0 ? 0 : shooter->m_bRight;
-  m_bShot = kind == CMD_KIND_SHOT ? 1 : 0;
+  m_bShot = kind == CMD_SHOT ? 1 : 0;
   int w = 16;
   int h = 16;
   if (!m_bShot) {

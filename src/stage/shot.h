@@ -7,19 +7,13 @@
 
 #include "core/safe_containers.h"
 #include "data/ed_shot.h"
+#include "data/flow_kinds.h"
 #include "stage/stage_object.h"
 
 class cCharaBase;
 struct DDSURFACEDATA;
 struct SHOTLINK;
 class cSwordTypeEntry;
-
-// Command kinds that create objects from a formation.
-constexpr int CMD_KIND_SHOT = 11;
-constexpr int CMD_KIND_SWORD = 12;
-constexpr int CMD_KIND_SUMMON_BLOCK = 13;
-constexpr int CMD_KIND_SUMMON_CHARA = 14;
-constexpr int CMD_KIND_SUMMON_ITEM = 15;
 
 // The fire record one command fills for each object it places.
 struct FIREPARAM {
@@ -59,7 +53,7 @@ class cShot : public cStageObject {
   void UpdateHitBoxX() override;
   void UpdateHitBoxY() override;
 
-  // `kind`: CMD_KIND_SHOT or CMD_KIND_SWORD. A size of 0 in `p` is stored as 1.
+  // `kind`: CMD_SHOT or CMD_SWORD. A size of 0 in `p` is stored as 1.
   void Setup(int id, cCharaBase* shooter, int kind, cEdShot& p, const FIREPARAM& f);
   // One sub-step of movement bookkeeping: 1 when the shot or sword must be removed.
   int Update();

@@ -17,7 +17,7 @@
 
 int SummonCellCondHolds(cMapCell& cell) {
   cCharaBase* hero = g_Heroes.empty() ? nullptr : &g_Heroes.At(0);
-  return CheckLatchedConds(cell.m_Conds, cell.CondMode(), cell.CondLatch(), cell.m_cState, hero);
+  return FlowHooks().CheckLatchedConds(cell.m_Conds, cell.CondMode(), cell.CondLatch(), cell.m_cState, hero);
 }
 
 namespace {

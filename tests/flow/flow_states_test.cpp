@@ -102,15 +102,15 @@ TEST_F(FlowStates, StoppingARunningGroupFlowEndsItsGroup) {
   chara.m_Def.m_Flows = cSafeVector<cFlow>{f};
   InsertFlows(chara, chara.m_Def.m_Flows, 0, -1);
   cFlowState& s = chara.m_FlowStates.At(0);
-  s.Start(&chara);
+  StartFlow(s, &chara);
   EXPECT_EQ(chara.m_GroupRunning.At(5), 1);
   EXPECT_EQ(chara.m_GroupStarted.At(5), 1);
   s.m_Arranges.push_back(ARRANGEENTRY{0, 0, 0, 0, 0});
-  s.Halt(&chara);
+  HaltFlow(s, &chara);
   EXPECT_EQ(s.m_bRunning, 1);  // halted, not stopped
   EXPECT_EQ(chara.m_GroupEnded.At(5), 1);
   EXPECT_EQ(chara.m_bGroupEndPending, 1);
-  s.Stop(&chara);
+  StopFlow(s, &chara);
   EXPECT_EQ(s.m_bRunning, 0);
   EXPECT_TRUE(s.m_Arranges.empty());
 }

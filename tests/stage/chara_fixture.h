@@ -7,6 +7,7 @@
 
 #include "data/block.h"
 #include "data/stage_file.h"
+#include "flow/flow_hooks_install.h"
 #include "persist/system_data.h"
 #include "stage/chara.h"
 #include "stage/hero.h"
@@ -16,8 +17,10 @@ namespace t4::test {
 
 class CharaStage : public ::testing::Test {
  protected:
-  // W x H stage tiles, gravity G per frame squared, collision level L.
+  // W x H stage tiles, gravity G per frame squared, collision level L; the flows run as in the
+  // program.
   void MakeStage(int w, int h, double gravity, int level) {
+    InstallFlowHooks();
     g_CharaList.clear();
     g_Heroes.clear();
     g_SystemData = cSystemData();

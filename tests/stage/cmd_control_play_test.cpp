@@ -10,6 +10,7 @@
 
 #include "data/world_map.h"
 #include "flow/cmd_control.h"
+#include "flow/flow_runner.h"
 #include "gfx/scene_surfaces.h"
 #include "persist/save_data.h"
 #include "platform/window/input_devices.h"
@@ -94,7 +95,7 @@ TEST_F(CmdControlPlay, ARestartedFlowBeginsAgainWithItsFirstCommand) {
   // A flow that starts itself again at its end runs as a loop, never reaching its third command.
   Start({MakeFlow(TRIG_NONE, {WaitCommand(1), FlowControl(FLOWOP_START, FLOWSCOPE_THIS), WaitCommand(1)})});
   ASSERT_FALSE(HasFatalFailure());
-  HeroFlow(0).Start(&H().Hero());
+  StartFlow(HeroFlow(0), &H().Hero());
   // Each lap: six sub-steps of the first wait, then the start in the seventh.
   for (int lap = 0; lap < 3; ++lap) {
     SCOPED_TRACE(lap);
@@ -154,7 +155,7 @@ TEST_F(CmdControlPlay, FlowsOfATargetByTheirId) {
     H().Hero().m_Targets.At(0) = &other;
     H().Hero().m_Targets.At(1) = nullptr;
     // Started the way a flow-control command on the hero would start it.
-    HeroFlow(0).Start(&H().Hero());
+    StartFlow(HeroFlow(0), &H().Hero());
     H().Frame();
     std::vector<int> ids;
     for (const cFlowState& s : other.m_FlowStates) ids.push_back(s.m_pFlow->m_cId);

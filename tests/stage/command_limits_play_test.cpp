@@ -11,6 +11,7 @@
 #include "core/report_log.h"
 #include "data/stage_file.h"
 #include "flow/cmd_control.h"
+#include "flow/flow_runner.h"
 #include "stage/hero.h"
 #include "stage/scene_play.h"
 #include "support/stage_harness.h"
@@ -97,7 +98,7 @@ TEST_F(CommandLimitsPlay, ItemsThatGiveEachOtherStopAtADepthLimitWithALogLine) {
     EXPECT_NE(ReportLog().find("Items giving items too deep"), std::string::npos);
     // The next get-item of the stage runs its list again from the top.
     H().Scene().m_StageVars.At(1) = 0;
-    H().Hero().m_FlowStates.At(0).Start(&H().Hero());
+    StartFlow(H().Hero().m_FlowStates.At(0), &H().Hero());
     H().Frame();
     EXPECT_EQ(S(1), c.s1);
   }

@@ -44,7 +44,7 @@ cShot& StillShot(cScenePlay& scene, cCharaBase& shooter, double x, double y) {
   f.nX = static_cast<int>(x);
   f.nY = static_cast<int>(y);
   cShot shot;
-  shot.Setup(scene.m_nShotIdCount++, &shooter, CMD_KIND_SHOT, p, f);
+  shot.Setup(scene.m_nShotIdCount++, &shooter, CMD_SHOT, p, f);
   scene.AddShot(shot);
   cShot& added = scene.m_Shots.back();
   added.m_dHitLeft = x;

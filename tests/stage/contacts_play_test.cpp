@@ -70,7 +70,7 @@ cShot& AddShot(cScenePlay& scene, cCharaBase& shooter, const cCharaBase& at, int
   f.nX = static_cast<int>(at.m_dX) + 4;
   f.nY = static_cast<int>(at.m_dY) + 6;
   cShot shot;
-  shot.Setup(scene.m_nShotIdCount++, &shooter, CMD_KIND_SHOT, p, f);
+  shot.Setup(scene.m_nShotIdCount++, &shooter, CMD_SHOT, p, f);
   // Adding it links it back from its shooter.
   scene.AddShot(shot);
   return scene.m_Shots.back();

@@ -59,7 +59,7 @@ struct Placed {
 };
 
 inline std::vector<Placed> Fire(StageHarness& h, cEdShot p) {
-  FireShot(h.Scene().m_Shots, h.Hero(), Command(CMD_KIND_SHOT), p);
+  FireShot(h.Scene().m_Shots, h.Hero(), Command(CMD_SHOT), p);
   std::vector<Placed> out;
   for (const cShot& s : h.Scene().m_Shots) out.push_back({s.m_dX, s.m_dY, s.m_dVelX, s.m_dVelY});
   return out;

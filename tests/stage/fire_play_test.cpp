@@ -221,7 +221,7 @@ TEST(FirePlayTest, AimAtATargetThatRidesTheScrollLeadsItAndSetsTheSpeed) {
   cEdShot p = Record(2, 2, 2);
   p.m_sFormParam[0] = 0;
   p.m_cAim = 1;
-  FireShot(s.h.Scene().m_Shots, shooter, Command(CMD_KIND_SHOT), p);
+  FireShot(s.h.Scene().m_Shots, shooter, Command(CMD_SHOT), p);
   std::vector<Placed> got;
   for (const cShot& shot : s.h.Scene().m_Shots) got.push_back({shot.m_dX, shot.m_dY, shot.m_dVelX, shot.m_dVelY});
   ASSERT_EQ(got.size(), 2u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/flow_kinds.h"
+#include "flow/flow_runner.h"
 #include "persist/system_data.h"
 #include "stage/chara.h"
 #include "stage/hero.h"
@@ -370,10 +371,10 @@ TEST_F(FlowPlay, FlowStartedForAnotherCharacterMarksItsOwnGroupAndLeavesTheScene
   // As a command of the hero's flow starting the other's flows.
   scene.m_lpCurrentChara = &hero;
   scene.m_lpCurrentFlow = &State(0);
-  other.m_FlowStates.At(0).Start(&other);
+  StartFlow(other.m_FlowStates.At(0), &other);
   EXPECT_EQ(other.m_GroupRunning.At(2), 1);
   EXPECT_EQ(hero.m_GroupRunning.At(2), 0);
-  other.m_FlowStates.At(1).Start(&other);
+  StartFlow(other.m_FlowStates.At(1), &other);
   EXPECT_EQ(other.m_FlowStates.At(1).m_Commands.At(0).m_bDone, 1);
   EXPECT_EQ(scene.m_lpCurrentChara, &hero);
   EXPECT_EQ(scene.m_lpCurrentFlow, &State(0));

@@ -1,6 +1,7 @@
 // The hero: its input and box view at set-up, form changes, the stop state, the camera follow,
 // its own movement codes and the key-held jump (full height, cut short, ridden).
 #include "chara_fixture.h"
+#include "flow/flow_trigger.h"
 #include "stage/block_collision.h"
 #include "stage/input.h"
 

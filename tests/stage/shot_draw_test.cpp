@@ -78,7 +78,7 @@ class ShotDrawTest : public ::testing::Test {
 
 TEST_F(ShotDrawTest, CellByGraphicFacingAndPattern) {
   Begin(0);
-  cShot& s = Fire(CMD_KIND_SHOT, ShotParams());
+  cShot& s = Fire(CMD_SHOT, ShotParams());
   s.m_bRight = 0;
   Draw(1);
   const int x = s.m_rcScreen[0], y = s.m_rcScreen[1];
@@ -108,7 +108,7 @@ TEST_F(ShotDrawTest, LargeShotsAreStretchedAndHiddenOnesNotDrawn) {
   Begin(0);
   cEdShot p = ShotParams();
   p.m_cSize = 2;
-  cShot& big = Fire(CMD_KIND_SHOT, p);
+  cShot& big = Fire(CMD_SHOT, p);
   big.m_bRight = 0;
   Draw(1);
   ASSERT_EQ(big.m_nDrawWidth, 32);
@@ -127,7 +127,7 @@ TEST_F(ShotDrawTest, DisplayLayersDrawShotsByTheirZ) {
     bool drawn;
   } cases[] = {{0, 0, true}, {0, 8, true}, {1, 0, true}, {1, 7, true}, {1, 8, false}, {1, -1, false}};
   Begin(1);
-  cShot& s = Fire(CMD_KIND_SHOT, ShotParams());
+  cShot& s = Fire(CMD_SHOT, ShotParams());
   s.m_bRight = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "layers " << c.useLayers << " z " << c.z);
@@ -191,7 +191,7 @@ TEST_F(ShotDrawTest, SwordsDrawTheirEntryCellFromTheirTypesPicture) {
   EXPECT_EQ(RgbAt(&Off_Sword[5], 40, 8), BLUE);
   cEdShot p;
   p.m_cMoveType = 1;
-  cShot& s = Fire(CMD_KIND_SWORD, p);
+  cShot& s = Fire(CMD_SWORD, p);
   ASSERT_EQ(s.UpdateSword(), 0);
   Draw(1);
   ASSERT_EQ(s.m_nDrawWidth, 32);

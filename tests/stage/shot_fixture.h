@@ -51,7 +51,7 @@ inline cFlowCommand Command(int kind) {
 }
 
 inline cShot* FireOne(StageHarness& h, cCharaBase& shooter, cEdShot p) {
-  FireShot(h.Scene().m_Shots, shooter, Command(CMD_KIND_SHOT), p);
+  FireShot(h.Scene().m_Shots, shooter, Command(CMD_SHOT), p);
   return h.Scene().m_Shots.empty() ? nullptr : &h.Scene().m_Shots.back();
 }
 

@@ -193,7 +193,7 @@ TEST(ShotPlayTest, RangeRescaleOfAShotWithoutVelocityLeavesItStill) {
     f.nX = 480;
     f.nY = 360;
     cShot prototype;
-    prototype.Setup(s.h.Scene().m_nShotIdCount++, &s.h.Hero(), CMD_KIND_SHOT, p, f);
+    prototype.Setup(s.h.Scene().m_nShotIdCount++, &s.h.Hero(), CMD_SHOT, p, f);
     EXPECT_EQ(prototype.m_dVelX, 0.0);
     EXPECT_EQ(prototype.m_dVelY, 0.0);
     EXPECT_EQ(prototype.m_nRangeSteps, 4);
@@ -338,7 +338,7 @@ void AddSword(StageHarness& h, cCharaBase& owner, cEdShot p = cEdShot{}) {
   p.m_cMoveType = 0;
   FIREPARAM f;
   cShot prototype;
-  prototype.Setup(h.Scene().m_nShotIdCount++, &owner, CMD_KIND_SWORD, p, f);
+  prototype.Setup(h.Scene().m_nShotIdCount++, &owner, CMD_SWORD, p, f);
   h.Scene().AddShot(prototype);
 }
 

@@ -64,7 +64,7 @@ TEST(SummonPlayTest, SummonedCharactersComeFromTheirPaletteEntry) {
     cEdShot p = SummonRecord(1, c.index);
     p.SummonFactionMode() = 2;
     p.m_cFaction = 5;
-    SummonChara(s.h.Hero(), Command(CMD_KIND_SUMMON_CHARA), p);
+    SummonChara(s.h.Hero(), Command(CMD_SUMMON_CHARA), p);
     const std::vector<cChara*> charas = s.h.Charas();
     ASSERT_EQ(charas.size(), c.created);
     EXPECT_EQ(s.h.Scene().m_nCharaIdCount, firstId + static_cast<int>(c.created));
@@ -133,11 +133,11 @@ TEST(SummonPlayTest, SummonedItemsTakeTheCommonOrTheStagePalette) {
   GetStagePalette().m_Items.assign(1, staged);
   const size_t before = g_ItemList.size();
   cEdShot fromCommon = SummonRecord(0, 0);
-  SummonItem(s.h.Hero(), Command(CMD_KIND_SUMMON_ITEM), fromCommon);
+  SummonItem(s.h.Hero(), Command(CMD_SUMMON_ITEM), fromCommon);
   ASSERT_EQ(g_ItemList.size(), before + 1);
   EXPECT_EQ(g_ItemList.back().m_Def.m_sGraphicNo, 77);
   cEdShot fromStage = SummonRecord(1, 0);
-  SummonItem(s.h.Hero(), Command(CMD_KIND_SUMMON_ITEM), fromStage);
+  SummonItem(s.h.Hero(), Command(CMD_SUMMON_ITEM), fromStage);
   ASSERT_EQ(g_ItemList.size(), before + 2);
   EXPECT_EQ(g_ItemList.back().m_Def.m_sGraphicNo, 88);
   // Right of the hero: the 32 x 32 place at (480, 352).
@@ -165,19 +165,19 @@ TEST(SummonPlayTest, BlockSummonPlacesErasesAndTogglesOncePerFiring) {
   InstallSummonBlock();
   // The place right of the hero (480, 352) is grid cell (15, 11).
   cEdShot place = BlockRecord(0);
-  SummonBlock(s.h.Hero(), Command(CMD_KIND_SUMMON_BLOCK), place);
+  SummonBlock(s.h.Hero(), Command(CMD_SUMMON_BLOCK), place);
   EXPECT_EQ(GraphicAt(15, 11), 9);
   cEdShot erase = BlockRecord(1);
-  SummonBlock(s.h.Hero(), Command(CMD_KIND_SUMMON_BLOCK), erase);
+  SummonBlock(s.h.Hero(), Command(CMD_SUMMON_BLOCK), erase);
   EXPECT_EQ(GraphicAt(15, 11), 0);
   // An explosion of two puts both on one cell: one firing toggles it once, the next back.
   cEdShot toggle = BlockRecord(2);
   toggle.m_cFormation = 4;
   toggle.m_cCount = 2;
   toggle.m_sOfsX = 64;  // from the hero's cell (14, 11) to (16, 11)
-  SummonBlock(s.h.Hero(), Command(CMD_KIND_SUMMON_BLOCK), toggle);
+  SummonBlock(s.h.Hero(), Command(CMD_SUMMON_BLOCK), toggle);
   EXPECT_EQ(GraphicAt(16, 11), 9);
-  SummonBlock(s.h.Hero(), Command(CMD_KIND_SUMMON_BLOCK), toggle);
+  SummonBlock(s.h.Hero(), Command(CMD_SUMMON_BLOCK), toggle);
   EXPECT_EQ(GraphicAt(16, 11), 0);
 }
 
@@ -189,7 +189,7 @@ TEST(SummonPlayTest, BlockSummonOverTheHeroStopsItAndAGuardUndoesIt) {
     cEdShot p = BlockRecord(0);
     p.m_cFormation = 4;  // on the hero's own cell (14, 11)
     p.HeroGuard() = static_cast<int8_t>(guard);
-    SummonBlock(s.h.Hero(), Command(CMD_KIND_SUMMON_BLOCK), p);
+    SummonBlock(s.h.Hero(), Command(CMD_SUMMON_BLOCK), p);
     EXPECT_EQ(s.h.Hero().m_nStopCount, 2);
     EXPECT_EQ(GraphicAt(14, 11), guard ? 0 : 9);
   }
@@ -246,10 +246,10 @@ TEST(SummonPlayTest, BlockSummonJudgesACellByItsConditionsForTheHero) {
     cEdShot p = BlockRecord(c.mode);
     if (c.heroVarBefore >= 0) {
       s.h.Hero().m_Vars.At(1) = c.heroVarBefore;
-      SummonBlock(s.h.Hero(), Command(CMD_KIND_SUMMON_BLOCK), p);
+      SummonBlock(s.h.Hero(), Command(CMD_SUMMON_BLOCK), p);
     }
     s.h.Hero().m_Vars.At(1) = c.heroVar;
-    SummonBlock(s.h.Hero(), Command(CMD_KIND_SUMMON_BLOCK), p);
+    SummonBlock(s.h.Hero(), Command(CMD_SUMMON_BLOCK), p);
     EXPECT_EQ(GraphicAt(15, 11), c.graphic);
   }
 }

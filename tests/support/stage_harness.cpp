@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "data/project_refs.h"
 #include "data/stage_file.h"
+#include "flow/flow_hooks_install.h"
 #include "gfx/dd.h"
 #include "gfx/dd_effects.h"
 #include "gfx/image_slots.h"
@@ -198,6 +199,7 @@ void StageHarness::SetUp(const DDMode& mode) {
   if (lpDTCon) LinkSurfaceData();
   EXPECT_TRUE(g_Database.Load());
   SetDataRefs(&g_ProjectDataRefs);
+  InstallFlowHooks();
   BuildAnimeTables(g_AnimeTable);
   BuildEffectTables(g_EffectAnimeTable);
   PrepareEffectStates();
