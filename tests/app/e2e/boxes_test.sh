@@ -1,0 +1,148 @@
+#!/bin/sh
+# End to end under a private X server: message boxes as a player meets them, drawn by the
+# program's own dialogs. Each box must show in the window pixel for pixel as the dialog painter
+# draws it with the project's font (t4_dialog_driver box), in the window's own process.
+# - The quit question over the options: Escape answers No and the options go on; Enter answers
+#   Yes and the program ends with 0.
+# - An error box of the game thread (a challenge record that cannot be read): Enter goes on to the
+#   challenge list; shown again, a SIGTERM ends the program in order, and a next start finds no
+#   copy still holding the single-instance lock.
+# - A second copy asks its question before its game window exists, in a window of its own: Escape
+#   leaves the first copy running; Enter closes the first copy and takes its place.
+# Every step waits for what the screen or the processes must show, with a deadline and a message.
+# E2E_SHOTS=DIR keeps a screenshot of each box.
+# Usage: boxes_test.sh PROGRAM KEYS_HELPER DIALOG_DRIVER DEMO_DIR
+set -u
+work=$(mktemp -d)
+xpid=""
+trap '[ -n "$xpid" ] && kill "$xpid" 2> /dev/null; rm -rf "$work"' EXIT
+cp -r "$4" "$work/game"
+rm -rf "$work/game/user_data/story" "$work/game/user_data/Option.dat"
+export TARNWICK4_LOCK_DIR="$work"
+here=$(cd "$(dirname "$0")/.." && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
+for tool in xdotool Xvfb import convert compare; do
+  command -v "$tool" > /dev/null || { echo "SKIP: no $tool"; exit 0; }
+done
+
+. "$here/../support/e2e_wait.sh"
+. "$here/../support/private_xserver.sh"
+start_private_xserver "$work"
+export SDL_AUDIODRIVER=dummy
+export E2E_WAIT="$here/../support/e2e_wait.sh"
+sh -c '
+  prog=$1; keys=$2; driver=$3; game=$4; work=$5; shots=${E2E_SHOTS:-}
+  . "$E2E_WAIT"
+  pid=""
+  first=""
+  fail() {
+    echo "FAIL: $*"
+    for p in $pid $first; do kill -KILL "$p" 2> /dev/null; done
+    for f in "$work"/*.out "$work"/*.err "$work/xvfb.log"; do echo "--- $f"; cat "$f"; done 2> /dev/null
+    echo "--- report log"
+    iconv -f CP932 -t UTF-8 -c "$game/Report_Game.txt" 2> /dev/null | tail -n 20
+    exit 1
+  }
+  drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.err"; }
+  title=rows=198,246,24,20,32,7
+  options=rows=48,96,16,16,16,6
+  # expect NAME TEXT CAPTION ok|yesno: the box as the painter draws it, cut out to NAME.box.png.
+  expect() {
+    geometry=$("$driver" box "$2" "$3" "$4" "$work/$1.png" | sed -n "s/^box \([0-9]*\) \([0-9]*\) \([0-9]*\) \([0-9]*\)$/\3x\4+\1+\2/p")
+    [ -n "$geometry" ] || fail "the box $1 could not be drawn for the comparison"
+    echo "$geometry" > "$work/$1.geometry"
+    convert "$work/$1.png" -crop "$geometry" +repage "$work/$1.box.png" || fail "the box $1 could not be cut out"
+  }
+  # showing NAME: whether window $id shows box NAME now.
+  showing() {
+    capture "$id" "$work/shot.png" && convert "$work/shot.png" -crop "$(cat "$work/$1.geometry")" +repage "$work/shot.box.png" &&
+      [ "$(compare -metric AE "$work/shot.box.png" "$work/$1.box.png" null: 2>&1)" = 0 ]
+  }
+  # shows NAME: whether window $id of process $pid shows box NAME within half a minute (stretched).
+  shows() {
+    for i in $(seq "$(stretch 60)"); do
+      if showing "$1"; then
+        [ -n "$shots" ] && cp "$work/shot.png" "$shots/$1.png"
+        return 0
+      fi
+      kill -0 "$pid" 2> /dev/null || return 1
+      sleep 0.5
+    done
+    return 1
+  }
+  # The box is drawn by the program itself, not by a process of its own that could outlive it.
+  alone() { [ -z "$(pgrep -P "$pid")" ] || fail "process $pid has a child while its box is up: $(pgrep -a -P "$pid")"; }
+  # A key that ends a box can take its window with it before xdotool lets the key go through the
+  # server; left down, the next program would read it as a fresh press. So it is let go again.
+  key() {
+    xdotool key --window "$id" "$@" 2>> "$work/xdotool.err"
+    xdotool keyup Return Escape 2>> "$work/xdotool.err"
+  }
+  start() {
+    "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
+    pid=$!
+    find_program_window "$pid"
+    [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
+    xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
+    drive settle || fail "the title never settled"
+  }
+  lock_names() { [ "$(cat "$work"/tarnwick4-*.lock 2> /dev/null)" = "$1" ]; }
+
+  expect quit "終了しますか？" "終了確認" yesno
+  start quit
+  drive $title at=0 Down:1 Down:2 Down:3 Down:4 Down:5 z || fail "the title cursor did not reach the options, or they did not open"
+  drive $options at=0 || fail "the options show no cursor on their first row"
+  key Escape
+  shows quit || fail "Escape in the options showed no quit question drawn as the dialogs draw it"
+  alone
+  key Escape
+  drive settle $options at=0 || fail "after No to the quit question the options did not go on"
+  key Escape
+  shows quit || fail "a second Escape showed no quit question"
+  key Return
+  end_in_order "$pid" 60 "the program, answering Yes to the quit question,"
+
+  printf "not a record" > "$game/user_data/challenge/Challenge.dat"
+  expect record "user_data\\challenge\\Challenge.dat の読み込みに失敗しました！" "エラー" ok
+  start record
+  drive $title at=0 Down:1 Down:2 z || fail "the challenge item could not be chosen"
+  shows record || fail "the challenge record that cannot be read showed no error box drawn as the dialogs draw it"
+  key Return
+  drive settle || fail "the challenge list did not settle after the error box"
+  kill -0 "$pid" 2> /dev/null || fail "the program ended after the error box"
+  showing record && fail "the error box stayed after Enter"
+  drive x || fail "the challenge list was not left"
+  drive settle $title Down:2 z || fail "the challenge item could not be chosen again"
+  shows record || fail "the error box did not show the second time"
+  alone
+  kill -TERM "$pid"
+  end_in_order "$pid" 60 "the program, terminated while an error box of the game thread was up,"
+  TARNWICK4_ANSWERS=no "$prog" --headless --frames 5 "$game" > "$work/next.out" 2>&1 || fail "the next start failed"
+  grep -q "二重起動" "$work/next.out" && fail "the next start found the single-instance lock still held"
+
+  expect takeover "$(printf "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?")" "二重起動" yesno
+  start first
+  first=$pid
+  for answer in Escape Return; do
+    "$prog" --frames 10000000 "$game" > "$work/second_$answer.out" 2>&1 &
+    pid=$!
+    find_program_window "$pid"
+    [ -n "$id" ] || fail "the second copy showed no window within $(stretch 60) s"
+    shows takeover || fail "the second copy asked no question drawn as the dialogs draw it"
+    key "$answer"
+    [ "$answer" = Return ] && break
+    end_in_order "$pid" 60 "the second copy, answering No,"
+    kill -0 "$first" 2> /dev/null || fail "No to the second copy ended the first"
+  done
+  end_in_order "$first" 60 "the first copy, taken over,"
+  first=""
+  for i in $(seq "$(stretch 600)"); do
+    lock_names "$pid" && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  lock_names "$pid" || fail "the second copy did not take the single-instance lock after Yes"
+  kill -TERM "$pid"
+  end_in_order "$pid" 60 "the second copy, terminated after taking over,"
+  echo PASS
+' sh "$1" "$2" "$3" "$work/game" "$work"
