@@ -208,12 +208,15 @@ TEST_F(DialogBoxBackend, OnceTheProgramEndsNoBoxIsShownAndNoThreadWaitsForOne) {
   SleepReal(20);
   BeginShutdown();
   for (int i = 0; i < 10000 && answer.load() == 0; ++i) SleepReal(1);
-  EXPECT_EQ(answer.load(), IDNO);
-  worker.join();
-  // Neither that box nor one of the window thread is shown any more.
-  EXPECT_EQ(boxes.Show("text", "caption", MB_OKCANCEL), IDCANCEL);
+  EXPECT_NE(answer.load(), 0) << "the worker still waits for its box";
+  // The window thread comes to the box only now: it is not shown, and it frees a worker that
+  // would still wait.
   MSG msg;
   while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+  worker.join();
+  EXPECT_EQ(answer.load(), IDNO);
+  // Nor is a box of the window thread shown any more.
+  EXPECT_EQ(boxes.Show("text", "caption", MB_OKCANCEL), IDCANCEL);
   EXPECT_TRUE(host.Seen().empty());
 }
 

@@ -117,6 +117,7 @@ sh -c '
   alone
   kill -TERM "$pid"
   end_in_order "$pid" 60 "the program, terminated while an error box of the game thread was up,"
+  grep -a "did not end" "$game/Report_Game.txt" && fail "a thread waiting for its box was left running at the end"
   TARNWICK4_ANSWERS=no "$prog" --headless --frames 5 "$game" > "$work/next.out" 2>&1 || fail "the next start failed"
   grep -q "二重起動" "$work/next.out" && fail "the next start found the single-instance lock still held"
 
