@@ -13,23 +13,18 @@
 # E2E_SHOTS=DIR keeps a screenshot of each box.
 # Usage: boxes_test.sh PROGRAM KEYS_HELPER DIALOG_DRIVER DEMO_DIR
 set -u
-work=$(mktemp -d)
-xpid=""
-trap '[ -n "$xpid" ] && kill "$xpid" 2> /dev/null; rm -rf "$work"' EXIT
-cp -r "$4" "$work/game"
+here=$(cd "$(dirname "$0")/../.." && pwd)
+. "$here/support/e2e_game.sh"
+. "$here/support/e2e_wait.sh"
+e2e_game "$4"
 rm -rf "$work/game/user_data/story" "$work/game/user_data/Option.dat"
-export TARNWICK4_LOCK_DIR="$work"
-here=$(cd "$(dirname "$0")/.." && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
 for tool in xdotool Xvfb import convert compare; do
   command -v "$tool" > /dev/null || { echo "SKIP: no $tool"; exit 0; }
 done
-
-. "$here/../support/e2e_wait.sh"
-. "$here/../support/private_xserver.sh"
+. "$here/support/private_xserver.sh"
 start_private_xserver "$work"
 export SDL_AUDIODRIVER=dummy
-export E2E_WAIT="$here/../support/e2e_wait.sh"
+export E2E_WAIT="$here/support/e2e_wait.sh"
 sh -c '
   prog=$1; keys=$2; driver=$3; game=$4; work=$5; shots=${E2E_SHOTS:-}
   . "$E2E_WAIT"
