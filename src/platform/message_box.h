@@ -1,9 +1,9 @@
 // Message boxes: an OK box or a Yes/No question with the game's caption and text (Shift-JIS).
 //
-// The backend is installed once at start-up: the one of the dialog kit (ui/dialog_message_box_
-// backend.h) for a run with a screen, the scripted one for headless runs and tests. Until one is
-// installed, a scripted backend answers with the default button and also writes each box to
-// stderr, so that nothing is ever lost silently.
+// The backend is installed once at start-up: boxes drawn by the dialog kit for a run with a
+// screen (ui/dialog_message_box_backend.h), the scripted one for headless runs and tests. Until
+// one is installed, a scripted backend answers with the default button and also writes each box
+// to stderr, so that nothing is ever lost silently.
 #pragma once
 
 #include <deque>

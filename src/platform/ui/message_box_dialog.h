@@ -24,7 +24,7 @@ constexpr int MESSAGE_BOX_BUTTON_W = 75;
 constexpr int MESSAGE_BOX_BUTTON_H = 23;
 constexpr int MESSAGE_BOX_BUTTON_GAP = 6;
 
-// The box's description; `face` measures the text (the box's font, MessageBoxFont).
+// The box's description; `face` measures the text (the box's font, OpenMessageBoxFont).
 DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type, text::Face& face);
 // The box's font; null when no face can be found.
 std::unique_ptr<text::Face> OpenMessageBoxFont();
