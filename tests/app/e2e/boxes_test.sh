@@ -3,7 +3,7 @@
 # program's own dialogs. Each box must show in the window pixel for pixel as the dialog painter
 # draws it with the project's font (t4_dialog_driver box), in the window's own process.
 # - The quit question over the options: Escape answers No and the options go on; Enter answers
-#   Yes and the program ends with 0.
+#   Yes and the program ends with 0; shown again, a SIGTERM ends the program in order.
 # - An error box of the game thread (a challenge record that cannot be read): Enter goes on to the
 #   challenge list; shown again, a SIGTERM ends the program in order, and a next start finds no
 #   copy still holding the single-instance lock.
@@ -96,6 +96,13 @@ sh -c '
   shows quit || fail "a second Escape showed no quit question"
   key Return
   end_in_order "$pid" 60 "the program, answering Yes to the quit question,"
+  start term
+  drive $title at=0 Down:1 Down:2 Down:3 Down:4 Down:5 z || fail "the options did not open again"
+  key Escape
+  shows quit || fail "Escape in the options showed no quit question the second time"
+  kill -TERM "$pid"
+  end_in_order "$pid" 60 "the program, terminated while the quit question was up,"
+  grep -a "did not end" "$game/Report_Game.txt" && fail "a thread was left running at a SIGTERM during the quit question"
 
   printf "not a record" > "$game/user_data/challenge/Challenge.dat"
   expect record "user_data\\challenge\\Challenge.dat の読み込みに失敗しました！" "エラー" ok
