@@ -1,14 +1,16 @@
 #!/bin/sh
 # End to end under a private X server: message boxes as a player meets them, drawn by the
 # program's own dialogs. Each box must show in the window pixel for pixel as the dialog painter
-# draws it with the project's font (t4_dialog_driver box), in the window's own process.
-# - The quit question over the options: Escape answers No and the options go on; Enter answers
-#   Yes and the program ends with 0; shown again, a SIGTERM ends the program in order.
-# - An error box of the game thread (a challenge record that cannot be read): Enter goes on to the
-#   challenge list; shown again, a SIGTERM ends the program in order, and a next start finds no
-#   copy still holding the single-instance lock.
+# draws it with the project's font (t4_dialog_driver box), in the window's own process. A challenge
+# record that cannot be read gives an error box of the game thread over the challenge list.
+# - The error box: Enter goes on to the challenge list. The quit question over it: Escape answers
+#   No and the list goes on; Enter answers Yes and the program ends with 0.
 # - A second copy asks its question before its game window exists, in a window of its own: Escape
-#   leaves the first copy running; Enter closes the first copy and takes its place.
+#   leaves the first copy running; Enter closes the first copy, whose quit question is up (a SIGTERM
+#   while a box of the window thread is up), and takes its place and its single-instance lock.
+# - A SIGTERM while the error box is up, the game thread waiting for it, ends that copy in order,
+#   and a next start finds no copy holding the lock.
+# Each start costs a settled title and a walk to the challenge list, so the copies are few.
 # Every step waits for what the screen or the processes must show, with a deadline and a message.
 # E2E_SHOTS=DIR keeps a screenshot of each box.
 # Usage: boxes_test.sh PROGRAM KEYS_HELPER DIALOG_DRIVER DEMO_DIR
@@ -79,53 +81,54 @@ sh -c '
     find_program_window "$pid"
     [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
     xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
-    drive settle || fail "the title never settled"
   }
   lock_names() { [ "$(cat "$work"/tarnwick4-*.lock 2> /dev/null)" = "$1" ]; }
 
+  # Each copy ends with a question that the program itself asked answered, or with a SIGTERM
+  # while one is up; no thread may be left behind.
+  ended() {
+    end_in_order "$1" 60 "$2"
+    grep -a "did not end" "$game/Report_Game.txt" && fail "a thread was left running at the end of $2"
+  }
+  mkdir -p "$game/user_data/challenge"
+  printf "not a record" > "$game/user_data/challenge/Challenge.dat"
+  expect record "user_data\\challenge\\Challenge.dat の読み込みに失敗しました！" "エラー" ok
   expect quit "終了しますか？" "終了確認" yesno
-  start quit
-  drive $title at=0 Down:1 Down:2 Down:3 Down:4 Down:5 z || fail "the title cursor did not reach the options, or they did not open"
-  drive $options at=0 || fail "the options show no cursor on their first row"
+  expect takeover "$(printf "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?")" "二重起動" yesno
+  # The record that cannot be read gives an error box of the game thread whenever the challenge
+  # item is chosen; the challenge list behind it is a scene that asks before it quits.
+  challenge() {
+    drive $title Down:2 z || fail "the challenge item could not be chosen"
+    shows record || fail "the challenge record that cannot be read showed no error box drawn as the dialogs draw it"
+  }
+
+  start answers
+  challenge
+  alone
+  key Return
+  drive settle || fail "the challenge list did not settle after the error box"
+  showing record && fail "the error box stayed after Enter"
   key Escape
-  shows quit || fail "Escape in the options showed no quit question drawn as the dialogs draw it"
+  shows quit || fail "Escape in the challenge list showed no quit question drawn as the dialogs draw it"
   alone
   key Escape
-  drive settle $options at=0 || fail "after No to the quit question the options did not go on"
+  drive Down || fail "after No to the quit question the challenge list did not go on"
+  showing quit && fail "the quit question stayed after Escape"
   key Escape
   shows quit || fail "a second Escape showed no quit question"
   key Return
-  end_in_order "$pid" 60 "the program, answering Yes to the quit question,"
-  start term
-  drive $title at=0 Down:1 Down:2 Down:3 Down:4 Down:5 z || fail "the options did not open again"
-  key Escape
-  shows quit || fail "Escape in the options showed no quit question the second time"
-  kill -TERM "$pid"
-  end_in_order "$pid" 60 "the program, terminated while the quit question was up,"
-  grep -a "did not end" "$game/Report_Game.txt" && fail "a thread was left running at a SIGTERM during the quit question"
+  ended "$pid" "the program, answering Yes to the quit question,"
 
-  printf "not a record" > "$game/user_data/challenge/Challenge.dat"
-  expect record "user_data\\challenge\\Challenge.dat の読み込みに失敗しました！" "エラー" ok
-  start record
-  drive $title at=0 Down:1 Down:2 z || fail "the challenge item could not be chosen"
-  shows record || fail "the challenge record that cannot be read showed no error box drawn as the dialogs draw it"
-  key Return
-  drive settle || fail "the challenge list did not settle after the error box"
-  kill -0 "$pid" 2> /dev/null || fail "the program ended after the error box"
-  showing record && fail "the error box stayed after Enter"
-  drive x || fail "the challenge list was not left"
-  drive settle $title Down:2 z || fail "the challenge item could not be chosen again"
-  shows record || fail "the error box did not show the second time"
-  alone
-  kill -TERM "$pid"
-  end_in_order "$pid" 60 "the program, terminated while an error box of the game thread was up,"
-  grep -a "did not end" "$game/Report_Game.txt" && fail "a thread waiting for its box was left running at the end"
-  TARNWICK4_ANSWERS=no "$prog" --headless --frames 5 "$game" > "$work/next.out" 2>&1 || fail "the next start failed"
-  grep -q "二重起動" "$work/next.out" && fail "the next start found the single-instance lock still held"
-
-  expect takeover "$(printf "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?")" "二重起動" yesno
+  # A copy with the quit question up is asked to close by a second copy that takes its place: a
+  # SIGTERM while a box of the window thread is up. The second copy asks before its game window
+  # exists, in a window of its own: Escape leaves the first copy running, Enter closes it.
   start first
   first=$pid
+  challenge
+  key Return
+  drive settle || fail "the challenge list did not settle after the error box"
+  key Escape
+  shows quit || fail "Escape in the challenge list of the first copy showed no quit question"
   for answer in Escape Return; do
     "$prog" --frames 10000000 "$game" > "$work/second_$answer.out" 2>&1 &
     pid=$!
@@ -137,7 +140,7 @@ sh -c '
     end_in_order "$pid" 60 "the second copy, answering No,"
     kill -0 "$first" 2> /dev/null || fail "No to the second copy ended the first"
   done
-  end_in_order "$first" 60 "the first copy, taken over,"
+  ended "$first" "the first copy, taken over while its quit question was up,"
   first=""
   for i in $(seq "$(stretch 600)"); do
     lock_names "$pid" && break
@@ -145,7 +148,21 @@ sh -c '
     sleep 0.1
   done
   lock_names "$pid" || fail "the second copy did not take the single-instance lock after Yes"
+
+  # The copy that took over: a SIGTERM while an error box of its game thread is up, the game
+  # thread waiting for the answer of the box. The next start finds no copy holding the lock.
+  box=$id
+  for i in $(seq "$(stretch 600)"); do
+    find_program_window "$pid"
+    [ "$id" != "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] && [ "$id" != "$box" ] || fail "the second copy opened no game window after taking over"
+  xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
+  challenge
   kill -TERM "$pid"
-  end_in_order "$pid" 60 "the second copy, terminated after taking over,"
+  ended "$pid" "the second copy, terminated while an error box of its game thread was up,"
+  TARNWICK4_ANSWERS=no "$prog" --headless --frames 5 "$game" > "$work/next.out" 2>&1 || fail "the next start failed"
+  grep -q "二重起動" "$work/next.out" && fail "the next start found the single-instance lock still held"
   echo PASS
 ' sh "$1" "$2" "$3" "$work/game" "$work"
