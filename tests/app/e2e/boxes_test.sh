@@ -42,7 +42,6 @@ sh -c '
   }
   drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.err"; }
   title=rows=198,246,24,20,32,7
-  options=rows=48,96,16,16,16,6
   # expect NAME TEXT CAPTION ok|yesno: the box as the painter draws it, cut out to NAME.box.png.
   expect() {
     geometry=$("$driver" box "$2" "$3" "$4" "$work/$1.png" | sed -n "s/^box \([0-9]*\) \([0-9]*\) \([0-9]*\) \([0-9]*\)$/\3x\4+\1+\2/p")
