@@ -59,8 +59,10 @@ if [ "$QUICK" -eq 0 ]; then
   # double their build time for tests that run in seconds either way.
   echo "== sanitizer build (address, undefined) =="
   # The keyboard test in a real window takes minutes of waiting on the screen; the scenes it
-  # walks through are covered under the sanitizers by the headless scene and route tests.
-  time CTEST_EXCLUDE=tarnwick4_menus_e2e ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  # walks through are covered under the sanitizers by the headless scene and route tests. The
+  # message box test waits a minute on the screen as well; the boxes' layout, keys and hand-over
+  # between threads are covered here by the platform tests.
+  time CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e' ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-asan -DT4_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1
 
   echo "== thread sanitizer (core, platform and program tests, a headless run) =="

@@ -15,18 +15,6 @@ std::unique_ptr<ui::DialogModel> MakeDialogModel(int nResourceId) {
   return std::make_unique<ui::DialogModel>(tmpl, ui::DialogBaseUnits(tmpl));
 }
 
-bool ServeModalMessages(int& nQuitCode) {
-  MSG msg;
-  while (t4::platform::PeekMessage(&msg, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      nQuitCode = static_cast<int>(msg.wParam);
-      return true;
-    }
-    t4::platform::DispatchMessage(&msg);
-  }
-  return false;
-}
-
 cDialog::cDialog() { m_bTemplate = 1; }
 
 cDialog::~cDialog() {
@@ -157,10 +145,7 @@ int cDialog::DoModal(int) {
   t4::platform::SendMessage(hWnd, WM_INITDIALOG, 0, 0);
   PlaceInFrame();
   m_lpModel->EnsureFocus();
-  int nQuit = 0;
-  bool bQuit = false;
-  ui::GetDialogHost().RunModal(
-      *m_lpModel, [&] { return m_bEnded || bQuit; }, [&] { bQuit = bQuit || ServeModalMessages(nQuit); });
+  ui::RunModalServingMessages(ui::GetDialogHost(), *m_lpModel, [&] { return m_bEnded; });
   const int result = m_nResult;
   m_Hook.Detach();
   m_hWnd = nullptr;
@@ -168,6 +153,5 @@ int cDialog::DoModal(int) {
   m_lpModel.reset();
   m_Ctrls.clear();
   if (!bHookedBefore) UnhookKeyboard();
-  if (bQuit) t4::platform::PostQuitMessage(nQuit);
   return result;
 }

@@ -60,6 +60,3 @@ class cDialog : public cWnd {
 
 // The dialog's font and sizes from its description.
 std::unique_ptr<t4::platform::ui::DialogModel> MakeDialogModel(int nResourceId);
-// Serves the window thread's messages while a modal loop runs; true once WM_QUIT came (it is
-// posted again for the outer loop when the modal loop has ended).
-bool ServeModalMessages(int& nQuitCode);

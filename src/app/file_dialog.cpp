@@ -122,11 +122,7 @@ class FileBrowser {
     m_lpModel->SetFocus(m_bSave ? IDC_BROWSER_NAME : IDC_BROWSER_LIST);
     const ui::Rect w = m_lpModel->WindowRect();
     m_lpModel->MoveTo((ui::DialogHost::FRAME_W - w.w) / 2, (ui::DialogHost::FRAME_H - w.h) / 2);
-    int nQuit = 0;
-    bool bQuit = false;
-    ui::GetDialogHost().RunModal(
-        *m_lpModel, [&] { return m_bDone || bQuit; }, [&] { bQuit = bQuit || ServeModalMessages(nQuit); });
-    if (bQuit) t4::platform::PostQuitMessage(nQuit);
+    ui::RunModalServingMessages(ui::GetDialogHost(), *m_lpModel, [&] { return m_bDone; });
     if (!m_bChosen) return false;
     path = m_strChosen;
     return true;

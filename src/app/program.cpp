@@ -34,6 +34,7 @@
 #include "platform/system_info.h"
 #include "platform/text/rasterizer.h"
 #include "platform/thread.h"
+#include "platform/ui/dialog_message_box_backend.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "platform/window/editor_link.h"
 #include "platform/window/instance_lock.h"
@@ -277,12 +278,24 @@ int RunProgram(const RUNOPTIONS& o) {
   t4::platform::SdlDisplay sdlDisplay;
   t4::platform::HeadlessAudioOutput headlessAudio;
   t4::platform::SdlAudioOutput sdlAudio;
+  // The last frame is kept for a screenshot and, in a window, as the backdrop of the dialogs.
+  KeepingDisplay display(o.bHeadless ? static_cast<t4::platform::Display&>(headlessDisplay)
+                                     : static_cast<t4::platform::Display&>(sdlDisplay),
+                         !o.strScreenshot.empty() || !o.bHeadless);
+  // Dialogs and message boxes are drawn over the game's last frame in the window (before it is
+  // open, in a window of their own); a headless run answers them unattended with their default
+  // buttons, or boxes from TARNWICK4_ANSWERS.
+  t4::platform::ui::ScriptedDialogHost unattendedDialogs;
+  t4::platform::ui::SdlDialogHost sdlDialogs(sdlDisplay, [&display] { return display.Last(); });
+  t4::platform::ui::ScopedDialogHost installedDialogs(
+      o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
+                  : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
   t4::platform::ScriptedMessageBoxBackend scriptedBoxes;
-  t4::platform::SdlMessageBoxBackend sdlBoxes;
+  t4::platform::ui::DialogMessageBoxBackend drawnBoxes;
   const char* answers = std::getenv("TARNWICK4_ANSWERS");
   QueueScriptedAnswers(scriptedBoxes, answers);
   EchoingBoxes boxes(o.bHeadless || answers ? static_cast<t4::platform::MessageBoxBackend&>(scriptedBoxes)
-                                            : static_cast<t4::platform::MessageBoxBackend&>(sdlBoxes));
+                                            : static_cast<t4::platform::MessageBoxBackend&>(drawnBoxes));
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
   t4::platform::ScopedClock installedClock(o.bHeadless ? static_cast<t4::platform::Clock&>(manualClock)
                                                        : static_cast<t4::platform::Clock&>(steadyClock));
@@ -296,7 +309,6 @@ int RunProgram(const RUNOPTIONS& o) {
 
   t4::platform::HeadlessWindowHost headlessHost;
   std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;
-  t4::platform::Display* screen = &headlessDisplay;
   t4::platform::WindowHost* host = &headlessHost;
   const bool opened = o.bHeadless || sdlDisplay.Open("", o.nScale > 0 ? o.nScale : 1, false, false,
                                                      0x2FFF0000 /* centred */, 0x2FFF0000);
@@ -309,24 +321,16 @@ int RunProgram(const RUNOPTIONS& o) {
       WriteReportLog("no display: set DISPLAY or use --headless");
       std::fprintf(stderr, "tarnwick4: no display: set DISPLAY or use --headless\n");
     } else {
+      // A window half made shows nothing: the box opens a window of its own.
+      sdlDisplay.Close();
       ErrorBox("ウインドウが生成出来ません！");
     }
     return 1;
   }
   if (!o.bHeadless) {
     sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);
-    screen = &sdlDisplay;
     host = sdlHost.get();
   }
-  // The last frame is kept for a screenshot and, in a window, as the backdrop of the dialogs.
-  KeepingDisplay display(*screen, !o.strScreenshot.empty() || !o.bHeadless);
-  // Dialogs are drawn over the game's last frame in the window; a headless run answers them
-  // unattended with their default buttons.
-  t4::platform::ui::ScriptedDialogHost unattendedDialogs;
-  t4::platform::ui::SdlDialogHost sdlDialogs(sdlDisplay, [&display] { return display.Last(); });
-  t4::platform::ui::ScopedDialogHost installedDialogs(
-      o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
-                  : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
   SetRequestDialogs(&RunFileDialog, &RunNameDialog);
   t4::platform::raster::GraphicsSystem graphics(display);
   t4::platform::raster::ScopedGraphicsSystem installedGraphics(graphics);

@@ -18,6 +18,11 @@ std::atomic<MessageBoxBackend*> g_backend{&g_defaultBackend};
 
 int DefaultMessageBoxAnswer(UINT type) { return IsYesNo(type) ? IDYES : IDOK; }
 
+int EscapeMessageBoxAnswer(UINT type) {
+  if (IsYesNo(type)) return IDNO;
+  return (type & 0x0F) == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
+
 void WriteMessageBoxToStderr(std::string_view textSjis, std::string_view captionSjis) {
   std::string line = Cp932ToUtf8Lossy(captionSjis) + ": " + Cp932ToUtf8Lossy(textSjis) + "\n";
   std::fputs(line.c_str(), stderr);

@@ -1,8 +1,9 @@
 // Message boxes: an OK box or a Yes/No question with the game's caption and text (Shift-JIS).
 //
-// The backend is installed once at start-up: the SDL one for a run with a screen, the scripted
-// one for headless runs and tests. Until one is installed, a scripted backend answers with the
-// default button and also writes each box to stderr, so that nothing is ever lost silently.
+// The backend is installed once at start-up: boxes drawn by the dialog kit for a run with a
+// screen (ui/dialog_message_box_backend.h), the scripted one for headless runs and tests. Until
+// one is installed, a scripted backend answers with the default button and also writes each box
+// to stderr, so that nothing is ever lost silently.
 #pragma once
 
 #include <deque>
@@ -18,19 +19,15 @@ namespace t4::platform {
 
 // The button a box gives when nobody can answer it: IDYES for a Yes/No question, else IDOK.
 int DefaultMessageBoxAnswer(UINT type);
+// The answer of a box's escape button (Escape, or a close of the box): IDNO for a Yes/No
+// question, IDCANCEL for OK/Cancel, else IDOK.
+int EscapeMessageBoxAnswer(UINT type);
 
 class MessageBoxBackend {
  public:
   virtual ~MessageBoxBackend() = default;
   // Shows the box modally and returns the button chosen (IDOK, IDYES, IDNO, IDCANCEL).
   virtual int Show(std::string_view textSjis, std::string_view captionSjis, UINT type) = 0;
-};
-
-// SDL_ShowMessageBox with the texts converted to UTF-8. Where SDL cannot show a box (no
-// display), the box is written to stderr and the default button returned.
-class SdlMessageBoxBackend final : public MessageBoxBackend {
- public:
-  int Show(std::string_view textSjis, std::string_view captionSjis, UINT type) override;
 };
 
 // Records every box and answers from a queue; with the queue empty, the default button.

@@ -1,5 +1,6 @@
 #include "platform/ui/dialog_host.h"
 
+#include "platform/messages.h"
 #include "platform/window/input_devices.h"
 
 namespace t4::platform::ui {
@@ -73,6 +74,26 @@ void ScriptedDialogHost::Click(int id) {
 
 void ScriptedDialogHost::Close() {
   Queue([](DialogModel& m) { m.RequestClose(); });
+}
+
+bool RunModalServingMessages(DialogHost& host, DialogModel& model, const std::function<bool()>& done) {
+  int quitCode = 0;
+  bool quit = false;
+  host.RunModal(
+      model, [&] { return quit || done(); },
+      [&] {
+        MSG msg;
+        while (!quit && PeekMessage(&msg, PM_REMOVE)) {
+          if (msg.message == WM_QUIT) {
+            quitCode = static_cast<int>(msg.wParam);
+            quit = true;
+          } else {
+            DispatchMessage(&msg);
+          }
+        }
+      });
+  if (quit) PostQuitMessage(quitCode);
+  return !quit;
 }
 
 void SetDialogHost(DialogHost* host) { g_host = host; }

@@ -63,6 +63,11 @@ class ScriptedDialogHost final : public DialogHost {
   std::vector<DialogSnapshot> m_seen;
 };
 
+// Window thread: runs the dialog on `host` until `done()` holds, dispatching the thread's posted
+// messages meanwhile, so that the game's requests and a close go on while the dialog is up. A
+// WM_QUIT ends the dialog and is posted again for the loop outside it; false when one came.
+bool RunModalServingMessages(DialogHost& host, DialogModel& model, const std::function<bool()>& done);
+
 // The host of this run; without one installed, a scripted host with no steps.
 void SetDialogHost(DialogHost* host);
 DialogHost& GetDialogHost();

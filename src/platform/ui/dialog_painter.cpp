@@ -69,19 +69,12 @@ class Painter {
   int Text(int x, int y, std::string_view s, uint32_t rgb, const Rect& clip) {
     return PaintText(m_frame, m_face, x, y, s, rgb, clip);
   }
-  // Text broken into lines that fit `r`'s width (at any character, as Japanese text breaks).
+  // Text broken into lines that fit `r`'s width.
   void Wrapped(const Rect& r, std::string_view s, uint32_t rgb) {
     int y = r.y;
-    size_t start = 0;
-    while (start < s.size() && y < r.y + r.h) {
-      size_t end = start;
-      while (end < s.size() && s[end] != '\n') {
-        const size_t next = std::min(s.size(), end + static_cast<size_t>(text::CharLengthAt(s.data() + end)));
-        if (end > start && TextWidth(s.substr(start, next - start)) > r.w) break;
-        end = next;
-      }
-      Text(r.x, y, s.substr(start, end - start), rgb, r);
-      start = end < s.size() && s[end] == '\n' ? end + 1 : end;
+    for (std::string_view line : BreakLines(m_face, s, r.w)) {
+      if (y >= r.y + r.h) break;
+      Text(r.x, y, line, rgb, r);
       y += Cell();
     }
   }
@@ -180,6 +173,23 @@ void PaintButton(Painter& p, const ControlState& c, const Rect& r, bool focused)
 }
 
 }  // namespace
+
+std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width) {
+  std::vector<std::string_view> lines;
+  const std::string_view s = textSjis;
+  size_t start = 0;
+  while (start < s.size()) {
+    size_t end = start;
+    while (end < s.size() && s[end] != '\n') {
+      const size_t next = std::min(s.size(), end + static_cast<size_t>(text::CharLengthAt(s.data() + end)));
+      if (end > start && face.MeasureLine(s.substr(start, next - start)).width > width) break;
+      end = next;
+    }
+    lines.push_back(s.substr(start, end - start));
+    start = end < s.size() && s[end] == '\n' ? end + 1 : end;
+  }
+  return lines;
+}
 
 int PaintText(Frame& frame, text::Face& face, int x, int y, std::string_view textSjis, uint32_t rgb, const Rect& clip) {
   const Rect c = Intersect(clip, Rect{0, 0, frame.width, frame.height});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/present/display.h"
 #include "platform/ui/dialog_model.h"
@@ -17,6 +18,11 @@ namespace t4::platform::ui {
 // Draws `model` at its place in `frame` (pixels outside the frame are left out). `face` is the
 // dialog's font.
 void PaintDialog(const DialogModel& model, text::Face& face, Frame& frame);
+
+// Shift-JIS text broken into lines at each line feed and wherever a line would pass `width`
+// pixels (at any character, as Japanese text breaks; a line keeps at least one character). A text
+// that ends with a line feed has no empty line after it.
+std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width);
 
 // Draws one line of Shift-JIS text with its cell's top-left at (x, y), clipped to `clip`;
 // returns the pen position after it.

@@ -86,34 +86,42 @@ void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick) {
 
 void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& done,
                              const std::function<void()>& serve) {
+  // Before the game's window exists (a start-up error, the question of a second copy) the dialog
+  // gets a window of its own, which goes with it; without a display it cannot be shown at all.
+  SdlDisplay own;
+  const bool bOwnWindow = !m_display.Window();
+  if (bOwnWindow && !own.Open(Cp932ToUtf8Lossy(model.Caption()).c_str(), 1, false, false, SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED))
+    return;
+  SdlDisplay& screen = bOwnWindow ? own : m_display;
   std::unique_ptr<text::Face> face = OpenDialogFont(model.Template());
   SDL_StartTextInput();
   // The mouse works in dialogs also where the game hides it (full screen).
   const int cursorWas = SDL_ShowCursor(SDL_QUERY);
   SDL_ShowCursor(SDL_ENABLE);
-  if (model.CursorX() >= 0 && SDL_GetWindowFlags(m_display.Window()) & SDL_WINDOW_INPUT_FOCUS) {
-    SDL_Renderer* renderer = SDL_GetRenderer(m_display.Window());
+  if (model.CursorX() >= 0 && SDL_GetWindowFlags(screen.Window()) & SDL_WINDOW_INPUT_FOCUS) {
+    SDL_Renderer* renderer = SDL_GetRenderer(screen.Window());
     float wx = static_cast<float>(model.CursorX());
     float wy = static_cast<float>(model.CursorY());
     int x = 0;
     int y = 0;
     if (renderer) {
       SDL_RenderLogicalToWindow(renderer, wx, wy, &x, &y);
-      SDL_WarpMouseInWindow(m_display.Window(), x, y);
+      SDL_WarpMouseInWindow(screen.Window(), x, y);
     }
   }
   std::vector<SDL_Event> later;
   StickState stick;
   while (!done()) {
-    Frame frame = m_background ? m_background() : Frame{};
+    Frame frame = m_background && !bOwnWindow ? m_background() : Frame{};
     if (frame.width != FRAME_W || frame.height != FRAME_H) {
       frame.width = FRAME_W;
       frame.height = FRAME_H;
       frame.pixels.assign(static_cast<size_t>(FRAME_W) * FRAME_H, 0);
     }
     if (face) PaintDialog(model, *face, frame);
-    m_display.PresentFrame(frame);
-    m_display.Pump();
+    screen.PresentFrame(frame);
+    screen.Pump();
     SDL_Event e;
     bool more = SDL_WaitEventTimeout(&e, 20) != 0;
     while (more) {
@@ -125,7 +133,13 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   }
   SDL_StopTextInput();
   SDL_ShowCursor(cursorWas);
-  for (SDL_Event& e : later) SDL_PushEvent(&e);
+  if (bOwnWindow) {
+    // What was meant for the dialog's own window (its close above all) ends with it.
+    own.Close();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  } else {
+    for (SDL_Event& e : later) SDL_PushEvent(&e);
+  }
   // Keys still held when the dialog ends must not reach the game as fresh presses.
   ReleaseAllKeys();
 }

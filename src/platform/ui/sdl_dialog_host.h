@@ -1,7 +1,7 @@
 // The dialog host of a run with a screen: draws the dialog over the game's last frame in the SDL
 // window and feeds it the keyboard (with the key table kept current), typed and composed text of
 // the system's input method (UTF-8 turned into Shift-JIS), the clipboard on Ctrl+V, mouse clicks
-// and the joysticks.
+// and the joysticks. Before the game's window is open a dialog is shown in a window of its own.
 #pragma once
 
 #include <functional>

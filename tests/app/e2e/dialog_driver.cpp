@@ -1,7 +1,10 @@
 // A small program that opens the game's window and shows one request dialog in it, for the
 // end-to-end dialog test under a private X server (the scenes that ask for them in play are
-// driven the same way through the main window's requests).
+// driven the same way through the main window's requests). Its box mode draws a message box as
+// the program must show it, for the message box test to compare with the window.
 // Usage: t4_dialog_driver stage|save|name PROJECT_DIR
+//        t4_dialog_driver box TEXT CAPTION ok|yesno OUT.png   (writes the frame with the box drawn
+//        over black, prints "box X Y W H": where the box stands in the frame)
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +25,9 @@
 #include "platform/present/sdl_display.h"
 #include "platform/text/rasterizer.h"
 #include "platform/text_codec.h"
+#include "platform/ui/dialog_message_box_backend.h"
+#include "platform/ui/dialog_painter.h"
+#include "platform/ui/message_box_dialog.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "platform/window/window_host.h"
 
@@ -40,9 +46,29 @@ tp::Frame Backdrop() {
   return f;
 }
 
+// The box mode: texts in UTF-8.
+int DrawBox(const std::string& text, const std::string& caption, UINT type, const std::string& png) {
+  const std::unique_ptr<tp::text::Rasterizer> freeType = tp::text::MakeFreeTypeRasterizer();
+  tp::text::ScopedRasterizer installedRasterizer(*freeType);
+  const std::unique_ptr<tp::text::Face> face = tp::ui::OpenMessageBoxFont();
+  if (!face) return 1;
+  const std::unique_ptr<tp::ui::DialogModel> model =
+      tp::ui::MakeMessageBoxModel(tp::Utf8ToCp932Lossy(text), tp::Utf8ToCp932Lossy(caption), type, *face);
+  tp::Frame frame;
+  frame.width = 640;
+  frame.height = 480;
+  frame.pixels.assign(640 * 480, 0);
+  tp::ui::PaintDialog(*model, *face, frame);
+  const tp::ui::Rect w = model->WindowRect();
+  std::printf("box %d %d %d %d\n", w.x, w.y, w.w, w.h);
+  return tp::WritePng(frame, png) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "box")
+    return DrawBox(argv[2], argv[3], std::string(argv[4]) == "yesno" ? MB_YESNO : MB_OK, argv[5]);
   if (argc != 3 || chdir(argv[2]) != 0) {
     std::fprintf(stderr, "usage: t4_dialog_driver stage|save|name PROJECT_DIR\n");
     return 2;
@@ -57,7 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   tp::SdlWindowHost host(display);
-  tp::SdlMessageBoxBackend boxes;
+  tp::ui::DialogMessageBoxBackend boxes;
   tp::ScopedMessageBoxBackend installedBoxes(boxes);
   tp::ui::SdlDialogHost dialogs(display, [] { return Backdrop(); });
   tp::ui::ScopedDialogHost installedDialogs(dialogs);

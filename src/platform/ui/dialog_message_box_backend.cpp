@@ -1,0 +1,98 @@
+#include "platform/ui/dialog_message_box_backend.h"
+
+#include <condition_variable>
+#include <string>
+#include <thread>  // durations; <chrono> itself cannot be built for Shift-JIS literals
+
+#include "platform/messages.h"
+#include "platform/ui/message_box_dialog.h"
+
+namespace t4::platform::ui {
+
+namespace {
+
+// Posted to the backend's window: boxes are waiting.
+constexpr UINT WM_SERVE_BOXES = WM_APP + 1;
+// How often a thread waiting for its answer looks whether the program has begun to end.
+constexpr auto SHUTDOWN_POLL = std::chrono::milliseconds(5);
+
+}  // namespace
+
+struct DialogMessageBoxBackend::Request {
+  std::string text;
+  std::string caption;
+  UINT type = 0;
+  std::mutex mutex;
+  std::condition_variable answered;
+  int answer = 0;  // 0 until answered
+};
+
+DialogMessageBoxBackend::DialogMessageBoxBackend()
+    : m_hWnd(CreateMessageWindow(&DialogMessageBoxBackend::WindowProc, this)), m_dwWindowThread(GetCurrentThreadId()) {}
+
+DialogMessageBoxBackend::~DialogMessageBoxBackend() {
+  DestroyWindow(m_hWnd);
+  std::deque<std::shared_ptr<Request>> left;
+  {
+    std::lock_guard lock(m_mutex);
+    left.swap(m_pending);
+  }
+  for (const std::shared_ptr<Request>& r : left) {
+    std::lock_guard lock(r->mutex);
+    r->answer = EscapeMessageBoxAnswer(r->type);
+    r->answered.notify_all();
+  }
+}
+
+LRESULT DialogMessageBoxBackend::WindowProc(HWND hWnd, UINT msg, WPARAM, LPARAM) {
+  auto* self = static_cast<DialogMessageBoxBackend*>(GetWindowUserData(hWnd));
+  if (self && msg == WM_SERVE_BOXES) self->ServeRequests();
+  return 0;
+}
+
+int DialogMessageBoxBackend::ShowHere(const Request& request) {
+  if (IsShuttingDown()) return EscapeMessageBoxAnswer(request.type);
+  return RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type);
+}
+
+void DialogMessageBoxBackend::ServeRequests() {
+  for (;;) {
+    std::shared_ptr<Request> r;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_pending.empty()) return;
+      r = m_pending.front();
+      m_pending.pop_front();
+    }
+    const int answer = ShowHere(*r);
+    std::lock_guard lock(r->mutex);
+    r->answer = answer;
+    r->answered.notify_all();
+  }
+}
+
+int DialogMessageBoxBackend::Show(std::string_view textSjis, std::string_view captionSjis, UINT type) {
+  auto r = std::make_shared<Request>();
+  r->text = textSjis;
+  r->caption = captionSjis;
+  r->type = type;
+  if (GetCurrentThreadId() == m_dwWindowThread) return ShowHere(*r);
+  {
+    std::lock_guard lock(m_mutex);
+    m_pending.push_back(r);
+  }
+  if (!PostMessage(m_hWnd, WM_SERVE_BOXES, 0, 0)) {
+    // The window thread has gone: nobody can show the box.
+    std::lock_guard lock(m_mutex);
+    std::erase(m_pending, r);
+    return EscapeMessageBoxAnswer(type);
+  }
+  std::unique_lock lock(r->mutex);
+  while (r->answer == 0) {
+    if (IsShuttingDown()) return EscapeMessageBoxAnswer(type);
+    r->answered.wait_for(lock, SHUTDOWN_POLL);
+  }
+  return r->answer;
+}
+
+}  // namespace t4::platform::ui

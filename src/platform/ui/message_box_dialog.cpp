@@ -1,0 +1,117 @@
+#include "platform/ui/message_box_dialog.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "platform/text/rasterizer.h"
+#include "platform/ui/dialog_painter.h"
+
+namespace t4::platform::ui {
+
+namespace {
+
+constexpr const char* MESSAGE_BOX_FONT = "ＭＳ Ｐゴシック";
+constexpr int MESSAGE_BOX_POINTS = 9;
+constexpr int TEXT_ID = 0xFFFF;
+// A text line is broken before it passes this width, so that the box stays well inside the frame.
+constexpr int MAX_TEXT_W = 520;
+// Room for glyphs that reach past their advance, and for the caption's inset in its bar.
+constexpr int TEXT_SLACK = 2;
+constexpr int CAPTION_INSET = 8;
+
+struct Button {
+  int id;
+  const char* text;
+};
+
+std::vector<Button> ButtonsOf(UINT type) {
+  if ((type & 0x0F) == MB_YESNO) return {{IDYES, "はい"}, {IDNO, "いいえ"}};
+  if ((type & 0x0F) == MB_OKCANCEL) return {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}};
+  return {{IDOK, "OK"}};
+}
+
+}  // namespace
+
+DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type,
+                                  text::Face& face) {
+  DialogTemplate t;
+  t.caption = captionSjis;
+  t.hasCaption = true;
+  t.fontFace = MESSAGE_BOX_FONT;
+  t.pointSize = MESSAGE_BOX_POINTS;
+
+  // The lines are fixed here and given to the text control with their breaks, so that it shows
+  // them as measured. Lines beyond what the frame can hold are left out.
+  const int cell = std::max(1, face.CellHeight());
+  const int maxTextH =
+      DialogHost::FRAME_H - 2 * DIALOG_BORDER - DIALOG_CAPTION - 3 * MESSAGE_BOX_MARGIN - MESSAGE_BOX_BUTTON_H;
+  const size_t maxLines = static_cast<size_t>(std::max(1, maxTextH / cell));
+  std::vector<std::string_view> lines = BreakLines(face, textSjis, MAX_TEXT_W);
+  if (lines.size() > maxLines) lines.resize(maxLines);
+  std::string shown;
+  int textW = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) shown += '\n';
+    shown += lines[i];
+    textW = std::max(textW, face.MeasureLine(lines[i]).width);
+  }
+  const int textH = cell * static_cast<int>(std::max<size_t>(1, lines.size()));
+
+  const std::vector<Button> buttons = ButtonsOf(type);
+  const int n = static_cast<int>(buttons.size());
+  const int rowW = n * MESSAGE_BOX_BUTTON_W + (n - 1) * MESSAGE_BOX_BUTTON_GAP;
+  const int captionW = face.MeasureLine(captionSjis).width + CAPTION_INSET;
+  const int clientW = std::min(DialogHost::FRAME_W - 2 * DIALOG_BORDER,
+                               std::max({textW + TEXT_SLACK, rowW, captionW}) + 2 * MESSAGE_BOX_MARGIN);
+  const int buttonY = MESSAGE_BOX_MARGIN + textH + MESSAGE_BOX_MARGIN;
+  t.width = clientW;
+  t.height = buttonY + MESSAGE_BOX_BUTTON_H + MESSAGE_BOX_MARGIN;
+
+  t.controls.push_back(
+      {TEXT_ID, ControlKind::Static, shown, {MESSAGE_BOX_MARGIN, MESSAGE_BOX_MARGIN, textW + TEXT_SLACK, textH}});
+  int x = (clientW - rowW) / 2;
+  for (const Button& b : buttons) {
+    // The first button is the default one, as the box's own buttons are.
+    const ControlKind kind = &b == &buttons.front() ? ControlKind::DefButton : ControlKind::Button;
+    t.controls.push_back({b.id, kind, b.text, {x, buttonY, MESSAGE_BOX_BUTTON_W, MESSAGE_BOX_BUTTON_H}});
+    x += MESSAGE_BOX_BUTTON_W + MESSAGE_BOX_BUTTON_GAP;
+  }
+  return t;
+}
+
+std::unique_ptr<text::Face> OpenMessageBoxFont() {
+  return text::GetRasterizer().Open(MESSAGE_BOX_FONT, 0, FontHeightForPoints(MESSAGE_BOX_POINTS));
+}
+
+std::unique_ptr<DialogModel> MakeMessageBoxModel(std::string_view textSjis, std::string_view captionSjis, UINT type,
+                                                 text::Face& face) {
+  auto model = std::make_unique<DialogModel>(MessageBoxTemplate(textSjis, captionSjis, type, face), MESSAGE_BOX_UNITS);
+  const Rect w = model->WindowRect();
+  model->MoveTo((DialogHost::FRAME_W - w.w) / 2, (DialogHost::FRAME_H - w.h) / 2);
+  model->KeepInside(DialogHost::FRAME_W, DialogHost::FRAME_H);
+  model->EnsureFocus();
+  return model;
+}
+
+int MessageBoxAnswer(UINT type, int commandId) {
+  return commandId == ID_CANCEL ? EscapeMessageBoxAnswer(type) : commandId;
+}
+
+int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type) {
+  const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
+  if (!face) return EscapeMessageBoxAnswer(type);
+  const std::unique_ptr<DialogModel> model = MakeMessageBoxModel(textSjis, captionSjis, type, *face);
+  int answer = 0;
+  model->OnCommand([&](int id, int code) {
+    if (code == BN_CLICKED && answer == 0) answer = MessageBoxAnswer(type, id);
+  });
+  model->OnClose([&] {
+    if (answer == 0) answer = EscapeMessageBoxAnswer(type);
+  });
+  RunModalServingMessages(host, *model, [&] { return answer != 0; });
+  return answer != 0 ? answer : EscapeMessageBoxAnswer(type);
+}
+
+}  // namespace t4::platform::ui

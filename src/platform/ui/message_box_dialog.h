@@ -1,0 +1,45 @@
+// A message box as a dialog of the UI kit: its text, broken into lines at each line feed and where
+// a line would be too wide, above a centred row of buttons, in a window sized to both and to the
+// caption, in the dialogs' font. The buttons carry the texts a Japanese desktop shows (はい /
+// いいえ, OK / キャンセル, OK alone), and each button's control id is the answer it gives.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/ui/dialog_host.h"
+#include "platform/ui/dialog_model.h"
+#include "platform/win_types.h"
+
+namespace t4::platform::text {
+class Face;
+}
+
+namespace t4::platform::ui {
+
+// The box is laid out in pixels: its model takes one dialog unit as one pixel.
+constexpr BaseUnits MESSAGE_BOX_UNITS{4, 8};
+constexpr int MESSAGE_BOX_MARGIN = 12;
+constexpr int MESSAGE_BOX_BUTTON_W = 75;
+constexpr int MESSAGE_BOX_BUTTON_H = 23;
+constexpr int MESSAGE_BOX_BUTTON_GAP = 6;
+
+// The box's description; `face` measures the text (the box's font, OpenMessageBoxFont).
+DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type, text::Face& face);
+// The box's font; null when no face can be found.
+std::unique_ptr<text::Face> OpenMessageBoxFont();
+
+// The box ready to run: laid out with `face`, centred in the game's frame, the default button
+// focused. Its commands and its close give answers through MessageBoxAnswer.
+std::unique_ptr<DialogModel> MakeMessageBoxModel(std::string_view textSjis, std::string_view captionSjis, UINT type,
+                                                 text::Face& face);
+// The answer a command of the box gives: its button's own, or the escape button's for the
+// Escape key (and a close of the box).
+int MessageBoxAnswer(UINT type, int commandId);
+
+// Window thread: shows the box on `host` until it is answered, serving the thread's messages
+// meanwhile. A box ended without an answer (by WM_QUIT, or by a host that gave up on it) gives
+// the escape button's answer. Without a font nothing could be read: no box, the escape answer.
+int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type);
+
+}  // namespace t4::platform::ui

@@ -1,0 +1,224 @@
+// Message boxes drawn by the dialog kit: their layout, their buttons and the answers keys give,
+// and the hand-over of a box asked for on another thread to the thread that shows the boxes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/text/fixed_face.h"
+#include "platform/thread.h"
+#include "platform/ui/dialog_message_box_backend.h"
+#include "platform/ui/dialog_painter.h"
+#include "platform/ui/message_box_dialog.h"
+#include "platform/window/input_devices.h"
+
+namespace t4::platform::ui {
+namespace {
+
+// The fixed-metric face: a cell of 12, single-byte characters 6 wide, double-byte ones 12.
+std::unique_ptr<text::Face> Face12() {
+  static text::FixedMetricRasterizer fixed(false);
+  return fixed.Open("x", 0, -12);
+}
+
+// What the box holds, control by control: "id kind text".
+std::vector<std::string> Buttons(const DialogModel& m) {
+  std::vector<std::string> out;
+  for (const ControlState& c : m.Controls())
+    if (c.tmpl.kind == ControlKind::Button || c.tmpl.kind == ControlKind::DefButton)
+      out.push_back(std::to_string(c.tmpl.id) + (c.tmpl.kind == ControlKind::DefButton ? " def " : " ") + c.text);
+  return out;
+}
+
+const ControlState& TextOf(const DialogModel& m) {
+  for (const ControlState& c : m.Controls())
+    if (c.tmpl.kind == ControlKind::Static) return c;
+  static const ControlState none;
+  return none;
+}
+
+TEST(UiMessageBox, ButtonsAsAJapaneseDesktopShowsThemWithTheDefaultFocused) {
+  const std::unique_ptr<text::Face> face = Face12();
+  struct Case {
+    UINT type;
+    std::vector<std::string> buttons;
+  } cases[] = {
+      {MB_OK, {"1 def OK"}},
+      {MB_OK | MB_ICONERROR, {"1 def OK"}},
+      {MB_OKCANCEL, {"1 def OK", "2 キャンセル"}},
+      {MB_YESNO, {"6 def はい", "7 いいえ"}},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<DialogModel> m = MakeMessageBoxModel("text", "caption", c.type, *face);
+    EXPECT_EQ(Buttons(*m), c.buttons) << c.type;
+    EXPECT_EQ(m->Focus(), std::stoi(c.buttons[0])) << c.type;
+    EXPECT_EQ(m->Caption(), "caption");
+  }
+}
+
+TEST(UiMessageBox, IsSizedToItsTextAndStaysInsideTheFrame) {
+  const std::unique_ptr<text::Face> face = Face12();
+  auto layout = [&](const std::string& text) { return MakeMessageBoxModel(text, "エラー", MB_OK, *face); };
+  // A short text: the box is as wide as its one button needs, centred in the frame.
+  const std::unique_ptr<DialogModel> small = layout("ab");
+  const Rect w = small->WindowRect();
+  EXPECT_EQ(w.w, MESSAGE_BOX_BUTTON_W + 2 * MESSAGE_BOX_MARGIN + 2 * DIALOG_BORDER);
+  EXPECT_EQ(w.x, (DialogHost::FRAME_W - w.w) / 2);
+  EXPECT_EQ(w.y, (DialogHost::FRAME_H - w.h) / 2);
+  // Each line feed starts a line; the box grows by a cell for each, and by the widest line.
+  const std::unique_ptr<DialogModel> two = layout("ファイルが見つかりません\nab");
+  EXPECT_EQ(TextOf(*two).text, "ファイルが見つかりません\nab");
+  EXPECT_EQ(two->WindowRect().h, w.h + 12);
+  EXPECT_GE(TextOf(*two).rect.w, 12 * 12);
+  EXPECT_EQ(TextOf(*two).rect.h, 24);
+  // The buttons stand below the text, none outside the client area.
+  for (const ControlState& c : two->Controls()) {
+    EXPECT_GE(c.rect.y, 0);
+    EXPECT_LE(c.rect.x + c.rect.w, two->ClientWidth());
+    EXPECT_LE(c.rect.y + c.rect.h, two->ClientHeight());
+    if (c.tmpl.kind == ControlKind::DefButton) {
+      EXPECT_GE(c.rect.y, TextOf(*two).rect.y + TextOf(*two).rect.h);
+    }
+  }
+  // A line too wide for the frame is broken, and a text too long for it is cut: the box always
+  // fits the 640 x 480 screen.
+  const std::unique_ptr<DialogModel> huge = layout(std::string(300, 'w') + std::string(200, '\n'));
+  const Rect h = huge->WindowRect();
+  EXPECT_GE(h.x, 0);
+  EXPECT_GE(h.y, 0);
+  EXPECT_LE(h.x + h.w, DialogHost::FRAME_W);
+  EXPECT_LE(h.y + h.h, DialogHost::FRAME_H);
+  EXPECT_GT(BreakLines(*face, TextOf(*huge).text, TextOf(*huge).rect.w).size(), 1u);
+}
+
+TEST(UiMessageBox, PaintsTheTextAndTheButtonTextsInTheBox) {
+  const std::unique_ptr<text::Face> face = Face12();
+  const std::unique_ptr<DialogModel> m = MakeMessageBoxModel("A\nB", "Q", MB_YESNO, *face);
+  Frame frame;
+  frame.width = DialogHost::FRAME_W;
+  frame.height = DialogHost::FRAME_H;
+  frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0x123456);
+  PaintDialog(*m, *face, frame);
+  // The fixed face draws each character as a solid box of its advance: black text on the grey
+  // face, at each line's start and in each button's middle.
+  const ControlState& text = TextOf(*m);
+  EXPECT_EQ(frame.At(m->ClientX() + text.rect.x + 1, m->ClientY() + text.rect.y + 1), 0u);
+  EXPECT_EQ(frame.At(m->ClientX() + text.rect.x + 1, m->ClientY() + text.rect.y + 13), 0u);
+  EXPECT_NE(frame.At(m->ClientX() + text.rect.x + 8, m->ClientY() + text.rect.y + 1), 0u);
+  for (const ControlState& c : m->Controls()) {
+    if (c.tmpl.kind == ControlKind::Static) continue;
+    EXPECT_EQ(frame.At(m->ClientX() + c.rect.x + c.rect.w / 2, m->ClientY() + c.rect.y + c.rect.h / 2), 0u) << c.text;
+  }
+}
+
+// Runs a box on a scripted host with `keys`; the answer.
+int Answer(UINT type, const std::vector<int>& keys, bool close = false) {
+  ScriptedDialogHost host;
+  for (int vk : keys) host.Key(vk);
+  if (close) host.Close();
+  return RunMessageBoxDialog(host, "終了しますか？\n", "終了確認", type);
+}
+
+TEST(UiMessageBox, KeysGiveTheAnswersOfTheirButtons) {
+  ResetMessageLayerForTests();
+  struct Case {
+    UINT type;
+    std::vector<int> keys;
+    int answer;
+  } cases[] = {
+      {MB_YESNO, {VK_RETURN}, IDYES},       {MB_YESNO, {VK_ESCAPE}, IDNO},    {MB_YESNO, {VK_TAB, VK_RETURN}, IDNO},
+      {MB_YESNO, {VK_TAB, VK_SPACE}, IDNO}, {MB_OKCANCEL, {VK_RETURN}, IDOK}, {MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},
+      {MB_OK, {VK_ESCAPE}, IDOK},           {MB_OK, {VK_RETURN}, IDOK},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Answer(c.type, c.keys), c.answer) << c.type << " " << c.keys[0];
+  // A close of the box is its escape button.
+  EXPECT_EQ(Answer(MB_YESNO, {}, true), IDNO);
+  EXPECT_EQ(Answer(MB_OKCANCEL, {}, true), IDCANCEL);
+  // A click on a button.
+  ScriptedDialogHost host;
+  host.Click(IDNO);
+  EXPECT_EQ(RunMessageBoxDialog(host, "text", "caption", MB_YESNO), IDNO);
+  ASSERT_EQ(host.Seen().size(), 1u);
+  EXPECT_EQ(host.Seen()[0].caption, "caption");
+}
+
+TEST(UiMessageBox, AQuitWhileTheBoxIsUpEndsItWithTheEscapeAnswerAndIsPostedAgain) {
+  ResetMessageLayerForTests();
+  ScriptedDialogHost host;
+  host.Queue([](DialogModel&) { PostQuitMessage(3); });
+  host.Key(VK_RETURN);
+  EXPECT_EQ(RunMessageBoxDialog(host, "text", "caption", MB_YESNO), IDNO);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 3u);
+  EXPECT_EQ(host.StepsLeft(), 1u);
+  ResetMessageLayerForTests();
+}
+
+class DialogBoxBackend : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetMessageLayerForTests(); }
+  void TearDown() override { ResetMessageLayerForTests(); }
+  // Dispatches this thread's messages until `done`, at most about ten seconds.
+  template <class F>
+  static bool PumpUntil(F done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+      MSG msg;
+      while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+      SleepReal(1);
+    }
+    return done();
+  }
+  ScriptedDialogHost host;
+};
+
+TEST_F(DialogBoxBackend, ABoxOfAnotherThreadIsShownByTheWindowThread) {
+  ScopedDialogHost installed(host);
+  DialogMessageBoxBackend boxes;
+  std::atomic<int> answer{0};
+  std::atomic<DWORD> shownOn{0};
+  host.Queue([&](DialogModel&) { shownOn = GetCurrentThreadId(); });
+  host.Key(VK_ESCAPE);
+  std::thread worker([&] { answer = boxes.Show("読み込みに失敗しました！", "エラー", MB_YESNO); });
+  EXPECT_TRUE(PumpUntil([&] { return answer.load() != 0; }));
+  worker.join();
+  EXPECT_EQ(answer.load(), IDNO);
+  EXPECT_EQ(shownOn.load(), GetCurrentThreadId());
+  ASSERT_EQ(host.Seen().size(), 1u);
+  EXPECT_EQ(host.Seen()[0].caption, "エラー");
+  // On the window thread itself the box is shown at once.
+  host.Key(VK_TAB);
+  host.Key(VK_RETURN);
+  EXPECT_EQ(boxes.Show("text", "caption", MB_YESNO), IDNO);
+  EXPECT_EQ(host.Seen().size(), 2u);
+}
+
+TEST_F(DialogBoxBackend, OnceTheProgramEndsNoBoxIsShownAndNoThreadWaitsForOne) {
+  ScopedDialogHost installed(host);
+  DialogMessageBoxBackend boxes;
+  // A worker waiting for a box that the window thread has not come to yet.
+  std::atomic<int> answer{0};
+  std::thread worker([&] { answer = boxes.Show("text", "caption", MB_YESNO); });
+  SleepReal(20);
+  BeginShutdown();
+  for (int i = 0; i < 10000 && answer.load() == 0; ++i) SleepReal(1);
+  EXPECT_NE(answer.load(), 0) << "the worker still waits for its box";
+  // The window thread comes to the box only now: it is not shown, and it frees a worker that
+  // would still wait.
+  MSG msg;
+  while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+  worker.join();
+  EXPECT_EQ(answer.load(), IDNO);
+  // Nor is a box of the window thread shown any more.
+  EXPECT_EQ(boxes.Show("text", "caption", MB_OKCANCEL), IDCANCEL);
+  EXPECT_TRUE(host.Seen().empty());
+}
+
+}  // namespace
+}  // namespace t4::platform::ui
