@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "data/stage.h"
 #include "support/patience.h"
@@ -48,6 +49,22 @@ class ProgramRun : public ::testing::Test {
     return nullptr;
   }
   std::string Log() { return Read("Report_Game.txt"); }
+  // The `count` report-log lines that follow the first line starting with `start`, without their
+  // CR LF; fewer where the log ends first.
+  std::vector<std::string> LogLinesAfter(const std::string& start, int count) {
+    const std::string log = Log();
+    std::vector<std::string> lines;
+    size_t at = log.rfind(start, 0) == 0 ? 0 : log.find("\r\n" + start);
+    if (at == std::string::npos) return lines;
+    at = log.find("\r\n", at + 2);
+    while (at != std::string::npos && static_cast<int>(lines.size()) < count) {
+      const size_t end = log.find("\r\n", at + 2);
+      if (end == std::string::npos) break;
+      lines.push_back(log.substr(at + 2, end - at - 2));
+      at = end;
+    }
+    return lines;
+  }
   std::string Stderr() { return Read("stderr.txt"); }
   TempDir project;
 };

@@ -3,10 +3,10 @@
 // report log of a run in a window names the screen it ran on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "program_runner.h"
@@ -26,9 +26,20 @@ TEST_F(RunTest, HeadlessRunPlaysItsFramesAndEndsInOrder) {
   EXPECT_NE(log.find("OS : "), std::string::npos);
   // Without a display there is no desktop to measure, but the font configuration names the
   // system font; the screen and the font end the machine lines.
-  EXPECT_TRUE(std::regex_search(log, std::regex("\r\nHD Free : [^\r]*\r\nDisplay : \\([0-9]+,[0-9]+\\)\r\n"
-                                                "System Font : [^ ].* \\(0,-[1-9][0-9]*\\) [0-9]+\r\n")))
-      << log;
+  const std::vector<std::string> next = LogLinesAfter("HD Free : ", 2);
+  ASSERT_EQ(next.size(), 2u) << log;
+  int width = -1, height = -1, fontHeight = 0;
+  unsigned charset = 0;
+  char close = 0;
+  EXPECT_EQ(std::sscanf(next[0].c_str(), "Display : (%d,%d%c", &width, &height, &close), 3) << next[0];
+  EXPECT_EQ(close, ')') << next[0];
+  // "System Font : <face> (0,-<height>) <charset>", with a face named.
+  const size_t figures = next[1].rfind(" (0,-");
+  ASSERT_NE(figures, std::string::npos) << next[1];
+  EXPECT_GT(figures, std::string("System Font : ").size()) << next[1];
+  EXPECT_EQ(next[1].rfind("System Font : ", 0), 0u) << next[1];
+  EXPECT_EQ(std::sscanf(next[1].c_str() + figures, " (0,-%d) %u", &fontHeight, &charset), 2) << next[1];
+  EXPECT_GT(fontHeight, 0) << next[1];
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_EQ(Stderr(), "");
 }

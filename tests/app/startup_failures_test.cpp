@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 #include "program_runner.h"
 
@@ -21,8 +20,10 @@ TEST_F(StartupFailures, WindowWithoutADisplayIsRefusedWithTheReason) {
   EXPECT_EQ(Run("--frames 5", "env -u DISPLAY -u WAYLAND_DISPLAY"), 1);
   EXPECT_NE(Stderr().find("no display: set DISPLAY or use --headless"), std::string::npos) << Stderr();
   // The machine lines are whole before the reason: the missing screen is written as none.
-  EXPECT_TRUE(std::regex_search(Log(), std::regex("\r\nDisplay : \\(0,0\\)\r\nSystem Font : [^\r]*\r\nno display")))
-      << Log();
+  const std::vector<std::string> next = LogLinesAfter("Display : (0,0)", 2);
+  ASSERT_EQ(next.size(), 2u) << Log();
+  EXPECT_EQ(next[0].rfind("System Font : ", 0), 0u) << Log();
+  EXPECT_EQ(next[1], "no display: set DISPLAY or use --headless") << Log();
 }
 
 TEST_F(StartupFailures, DamagedPaletteBitmapNamesTheFile) {
