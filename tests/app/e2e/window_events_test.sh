@@ -4,7 +4,8 @@
 #   stall      the process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time
 #              one press of Down, held from the stop to a moment after it, moves the title's
 #              cursor exactly one row: a game that ran the frames it owes back to back would take
-#              the held key as repeated.
+#              the held key as repeated. At a lower priority (nice) it is skipped: a starved
+#              server cannot time the hold.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
 #              once and the answer No keeps the game going; the next close, answered Yes, ends the
 #              program with 0. The answers come from TARNWICK4_ANSWERS, the questions are counted
@@ -54,6 +55,13 @@ questions() { grep -c "終了しますか" "$work/program.out"; }
 
 case $what in
   stall)
+    # The case times a key's hold against the key repeat (18 frames). A starved X server and
+    # program cannot hold a key for a known time, and a key let go late looks like the repeat this
+    # case looks for: at a lower priority it cannot tell a fault from a slow machine.
+    if [ "$patience" -gt 1 ]; then
+      echo "SKIP: a key's hold cannot be timed at a lower priority (nice $(nice))"
+      exit 0
+    fi
     start
     # Down goes down while the program stands still and is let go about ten frames after it goes
     # on: one xdotool times both, so no process start lengthens the hold.
