@@ -128,7 +128,9 @@ TEST_F(Timing, BlankGateOwesNothingAfterAStallOrANewRate) {
   EXPECT_EQ(p.shortest, 16u);
   EXPECT_EQ(p.longest, 17u);
 
-  // The rate drops to 30 a second 5 ms after a frame: the next frame is a new period after it.
+  // Some way into a second, the rate drops to 30 a second 5 ms after a frame: the next frame is a
+  // new period after it.
+  Releases(250, [] { return CheckFrameBlank(60); });
   while (!CheckFrameBlank(60)) m_clock.Advance(1);
   m_clock.Advance(5);
   after = Releases(1000, [] { return CheckFrameBlank(30); });
