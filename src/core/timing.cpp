@@ -22,6 +22,12 @@ bool g_bScheduleStarted = false;
 DWORD g_dwScheduleStart = 0;
 unsigned g_uScheduleFrame = 0;
 
+bool g_bBlankStarted = false;
+DWORD g_dwBlankStart = 0;
+DWORD g_dwBlankLast = 0;
+unsigned g_uBlankFrame = 0;
+unsigned g_uBlankFps = 0;
+
 std::atomic<bool> g_bScheduleActive{false};
 
 DWORD Now() { return t4::platform::timeGetTime(); }
@@ -29,12 +35,10 @@ DWORD Now() { return t4::platform::timeGetTime(); }
 // True when `now` is before `due` on the wrapping clock.
 bool IsBefore(DWORD now, DWORD due) { return static_cast<int32_t>(now - due) < 0; }
 
-// The frame grid of the two Direct3D gates: frame k of a window is due k x 1000/nFps ms after the
+// The frame grid of the schedule gate: frame k of a window is due k x 1000/nFps ms after the
 // window's start, and every nFps frames the window starts again at the time of its last frame.
-// With `bCatchUp` frames that fell behind run back to back until the grid is reached again;
-// without it a frame later than a whole period starts the grid again at itself, so the next frame
-// is due a full period later and nothing is owed.
-bool StepFrameGrid(unsigned nFps, bool bCatchUp) {
+// Frames that fell behind run back to back until the grid is reached again.
+bool StepFrameGrid(unsigned nFps) {
   DWORD now = Now();
   if (!g_bScheduleStarted) {
     g_bScheduleStarted = true;
@@ -46,10 +50,6 @@ bool StepFrameGrid(unsigned nFps, bool bCatchUp) {
   double period = 1000.0 / static_cast<double>(nFps);
   double due = static_cast<double>(g_uScheduleFrame) * period;
   if (elapsed < due) return false;
-  if (!bCatchUp && elapsed >= due + period) {
-    g_uScheduleFrame = 0;
-    g_dwScheduleStart = now;
-  }
   if (++g_uScheduleFrame >= nFps) {
     g_uScheduleFrame = 0;
     g_dwScheduleStart = now;
@@ -123,10 +123,42 @@ bool CheckFrameInterval(unsigned nFps) {
 
 bool CheckFrameSchedule(unsigned nFps, bool /*bShowInfo*/, DDSURFACEDATA* /*lpInfoSD*/) {
   if (!g_bScheduleActive.load() || nFps == 0) return true;
-  return StepFrameGrid(nFps, true);
+  return StepFrameGrid(nFps);
 }
 
-bool CheckFrameBlank(unsigned nFps) { return nFps == 0 || StepFrameGrid(nFps, false); }
+bool CheckFrameBlank(unsigned nFps) {
+  if (nFps == 0) return true;
+  DWORD now = Now();
+  if (!g_bBlankStarted) {
+    g_bBlankStarted = true;
+    g_dwBlankStart = now;
+    g_dwBlankLast = now;
+    g_uBlankFrame = 0;
+    g_uBlankFps = nFps;
+  } else if (nFps != g_uBlankFps) {
+    // A new refresh rate: its blanks follow the last frame shown.
+    g_dwBlankStart = g_dwBlankLast;
+    g_uBlankFrame = 1;
+    g_uBlankFps = nFps;
+  }
+  // Signed: the grid's start may lie a little ahead of the clock (below).
+  double elapsed = static_cast<double>(static_cast<int32_t>(now - g_dwBlankStart));
+  double period = 1000.0 / static_cast<double>(nFps);
+  double due = static_cast<double>(g_uBlankFrame) * period;
+  if (elapsed < due) return false;
+  if (elapsed >= due + period) {
+    // A whole blank missed: this frame shows at once and the blanks go on from it, owing nothing.
+    g_dwBlankStart = now;
+    g_uBlankFrame = 0;
+  }
+  g_dwBlankLast = now;
+  // nFps periods are exactly one second, so the grid moves on by a second and stays even.
+  if (++g_uBlankFrame >= nFps) {
+    g_uBlankFrame -= nFps;
+    g_dwBlankStart += 1000;
+  }
+  return true;
+}
 
 void SetFrameScheduleActive(bool bActive) { g_bScheduleActive.store(bActive); }
 
@@ -143,5 +175,10 @@ void ResetTimingForTests() {
   g_bScheduleStarted = false;
   g_dwScheduleStart = 0;
   g_uScheduleFrame = 0;
+  g_bBlankStarted = false;
+  g_dwBlankStart = 0;
+  g_dwBlankLast = 0;
+  g_uBlankFrame = 0;
+  g_uBlankFps = 0;
   g_bScheduleActive.store(false);
 }

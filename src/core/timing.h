@@ -20,9 +20,10 @@ bool CheckFrameInterval(unsigned nFps);
 // Direct3D gate (without vertical sync): frames on a grid of 1000/nFps ms that restarts every
 // nFps frames. `bShowInfo` and `lpInfoSD` are passed through by the present and have no effect.
 bool CheckFrameSchedule(unsigned nFps, bool bShowInfo, DDSURFACEDATA* lpInfoSD);
-// Vertical-sync gate, in place of a present that waits for the vertical blank: the grid of the
-// schedule gate while frames keep up with it; a frame later than a whole period shows at once and
-// the next is due a full period after it, so lost time is never made up.
+// Vertical-sync gate, in place of a present that waits for the vertical blank: one frame per
+// 1000/nFps ms on an even grid that never starts again on its own; a frame later than a whole
+// period shows at once and the grid goes on from it, so lost time is never made up. A new nFps
+// starts its grid at the last frame shown.
 bool CheckFrameBlank(unsigned nFps);
 // Whether a Direct3D context exists: the drawing layer tells the schedule gate.
 void SetFrameScheduleActive(bool bActive);

@@ -15,7 +15,7 @@ export TARNWICK4_LOCK_DIR="$work"
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
 for tool in xdotool import convert; do
-  command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 0; }
+  command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 export E2E_WAIT="$here/../support/e2e_wait.sh"
 xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '

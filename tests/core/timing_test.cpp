@@ -1,6 +1,7 @@
 // Frame pacing against a manual clock, including the clock's wrap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/timing.h"
@@ -81,18 +82,63 @@ TEST_F(Timing, ScheduleGateFollowsTheGridAndCatchesUpWithinTheWindow) {
   EXPECT_EQ(backToBack, 6);
 }
 
-TEST_F(Timing, BlankGateKeepsTheScheduleGridButOwesNothingAfterAStall) {
-  SetFrameScheduleActive(true);
-  const auto schedule = Releases(2100, [] { return CheckFrameSchedule(60, false, nullptr); });
-  ResetTimingForTests();
-  const auto blank = Releases(2100, [] { return CheckFrameBlank(60); });
-  EXPECT_EQ(blank, schedule);  // frames that keep up show on the same grid
+// The shortest and longest gap between frames, and their number.
+struct Pace {
+  size_t frames;
+  DWORD shortest, longest;
+};
+Pace PaceOf(const std::vector<DWORD>& times) {
+  Pace p{times.size(), 0xFFFFFFFFu, 0};
+  for (size_t i = 1; i < times.size(); ++i) {
+    p.shortest = std::min(p.shortest, times[i] - times[i - 1]);
+    p.longest = std::max(p.longest, times[i] - times[i - 1]);
+  }
+  return p;
+}
 
-  // A stall of 100 ms: the late frame shows at once, the next one a full period after it.
+TEST_F(Timing, BlankGateShowsOneFramePerPeriodEvenly) {
+  // Polled every millisecond for ten seconds, also across the clock's wrap.
+  const struct {
+    unsigned fps;
+    DWORD start;
+    DWORD shortest, longest;
+  } cases[] = {{60, 1000, 16, 17}, {60, 0xFFFFF000u, 16, 17}, {45, 1000, 22, 23}, {30, 1000, 33, 34}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fps << " fps from " << c.start);
+    ResetTimingForTests();
+    m_clock.Set(c.start);
+    const Pace p = PaceOf(Releases(10000, [&] { return CheckFrameBlank(c.fps); }));
+    EXPECT_NEAR(static_cast<double>(p.frames), c.fps * 10.0, 1.0);
+    EXPECT_EQ(p.shortest, c.shortest);
+    EXPECT_EQ(p.longest, c.longest);
+  }
+  EXPECT_TRUE(CheckFrameBlank(0));  // 0 frames per second: no pacing
+}
+
+TEST_F(Timing, BlankGateOwesNothingAfterAStallOrANewRate) {
+  // 75 frames in, a stall of 100 ms: the late frame shows at once, and the grid goes on from it
+  // with no frames run to make up for the stall.
+  ASSERT_EQ(Releases(1242, [] { return CheckFrameBlank(60); }).size(), 75u);
   m_clock.Advance(100);
   EXPECT_TRUE(CheckFrameBlank(60));
-  EXPECT_EQ(Releases(40, [] { return CheckFrameBlank(60); }), (std::vector<DWORD>{17, 34}));
-  EXPECT_TRUE(CheckFrameBlank(0));
+  auto after = Releases(2000, [] { return CheckFrameBlank(60); });
+  EXPECT_EQ(std::vector<DWORD>(after.begin(), after.begin() + 3), (std::vector<DWORD>{17, 34, 50}));
+  Pace p = PaceOf(after);
+  EXPECT_EQ(p.frames, 119u);  // with the late frame, 120 in these two seconds
+  EXPECT_EQ(p.shortest, 16u);
+  EXPECT_EQ(p.longest, 17u);
+
+  // Some way into a second, the rate drops to 30 a second 5 ms after a frame: the next frame is a
+  // new period after it.
+  Releases(250, [] { return CheckFrameBlank(60); });
+  while (!CheckFrameBlank(60)) m_clock.Advance(1);
+  m_clock.Advance(5);
+  after = Releases(1000, [] { return CheckFrameBlank(30); });
+  EXPECT_EQ(after.front(), 29u);  // 33.33 ms after the last 60th-of-a-second frame
+  p = PaceOf(after);
+  EXPECT_EQ(p.frames, 30u);
+  EXPECT_EQ(p.shortest, 33u);
+  EXPECT_EQ(p.longest, 34u);
 }
 
 TEST_F(Timing, ScheduleGateIsOpenWithoutADirect3DContextOrRate) {

@@ -27,11 +27,12 @@ class SdlInputEvents : public ::testing::Test {
     ResetInputDevices();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
   }
-  // NumLock is on unless `mod` says otherwise.
-  void Key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NUM) {
+  // NumLock is on unless `mod` says otherwise; `repeat` is the key repeat of a held key.
+  void Key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NUM, bool repeat = false) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.sym = sym;
     e.key.keysym.mod = mod;
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
@@ -130,6 +131,35 @@ TEST_F(SdlInputEvents, TheKeypadGivesItsDigitsWithNumLockAndTheCursorKeysWithout
     EXPECT_TRUE(IsKeyDown(k.without)) << name << " as a digit let go of " << SDL_GetKeyName(k.twin);
     Key(k.twin, false);
   }
+}
+
+TEST_F(SdlInputEvents, AKeypadKeyRepeatedAfterNumLockHoldsOnlyItsNewCode) {
+  const struct {
+    SDL_Keycode sym;
+    int withNumLock, without;
+  } keypad[] = {{SDLK_KP_4, 0x64, VK_LEFT}, {SDLK_KP_2, 0x62, VK_DOWN}, {SDLK_KP_PERIOD, 0x6E, VK_DELETE}};
+  for (const auto& k : keypad) {
+    for (const bool numLockFirst : {false, true}) {
+      const std::string name = SDL_GetKeyName(k.sym) + std::string(numLockFirst ? " NumLock on" : " NumLock off");
+      const int first = numLockFirst ? k.withNumLock : k.without;
+      const int then = numLockFirst ? k.without : k.withNumLock;
+      // Held, NumLock pressed, the X server's repeat carries the new state, then let go.
+      Key(k.sym, true, numLockFirst ? KMOD_NUM : KMOD_NONE);
+      Key(k.sym, true, numLockFirst ? KMOD_NONE : KMOD_NUM, true);
+      EXPECT_TRUE(IsKeyDown(then)) << name << ": repeat after NumLock";
+      EXPECT_FALSE(IsKeyDown(first)) << name << ": repeat after NumLock kept the old code";
+      Key(k.sym, false, numLockFirst ? KMOD_NONE : KMOD_NUM);
+      EXPECT_FALSE(IsKeyDown(then) || IsKeyDown(first)) << name << ": let go";
+    }
+  }
+  // The window lost the focus while keypad 4 was held as Left, so its key-up never came. Back in
+  // the window, the Left arrow held and keypad 4 pressed as a digit leave the arrow down.
+  Key(SDLK_KP_4, true, KMOD_NONE);
+  ReleaseAllKeys();
+  Key(SDLK_LEFT, true);
+  Key(SDLK_KP_4, true, KMOD_NUM);
+  EXPECT_TRUE(IsKeyDown(VK_LEFT)) << "the Left arrow let go by a keypad 4 held before the focus went";
+  EXPECT_TRUE(IsKeyDown(0x64));
 }
 
 TEST_F(SdlInputEvents, AModifierStaysDownWhileEitherOfItsKeysIsHeld) {

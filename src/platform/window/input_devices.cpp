@@ -9,6 +9,7 @@ namespace t4::platform {
 namespace {
 
 std::array<std::atomic<uint8_t>, 256> g_keys{};
+std::array<std::atomic<int>, KEYPAD_KEYS> g_keypadCodes{};
 
 // A pad reports its stick and its cross apart; each keeps its own position, and a cross that is
 // pushed wins over the stick on its axis, so that letting go of one never undoes the other.
@@ -30,6 +31,12 @@ void SetKeyDown(int vk, bool down) {
 
 void ReleaseAllKeys() {
   for (auto& k : g_keys) k.store(0);
+  // A keypad key let go while the window was away must not let go of its code when it comes back.
+  for (auto& k : g_keypadCodes) k.store(0);
+}
+
+int ExchangeKeypadCode(int key, int vk) {
+  return key >= 0 && key < KEYPAD_KEYS ? g_keypadCodes[static_cast<size_t>(key)].exchange(vk) : 0;
 }
 
 namespace {

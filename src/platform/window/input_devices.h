@@ -117,6 +117,12 @@ constexpr DWORD JOY_CENTRE = 32767;
 void SetKeyDown(int vk, bool down);
 // Lets every key go (the window lost the focus, so no key-up will come).
 void ReleaseAllKeys();
+// The keypad's keys: 0 to 9, then the decimal point and the decimal separator.
+constexpr int KEYPAD_KEYS = 12;
+// The code a keypad key holds in the table, 0 while it is up: NumLock changes the key's code while
+// it is held, so it lets go of the code it holds, not of the one it would give now. Gives `key`
+// the code `vk` and answers the one it held; ReleaseAllKeys forgets them.
+int ExchangeKeypadCode(int key, int vk);
 bool IsKeyDown(int vk);
 
 // Joystick slots: a slot is attached or not; axes 0..65535, buttons as a bit mask.
@@ -133,7 +139,8 @@ void ResetInputDevices();
 // Insert, Delete and, for its 5, Clear.
 int VirtualKeyFromSdlKey(int32_t keycode, bool numLock);
 // A key event into the key table; the key's virtual-key code, or 0 when it has none. A keypad key
-// lets go of the code it went down with, whatever the NumLock state is by then.
+// lets go of the code it holds, whatever the NumLock state is by then, and its repeat with another
+// code lets go of the old one first.
 int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down);
 // The code a key message carries: the shared Shift, Ctrl or Alt code for a left or right one.
 int SharedVirtualKey(int vk);

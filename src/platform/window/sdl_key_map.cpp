@@ -1,7 +1,5 @@
 #include <SDL.h>
 
-#include <atomic>
-
 #include "platform/window/input_devices.h"
 
 namespace t4::platform {
@@ -99,18 +97,10 @@ constexpr KeyCode KEY_CODES[] = {
     {SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL5), VK_NONCONVERT},
 };
 
-// The keypad's keys: 0 to 9, then the decimal point and the decimal separator.
-constexpr int KEYPAD_KEYS = 12;
-
 // The keypad with NumLock off is the cursor block: 0 to 9 as Insert, End, Down, Page Down, Left,
 // Clear, Right, Home, Up, Page Up; the decimal point as Delete.
 constexpr int KEYPAD_NAVIGATION[KEYPAD_KEYS] = {VK_INSERT, VK_END,  VK_DOWN, VK_NEXT,  VK_LEFT,   VK_CLEAR,
                                                 VK_RIGHT,  VK_HOME, VK_UP,   VK_PRIOR, VK_DELETE, VK_DELETE};
-
-// The code each keypad key went down with, 0 while it is up. NumLock pressed while a keypad key
-// is held changes the key's code before it is let go: the key lets go of the code it held, and
-// not of the other one, which a key of its own may hold.
-std::atomic<int> g_keypadHeld[KEYPAD_KEYS];
 
 // The keypad key (0 to KEYPAD_KEYS - 1) of a key code, or -1.
 int KeypadKey(int32_t keycode) {
@@ -138,9 +128,12 @@ int VirtualKeyFromSdlKey(int32_t keycode, bool numLock) {
 int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down) {
   int vk = VirtualKeyFromSdlKey(keycode, numLock);
   if (const int key = KeypadKey(keycode); key >= 0) {
-    if (down)
-      g_keypadHeld[key].store(vk);
-    else if (const int held = g_keypadHeld[key].exchange(0); held != 0)
+    // A repeat after NumLock changed carries the key's other code: it lets go of the old one, so
+    // that it holds the new one alone. A key-up lets go of the code it holds.
+    const int held = ExchangeKeypadCode(key, down ? vk : 0);
+    if (down && held != 0 && held != vk)
+      SetKeyDown(held, false);
+    else if (!down && held != 0)
       vk = held;
   }
   SetKeyDown(vk, down);

@@ -21,7 +21,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 e2e_game "$4"
 rm -rf "$work/game/user_data/story" "$work/game/user_data/Option.dat"
 for tool in xdotool Xvfb import convert compare; do
-  command -v "$tool" > /dev/null || { echo "SKIP: no $tool"; exit 0; }
+  command -v "$tool" > /dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 . "$here/support/private_xserver.sh"
 start_private_xserver "$work"

@@ -18,8 +18,8 @@ mkdir -p "$work/game/user_data/rpl4"
 export TARNWICK4_LOCK_DIR="$work"
 here=$(cd "$(dirname "$0")/.." && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
-command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 0; }
-command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 0; }
+command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 77; }
+command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 
 . "$here/../support/e2e_wait.sh"
 . "$here/../support/private_xserver.sh"

@@ -24,7 +24,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/support/e2e_game.sh"
 . "$here/support/e2e_wait.sh"
 for tool in xdotool Xvfb; do
-  command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 0; }
+  command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 e2e_game "$5"
 game=$work/game
@@ -60,7 +60,7 @@ case $what in
     # case looks for: at a lower priority it cannot tell a fault from a slow machine.
     if [ "$patience" -gt 1 ]; then
       echo "SKIP: a key's hold cannot be timed at a lower priority (nice $(nice))"
-      exit 0
+      exit 77
     fi
     start
     # Down goes down while the program stands still and is let go about ten frames after it goes

@@ -11,9 +11,9 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/support/e2e_wait.sh"
 e2e_game "$2"
 printf 'Direct3D=1\r\nWindowMode=0\r\nShowFps=0\r\nExit\r\n' > "$work/game/System.ini"
-command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 0; }
-command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 0; }
-command -v import > /dev/null && command -v compare > /dev/null || { echo "SKIP: no imagemagick"; exit 0; }
+command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 77; }
+command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 77; }
+command -v import > /dev/null && command -v compare > /dev/null || { echo "SKIP: no imagemagick"; exit 77; }
 prog=$1
 stage=data/stg4/demo1-1.stg4
 frames=240

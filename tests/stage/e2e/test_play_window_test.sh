@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 e2e_game "$2"
 printf 'Direct3D=2\nWindowMode=1\nShowFps=0\nExit\n' > "$work/game/System.ini"
 for tool in xdotool Xvfb import convert; do
-  command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 0; }
+  command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 prog=$1
 stage=data/stg4/demo1-1.stg4
