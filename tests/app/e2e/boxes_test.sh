@@ -145,14 +145,23 @@ sh -c '
 
   # Hidden, the game is inactive when its close box asks (the window thread reads the unmap before
   # the close); a second close while the question is up does nothing. Shown and focused again
-  # meanwhile, after No the game is active: Down moves the cursor, and the question came once.
+  # while it is up (the program writes the question out before it shows it), after No the game is
+  # active: Down moves the cursor, and the question came once.
   questions() { grep -c "終了しますか" "$work/answers.out"; }
   xdotool windowunmap --sync "$id" 2>> "$work/xdotool.err" || fail "the window could not be hidden"
   "$events" close "$id" 2>> "$work/keys.err" || fail "the close box could not be sent to the hidden window"
+  for i in $(seq "$(stretch 300)"); do
+    [ "$(questions)" = 2 ] && break
+    sleep 0.1
+  done
+  [ "$(questions)" = 2 ] || fail "the close box of the hidden window asked nothing within $(stretch 30) s"
   xdotool windowmap --sync "$id" 2>> "$work/xdotool.err" || fail "the window could not be shown again"
   shows quit || fail "the close box of the hidden window showed no quit question"
   "$events" close "$id" 2>> "$work/keys.err" || fail "the second close could not be sent"
   xdotool windowfocus --sync "$id" 2>> "$work/xdotool.err" || fail "the window could not be focused again"
+  # The focus reaches the program a moment after the window got it: the question is left up
+  # while the picture settles, so that the focus comes while it is up.
+  drive settle || fail "the quit question did not settle"
   showing quit || fail "a close while the quit question was up took the question away"
   key Escape
   drive $challenge Down:2 || fail "after No to the question that the close of the hidden window asked, Down did not move the cursor from row 1 to row 2"
