@@ -33,10 +33,16 @@ bool IsCloseRequest(const SDL_Event& e) {
 // Events the game's window must still see after a dialog over it, in the order they came: a
 // joystick plugged in or out, and what the desktop did to the window meanwhile (activation above
 // all: a game left inactive stands still). A close is not among them: the window takes none
-// while a dialog is modal to it.
-bool KeepForLater(const SDL_Event& e) {
-  return e.type == SDL_JOYDEVICEADDED || e.type == SDL_JOYDEVICEREMOVED ||
-         (e.type == SDL_WINDOWEVENT && !IsCloseRequest(e));
+// while a dialog is modal to it. Of each kind of window event only the latest tells anything
+// (where the window stands, whether it has the focus), so a dialog left up while its window is
+// dragged or uncovered again and again keeps a few events, not one for each.
+void KeepForLater(std::vector<SDL_Event>& later, const SDL_Event& e) {
+  if (e.type == SDL_JOYDEVICEADDED || e.type == SDL_JOYDEVICEREMOVED) later.push_back(e);
+  if (e.type != SDL_WINDOWEVENT || IsCloseRequest(e)) return;
+  std::erase_if(later, [&](const SDL_Event& k) {
+    return k.type == SDL_WINDOWEVENT && k.window.windowID == e.window.windowID && k.window.event == e.window.event;
+  });
+  later.push_back(e);
 }
 
 // `closable`: a close request ends the dialog (one in a window of its own); over the game's
@@ -150,7 +156,7 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
     SDL_Event e;
     bool more = SDL_WaitEventTimeout(&e, 20) != 0;
     while (more) {
-      if (KeepForLater(e)) later.push_back(e);
+      KeepForLater(later, e);
       HandleEvent(e, model, stick, bOwnWindow);
       more = !done() && SDL_PollEvent(&e);
     }
