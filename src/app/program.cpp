@@ -291,7 +291,8 @@ int RunProgram(const RUNOPTIONS& o) {
       o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
                   : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
   t4::platform::ScriptedMessageBoxBackend scriptedBoxes;
-  t4::platform::ui::DialogMessageBoxBackend drawnBoxes;
+  t4::platform::ui::DialogMessageBoxBackend drawnBoxes(
+      [](const std::string& line) { WriteReportLog("%s", line.c_str()); });
   const char* answers = std::getenv("TARNWICK4_ANSWERS");
   QueueScriptedAnswers(scriptedBoxes, answers);
   EchoingBoxes boxes(o.bHeadless || answers ? static_cast<t4::platform::MessageBoxBackend&>(scriptedBoxes)

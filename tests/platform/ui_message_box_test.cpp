@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/text/fixed_face.h"
+#include "platform/text/rasterizer.h"
 #include "platform/thread.h"
 #include "platform/ui/dialog_message_box_backend.h"
 #include "platform/ui/dialog_painter.h"
@@ -218,6 +219,44 @@ TEST_F(DialogBoxBackend, OnceTheProgramEndsNoBoxIsShownAndNoThreadWaitsForOne) {
   // Nor is a box of the window thread shown any more.
   EXPECT_EQ(boxes.Show("text", "caption", MB_OKCANCEL), IDCANCEL);
   EXPECT_TRUE(host.Seen().empty());
+}
+
+// A machine without the box's font, and a host that cannot show a dialog at all.
+class NoFaces final : public text::Rasterizer {
+ public:
+  std::unique_ptr<text::Face> Open(std::string_view, int, int) override { return nullptr; }
+};
+class NoWindowHost final : public DialogHost {
+ public:
+  void RunModal(DialogModel&, const std::function<bool()>&, const std::function<void()>&) override {}
+};
+
+TEST_F(DialogBoxBackend, ABoxThatCannotBeShownTakesItsDefaultButtonAndSaysWhyInOneLine) {
+  struct Case {
+    UINT type;
+    int answer;
+  } cases[] = {{MB_YESNO, IDYES}, {MB_OKCANCEL, IDOK}, {MB_OK, IDOK}};
+  std::vector<std::string> lines;
+  {
+    NoFaces none;
+    text::ScopedRasterizer installedFaces(none);
+    ScopedDialogHost installed(host);
+    DialogMessageBoxBackend boxes([&](const std::string& line) { lines.push_back(line); });
+    for (const Case& c : cases) EXPECT_EQ(boxes.Show("終了しますか？\n", "終了確認", c.type), c.answer) << c.type;
+    EXPECT_TRUE(host.Seen().empty());
+  }
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_NE(line.find("終了確認"), std::string::npos) << line;
+    EXPECT_NE(line.find("ＭＳ Ｐゴシック"), std::string::npos) << line;
+  }
+  NoWindowHost nowhere;
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(RunMessageBoxDialog(nowhere, "text", "caption", c.type, &why), c.answer) << c.type;
+    EXPECT_FALSE(why.empty()) << c.type;
+  }
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ struct DialogMessageBoxBackend::Request {
   int answer = 0;  // 0 until answered
 };
 
-DialogMessageBoxBackend::DialogMessageBoxBackend()
-    : m_hWnd(CreateMessageWindow(&DialogMessageBoxBackend::WindowProc, this)), m_dwWindowThread(GetCurrentThreadId()) {}
+DialogMessageBoxBackend::DialogMessageBoxBackend(std::function<void(const std::string&)> report)
+    : m_hWnd(CreateMessageWindow(&DialogMessageBoxBackend::WindowProc, this)),
+      m_dwWindowThread(GetCurrentThreadId()),
+      m_report(std::move(report)) {}
 
 DialogMessageBoxBackend::~DialogMessageBoxBackend() {
   DestroyWindow(m_hWnd);
@@ -52,7 +54,12 @@ LRESULT DialogMessageBoxBackend::WindowProc(HWND hWnd, UINT msg, WPARAM, LPARAM)
 
 int DialogMessageBoxBackend::ShowHere(const Request& request) {
   if (IsShuttingDown()) return EscapeMessageBoxAnswer(request.type);
-  return RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type);
+  std::string why;
+  const int answer = RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type, &why);
+  if (!why.empty() && m_report)
+    m_report("the message box \"" + request.caption + "\" could not be shown (" + why +
+             "); it took its default button");
+  return answer;
 }
 
 void DialogMessageBoxBackend::ServeRequests() {

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/message_box.h"
 
@@ -19,8 +21,9 @@ namespace t4::platform::ui {
 
 class DialogMessageBoxBackend final : public MessageBoxBackend {
  public:
-  // Window thread.
-  DialogMessageBoxBackend();
+  // Window thread. `report` gets one line (Shift-JIS) for each box that could not be shown and
+  // took its default button instead.
+  explicit DialogMessageBoxBackend(std::function<void(const std::string&)> report = {});
   ~DialogMessageBoxBackend() override;
   DialogMessageBoxBackend(const DialogMessageBoxBackend&) = delete;
   DialogMessageBoxBackend& operator=(const DialogMessageBoxBackend&) = delete;
@@ -32,12 +35,13 @@ class DialogMessageBoxBackend final : public MessageBoxBackend {
   static LRESULT WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Window thread: shows the boxes other threads asked for, in the order they asked.
   void ServeRequests();
-  static int ShowHere(const Request& request);
+  int ShowHere(const Request& request);
 
   HWND m_hWnd = nullptr;
   DWORD m_dwWindowThread = 0;
   std::mutex m_mutex;
   std::deque<std::shared_ptr<Request>> m_pending;
+  std::function<void(const std::string&)> m_report;
 };
 
 }  // namespace t4::platform::ui

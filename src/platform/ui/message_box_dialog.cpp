@@ -99,9 +99,16 @@ int MessageBoxAnswer(UINT type, int commandId) {
   return commandId == ID_CANCEL ? EscapeMessageBoxAnswer(type) : commandId;
 }
 
-int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type) {
+int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type,
+                        std::string* whyNotShown) {
+  // A box nobody can read must not take its escape answer for the player's: the quit question
+  // would then never let the game end.
+  auto notShown = [&](const std::string& why) {
+    if (whyNotShown) *whyNotShown = why;
+    return DefaultMessageBoxAnswer(type);
+  };
   const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
-  if (!face) return EscapeMessageBoxAnswer(type);
+  if (!face) return notShown(std::string("no font ") + MESSAGE_BOX_FONT + " to draw it");
   const std::unique_ptr<DialogModel> model = MakeMessageBoxModel(textSjis, captionSjis, type, *face);
   int answer = 0;
   model->OnCommand([&](int id, int code) {
@@ -110,8 +117,9 @@ int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string
   model->OnClose([&] {
     if (answer == 0) answer = EscapeMessageBoxAnswer(type);
   });
-  RunModalServingMessages(host, *model, [&] { return answer != 0; });
-  return answer != 0 ? answer : EscapeMessageBoxAnswer(type);
+  const bool served = RunModalServingMessages(host, *model, [&] { return answer != 0; });
+  if (answer != 0) return answer;
+  return served ? notShown("no window could be opened for it") : EscapeMessageBoxAnswer(type);
 }
 
 }  // namespace t4::platform::ui

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/ui/dialog_host.h"
@@ -38,8 +39,10 @@ std::unique_ptr<DialogModel> MakeMessageBoxModel(std::string_view textSjis, std:
 int MessageBoxAnswer(UINT type, int commandId);
 
 // Window thread: shows the box on `host` until it is answered, serving the thread's messages
-// meanwhile. A box ended without an answer (by WM_QUIT, or by a host that gave up on it) gives
-// the escape button's answer. Without a font nothing could be read: no box, the escape answer.
-int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type);
+// meanwhile. A box ended by WM_QUIT gives the escape button's answer. A box that cannot be shown
+// (no font to draw it, or a host that could not show it) answers as an unattended box does, with
+// its default button, and `whyNotShown` (when given) gets the reason as one line.
+int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type,
+                        std::string* whyNotShown = nullptr);
 
 }  // namespace t4::platform::ui

@@ -25,18 +25,35 @@ struct StickState {
 
 int AxisDirection(int value) { return value < -STICK_THRESHOLD ? -1 : value > STICK_THRESHOLD ? 1 : 0; }
 
-// Events the window's own host must still see after the dialog: a joystick plugged in or out,
-// and a close of the game's window (which closes the dialog first).
-bool KeepForLater(const SDL_Event& e) {
-  return e.type == SDL_JOYDEVICEADDED || e.type == SDL_JOYDEVICEREMOVED || e.type == SDL_QUIT ||
-         (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+// The close box of the game's window, or the last window of the program closed.
+bool IsCloseRequest(const SDL_Event& e) {
+  return e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
 }
 
-void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick) {
+// Events the game's window must still see after a dialog over it, in the order they came: a
+// joystick plugged in or out, and what the desktop did to the window meanwhile (activation above
+// all: a game left inactive stands still). A close is not among them: the window takes none
+// while a dialog is modal to it. Of each kind of window event only the latest tells anything
+// (where the window stands, whether it has the focus), so a dialog left up while its window is
+// dragged or uncovered again and again keeps a few events, not one for each.
+void KeepForLater(std::vector<SDL_Event>& later, const SDL_Event& e) {
+  if (e.type == SDL_JOYDEVICEADDED || e.type == SDL_JOYDEVICEREMOVED) later.push_back(e);
+  if (e.type != SDL_WINDOWEVENT || IsCloseRequest(e)) return;
+  std::erase_if(later, [&](const SDL_Event& k) {
+    return k.type == SDL_WINDOWEVENT && k.window.windowID == e.window.windowID && k.window.event == e.window.event;
+  });
+  later.push_back(e);
+}
+
+// `closable`: a close request ends the dialog (one in a window of its own); over the game's
+// window it does nothing.
+void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick, bool closable) {
+  if (IsCloseRequest(e)) {
+    if (closable) model.RequestClose();
+    return;
+  }
   switch (e.type) {
-    case SDL_QUIT: model.RequestClose(); break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) model.RequestClose();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAllKeys();
       break;
     case SDL_KEYDOWN:
@@ -110,6 +127,17 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
       SDL_WarpMouseInWindow(screen.Window(), x, y);
     }
   }
+  // A dialog over the game's window is drawn over the dialogs below it (the one that asked a
+  // question, say), as they stand now.
+  struct Opened {
+    std::vector<Layer>* open;
+    Opened(std::vector<Layer>* o, const Layer& l) : open(o) {
+      if (open) open->push_back(l);
+    }
+    ~Opened() {
+      if (open) open->pop_back();
+    }
+  } opened(bOwnWindow ? nullptr : &m_open, Layer{&model, face.get()});
   std::vector<SDL_Event> later;
   StickState stick;
   while (!done()) {
@@ -119,14 +147,17 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
       frame.height = FRAME_H;
       frame.pixels.assign(static_cast<size_t>(FRAME_W) * FRAME_H, 0);
     }
-    if (face) PaintDialog(model, *face, frame);
+    if (bOwnWindow && face) PaintDialog(model, *face, frame);
+    if (!bOwnWindow)
+      for (const Layer& l : m_open)
+        if (l.face) PaintDialog(*l.model, *l.face, frame);
     screen.PresentFrame(frame);
     screen.Pump();
     SDL_Event e;
     bool more = SDL_WaitEventTimeout(&e, 20) != 0;
     while (more) {
-      if (KeepForLater(e)) later.push_back(e);
-      HandleEvent(e, model, stick);
+      KeepForLater(later, e);
+      HandleEvent(e, model, stick, bOwnWindow);
       more = !done() && SDL_PollEvent(&e);
     }
     if (serve) serve();
@@ -138,7 +169,12 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
     own.Close();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   } else {
-    for (SDL_Event& e : later) SDL_PushEvent(&e);
+    // The kept events go before those still waiting, which came after them.
+    std::vector<SDL_Event> waiting;
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) waiting.push_back(e);
+    for (SDL_Event& k : later) SDL_PushEvent(&k);
+    for (SDL_Event& w : waiting) SDL_PushEvent(&w);
   }
   // Keys still held when the dialog ends must not reach the game as fresh presses.
   ReleaseAllKeys();

@@ -10,10 +10,14 @@
 #   while a box of the window thread is up), and takes its place and its single-instance lock.
 # - A SIGTERM while the error box is up, the game thread waiting for it, ends that copy in order,
 #   and a next start finds no copy holding the lock.
+# - The game's window hidden, its close box asks the quit question; a second close while it is up
+#   does nothing; the window is shown and focused again meanwhile, and after No the game goes on
+#   (Down moves the list's cursor one row), having asked once.
+# - The file selection's question whether to replace a file is drawn over the file selection.
 # Each start costs a settled title and a walk to the challenge list, so the copies are few.
 # Every step waits for what the screen or the processes must show, with a deadline and a message.
 # E2E_SHOTS=DIR keeps a screenshot of each box.
-# Usage: boxes_test.sh PROGRAM KEYS_HELPER DIALOG_DRIVER DEMO_DIR
+# Usage: boxes_test.sh PROGRAM KEYS_HELPER DIALOG_DRIVER DEMO_DIR EVENTS_HELPER
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/support/e2e_game.sh"
@@ -28,7 +32,7 @@ start_private_xserver "$work"
 export SDL_AUDIODRIVER=dummy
 export E2E_WAIT="$here/support/e2e_wait.sh"
 sh -c '
-  prog=$1; keys=$2; driver=$3; game=$4; work=$5; shots=${E2E_SHOTS:-}
+  prog=$1; keys=$2; driver=$3; game=$4; work=$5; events=$6; shots=${E2E_SHOTS:-}
   . "$E2E_WAIT"
   pid=""
   first=""
@@ -42,6 +46,7 @@ sh -c '
   }
   drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.err"; }
   title=rows=198,246,24,20,32,7
+  challenge=rows=32,160,32,32,32,3
   # expect NAME TEXT CAPTION ok|yesno: the box as the painter draws it, cut out to NAME.box.png.
   expect() {
     geometry=$("$driver" box "$2" "$3" "$4" "$work/$1.png" | sed -n "s/^box \([0-9]*\) \([0-9]*\) \([0-9]*\) \([0-9]*\)$/\3x\4+\1+\2/p")
@@ -101,6 +106,29 @@ sh -c '
     shows record || fail "the challenge record that cannot be read showed no error box drawn as the dialogs draw it"
   }
 
+  # The file selection asks whether to replace a replay that exists: its question stands over
+  # the file selection, which still shows all around the question as it did before.
+  mkdir -p "$game/user_data/rpl4"
+  printf "old" > "$game/user_data/rpl4/stage_e2e.rpl4_902"
+  expect replace "$(printf "stage_e2e.rpl4_902 は既に存在します。\n上書きしますか？")" "リプレイファイルの保存" yesno
+  "$driver" save "$game" > "$work/save.out" 2>&1 &
+  pid=$!
+  find_program_window "$pid" t4_dialog_driver
+  [ -n "$id" ] || fail "the file selection showed no window within $(stretch 60) s"
+  drive settle || fail "the file selection did not settle"
+  capture "$id" "$work/selection.png" || fail "the file selection could not be captured"
+  key Return
+  shows replace || fail "Enter on the name of a replay that exists asked no question drawn as the dialogs draw it"
+  for f in selection shot; do
+    convert "$work/$f.png" -region "$(cat "$work/replace.geometry")" -fill black -colorize 100 "$work/$f.around.png" ||
+      fail "the box could not be cut out of $f.png"
+  done
+  [ "$(compare -metric AE "$work/shot.around.png" "$work/selection.around.png" null: 2>&1)" = 0 ] ||
+    fail "the question whether to replace the replay did not show the file selection around it"
+  key Return
+  end_in_order "$pid" 60 "the file selection, answering Yes to replace the replay,"
+  grep -q "^chosen user_data.rpl4.stage_e2e.rpl4_902$" "$work/save.out" || fail "the file selection chose another file after Yes"
+
   start answers
   challenge
   alone
@@ -113,6 +141,33 @@ sh -c '
   key Escape
   drive Down || fail "after No to the quit question the challenge list did not go on"
   showing quit && fail "the quit question stayed after Escape"
+  drive $challenge row=1 || fail "Down in the challenge list did not put the cursor on its second row"
+
+  # Hidden, the game is inactive when its close box asks (the window thread reads the unmap before
+  # the close); a second close while the question is up does nothing. Shown and focused again
+  # while it is up (the program writes the question out before it shows it), after No the game is
+  # active: Down moves the cursor, and the question came once.
+  questions() { grep -c "終了しますか" "$work/answers.out"; }
+  xdotool windowunmap --sync "$id" 2>> "$work/xdotool.err" || fail "the window could not be hidden"
+  "$events" close "$id" 2>> "$work/keys.err" || fail "the close box could not be sent to the hidden window"
+  for i in $(seq "$(stretch 300)"); do
+    [ "$(questions)" = 2 ] && break
+    sleep 0.1
+  done
+  [ "$(questions)" = 2 ] || fail "the close box of the hidden window asked nothing within $(stretch 30) s"
+  xdotool windowmap --sync "$id" 2>> "$work/xdotool.err" || fail "the window could not be shown again"
+  shows quit || fail "the close box of the hidden window showed no quit question"
+  "$events" close "$id" 2>> "$work/keys.err" || fail "the second close could not be sent"
+  xdotool windowfocus --sync "$id" 2>> "$work/xdotool.err" || fail "the window could not be focused again"
+  # The focus reaches the program a moment after the window got it: the question is left up
+  # while the picture settles, so that the focus comes while it is up.
+  drive settle || fail "the quit question did not settle"
+  showing quit || fail "a close while the quit question was up took the question away"
+  key Escape
+  drive $challenge Down:2 || fail "after No to the question that the close of the hidden window asked, Down did not move the cursor from row 1 to row 2"
+  showing quit && fail "the quit question stayed after Escape"
+  [ "$(questions)" = 2 ] || fail "a close while the quit question was up asked again ($(questions) questions, not 2)"
+
   key Escape
   shows quit || fail "a second Escape showed no quit question"
   key Return
@@ -164,4 +219,4 @@ sh -c '
   TARNWICK4_ANSWERS=no "$prog" --headless --frames 5 "$game" > "$work/next.out" 2>&1 || fail "the next start failed"
   grep -q "二重起動" "$work/next.out" && fail "the next start found the single-instance lock still held"
   echo PASS
-' sh "$1" "$2" "$3" "$work/game" "$work"
+' sh "$1" "$2" "$3" "$work/game" "$work" "$5"
