@@ -163,6 +163,62 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
   }
 }
 
+TEST_F(OggPlayerTest, CutOrBrokenSongsPlayWhatIsWholeAndSayWhyInOneLine) {
+  ASSERT_TRUE(m_player.Init());
+  ASSERT_TRUE(m_player.SetChannels(1));
+  // Three seconds at half the output's rate: the headers, then two pages of audio.
+  constexpr uint32_t SONG_RATE = RATE / 2;
+  constexpr uint32_t SONG_FRAMES = 3 * SONG_RATE;
+  size_t headerBytes = 0;
+  const std::string song = MakeOggSine(SONG_RATE, 2, SONG_FRAMES, 440.0, 0.5, &headerBytes);
+  const size_t audioBytes = song.size() - headerBytes;
+  ASSERT_GT(headerBytes, song.size() / 4);
+  ASSERT_LT(headerBytes, song.size() / 2);
+  // A byte changed inside the first page of audio: that page is dropped and the rest plays.
+  const size_t secondPage = song.find("OggS", headerBytes + 1);
+  ASSERT_NE(secondPage, std::string::npos);
+  std::string broken = song;
+  broken[headerBytes + 100] = static_cast<char>(broken[headerBytes + 100] ^ 0x55);
+  struct Case {
+    const char* file;
+    std::string bytes;
+    size_t wholeFrom, wholeTo;  // the bytes of audio the song is whole in
+    const char* line;
+  };
+  const Case cases[] = {
+      {"bgm\\quarter.ogg", song.substr(0, song.size() / 4), 0, 0, "Init Ogg Vorbisでない"},
+      {"bgm\\half.ogg", song.substr(0, song.size() / 2), headerBytes, song.size() / 2,
+       "Init ファイルが途中で切れている"},
+      {"bgm\\threequarters.ogg", song.substr(0, song.size() * 3 / 4), headerBytes, song.size() * 3 / 4,
+       "Init ファイルが途中で切れている"},
+      {"bgm\\short.ogg", song.substr(0, song.size() - 100), headerBytes, song.size() - 100,
+       "Init ファイルが途中で切れている"},
+      {"bgm\\broken.ogg", broken, secondPage, song.size(), "Init ファイルが壊れている"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = c.file;
+    path[3] = '/';
+    m_dir.WriteFile(path, c.bytes);
+    const std::string before = ReportLog();
+    const BGMOGGSLOT slot = Slot(c.file, 100);
+    EXPECT_EQ(m_player.Play(0, &slot, false, 100), c.wholeTo > 0);
+    // Output frames that sound, at twice the song's rate, until the song ends.
+    int sounding = 0;
+    std::vector<float> out(2 * RATE / 20);
+    for (int i = 0; i < 100 && m_player.GetObject(0)->IsPlaying(); ++i) {
+      std::fill(out.begin(), out.end(), 0.0f);
+      m_output.RenderFloat(out, 2, RATE);
+      for (size_t f = 0; f < out.size(); f += 2) sounding += std::fabs(out[f]) > 0.01f;
+    }
+    const double whole = 2.0 * SONG_FRAMES * static_cast<double>(c.wholeTo - c.wholeFrom) / audioBytes;
+    EXPECT_NEAR(sounding, whole, 0.1 * 2 * SONG_FRAMES);
+    const std::string log = ReportLog();
+    ASSERT_EQ(log.substr(0, before.size()), before);
+    EXPECT_EQ(log.substr(before.size()), std::string("Ogg ") + c.file + " " + c.line + "\n");
+  }
+}
+
 TEST_F(OggPlayerTest, MusicManagerPlaysMidiAndOggThroughTheSoundOutput) {
   m_dir.WriteFile(
       "bgm/song.mid",

@@ -1,6 +1,7 @@
 // A song played once sounds every frame its stream holds, up to the last one.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ogg_writer.h"
@@ -40,6 +41,23 @@ TEST(OggVoiceEnd, EveryFrameOfTheStreamIsPlayed) {
     voice.Play();
     EXPECT_EQ(FramesPlayed(voice, 22050), static_cast<int>(c.frames) * (c.loops + 1));
   }
+}
+
+// A cut song looped plays what the cut left on every pass, not on the first one only. Thirty
+// seconds: the song's length decides whether a seek by sample finds its way in a cut song.
+TEST(OggVoiceEnd, ACutSongPlaysItsWholePartOnEveryLoop) {
+  const std::string song = t4::test::MakeOggSine(44100, 2, 30 * 44100, 300.0, 0.5);
+  t4p::OggVoice voice;
+  const std::string cut = song.substr(0, song.size() - 100);
+  ASSERT_EQ(voice.LoadBytes(std::vector<uint8_t>(cut.begin(), cut.end())), t4p::OggLoad::Ok);
+  EXPECT_EQ(voice.Damage(), t4p::OggDamage::Cut);
+  // Heard at a quarter of the song's rate, to keep the count of frames small.
+  voice.Play();
+  const int once = FramesPlayed(voice, 11025);
+  EXPECT_GT(once, 29 * 11025);
+  voice.SetLoopCount(1);
+  voice.Play();
+  EXPECT_NEAR(FramesPlayed(voice, 11025), 2 * once, 1);
 }
 
 }  // namespace
