@@ -43,8 +43,9 @@ TEST(OggVoiceEnd, EveryFrameOfTheStreamIsPlayed) {
   }
 }
 
-// A cut song looped plays what the cut left on every pass, not on the first one only. Thirty
-// seconds: the song's length decides whether a seek by sample finds its way in a cut song.
+// A cut song plays up to its cut, and looped, on every pass, not on the first one only. Thirty
+// seconds: a song of that length is one where the decoder's own seek back to the start, which
+// searches the pages for sample positions, loses its way once the cut page is mended.
 TEST(OggVoiceEnd, ACutSongPlaysItsWholePartOnEveryLoop) {
   const std::string song = t4::test::MakeOggSine(44100, 2, 30 * 44100, 300.0, 0.5);
   t4p::OggVoice voice;

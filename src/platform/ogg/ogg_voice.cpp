@@ -146,6 +146,19 @@ struct OggVoice::Song {
     if (open) ov_clear(&file);
   }
 
+  // Opens the stream at its first byte, as a stream that cannot seek: a restart opens it again.
+  // Nothing is then worked out from the file's last pages, which a cut or broken file lacks (the
+  // decoder's search through them is also where it loses memory on some broken files).
+  bool Open() {
+    if (open) ov_clear(&file);
+    position = 0;
+    pcm = nullptr;
+    count = index = 0;
+    const ov_callbacks callbacks{&Song::Read, nullptr, nullptr, nullptr};
+    open = ov_open_callbacks(this, &file, nullptr, 0, callbacks) == 0;
+    return open;
+  }
+
   static size_t Read(void* out, size_t size, size_t count, void* source) {
     auto* song = static_cast<Song*>(source);
     if (size == 0) return 0;
@@ -156,17 +169,6 @@ struct OggVoice::Song {
     song->position += n * size;
     return n;
   }
-  static int Seek(void* source, ogg_int64_t offset, int whence) {
-    auto* song = static_cast<Song*>(source);
-    ogg_int64_t base = whence == SEEK_SET   ? 0
-                       : whence == SEEK_CUR ? static_cast<ogg_int64_t>(song->position)
-                                            : static_cast<ogg_int64_t>(song->bytes.size());
-    const ogg_int64_t to = base + offset;
-    if (to < 0 || to > static_cast<ogg_int64_t>(song->bytes.size())) return -1;
-    song->position = static_cast<size_t>(to);
-    return 0;
-  }
-  static long Tell(void* source) { return static_cast<long>(static_cast<Song*>(source)->position); }
 };
 
 OggVoice::OggVoice() = default;
@@ -197,9 +199,7 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   auto song = std::make_unique<Song>();
   song->bytes = std::move(bytes);
   // Opened outside the lock as well.
-  const ov_callbacks callbacks{&Song::Read, &Song::Seek, nullptr, &Song::Tell};
-  if (ov_open_callbacks(song.get(), &song->file, nullptr, 0, callbacks) != 0) return OggLoad::NotVorbis;
-  song->open = true;
+  if (!song->Open()) return OggLoad::NotVorbis;
   const vorbis_info* info = ov_info(&song->file, -1);
   if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return OggLoad::NotVorbis;
   song->channels = info->channels;
@@ -228,10 +228,10 @@ void OggVoice::Reset() {
 void OggVoice::Play() {
   std::lock_guard lock(m_mutex);
   if (!m_song) return;
-  // Back to the first byte rather than the first sample: a seek by sample goes by the positions of
-  // the last pages, which a cut song lacks.
-  ov_raw_seek(&m_song->file, 0);
-  m_song->count = m_song->index = 0;
+  if (!m_song->Open()) {
+    m_playing = false;
+    return;
+  }
   m_loopsLeft = m_loopCount;
   m_prev[0] = m_prev[1] = m_next[0] = m_next[1] = 0.0f;
   m_phase = 2.0;  // the first output frame is the first source frame
@@ -290,7 +290,7 @@ bool OggVoice::PullFrameLocked() {
     // The end of the song: start again while loops are left (an empty song never restarts twice).
     if (m_loopsLeft <= 0 || restarted) return false;
     if (m_loopsLeft != OGG_LOOP_FOREVER) --m_loopsLeft;
-    if (ov_raw_seek(&s.file, 0) != 0) return false;
+    if (!s.Open()) return false;
     restarted = true;
   }
   m_prev[0] = m_next[0];
