@@ -1,6 +1,7 @@
 // The Ogg player over the sound output: a file encoded by the test plays once or looped, at the
 // slot's volume, and the music manager drives MIDI and Ogg through the same output.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,25 @@ class OggPlayerTest : public SoundFixture {
 };
 
 constexpr float TONE_RMS = 0.5f / 1.41421356f;
+
+// The song with the first code length of its first code book one longer or shorter, and the page's
+// checksum made right again: a code tree with a hole or an overlap.
+std::string WithBrokenCodeBook(std::string song) {
+  const size_t setup = song.find("\x05vorbis");
+  // After the packet's type and name: the count of books, the book's sync pattern, its dimensions
+  // (16 bits) and entries (24 bits), then a byte that starts with the flags "ordered" and "sparse"
+  // and then the first code length.
+  const size_t flags = setup + 7 + 1 + 3 + 2 + 3;
+  const size_t page = song.rfind("OggS", setup);
+  if (setup == std::string::npos || page == std::string::npos || (song[flags] & 3) != 0) return {};
+  song[flags] = static_cast<char>(song[flags] ^ 4);
+  auto* bytes = reinterpret_cast<unsigned char*>(song.data()) + page;
+  long body = 0;
+  for (int i = 0; i < bytes[26]; ++i) body += bytes[27 + i];
+  ogg_page header{bytes, 27 + bytes[26], bytes + 27 + bytes[26], body};
+  ogg_page_checksum_set(&header);
+  return song;
+}
 
 TEST_F(OggPlayerTest, PlaysOnceOrLoopedThroughTheSoundOutput) {
   ASSERT_TRUE(m_player.Init());
@@ -137,6 +157,10 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
   m_dir.WriteFile("bgm/random.ogg", random);
   // Cut inside the headers: nothing of the song can be decoded.
   m_dir.WriteFile("bgm/cut.ogg", MakeOggSine(RATE, 1, RATE / 4, 440.0, 0.5).substr(0, 200));
+  // Headers the decoder takes, with a code book it cannot build once it starts decoding.
+  const std::string badBook = WithBrokenCodeBook(MakeOggSine(RATE, 1, RATE / 4, 440.0, 0.5));
+  ASSERT_FALSE(badBook.empty());
+  m_dir.WriteFile("bgm/badbook.ogg", badBook);
   std::filesystem::create_directories(m_dir.Path() / "bgm/folder.ogg");
   struct Case {
     const char* file;
@@ -146,6 +170,7 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
       {"bgm\\empty.ogg", "Ogg bgm\\empty.ogg Init ファイルが空"},
       {"bgm\\random.ogg", "Ogg bgm\\random.ogg Init Ogg Vorbisでない"},
       {"bgm\\cut.ogg", "Ogg bgm\\cut.ogg Init Ogg Vorbisでない"},
+      {"bgm\\badbook.ogg", "Ogg bgm\\badbook.ogg Init Ogg Vorbisでない"},
       {"bgm\\folder.ogg", "Ogg bgm\\folder.ogg Create ファイルが開けません"},
       {"bgm\\missing.ogg", "Ogg bgm\\missing.ogg Create ファイルが開けません"},
   };

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/files.h"
+#include "platform/ogg/vorbis_books.h"
 
 namespace t4::platform {
 
@@ -196,6 +197,7 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   if (bytes.empty()) return OggLoad::Empty;
   if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
   const OggDamage damage = CheckOggPages(bytes);
+  if (!VorbisBooksBuildable(bytes)) return OggLoad::NotVorbis;
   auto song = std::make_unique<Song>();
   song->bytes = std::move(bytes);
   // Opened outside the lock as well.
