@@ -108,6 +108,26 @@ TEST_F(UserRecordsTest, OutOfRangeValuesAreCorrectedOnLoad) {
             (std::vector<int32_t>{0, 768, cWindowData::MIN_WIDTH, 768}));
 }
 
+// The program reads its settings files through LoadUserRecord: a good file gives every value, and
+// each record's own checks on load still run (the window is pulled back onto the screen).
+TEST_F(UserRecordsTest, TheProgramsReaderTakesEveryValueOfAGoodFile) {
+  SetWindowDataScreenSize(1024, 768);
+  cOptionData option;
+  cBootData boot;
+  cWindowData window;
+  ASSERT_TRUE(LoadUserRecord(option, Write("Option.dat", {23, 0, 10, 3}, {"abc"}).c_str()));
+  ASSERT_TRUE(LoadUserRecord(boot, Write("Boot.dat", {cBootData::DRAW_MODE_DIRECTDRAW, 1}).c_str()));
+  ASSERT_TRUE(LoadUserRecord(window, Write("Window.dat", {-50, 5000, 700, 500, 1}).c_str()));
+  EXPECT_EQ(
+      (std::vector<int32_t>{option.m_nColourVariation, option.m_bBgm, option.m_nSoundVolume, option.m_nRankingMode}),
+      (std::vector<int32_t>{23, 0, 10, 3}));
+  EXPECT_EQ(option.m_strFixedRankingName, "abc");
+  EXPECT_EQ((std::vector<int32_t>{boot.m_nDrawMode, boot.m_bNoBootDialog}),
+            (std::vector<int32_t>{cBootData::DRAW_MODE_DIRECTDRAW, 1}));
+  EXPECT_EQ((std::vector<int32_t>{window.m_nX, window.m_nY, window.m_nWidth, window.m_nHeight, window.m_bMaximised}),
+            (std::vector<int32_t>{0, 768, 700, 500, 1}));
+}
+
 TEST_F(UserRecordsTest, DamagedFileKeepsUsableValues) {
   // The file ends inside the volume.
   cOptionData option;
