@@ -102,7 +102,7 @@ bool LoadDataFiles() {
 // The start-up question of the drawing mode, unless the stored choice says not to ask. False when
 // the player cancels.
 bool AskDrawingMode() {
-  g_BootData.LoadFromFile(g_Paths[PATH_BOOT]);
+  LoadUserRecord(g_BootData, g_Paths[PATH_BOOT]);
   if (!g_BootData.m_bNoBootDialog) {
     RecordMainWindowPlacement();
     std::unique_ptr<cBootDialog> dialog = std::make_unique<cBootDialog>();
@@ -160,7 +160,7 @@ void PlaceWindow(bool bWindowed, bool& bMaximised) {
   // its fixed sizes, as WindowMode 2 means there.
   const bool bResizable = lpDTCon && g_SystemIni.m_nWindowMode == 2;
   if (bResizable) host->SetResizable(true);
-  if (g_WindowData.LoadFromFile(g_Paths[PATH_WINDOW])) {
+  if (LoadUserRecord(g_WindowData, g_Paths[PATH_WINDOW])) {
     host->MoveTo(g_WindowData.m_nX, g_WindowData.m_nY);
     if (bResizable) host->SetClientSize(g_WindowData.m_nWidth, g_WindowData.m_nHeight);
     bMaximised = g_WindowData.m_bMaximised != 0;
@@ -315,10 +315,7 @@ bool InitGame(const char* szCmdLine, int) {
   if (!InitFonts()) return false;
   for (cInput& input : g_Input) input.SetJoyButtons();
   if (!LoadKeyConfig(g_Paths[PATH_KEY_CONFIG], &g_KeyConfig)) SetDefaultKeyConfig(&g_KeyConfig);
-  // A missing Option.dat is a first start and damaged contents are logged by the reader; a folder
-  // in its place does not even open, so it is said here.
-  if (!g_OptionData.LoadFromFile(g_Paths[PATH_OPTION]) && t4::platform::IsDirectory(g_Paths[PATH_OPTION]))
-    ReportSettingsDefaults(g_Paths[PATH_OPTION]);
+  LoadUserRecord(g_OptionData, g_Paths[PATH_OPTION]);
   if (g_nBpp == 8 && !lpDTCon && !ApplyPaletteVariation(g_OptionData.m_nColourVariation)) return false;
   InitSound();
   for (auto [record, path] : {std::pair<cRecord*, int>{&g_WorldMap, PATH_WORLD_MAP},

@@ -8,6 +8,7 @@
 
 namespace {
 
+using t4::platform::OggDamage;
 using t4::platform::OggLoad;
 
 std::shared_ptr<VOXOBJECT> CreateVox() { return std::make_shared<VOXOBJECT>(); }
@@ -21,6 +22,15 @@ void LogLoadFailure(const char* lpFile, OggLoad result) {
     case OggLoad::Empty: WriteReportLogAndDebugLog("Ogg %s Init ファイルが空", lpFile); return;
     case OggLoad::TooLarge: WriteReportLogAndDebugLog("Ogg %s Init ファイルが大きすぎる", lpFile); return;
     case OggLoad::NotVorbis: WriteReportLogAndDebugLog("Ogg %s Init Ogg Vorbisでない", lpFile); return;
+  }
+}
+
+// A damaged song still plays as far as it is whole; the author learns why it ends early or skips.
+void LogDamage(const char* lpFile, OggDamage damage) {
+  switch (damage) {
+    case OggDamage::None: return;
+    case OggDamage::Cut: WriteReportLogAndDebugLog("Ogg %s Init ファイルが途中で切れている", lpFile); return;
+    case OggDamage::Broken: WriteReportLogAndDebugLog("Ogg %s Init ファイルが壊れている", lpFile); return;
   }
 }
 
@@ -72,6 +82,7 @@ bool cOggPlayer::Play(int nChannel, const BGMOGGSLOT* lpSlot, bool bLoop, int nV
     m_nPlayingChannel = -1;
     return false;
   }
+  LogDamage(lpSlot->szFile, object->Damage());
   if (nVolume < 100) SetVolume(nChannel, static_cast<float>(nVolume * 0.01));
   object->SetLoopCount(bLoop ? t4::platform::OGG_LOOP_FOREVER : 0);
   // The object sounds through the sound effects' output (without a device, silently).

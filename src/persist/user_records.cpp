@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/report_log.h"
+#include "data/data_file.h"
+#include "platform/files.h"
 #include "platform/present/display.h"
 #include "platform/system_info.h"
 
@@ -35,6 +37,29 @@ void SetWindowDataScreenSize(int nWidth, int nHeight) {
 
 void ReportSettingsDefaults(const char* path) {
   WriteReportLog("%s を読み込めないため、初期設定を使います", path ? path : "");
+}
+
+bool ReadUserRecordFile(cRecord& read, const char* path) {
+  const char* name = path ? path : "";
+  FILE* fp = t4::platform::OpenFile(name, "rb");
+  if (!fp) {
+    // Missing is a first start; there but not to be opened (a folder in its place) is damage.
+    if (t4::platform::FileExists(name)) ReportSettingsDefaults(name);
+    return false;
+  }
+  // The reader refuses a file of a higher version without a word, and random bytes read as one:
+  // which of the two it is cannot be told.
+  g_bFileTooNew = 0;
+  if (!BeginDataFileRead(fp, name)) {
+    std::fclose(fp);
+    if (g_bFileTooNew)
+      WriteReportLog("%s は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います",
+                     name);
+    return false;
+  }
+  bool ok = read.Load(fp) != 0 && !IsDataReadFailed(fp);
+  CloseDataFile(fp);
+  return ok;
 }
 
 int cCheckedUserRecord::Load(FILE* fp) {

@@ -90,6 +90,21 @@ void SetWindowDataScreenSize(int nWidth, int nHeight);
 // take its place. A missing file is a first start and gets no line.
 void ReportSettingsDefaults(const char* path);
 
+// Reads a player's settings file into `read`; false when it is missing or cannot be used. A file
+// that is there and cannot be used gets one report-log line naming it (a damaged body is named by
+// the data-file reader, a file it refuses unread is named here); a missing one is a first start.
+bool ReadUserRecordFile(cRecord& read, const char* path);
+
+// Loads a player's settings file into `record`, all or nothing: a file that cannot be used leaves
+// every value as it was (at start-up, the defaults), not the values read before the damage.
+template <class RECORD>
+bool LoadUserRecord(RECORD& record, const char* path) {
+  RECORD read;
+  if (!ReadUserRecordFile(read, path)) return false;
+  record = read;
+  return true;
+}
+
 extern cOptionData g_OptionData;
 extern cBootData g_BootData;
 extern cWindowData g_WindowData;

@@ -53,16 +53,31 @@ TEST_F(RunTest, DamagedSystemDatFailsWithTheLoadersMessage) {
 
 TEST_F(RunTest, DamagedPlayerSettingsAreLoggedOnceAndTheDefaultsUsed) {
   const fs::path userData = project.Path() / "user_data";
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(userData / name, std::ios::binary) << bytes;
+  };
+  // Option.dat's header and member count, then its first member.
+  const std::string optionStart("\x86\x03\0\0\x04\0\0\0\x05\0\0\0", 12);
+  const char* unreadable = "を読み込めないため、初期設定を使います";
+  const char* refused = "は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います";
   struct Case {
     const char* name;
     const char* damaged;  // the file's game path; null: none (the files are missing)
+    const char* said;     // what its one line says after the path
     std::function<void()> damage;
   };
   const Case cases[] = {
-      {"first start", nullptr, [] {}},
-      {"Option.dat a folder", "user_data\\Option.dat", [&] { fs::create_directories(userData / "Option.dat"); }},
-      {"KeyConfig.dat cut", "user_data\\KeyConfig.dat",
-       [&] { std::ofstream(userData / "KeyConfig.dat", std::ios::binary) << std::string(50, '\x08'); }},
+      {"first start", nullptr, nullptr, [] {}},
+      {"Option.dat a folder", "user_data\\Option.dat", unreadable,
+       [&] { fs::create_directories(userData / "Option.dat"); }},
+      {"KeyConfig.dat cut", "user_data\\KeyConfig.dat", unreadable,
+       [&] { write("KeyConfig.dat", std::string(50, '\x08')); }},
+      {"Option.dat random bytes", "user_data\\Option.dat", refused,
+       [&] { write("Option.dat", "\x93\x5c\xe1\x07\x2a\xf0\x11\x8d\x40\x66\xbe\x01\x7f\x33\xc8\x95"); }},
+      {"Option.dat of a newer version", "user_data\\Option.dat", refused,
+       [&] { write("Option.dat", "\x87" + optionStart.substr(1)); }},
+      {"Option.dat cut", "user_data\\Option.dat", "の読み込みに失敗しました！（",
+       [&] { write("Option.dat", optionStart); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,12 +87,14 @@ TEST_F(RunTest, DamagedPlayerSettingsAreLoggedOnceAndTheDefaultsUsed) {
     c.damage();
     ASSERT_EQ(Run("--headless --frames 5"), 0) << Stderr();
     const std::string log = Log();
-    const std::string tail = "を読み込めないため、初期設定を使います";
-    size_t lines = 0;
-    for (size_t at = log.find(tail); at != std::string::npos; at = log.find(tail, at + 1)) ++lines;
-    EXPECT_EQ(lines, c.damaged ? 1u : 0u) << log;
-    if (c.damaged) {
-      EXPECT_NE(log.find(std::string(c.damaged) + " " + tail + "\r\n"), std::string::npos) << log;
+    for (const char* file : {"user_data\\Option.dat", "user_data\\KeyConfig.dat"}) {
+      size_t lines = 0;
+      for (size_t at = log.find(file); at != std::string::npos; at = log.find(file, at + 1)) ++lines;
+      const bool named = c.damaged && std::string(c.damaged) == file;
+      EXPECT_EQ(lines, named ? 1u : 0u) << file << "\n" << log;
+      if (named) {
+        EXPECT_NE(log.find(std::string("\r\n") + file + " " + c.said), std::string::npos) << log;
+      }
     }
   }
 }

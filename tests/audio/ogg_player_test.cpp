@@ -1,6 +1,7 @@
 // The Ogg player over the sound output: a file encoded by the test plays once or looped, at the
 // slot's volume, and the music manager drives MIDI and Ogg through the same output.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,25 @@ class OggPlayerTest : public SoundFixture {
 };
 
 constexpr float TONE_RMS = 0.5f / 1.41421356f;
+
+// The song with the first code length of its first code book one longer or shorter, and the page's
+// checksum made right again: a code tree with a hole or an overlap.
+std::string WithBrokenCodeBook(std::string song) {
+  const size_t setup = song.find("\x05vorbis");
+  // After the packet's type and name: the count of books, the book's sync pattern, its dimensions
+  // (16 bits) and entries (24 bits), then a byte that starts with the flags "ordered" and "sparse"
+  // and then the first code length.
+  const size_t flags = setup + 7 + 1 + 3 + 2 + 3;
+  const size_t page = song.rfind("OggS", setup);
+  if (setup == std::string::npos || page == std::string::npos || (song[flags] & 3) != 0) return {};
+  song[flags] = static_cast<char>(song[flags] ^ 4);
+  auto* bytes = reinterpret_cast<unsigned char*>(song.data()) + page;
+  long body = 0;
+  for (int i = 0; i < bytes[26]; ++i) body += bytes[27 + i];
+  ogg_page header{bytes, 27 + bytes[26], bytes + 27 + bytes[26], body};
+  ogg_page_checksum_set(&header);
+  return song;
+}
 
 TEST_F(OggPlayerTest, PlaysOnceOrLoopedThroughTheSoundOutput) {
   ASSERT_TRUE(m_player.Init());
@@ -137,6 +157,10 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
   m_dir.WriteFile("bgm/random.ogg", random);
   // Cut inside the headers: nothing of the song can be decoded.
   m_dir.WriteFile("bgm/cut.ogg", MakeOggSine(RATE, 1, RATE / 4, 440.0, 0.5).substr(0, 200));
+  // Headers the decoder takes, with a code book it cannot build once it starts decoding.
+  const std::string badBook = WithBrokenCodeBook(MakeOggSine(RATE, 1, RATE / 4, 440.0, 0.5));
+  ASSERT_FALSE(badBook.empty());
+  m_dir.WriteFile("bgm/badbook.ogg", badBook);
   std::filesystem::create_directories(m_dir.Path() / "bgm/folder.ogg");
   struct Case {
     const char* file;
@@ -146,6 +170,7 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
       {"bgm\\empty.ogg", "Ogg bgm\\empty.ogg Init ファイルが空"},
       {"bgm\\random.ogg", "Ogg bgm\\random.ogg Init Ogg Vorbisでない"},
       {"bgm\\cut.ogg", "Ogg bgm\\cut.ogg Init Ogg Vorbisでない"},
+      {"bgm\\badbook.ogg", "Ogg bgm\\badbook.ogg Init Ogg Vorbisでない"},
       {"bgm\\folder.ogg", "Ogg bgm\\folder.ogg Create ファイルが開けません"},
       {"bgm\\missing.ogg", "Ogg bgm\\missing.ogg Create ファイルが開けません"},
   };
@@ -160,6 +185,62 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
     const std::string log = ReportLog();
     ASSERT_EQ(log.substr(0, before.size()), before);
     EXPECT_EQ(log.substr(before.size()), std::string(c.line) + "\n");
+  }
+}
+
+TEST_F(OggPlayerTest, CutOrBrokenSongsPlayWhatIsWholeAndSayWhyInOneLine) {
+  ASSERT_TRUE(m_player.Init());
+  ASSERT_TRUE(m_player.SetChannels(1));
+  // Three seconds at half the output's rate: the headers, then two pages of audio.
+  constexpr uint32_t SONG_RATE = RATE / 2;
+  constexpr uint32_t SONG_FRAMES = 3 * SONG_RATE;
+  size_t headerBytes = 0;
+  const std::string song = MakeOggSine(SONG_RATE, 2, SONG_FRAMES, 440.0, 0.5, &headerBytes);
+  const size_t audioBytes = song.size() - headerBytes;
+  ASSERT_GT(headerBytes, song.size() / 4);
+  ASSERT_LT(headerBytes, song.size() / 2);
+  // A byte changed inside the first page of audio: that page is dropped and the rest plays.
+  const size_t secondPage = song.find("OggS", headerBytes + 1);
+  ASSERT_NE(secondPage, std::string::npos);
+  std::string broken = song;
+  broken[headerBytes + 100] = static_cast<char>(broken[headerBytes + 100] ^ 0x55);
+  struct Case {
+    const char* file;
+    std::string bytes;
+    size_t wholeFrom, wholeTo;  // the bytes of audio the song is whole in
+    const char* line;
+  };
+  const Case cases[] = {
+      {"bgm\\quarter.ogg", song.substr(0, song.size() / 4), 0, 0, "Init Ogg Vorbisでない"},
+      {"bgm\\half.ogg", song.substr(0, song.size() / 2), headerBytes, song.size() / 2,
+       "Init ファイルが途中で切れている"},
+      {"bgm\\threequarters.ogg", song.substr(0, song.size() * 3 / 4), headerBytes, song.size() * 3 / 4,
+       "Init ファイルが途中で切れている"},
+      {"bgm\\short.ogg", song.substr(0, song.size() - 100), headerBytes, song.size() - 100,
+       "Init ファイルが途中で切れている"},
+      {"bgm\\broken.ogg", broken, secondPage, song.size(), "Init ファイルが壊れている"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = c.file;
+    path[3] = '/';
+    m_dir.WriteFile(path, c.bytes);
+    const std::string before = ReportLog();
+    const BGMOGGSLOT slot = Slot(c.file, 100);
+    EXPECT_EQ(m_player.Play(0, &slot, false, 100), c.wholeTo > 0);
+    // Output frames that sound, at twice the song's rate, until the song ends.
+    int sounding = 0;
+    std::vector<float> out(2 * RATE / 20);
+    for (int i = 0; i < 100 && m_player.GetObject(0)->IsPlaying(); ++i) {
+      std::fill(out.begin(), out.end(), 0.0f);
+      m_output.RenderFloat(out, 2, RATE);
+      for (size_t f = 0; f < out.size(); f += 2) sounding += std::fabs(out[f]) > 0.01f;
+    }
+    const double whole = 2.0 * SONG_FRAMES * static_cast<double>(c.wholeTo - c.wholeFrom) / audioBytes;
+    EXPECT_NEAR(sounding, whole, 0.1 * 2 * SONG_FRAMES);
+    const std::string log = ReportLog();
+    ASSERT_EQ(log.substr(0, before.size()), before);
+    EXPECT_EQ(log.substr(before.size()), std::string("Ogg ") + c.file + " " + c.line + "\n");
   }
 }
 

@@ -15,7 +15,8 @@ void Append(std::string& out, const ogg_page& page) {
 
 }  // namespace
 
-std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz, double amplitude) {
+std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz, double amplitude,
+                        size_t* headerBytes) {
   vorbis_info info;
   vorbis_info_init(&info);
   if (vorbis_encode_init_vbr(&info, channels, static_cast<long>(rate), 0.5f) != 0) return {};
@@ -36,6 +37,7 @@ std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz,
   ogg_stream_packetin(&stream, &headerCode);
   ogg_page page;
   while (ogg_stream_flush(&stream, &page) != 0) Append(out, page);
+  if (headerBytes) *headerBytes = out.size();
 
   float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
   for (uint32_t f = 0; f < frames; ++f) {

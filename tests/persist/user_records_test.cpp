@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/report_log.h"
 #include "support/le_writer.h"
 #include "support/temp_dir.h"
 
@@ -106,6 +108,26 @@ TEST_F(UserRecordsTest, OutOfRangeValuesAreCorrectedOnLoad) {
             (std::vector<int32_t>{0, 768, cWindowData::MIN_WIDTH, 768}));
 }
 
+// The program reads its settings files through LoadUserRecord: a good file gives every value, and
+// each record's own checks on load still run (the window is pulled back onto the screen).
+TEST_F(UserRecordsTest, TheProgramsReaderTakesEveryValueOfAGoodFile) {
+  SetWindowDataScreenSize(1024, 768);
+  cOptionData option;
+  cBootData boot;
+  cWindowData window;
+  ASSERT_TRUE(LoadUserRecord(option, Write("Option.dat", {23, 0, 10, 3}, {"abc"}).c_str()));
+  ASSERT_TRUE(LoadUserRecord(boot, Write("Boot.dat", {cBootData::DRAW_MODE_DIRECTDRAW, 1}).c_str()));
+  ASSERT_TRUE(LoadUserRecord(window, Write("Window.dat", {-50, 5000, 700, 500, 1}).c_str()));
+  EXPECT_EQ(
+      (std::vector<int32_t>{option.m_nColourVariation, option.m_bBgm, option.m_nSoundVolume, option.m_nRankingMode}),
+      (std::vector<int32_t>{23, 0, 10, 3}));
+  EXPECT_EQ(option.m_strFixedRankingName, "abc");
+  EXPECT_EQ((std::vector<int32_t>{boot.m_nDrawMode, boot.m_bNoBootDialog}),
+            (std::vector<int32_t>{cBootData::DRAW_MODE_DIRECTDRAW, 1}));
+  EXPECT_EQ((std::vector<int32_t>{window.m_nX, window.m_nY, window.m_nWidth, window.m_nHeight, window.m_bMaximised}),
+            (std::vector<int32_t>{0, 768, 700, 500, 1}));
+}
+
 TEST_F(UserRecordsTest, DamagedFileKeepsUsableValues) {
   // The file ends inside the volume.
   cOptionData option;
@@ -113,6 +135,71 @@ TEST_F(UserRecordsTest, DamagedFileKeepsUsableValues) {
   EXPECT_EQ(option.LoadFromFile(path.c_str()), 0);
   EXPECT_LE(option.m_nSoundVolume, cOptionData::SOUND_VOLUME_MAX);
   EXPECT_GE(option.m_nSoundVolume, 0);
+}
+
+// A player's file that cannot be used is taken in full or not at all, and says so in one line
+// naming it; a missing one is a first start and says nothing.
+TEST_F(UserRecordsTest, AnUnusableSettingsFileLeavesEveryDefaultAndGetsOneLine) {
+  ASSERT_TRUE(InitReportLog(PathOf("Report_Game.txt").c_str()));
+  std::string random(64, '\0');
+  uint32_t state = 7;
+  for (char& c : random) c = static_cast<char>((state = state * 214013u + 2531011u) >> 16);
+  const LeWriter body = LeWriter().I32(4).I32(5).I32(0).I32(3).I32(2).I32(1).Str("xyz");
+  const std::string whole = LeWriter().I32(902).Append(body).Bytes();
+  const std::string refused =
+      "は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います";
+  const std::string cut = "の読み込みに失敗しました！（";  // the reader says what it found and where
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no file
+    std::string said;   // what the one line says after the file's name
+  };
+  const Case cases[] = {
+      {"random", random, refused},
+      {"newer", LeWriter().I32(903).Append(body).Bytes(), refused},
+      {"cutInString", whole.substr(0, whole.size() - 2), cut},
+      {"cutInInts", whole.substr(0, 14), cut},
+      {"missing", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf(c.name);
+    if (!c.bytes.empty()) m_dir.WriteFile(c.name, c.bytes);
+    const std::string before = m_dir.ReadFile("Report_Game.txt");
+    cOptionData option;
+    EXPECT_FALSE(LoadUserRecord(option, path.c_str()));
+    EXPECT_EQ(
+        (std::vector<int32_t>{option.m_nColourVariation, option.m_bBgm, option.m_nSoundVolume, option.m_nRankingMode}),
+        (std::vector<int32_t>{0, 1, 7, 0}));
+    EXPECT_EQ(option.m_strFixedRankingName, "aaa");
+    const std::string log = m_dir.ReadFile("Report_Game.txt");
+    ASSERT_EQ(log.substr(0, before.size()), before);
+    const std::string added = log.substr(before.size());
+    if (c.said.empty()) {
+      EXPECT_EQ(added, "");
+    } else {
+      EXPECT_EQ(added.rfind(path + " " + c.said, 0), 0u) << added;
+      EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+    }
+  }
+  // Boot.dat and Window.dat are read the same way.
+  cBootData boot;
+  cWindowData window;
+  window.Set(10, 20, 640, 480, 0);
+  const std::string bootPath =
+      m_dir.WriteFile("Boot.dat", LeWriter().I32(903).I32(2).I32(0).I32(1).I32(0).Bytes()).string();
+  const std::string windowPath = m_dir.WriteFile("Window.dat", whole.substr(0, 10)).string();
+  const std::string before = m_dir.ReadFile("Report_Game.txt");
+  EXPECT_FALSE(LoadUserRecord(boot, bootPath.c_str()));
+  EXPECT_FALSE(LoadUserRecord(window, windowPath.c_str()));
+  EXPECT_EQ((std::vector<int32_t>{boot.m_nDrawMode, boot.m_bNoBootDialog}),
+            (std::vector<int32_t>{cBootData::DRAW_MODE_DIRECT3D, 0}));
+  EXPECT_EQ((std::vector<int32_t>{window.m_nX, window.m_nY, window.m_nWidth, window.m_nHeight}),
+            (std::vector<int32_t>{10, 20, 640, 480}));
+  const std::string added = m_dir.ReadFile("Report_Game.txt").substr(before.size());
+  EXPECT_EQ(added.find(bootPath + " " + refused), 0u) << added;
+  EXPECT_NE(added.find(windowPath + " " + cut), std::string::npos) << added;
+  EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 2) << added;
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "platform/files.h"
+#include "platform/ogg/vorbis_books.h"
 
 namespace t4::platform {
 
@@ -14,6 +17,118 @@ namespace {
 
 // A broken stream gives errors without end; this many in a row end the song.
 constexpr int MAX_DECODE_ERRORS = 32;
+
+// An Ogg page: a header of 27 bytes ending in the count of segments, one length byte per segment,
+// then the body.
+constexpr size_t OGG_PAGE_HEADER = 27;
+
+struct OggPageSize {
+  size_t header = 0;  // with the segment lengths
+  size_t body = 0;
+};
+
+// The lengths the page at `at` claims, when its header and segment lengths are there.
+std::optional<OggPageSize> ReadOggPageSize(std::span<const uint8_t> bytes, size_t at) {
+  if (bytes.size() - at < OGG_PAGE_HEADER || std::memcmp(&bytes[at], "OggS", 4) != 0 || bytes[at + 4] != 0) {
+    return std::nullopt;
+  }
+  const size_t segments = bytes[at + 26];
+  if (bytes.size() - at - OGG_PAGE_HEADER < segments) return std::nullopt;
+  OggPageSize size{OGG_PAGE_HEADER + segments, 0};
+  for (size_t i = 0; i < segments; ++i) size.body += bytes[at + OGG_PAGE_HEADER + i];
+  return size;
+}
+
+uint32_t ReadOggLe32(std::span<const uint8_t> bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Writes the page's checksum into its header; true when it was that already.
+bool SetOggPageChecksum(uint8_t* header, size_t headerLength, const uint8_t* body, size_t bodyLength) {
+  uint8_t old[4];
+  std::memcpy(old, header + 22, 4);
+  ogg_page page{header, static_cast<long>(headerLength), const_cast<uint8_t*>(body), static_cast<long>(bodyLength)};
+  ogg_page_checksum_set(&page);
+  return std::memcmp(old, header + 22, 4) == 0;
+}
+
+// Walks the file's pages as the decoder will meet them. A file that ends inside a page has that
+// page rewritten to end after its last whole packet, so that a cut song plays up to the cut (the
+// decoder drops a page that is not whole, and with it everything the cut left of it).
+OggDamage CheckOggPages(std::vector<uint8_t>& bytes) {
+  size_t at = 0;         // where the next page is looked for
+  size_t wholeEnd = 0;   // the end of the last whole page
+  bool skipped = false;  // bytes that are no page, or a page missing
+  bool cutInside = false;
+  bool tracking = false;  // the stream being played: its serial number and next page number
+  uint32_t serial = 0;
+  uint32_t nextPage = 0;
+  // Checksums over false page starts could take long on a hostile file: past this many bytes the
+  // file is called broken without looking further.
+  uint64_t budget = 2 * static_cast<uint64_t>(bytes.size()) + (1u << 20);
+  while (at < bytes.size()) {
+    const std::optional<OggPageSize> size = ReadOggPageSize(bytes, at);
+    if (size && bytes.size() - at - size->header >= size->body) {
+      const size_t length = size->header + size->body;
+      if (budget < length) return OggDamage::Broken;
+      budget -= length;
+      uint8_t header[OGG_PAGE_HEADER + 255];
+      std::memcpy(header, &bytes[at], size->header);
+      if (SetOggPageChecksum(header, size->header, &bytes[at + size->header], size->body)) {
+        if (at != wholeEnd) skipped = true;
+        const uint32_t pageSerial = ReadOggLe32(bytes, at + 14);
+        const uint32_t pageNumber = ReadOggLe32(bytes, at + 18);
+        // A stream starts on a page marked as its first; pages of other streams beside it are not ours.
+        if ((bytes[at + 5] & 2) != 0 || !tracking) {
+          tracking = true;
+          serial = pageSerial;
+        } else if (pageSerial == serial && pageNumber != nextPage) {
+          skipped = true;
+        }
+        if (pageSerial == serial) nextPage = pageNumber + 1;
+        at = wholeEnd = at + length;
+        continue;
+      }
+    } else if (at == wholeEnd && size) {
+      cutInside = true;
+      break;
+    }
+    const uint8_t* from = bytes.data() + at + 1;
+    const void* next = memmem(from, bytes.size() - at - 1, "OggS", 4);
+    at = next ? static_cast<size_t>(static_cast<const uint8_t*>(next) - bytes.data()) : bytes.size();
+  }
+  if (cutInside) {
+    const OggPageSize size = *ReadOggPageSize(bytes, at);
+    const size_t room = bytes.size() - at - size.header;
+    size_t sum = 0;
+    size_t keepSegments = 0;
+    size_t keepBody = 0;
+    for (size_t i = 0; i < size.header - OGG_PAGE_HEADER; ++i) {
+      const uint8_t lacing = bytes[at + OGG_PAGE_HEADER + i];
+      sum += lacing;
+      if (sum > room) break;
+      if (lacing < 255) {  // a packet ends here
+        keepSegments = i + 1;
+        keepBody = sum;
+      }
+    }
+    if (keepSegments > 0) {
+      std::vector<uint8_t> page(bytes.begin() + static_cast<ptrdiff_t>(at),
+                                bytes.begin() + static_cast<ptrdiff_t>(at + OGG_PAGE_HEADER + keepSegments));
+      page[5] &= ~4;                                         // not the stream's last page any more
+      std::fill(page.begin() + 6, page.begin() + 14, 0xFF);  // no end position known
+      page[26] = static_cast<uint8_t>(keepSegments);
+      const auto body = bytes.begin() + static_cast<ptrdiff_t>(at + size.header);
+      page.insert(page.end(), body, body + static_cast<ptrdiff_t>(keepBody));
+      const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
+      SetOggPageChecksum(page.data(), headerLength, page.data() + headerLength, keepBody);
+      bytes.resize(at);
+      bytes.insert(bytes.end(), page.begin(), page.end());
+    }
+  }
+  if (wholeEnd < bytes.size() || cutInside) return OggDamage::Cut;
+  return skipped ? OggDamage::Broken : OggDamage::None;
+}
 
 }  // namespace
 
@@ -32,6 +147,19 @@ struct OggVoice::Song {
     if (open) ov_clear(&file);
   }
 
+  // Opens the stream at its first byte, as a stream that cannot seek: a restart opens it again.
+  // Nothing is then worked out from the file's last pages, which a cut or broken file lacks (the
+  // decoder's search through them is also where it loses memory on some broken files).
+  bool Open() {
+    if (open) ov_clear(&file);
+    position = 0;
+    pcm = nullptr;
+    count = index = 0;
+    const ov_callbacks callbacks{&Song::Read, nullptr, nullptr, nullptr};
+    open = ov_open_callbacks(this, &file, nullptr, 0, callbacks) == 0;
+    return open;
+  }
+
   static size_t Read(void* out, size_t size, size_t count, void* source) {
     auto* song = static_cast<Song*>(source);
     if (size == 0) return 0;
@@ -42,17 +170,6 @@ struct OggVoice::Song {
     song->position += n * size;
     return n;
   }
-  static int Seek(void* source, ogg_int64_t offset, int whence) {
-    auto* song = static_cast<Song*>(source);
-    ogg_int64_t base = whence == SEEK_SET   ? 0
-                       : whence == SEEK_CUR ? static_cast<ogg_int64_t>(song->position)
-                                            : static_cast<ogg_int64_t>(song->bytes.size());
-    const ogg_int64_t to = base + offset;
-    if (to < 0 || to > static_cast<ogg_int64_t>(song->bytes.size())) return -1;
-    song->position = static_cast<size_t>(to);
-    return 0;
-  }
-  static long Tell(void* source) { return static_cast<long>(static_cast<Song*>(source)->position); }
 };
 
 OggVoice::OggVoice() = default;
@@ -79,12 +196,12 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   Unload();
   if (bytes.empty()) return OggLoad::Empty;
   if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
+  const OggDamage damage = CheckOggPages(bytes);
+  if (!VorbisBooksBuildable(bytes)) return OggLoad::NotVorbis;
   auto song = std::make_unique<Song>();
   song->bytes = std::move(bytes);
   // Opened outside the lock as well.
-  const ov_callbacks callbacks{&Song::Read, &Song::Seek, nullptr, &Song::Tell};
-  if (ov_open_callbacks(song.get(), &song->file, nullptr, 0, callbacks) != 0) return OggLoad::NotVorbis;
-  song->open = true;
+  if (!song->Open()) return OggLoad::NotVorbis;
   const vorbis_info* info = ov_info(&song->file, -1);
   if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return OggLoad::NotVorbis;
   song->channels = info->channels;
@@ -92,6 +209,7 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   std::lock_guard lock(m_mutex);
   m_song = std::move(song);
   m_playing = false;
+  m_damage = damage;
   return OggLoad::Ok;
 }
 
@@ -99,6 +217,7 @@ void OggVoice::Unload() {
   std::unique_ptr<Song> old;
   std::lock_guard lock(m_mutex);
   m_playing = false;
+  m_damage = OggDamage::None;
   old = std::move(m_song);
 }
 
@@ -111,8 +230,10 @@ void OggVoice::Reset() {
 void OggVoice::Play() {
   std::lock_guard lock(m_mutex);
   if (!m_song) return;
-  ov_pcm_seek(&m_song->file, 0);
-  m_song->count = m_song->index = 0;
+  if (!m_song->Open()) {
+    m_playing = false;
+    return;
+  }
   m_loopsLeft = m_loopCount;
   m_prev[0] = m_prev[1] = m_next[0] = m_next[1] = 0.0f;
   m_phase = 2.0;  // the first output frame is the first source frame
@@ -141,6 +262,11 @@ bool OggVoice::IsPlaying() const {
   return m_playing;
 }
 
+OggDamage OggVoice::Damage() const {
+  std::lock_guard lock(m_mutex);
+  return m_damage;
+}
+
 float OggVoice::Volume() const {
   std::lock_guard lock(m_mutex);
   return m_volume;
@@ -166,7 +292,7 @@ bool OggVoice::PullFrameLocked() {
     // The end of the song: start again while loops are left (an empty song never restarts twice).
     if (m_loopsLeft <= 0 || restarted) return false;
     if (m_loopsLeft != OGG_LOOP_FOREVER) --m_loopsLeft;
-    if (ov_pcm_seek(&s.file, 0) != 0) return false;
+    if (!s.Open()) return false;
     restarted = true;
   }
   m_prev[0] = m_next[0];

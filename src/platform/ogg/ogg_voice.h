@@ -18,6 +18,12 @@ constexpr size_t OGG_FILE_LIMIT = 256u * 1024u * 1024u;
 
 // Why a song did not load.
 enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis };
+// What is wrong with a song that loaded all the same: it plays what of it is whole.
+enum class OggDamage {
+  None,
+  Cut,     // the file ends inside a page
+  Broken,  // bytes that are no page, or pages missing between others
+};
 
 class OggVoice final : public MixerStream {
  public:
@@ -44,6 +50,8 @@ class OggVoice final : public MixerStream {
   void SetVolume(float volume);
   bool IsPlaying() const;
   float Volume() const;
+  // What the last load found wrong with the file (None while nothing is loaded).
+  OggDamage Damage() const;
 
   void Mix(std::span<float> out, int channels, uint32_t rate) override;
 
@@ -55,6 +63,7 @@ class OggVoice final : public MixerStream {
   mutable std::mutex m_mutex;
   std::unique_ptr<Song> m_song;
   bool m_playing = false;
+  OggDamage m_damage = OggDamage::None;
   int32_t m_loopCount = 0;
   int32_t m_loopsLeft = 0;
   float m_volume = 1.0f;
