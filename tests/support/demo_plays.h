@@ -96,8 +96,8 @@ inline const std::vector<DemoPlay>& DemoPlays() {
       // off its bricks, up the bricks to the high ledge and down over the spikes, the slime shot,
       // the spring, and a hop back to the star.
       {"data\\stg4\\demo2-1.stg4",
-       T4_DEMO_SHOTS4 "95R 40RA " T4_DEMO_SHOTS4 "1B 9 16R 40RA 80R 100 " T4_DEMO_SHOTS4
-       "40R 40RA 30R 40RA 36R 1RB 9R 1RB 9R 150R 8L 20A", 868, 1300, false},
+       T4_DEMO_SHOTS4 "95R 40RA " T4_DEMO_SHOTS4 "1B 9 13R 40RA 80R 100 " T4_DEMO_SHOTS4
+       "40R 40RA 30R 40RA 36R 1RB 9R 1RB 9R 150R 8L 20A", 865, 1300, false},
   };
   // clang-format on
   return plays;
