@@ -57,6 +57,7 @@ cCharaDef Enemy(const char* name, int16_t graphic, int32_t hp, int32_t score, st
   cCharaDef c = Chara(name, graphic, hp, std::move(flows));
   c.m_nBodyPower = 1;
   c.m_nScore = score;
+  c.m_cLayer = ENEMY_FACTION;
   return c;
 }
 

@@ -47,6 +47,10 @@ cFlowCommand Shot(int16_t speed, int32_t power, int16_t sound);
 // A flow that runs while the input pattern `key` is down (`repeat`) or once per press.
 cFlow KeyFlow(int key, bool repeat, std::vector<cFlowCommand> cmds);
 cCharaDef Chara(const char* name, int16_t graphic, int32_t hp, std::vector<cFlow> flows);
+// The faction of the enemies: another than the hero's, so that the hero and they touch and shoot
+// each other.
+constexpr int8_t ENEMY_FACTION = 2;
+// A character that hurts by touch and is worth `score` when beaten, in the enemies' faction.
 cCharaDef Enemy(const char* name, int16_t graphic, int32_t hp, int32_t score, std::vector<cFlow> flows);
 cItemDef Item(const char* name, int16_t graphic, int16_t sound, std::vector<cFlowCommand> cmds = {});
 // The item command that clears the stage.

@@ -11,8 +11,6 @@
 namespace demo {
 namespace {
 
-constexpr int8_t ENEMY_FACTION = 2;
-
 // A message in a box over the speaker for `tenths` of a second, not holding up the game; one
 // with the same ID replaces it in place.
 cFlowCommand Say(const char* text, int32_t id, int32_t tenths) {
@@ -74,7 +72,6 @@ cCharaDef Boss() {
        // Beaten, it gives the stage to the hero.
        Flow(TRIG_DEATH, {Command(CMD_STAGE_CLEAR)})});
   boss.m_Flows[0].m_cGroup = 1;
-  boss.m_cLayer = ENEMY_FACTION;
   boss.m_cFixedFacing = 0;
   return boss;
 }
@@ -84,15 +81,12 @@ cCharaDef Boss() {
 cPalette MoreDefinitions() {
   cPalette p = Definitions();
   p.m_Charas.resize(CHR_MORE_COUNT);
-  // The hero and the others stand in different factions, so that they touch and shoot each other.
-  for (int i = CHR_SLIME; i < CHR_COUNT; ++i) p.m_Charas[static_cast<size_t>(i)].m_cLayer = ENEMY_FACTION;
   p.m_Charas[CHR_LIFT_SIDE] = Lift(DIR_RIGHT, DIR_LEFT);
   p.m_Charas[CHR_LIFT_UP] = Lift(DIR_UP, DIR_DOWN);
   p.m_Charas[CHR_BOSS] = Boss();
   // Sits, then leaps high.
   p.m_Charas[CHR_HOPPER] =
       Enemy("カエル", GFX_HOPPER, 2, 300, {Flow(TRIG_ALWAYS, {Wait(15), Command(CMD_JUMP, {SOUND_JUMP, 0, 8})})});
-  p.m_Charas[CHR_HOPPER].m_cLayer = ENEMY_FACTION;
 
   p.m_Items.resize(ITM_MORE_COUNT);
   p.m_Items[ITM_HEART] = Item("ハート", GFX_HEART, SOUND_COIN, {AddHp(1)});

@@ -1,4 +1,4 @@
-// The demo's later stages and its challenge stages played from their start to their clear with the
+// The demo's stages and its challenge stages played from their start to their clear with the
 // key streams of demo_plays.h: each ends cleared on its exact frame, with its score, and the
 // stages with a boss are cleared by beating it.
 #include <gtest/gtest.h>

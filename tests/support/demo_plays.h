@@ -1,5 +1,5 @@
-// Plays of the demo's later stages and of its challenge stages from the start to the clear, as
-// key streams for the stage harness (also the plays to record as replays). A stream is written
+// Plays of the demo's stages and of its challenge stages from the start to the clear, as key
+// streams for the stage harness and the menu driver. A stream is written
 // as spans "N[L|R|U|D][A][B]": N frames with those directions and buttons held (A button 1, the
 // jump; B button 2, the shot); a span of only a number waits. The frames count from the first
 // frame of play.
@@ -49,6 +49,19 @@ struct DemoPlay {
   bool boss;           // the stage is cleared by beating its boss
 };
 
+// The meadow's first stage (demo1-1): the slime and the knight shot from the start, a jump onto
+// the floating ledge over the first pit, the spring up to the high ledge, a long jump from its end
+// over the spikes, and a short hop at the brick that ends below the star, then on to it.
+inline const char* const MEADOW_1 = "1B 9 1B 9 1B 9 1B 9 75R 20RA 128R 40RA 150R 3RA 20R";
+// The meadow's second stage (demo1-2): the slime and the knight shot from the start, the long jump
+// over the first pit from its very edge, a hop over the spring, two shots at the slime beyond the
+// second pit, a low jump under the ledge over it, shots on the run at the slime, the knight and the
+// slime ahead, onto the long ledge over the third pit, and up onto the ledge by the brick wall that
+// leads to the star.
+inline const char* const MEADOW_2 =
+    "1B 9 1B 9 1B 9 1B 10 74R 40RA 62R 40RA 1B 9 1B 9 22R 10RA 70R 1RB 9R 1RB 9R 1RB 9R 1RB 9R 1RB 9R 1RB 9R 20R "
+    "40RA 100R 40RA 50R";
+
 // Three and four shots, ten frames apart.
 #define T4_DEMO_SHOTS3 "1B 9 1B 9 1B 9 "
 #define T4_DEMO_SHOTS4 "1B 9 1B 9 1B 9 1B 9 "
@@ -75,6 +88,16 @@ inline const std::vector<DemoPlay>& DemoPlays() {
       {"data\\stg4\\c03-1.stg4",
        "140R " T4_DEMO_SHOTS4 T4_DEMO_SHOTS4 T4_DEMO_SHOTS4 T4_DEMO_SHOTS4 T4_DEMO_SHOTS4 T4_DEMO_SHOTS4, 307, 5000,
        true},
+      // The first world. The meadow's two stages, as the story plays them.
+      {"data\\stg4\\demo1-1.stg4", MEADOW_1, 460, 600, false},
+      {"data\\stg4\\demo1-2.stg4", MEADOW_2, 673, 1400, false},
+      // The cave: the slime shot, a jump over the first brick, the knight shot as it comes, up onto
+      // the ledge over the spikes and down beyond them; the second knight shot once it has walked
+      // off its bricks, up the bricks to the high ledge and down over the spikes, the slime shot,
+      // the spring, and a hop back to the star.
+      {"data\\stg4\\demo2-1.stg4",
+       T4_DEMO_SHOTS4 "95R 40RA " T4_DEMO_SHOTS4 "1B 9 13R 40RA 80R 100 " T4_DEMO_SHOTS4
+       "40R 40RA 30R 40RA 36R 1RB 9R 1RB 9R 150R 8L 20A", 865, 1300, false},
   };
   // clang-format on
   return plays;
