@@ -8,6 +8,7 @@
 
 #include "platform/present/letterbox.h"
 #include "platform/present/sdl_window_size.h"
+#include "platform/window/display_loss.h"
 
 namespace t4::platform {
 
@@ -89,9 +90,12 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
 }
 
 void SdlDisplay::Close() {
-  if (m_texture) SDL_DestroyTexture(m_texture);
-  if (m_renderer) SDL_DestroyRenderer(m_renderer);
-  if (m_window) SDL_DestroyWindow(m_window);
+  // A window whose display is gone is only forgotten: taking it down would talk to that display.
+  if (!DisplayLost()) {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_window) SDL_DestroyWindow(m_window);
+  }
   m_texture = nullptr;
   m_renderer = nullptr;
   m_window = nullptr;
