@@ -15,12 +15,12 @@ namespace {
 std::atomic<bool> g_bDisplayLost{false};
 void (*g_lpfnOnDisplayLoss)(const char*) = nullptr;
 
+#if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 void LoseDisplay(const char* what) {
   if (g_bDisplayLost.exchange(true)) return;
   if (g_lpfnOnDisplayLoss) g_lpfnOnDisplayLoss(what);
 }
 
-#if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 ::Window g_watchedWindow = 0;
 XErrorHandler g_previousErrorHandler = nullptr;
 
