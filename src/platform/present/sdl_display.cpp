@@ -162,7 +162,8 @@ bool SdlDisplay::Pump() {
       fresh = true;
     }
   }
-  if (!m_window) return false;
+  // Nothing can be shown on a display that is gone, a box's picture included.
+  if (!m_window || DisplayLost()) return false;
   if (box.fullScreen) SDL_SetWindowFullscreen(m_window, *box.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (box.cursor) SDL_ShowCursor(*box.cursor ? SDL_ENABLE : SDL_DISABLE);
   if (box.minimise) {
@@ -186,7 +187,7 @@ bool SdlDisplay::Pump() {
 }
 
 void SdlDisplay::Redraw() {
-  if (m_window && m_shown.width == SCREEN_W && m_shown.height == SCREEN_H) Draw();
+  if (m_window && !DisplayLost() && m_shown.width == SCREEN_W && m_shown.height == SCREEN_H) Draw();
 }
 
 void SdlDisplay::PresentFrame(Frame& frame) {

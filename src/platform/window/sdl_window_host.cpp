@@ -99,9 +99,7 @@ void SdlWindowHost::Show(HWND hWnd, bool maximised) {
   PostMessage(hWnd, WM_ACTIVATEAPP, 1, 0);
 }
 
-void SdlWindowHost::Repaint() {
-  if (!DisplayLost()) m_display.Redraw();
-}
+void SdlWindowHost::Repaint() { m_display.Redraw(); }
 
 void SdlWindowHost::OpenJoystick(int deviceIndex) {
   SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
