@@ -20,6 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # xvfb-run needs xauth, which xvfb only recommends; installs here skip recommends.
   xvfb xauth xdotool x11-xserver-utils imagemagick
+  # A window manager for the window tests that need a frame around the game's window.
+  openbox
 )
 
 missing=()

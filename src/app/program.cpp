@@ -36,6 +36,7 @@
 #include "platform/thread.h"
 #include "platform/ui/dialog_message_box_backend.h"
 #include "platform/ui/sdl_dialog_host.h"
+#include "platform/window/display_loss.h"
 #include "platform/window/editor_link.h"
 #include "platform/window/instance_lock.h"
 #include "platform/window/window_host.h"
@@ -110,6 +111,13 @@ void CloseOnSignal() {
   if (g_hWnd) PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
 }
 
+// A display that went away closes the game as a signal does: no question can be shown any more,
+// and what a close writes is written.
+void CloseOnDisplayLoss(const char* what) {
+  WriteReportLogAndStderrF("%s: the game closes", what);
+  CloseOnSignal();
+}
+
 // A worker thread that did not end in time is still drawing and playing with the game's objects:
 // the release waits for it to finish its frame, so that a close during loading still ends in
 // order; one that runs on leaves them to the end of the process instead of having them released
@@ -177,6 +185,8 @@ bool InitGameGuarded(const char* szCmdLine, int nCmdShow) {
 }
 
 int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
+  // A display lost during start-up, before the main window took closes, closes the game now.
+  if (t4::platform::DisplayLost()) CloseOnSignal();
   for (;;) {
     if (g_hWnd) host.Pump(hWnd);
     MSG msg;
@@ -331,6 +341,7 @@ int RunProgram(const RUNOPTIONS& o) {
   if (!o.bHeadless) {
     sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);
     host = sdlHost.get();
+    t4::platform::WatchForDisplayLoss(sdlDisplay.Window(), &CloseOnDisplayLoss);
   }
   SetRequestDialogs(&RunFileDialog, &RunNameDialog);
   t4::platform::raster::GraphicsSystem graphics(display);

@@ -8,6 +8,7 @@
 
 #include "platform/present/letterbox.h"
 #include "platform/present/sdl_window_size.h"
+#include "platform/window/display_loss.h"
 
 namespace t4::platform {
 
@@ -89,9 +90,12 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
 }
 
 void SdlDisplay::Close() {
-  if (m_texture) SDL_DestroyTexture(m_texture);
-  if (m_renderer) SDL_DestroyRenderer(m_renderer);
-  if (m_window) SDL_DestroyWindow(m_window);
+  // A window whose display is gone is only forgotten: taking it down would talk to that display.
+  if (!DisplayLost()) {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_window) SDL_DestroyWindow(m_window);
+  }
   m_texture = nullptr;
   m_renderer = nullptr;
   m_window = nullptr;
@@ -158,7 +162,8 @@ bool SdlDisplay::Pump() {
       fresh = true;
     }
   }
-  if (!m_window) return false;
+  // Nothing can be shown on a display that is gone, a box's picture included.
+  if (!m_window || DisplayLost()) return false;
   if (box.fullScreen) SDL_SetWindowFullscreen(m_window, *box.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (box.cursor) SDL_ShowCursor(*box.cursor ? SDL_ENABLE : SDL_DISABLE);
   if (box.minimise) {
@@ -182,7 +187,7 @@ bool SdlDisplay::Pump() {
 }
 
 void SdlDisplay::Redraw() {
-  if (m_window && m_shown.width == SCREEN_W && m_shown.height == SCREEN_H) Draw();
+  if (m_window && !DisplayLost() && m_shown.width == SCREEN_W && m_shown.height == SCREEN_H) Draw();
 }
 
 void SdlDisplay::PresentFrame(Frame& frame) {

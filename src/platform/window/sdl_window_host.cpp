@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "platform/present/sdl_display.h"
 #include "platform/text_codec.h"
+#include "platform/window/display_loss.h"
 #include "platform/window/input_devices.h"
 #include "platform/window/window_host.h"
 
@@ -19,6 +20,13 @@ constexpr int MAX_CLIENT_SIZE = 16384;
 void SetHat(int slot, Uint8 hat) {
   SetJoystickHat(slot, 0, (hat & SDL_HAT_LEFT) ? 0 : (hat & SDL_HAT_RIGHT) ? 65535 : JOY_CENTRE);
   SetJoystickHat(slot, 1, (hat & SDL_HAT_UP) ? 0 : (hat & SDL_HAT_DOWN) ? 65535 : JOY_CENTRE);
+}
+
+// A window manager's frame around the window: its left and top sizes, 0 without one.
+void FrameSize(SDL_Window* w, int& left, int& top) {
+  left = 0;
+  top = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0 || left < 0 || top < 0) left = top = 0;
 }
 
 }  // namespace
@@ -41,16 +49,30 @@ WindowPlacement SdlWindowHost::Placement() const {
   WindowPlacement p;
   SDL_Window* w = m_display.Window();
   if (!w) return p;
+  // The corner of the whole window, frame included, as MoveTo takes it.
+  int left = 0, top = 0;
+  FrameSize(w, left, top);
   SDL_GetWindowPosition(w, &p.x, &p.y);
+  p.x -= left;
+  p.y -= top;
   SDL_GetWindowSize(w, &p.clientWidth, &p.clientHeight);
   const Uint32 flags = SDL_GetWindowFlags(w);
-  p.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  // A window destroyed with its display was unmapped first, which reads as minimised; where it
+  // stood before still holds.
+  p.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0 && !DisplayLost();
   p.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
   return p;
 }
 
 void SdlWindowHost::MoveTo(int x, int y) {
-  if (SDL_Window* w = m_display.Window()) SDL_SetWindowPosition(w, x, y);
+  // SDL places the inside of the window and takes off the frame it knows of; a window manager
+  // that has not told it its frame yet places the frame itself at the point asked for. Adding the
+  // frame SDL knows of puts the frame's corner at (x, y) either way.
+  SDL_Window* w = m_display.Window();
+  if (!w) return;
+  int left = 0, top = 0;
+  FrameSize(w, left, top);
+  SDL_SetWindowPosition(w, x + left, y + top);
 }
 
 void SdlWindowHost::SetClientSize(int width, int height) {
@@ -106,6 +128,8 @@ void SdlWindowHost::CloseJoystick(int32_t instanceId) {
 }
 
 void SdlWindowHost::Pump(HWND hWnd) {
+  // Nothing comes from a display that is gone, and nothing can be shown there.
+  if (DisplayLost()) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

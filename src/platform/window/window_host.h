@@ -15,6 +15,7 @@ namespace t4::platform {
 class SdlDisplay;
 
 struct WindowPlacement {
+  // The top-left corner of the whole window, a window manager's frame included.
   int x = 0;
   int y = 0;
   int clientWidth = SCREEN_WIDTH;

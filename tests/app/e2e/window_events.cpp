@@ -10,8 +10,12 @@
 //     picture to come back where it was covered. Ends with 1 and a line that says what did not
 //     happen.
 //
+//   t4_window_events wm
+//     Waits for a window manager to take the screen (the root window names its check window).
+//
 // Every wait has a deadline, stretched at a lower priority (Patience).
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -150,16 +154,38 @@ int Cover(Display* d, Window game) {
   return 0;
 }
 
+int WaitForWindowManager(Display* d) {
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  for (const int64_t end = NowMs() + LIMIT_MS; NowMs() < end; SleepMs(POLL_MS)) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &count, &left, &data) == Success &&
+                       count == 1;
+    if (data) XFree(data);
+    if (found) return 0;
+  }
+  return Fail("no window manager took the screen");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "cover") != 0)) {
-    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID\n");
+  const bool wm = argc == 2 && std::strcmp(argv[1], "wm") == 0;
+  if (!wm && (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "cover") != 0))) {
+    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID | wm\n");
     return 2;
   }
   XSetErrorHandler(OnXError);
   Display* d = XOpenDisplay(nullptr);
   if (!d) return Fail("no X display");
+  if (wm) {
+    const int status = WaitForWindowManager(d);
+    XCloseDisplay(d);
+    return status;
+  }
   const Window w = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
   const int status = std::strcmp(argv[1], "close") == 0 ? Close(d, w) : Cover(d, w);
   XCloseDisplay(d);

@@ -12,9 +12,17 @@
 #              on the program's stderr.
 #   expose     in the render and the blit mode, the game in the background (another window has the
 #              focus) is covered by a window and uncovered: its picture comes back there.
+#   lost_display  the program's connection to the X server killed (as xkill does) and its window
+#              destroyed by another client, each at the title and in a stage played at once: the
+#              program closes in order, as a SIGTERM closes it (status 0, no question, Window.dat
+#              written, the single-instance lock released, no thread left behind).
+#   placement  the window opens where it was left at the next start: moved by the player on a bare
+#              server, and under a window manager (openbox, whose frame goes around the window),
+#              both a fixed-size window and a free-size one (the render mode with WindowMode 2).
 # Keys and cursor rows go through t4_menu_keys, the window events through t4_window_events. Every
 # wait has a deadline and says what did not happen.
-# Usage: window_events_test.sh stall|close_box|expose PROGRAM KEYS_HELPER EVENTS_HELPER DEMO_DIR
+# Usage: window_events_test.sh stall|close_box|expose|lost_display|placement PROGRAM KEYS_HELPER EVENTS_HELPER
+#        DEMO_DIR
 set -u
 what=$1
 prog=$2
@@ -52,6 +60,49 @@ stop() {
   pid=""
 }
 questions() { grep -c "終了しますか" "$work/program.out"; }
+# The top-left corner of the window's inside on the screen, as X,Y.
+corner() { xdotool getwindowgeometry "$id" 2> /dev/null | sed -n 's/^  Position: \([0-9-]*,[0-9-]*\).*/\1/p'; }
+# The program started and its window placed: the display report in the log follows the placing.
+start_placed() {
+  rm -f "$game/Report_Game.txt"
+  "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+  pid=$!
+  find_program_window "$pid"
+  [ -n "$id" ] || fail "$1: no window of the program within $(stretch 60) s"
+  for i in $(seq "$(stretch 600)"); do
+    grep -q "^Description" "$game/Report_Game.txt" 2> /dev/null && return
+    sleep 0.1
+  done
+  fail "$1: the program wrote no display report within $(stretch 60) s"
+}
+# Starts the program with System.ini Direct3D=$1 WindowMode=$2 and no Window.dat, moves its window
+# to $3 (X Y), notes where it then stands in $left, closes it and starts it again: it must open
+# there (a window that walks, walks at each start).
+walk() {
+  printf 'Direct3D=%s\nWindowMode=%s\nShowFps=0\nExit\n' "$1" "$2" > "$game/System.ini"
+  rm -f "$game/user_data/Window.dat"
+  start_placed "$4"
+  was=$(corner)
+  xdotool windowmove "$id" $3 || fail "$4: the window could not be moved"
+  for i in $(seq "$(stretch 300)"); do
+    [ "$(corner)" != "$was" ] && break
+    sleep 0.1
+  done
+  left=$(corner)
+  [ "$left" != "$was" ] || fail "$4: the window did not move from $was within $(stretch 30) s"
+  # Down, and the cursor on the title's second row: the window thread has served the events before
+  # the key, the move among them, before it is closed.
+  xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
+  drive $title Down row=1 || fail "$4: the title did not take Down"
+  stop
+  start_placed "$4"
+  for i in $(seq "$(stretch 100)"); do
+    [ "$(corner)" = "$left" ] && break
+    sleep 0.1
+  done
+  [ "$(corner)" = "$left" ] || fail "$4: left at $left, the window opened at $(corner) on the next start"
+  stop
+}
 
 case $what in
   stall)
@@ -99,6 +150,54 @@ case $what in
       "$events" cover "$id" 2>> "$work/keys.out" || fail "Direct3D=$mode: $(tail -n 1 "$work/keys.out")"
       stop
     done
+    ;;
+  lost_display)
+    for how in windowkill windowclose; do
+      for where in title stage; do
+        rm -f "$game/user_data/Window.dat"
+        if [ $where = title ]; then
+          start
+        else
+          "$prog" --frames 10000000 --test-play data/stg4/demo1-1.stg4 "$game" > /dev/null 2> "$work/program.out" &
+          pid=$!
+          find_program_window "$pid"
+          [ -n "$id" ] || fail "no window of the stage's test play within $(stretch 60) s"
+          # The stage is played: its picture changes at three looks in a row (the loading picture is still).
+          changes=0
+          : > "$work/before.png"
+          for i in $(seq "$(stretch 100)"); do
+            capture "$id" "$work/now.png" || continue
+            if cmp -s "$work/now.png" "$work/before.png"; then changes=0; else changes=$((changes + 1)); fi
+            [ $changes -ge 3 ] && break
+            mv "$work/now.png" "$work/before.png"
+            sleep 0.1
+          done
+          [ $changes -ge 3 ] || fail "the stage's picture did not move within $(stretch 30) s"
+        fi
+        xdotool $how "$id" || fail "xdotool $how did not reach the window"
+        wait_end "$pid" 60
+        status=$?
+        pid=""
+        case $status in
+          0) ;;
+          124) fail "after $how at the $where the program did not end within $(stretch 60) s" ;;
+          *) fail "after $how at the $where the program ended with status $status" ;;
+        esac
+        grep -q "the game closes" "$work/program.out" || fail "after $how at the $where the program did not say why it closed"
+        [ -e "$game/user_data/Window.dat" ] || fail "after $how at the $where no Window.dat was written"
+        [ -s "$(echo "$work"/tarnwick4-*.lock)" ] && fail "after $how at the $where the lock still names a process"
+        iconv -f CP932 -t UTF-8 "$game/Report_Game.txt" | grep -q "a thread did not end" &&
+          fail "after $how at the $where a thread of the game was left running"
+      done
+    done
+    ;;
+  placement)
+    command -v openbox > /dev/null || { echo "SKIP: no openbox"; exit 77; }
+    walk 1 1 "101 120" "bare"
+    openbox --sm-disable > "$work/openbox.out" 2>&1 &
+    "$events" wm 2>> "$work/keys.out" || fail "openbox did not start: $(tail -n 1 "$work/keys.out")"
+    walk 1 1 "101 120" "under a window manager"
+    walk 1 2 "203 157" "under a window manager, a free-size window"
     ;;
   *) fail "no such test: $what" ;;
 esac
