@@ -344,6 +344,9 @@ int RunProgram(const RUNOPTIONS& o) {
 
   HWND hWnd = t4::platform::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
   g_MainWindow.m_hWnd = hWnd;
+  // Known to the close signal before the process id is: a close asked for during start-up waits
+  // in the window's queue until start-up is done, instead of finding no window and going unheard.
+  g_hWnd = hWnd;
   ScopedMainWindowHost installedHost(*host);
   // The process id tells a second copy whom to signal: only once the signal closes in order.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal);

@@ -4,13 +4,16 @@
 // anyone else, and copies that all take over leave exactly one playing.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "platform/text_codec.h"
@@ -45,7 +48,10 @@ class SingleInstance : public ProgramRun {
       if (c->err >= 0) close(c->err);
     }
   }
-  Copy& Start(const std::vector<std::string>& options, bool held) {
+  // The status of a copy that was to be traced and may not be.
+  static constexpr int CANNOT_TRACE = 126;
+  // A traced copy stops at once, to be run on by RunToPublishedId.
+  Copy& Start(const std::vector<std::string>& options, bool held, bool traced = false) {
     auto copy = std::make_unique<Copy>();
     int err[2];
     EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
@@ -71,6 +77,7 @@ class SingleInstance : public ProgramRun {
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
+      if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(CANNOT_TRACE);
       execv(argv[0], argv.data());
       _exit(127);
     }
@@ -80,15 +87,39 @@ class SingleInstance : public ProgramRun {
     m_copies.push_back(std::move(copy));
     return *m_copies.back();
   }
-  // Whether the copy's main thread stands in a write to its stderr.
-  static bool Held(const Copy& c) {
+  // Whether the copy's main thread stands in a write to its stderr; `seen` says what /proc shows
+  // of it, and is empty when /proc shows nothing (the system hides it, or the copy has ended).
+  static bool Held(const Copy& c, std::string& seen) {
     const std::string proc = "/proc/" + std::to_string(c.pid);
+    std::string call, wchan;
+    std::getline(std::ifstream(proc + "/syscall"), call);
+    std::getline(std::ifstream(proc + "/wchan"), wchan);
+    seen = call.empty() && wchan.empty() ? "" : "system call \"" + call + "\", wait channel \"" + wchan + "\"";
     long number = -1;
     std::string fd;
-    std::ifstream(proc + "/syscall") >> number >> fd;
-    std::string wchan;
-    std::ifstream(proc + "/wchan") >> wchan;
+    std::istringstream(call) >> number >> fd;
     return (number == SYS_write && fd == "0x2") || wchan.find("pipe_write") != std::string::npos;
+  }
+  // Waits until each copy stands at its question. Where /proc shows nothing of one, the wait
+  // ends at once and says so.
+  static ::testing::AssertionResult WaitHeld(const std::vector<Copy*>& copies) {
+    Copy* standing = nullptr;
+    std::string seen;
+    WaitFor(60, [&] {
+      for (Copy* c : copies) {
+        standing = c;
+        if (!Held(*c, seen)) return seen.empty();
+      }
+      standing = nullptr;
+      return true;
+    });
+    if (!standing) return ::testing::AssertionSuccess();
+    const pid_t pid = standing->pid;
+    Alive(*standing);
+    return ::testing::AssertionFailure() << "copy " << pid << " did not stop at its question; /proc shows "
+                                         << (seen.empty() ? "neither its system call nor its wait channel" : seen)
+                                         << "\n"
+                                         << standing->output;
   }
   static void Release(Copy& c) {
     std::string filling(c.filling, '\0');
@@ -126,6 +157,48 @@ class SingleInstance : public ProgramRun {
   static int Finish(Copy& c, int seconds) {
     WaitFor(seconds, [&] { return !Alive(c); });
     return c.status;
+  }
+  // Runs a traced copy until its main thread has written its process id into the lock, and leaves
+  // it stopped right there. Empty when it stands there, CANNOT_TRACE_TEXT when this system does not
+  // let a copy be followed, otherwise what went wrong.
+  static std::string RunToPublishedId(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return "the copy was lost";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_TRACE) return CANNOT_TRACE_TEXT;
+    if (!WIFSTOPPED(status)) return "the copy ended at once";
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    const std::string id = std::to_string(pid) + "\n";
+    bool writingId = false;
+    for (int pass = 0;;) {
+      if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0) return "the copy cannot be run on";
+      if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return "the copy ended before it published its id";
+      pass = 0;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        // A signal for the copy goes on to it; an event (the copy starting itself anew) is none.
+        if (status >> 16 == 0) pass = WSTOPSIG(status);
+        continue;
+      }
+      __ptrace_syscall_info info{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof(info), &info) <= 0) return CANNOT_TRACE_TEXT;
+      if (info.op == PTRACE_SYSCALL_INFO_EXIT && writingId) return "";
+      writingId = false;
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_pwrite64 && info.entry.args[2] == id.size() &&
+          info.entry.args[3] == 0) {
+        std::string text(id.size(), '\0');
+        iovec local = {text.data(), text.size()};
+        iovec remote = {reinterpret_cast<void*>(info.entry.args[1]), text.size()};
+        writingId = process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(text.size()) && text == id;
+      }
+    }
+  }
+  static constexpr const char* CANNOT_TRACE_TEXT = "this system does not let a copy be followed";
+  // Whether `sig` waits to be taken by one of the process's threads.
+  static bool Pending(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    }
+    return false;
   }
   int Named() { return t4::platform::InstanceLock("ゲーム", project.Path().string()).RunningProcessId(); }
   std::vector<std::unique_ptr<Copy>> m_copies;
@@ -201,7 +274,7 @@ TEST_F(SingleInstance, YesAfterTheRunningCopyCrashedStartsThisCopyAndSignalsNoOn
     ASSERT_TRUE(WaitFor(60, [&] { return Named() == first.pid; })) << "the first copy named itself in no lock";
     const std::string shot = (project.Path() / (reused ? "reused.png" : "crashed.png")).string();
     Copy& second = Start({"--frames", "5", "--screenshot", shot}, true);
-    ASSERT_TRUE(WaitFor(60, [&] { return Held(second); })) << "the second copy did not stop at its question";
+    ASSERT_TRUE(WaitHeld({&second}));
     kill(first.pid, SIGKILL);
     Finish(first, 60);
     const pid_t bystander = fork();
@@ -235,7 +308,7 @@ TEST_F(SingleInstance, CopiesThatAllTakeOverLeaveExactlyOnePlaying) {
     SCOPED_TRACE("round " + std::to_string(round));
     Copy& a = Start({}, true);
     Copy& b = Start({}, true);
-    ASSERT_TRUE(WaitFor(60, [&] { return Held(a) && Held(b); })) << "the two copies did not stop at their questions";
+    ASSERT_TRUE(WaitHeld({&a, &b}));
     const pid_t asked = playing->pid;
     Release(a);
     ASSERT_TRUE(WaitFor(60, [&] { return Named() != asked; })) << "the playing copy kept the lock";
@@ -263,6 +336,21 @@ TEST_F(SingleInstance, CopiesThatAllTakeOverLeaveExactlyOnePlaying) {
   }
   kill(playing->pid, SIGTERM);
   EXPECT_EQ(Finish(*playing, 60), 0) << playing->output;
+}
+
+TEST_F(SingleInstance, ACloseAskedForTheMomentTheIdIsPublishedEndsTheCopy) {
+  // A second copy may read the id and signal at once: the copy is stopped right after writing its
+  // id, before the rest of its start-up, and signalled there.
+  Copy& copy = Start({}, false, true);
+  const std::string stop = RunToPublishedId(copy.pid);
+  if (stop == CANNOT_TRACE_TEXT) GTEST_SKIP() << stop;
+  ASSERT_EQ(stop, "");
+  ASSERT_EQ(kill(copy.pid, SIGTERM), 0);
+  ASSERT_TRUE(WaitFor(60, [&] { return !Pending(copy.pid, SIGTERM); })) << "no thread of the copy took the signal";
+  // The thread that took it acts on it at once; a slow one could only let the test pass.
+  usleep(200000);
+  ASSERT_EQ(ptrace(PTRACE_DETACH, copy.pid, nullptr, nullptr), 0);
+  EXPECT_EQ(Finish(copy, 60), 0) << "the copy did not close when asked to\n" << copy.output;
 }
 
 }  // namespace
