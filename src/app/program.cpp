@@ -143,7 +143,7 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   using Takeover = t4::platform::InstanceLock::Takeover;
   switch (lock.TakeOverWithin(TAKE_OVER_WAIT_MS)) {
     case Takeover::Taken: return -1;
-    case Takeover::CannotAsk: ShowMessageBox("プログラムの終了に失敗しました。", DOUBLE_START_CAPTION, MB_OK); return 0;
+    case Takeover::CannotAsk: ShowMessageBox("プログラムの終了に失敗しました。", DOUBLE_START_CAPTION, MB_OK); return 1;
     case Takeover::NotClosed:
       // A copy that does not close in time keeps running: a second one would share its files.
       WriteReportLogAndStderrF("the running copy did not close within %d seconds; not starting a second one",
