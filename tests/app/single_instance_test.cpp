@@ -9,8 +9,10 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -115,11 +117,14 @@ class SingleInstance : public ProgramRun {
     });
     if (!standing) return ::testing::AssertionSuccess();
     const pid_t pid = standing->pid;
+    // What it said after the filling; a read of a held copy's pipe must not wait for more.
+    fcntl(standing->err, F_SETFL, O_NONBLOCK);
     Alive(*standing);
     return ::testing::AssertionFailure() << "copy " << pid << " did not stop at its question; /proc shows "
                                          << (seen.empty() ? "neither its system call nor its wait channel" : seen)
                                          << "\n"
-                                         << standing->output;
+                                         << standing->output.substr(
+                                                std::min(standing->filling, standing->output.size()));
   }
   static void Release(Copy& c) {
     std::string filling(c.filling, '\0');
@@ -160,10 +165,26 @@ class SingleInstance : public ProgramRun {
   }
   // Runs a traced copy until its main thread has written its process id into the lock, and leaves
   // it stopped right there. Empty when it stands there, CANNOT_TRACE_TEXT when this system does not
-  // let a copy be followed, otherwise what went wrong.
+  // let a copy be followed, otherwise what went wrong. The copy gets a minute (stretched at a lower
+  // priority) to come there.
   static std::string RunToPublishedId(pid_t pid) {
+    auto seconds = [] {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      return now.tv_sec;
+    };
+    const time_t deadline = seconds() + 60 * t4::test::Patience();
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return "the copy was lost";
+    // Whether the copy stopped or ended before the deadline.
+    auto stopped = [&] {
+      for (;;) {
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got != 0) return got == pid;
+        if (seconds() > deadline) return false;
+        usleep(20);
+      }
+    };
+    if (!stopped()) return "the copy did not start";
     if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_TRACE) return CANNOT_TRACE_TEXT;
     if (!WIFSTOPPED(status)) return "the copy ended at once";
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
@@ -171,7 +192,8 @@ class SingleInstance : public ProgramRun {
     bool writingId = false;
     for (int pass = 0;;) {
       if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0) return "the copy cannot be run on";
-      if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return "the copy ended before it published its id";
+      if (!stopped()) return "the copy did not publish its id within a minute";
+      if (!WIFSTOPPED(status)) return "the copy ended before it published its id";
       pass = 0;
       if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
         // A signal for the copy goes on to it; an event (the copy starting itself anew) is none.
