@@ -148,17 +148,20 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
           "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?",
           DOUBLE_START_CAPTION, MB_YESNO) != IDYES)
     return 0;
-  const int pid = lock.RunningProcessId();
-  // A running copy without its window yet cannot be asked: this copy simply starts too.
-  if (pid == 0) return -1;
-  if (!t4::platform::AskProcessToClose(pid)) {
-    ShowMessageBox("プログラムの終了に失敗しました。", DOUBLE_START_CAPTION, MB_OK);
-    return 0;
+  using Takeover = t4::platform::InstanceLock::Takeover;
+  switch (lock.TakeOverWithin(TAKE_OVER_WAIT_MS)) {
+    case Takeover::Taken: return -1;
+    case Takeover::CannotAsk: ShowMessageBox("プログラムの終了に失敗しました。", DOUBLE_START_CAPTION, MB_OK); return 1;
+    case Takeover::NotClosed:
+      // A copy that does not close in time keeps running: a second one would share its files.
+      WriteReportLogAndStderrF("the running copy did not close within %d seconds; not starting a second one",
+                               TAKE_OVER_WAIT_MS / 1000);
+      break;
+    case Takeover::TakenByAnother:
+      WriteReportLogAndStderrF("another copy took the running copy's place first; not starting a second one");
+      break;
   }
-  // A copy that does not close in time keeps running: a second one would share its files.
-  if (lock.AcquireWithin(TAKE_OVER_WAIT_MS)) return -1;
-  WriteReportLogAndStderrF("the running copy did not close within %d seconds; not starting a second one",
-                           TAKE_OVER_WAIT_MS / 1000);
+  ShowMessageBox("実行中のプログラムと入れ替われませんでした。\n起動を中止します。", DOUBLE_START_CAPTION, MB_OK);
   return 1;
 }
 
@@ -353,11 +356,13 @@ int RunProgram(const RUNOPTIONS& o) {
 
   HWND hWnd = t4::platform::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
   g_MainWindow.m_hWnd = hWnd;
+  // Known to the close signal before the process id is: a close asked for during start-up waits
+  // in the window's queue until start-up is done, instead of finding no window and going unheard.
+  g_hWnd = hWnd;
   ScopedMainWindowHost installedHost(*host);
   // The process id tells a second copy whom to signal: only once the signal closes in order.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal);
-  // A copy that started beside one without a window holds no lock and has no id to publish.
-  if (lock.Held() && !lock.PublishProcessId())
+  if (!lock.PublishProcessId())
     WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
                    lock.Path().c_str());
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();

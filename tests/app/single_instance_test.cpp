@@ -1,13 +1,24 @@
 // Single instance at start-up: a lock that cannot be made stops the start with a reason, a
-// running copy that does not close when asked is not joined by a second one, and a lock file that
-// does not take the process id is reported.
+// running copy that does not close when asked is not joined by a second one, a lock file that
+// does not take the process id is reported, a copy that crashed is replaced without a word to
+// anyone else, and copies that all take over leave exactly one playing.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
 
+#include "platform/text_codec.h"
 #include "platform/window/instance_lock.h"
 #include "program_runner.h"
 #include "support/patience.h"
@@ -16,7 +27,204 @@ using t4::test::ProgramRun;
 
 namespace {
 
-class SingleInstance : public ProgramRun {};
+class SingleInstance : public ProgramRun {
+ protected:
+  // A box's text as its echo on stderr has it.
+  static std::string Echoed(const char* text) { return t4::platform::Cp932ToUtf8Lossy(text); }
+  // A copy of the program started headless in the background (it answers Yes to every box). Its
+  // stderr is a pipe; a held copy's pipe is filled to the brim, so that the copy stands still in
+  // its first write there, the echo of its first box, until Release reads the filling.
+  struct Copy {
+    pid_t pid = 0;
+    int err = -1;
+    size_t filling = 0;
+    int status = -1;
+    std::string output;
+  };
+  void TearDown() override {
+    for (const std::unique_ptr<Copy>& c : m_copies) {
+      if (c->pid > 0) {
+        kill(c->pid, SIGKILL);
+        waitpid(c->pid, nullptr, 0);
+      }
+      if (c->err >= 0) close(c->err);
+    }
+  }
+  // The status of a copy that was to be traced and may not be.
+  static constexpr int CANNOT_TRACE = 126;
+  // A traced copy stops at once, to be run on by RunToPublishedId.
+  Copy& Start(const std::vector<std::string>& options, bool held, bool traced = false) {
+    auto copy = std::make_unique<Copy>();
+    int err[2];
+    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    if (held) {
+      fcntl(err[1], F_SETFL, O_NONBLOCK);
+      const std::string block(4096, 'x');
+      for (ssize_t n; (n = write(err[1], block.data(), block.size())) > 0;) copy->filling += static_cast<size_t>(n);
+      for (ssize_t n; (n = write(err[1], block.data(), 1)) > 0;) copy->filling += static_cast<size_t>(n);
+      fcntl(err[1], F_SETFL, 0);
+    }
+    const std::string dir = project.Path().string();
+    std::vector<std::string> args = {T4_PROGRAM, "--headless"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir);
+    copy->pid = fork();
+    if (copy->pid == 0) {
+      setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
+      setenv("TARNWICK4_ANSWERS", "yes", 1);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err[1], 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(CANNOT_TRACE);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(err[1]);
+    copy->err = err[0];
+    if (!held) fcntl(copy->err, F_SETFL, O_NONBLOCK);
+    m_copies.push_back(std::move(copy));
+    return *m_copies.back();
+  }
+  // Whether the copy's main thread stands in a write to its stderr; `seen` says what /proc shows
+  // of it, and is empty when /proc shows nothing (the system hides it, or the copy has ended).
+  static bool Held(const Copy& c, std::string& seen) {
+    const std::string proc = "/proc/" + std::to_string(c.pid);
+    std::string call, wchan;
+    std::getline(std::ifstream(proc + "/syscall"), call);
+    std::getline(std::ifstream(proc + "/wchan"), wchan);
+    seen = call.empty() && wchan.empty() ? "" : "system call \"" + call + "\", wait channel \"" + wchan + "\"";
+    long number = -1;
+    std::string fd;
+    std::istringstream(call) >> number >> fd;
+    return (number == SYS_write && fd == "0x2") || wchan.find("pipe_write") != std::string::npos;
+  }
+  // Waits until each copy stands at its question. Where /proc shows nothing of one, the wait
+  // ends at once and says so.
+  static ::testing::AssertionResult WaitHeld(const std::vector<Copy*>& copies) {
+    Copy* standing = nullptr;
+    std::string seen;
+    WaitFor(60, [&] {
+      for (Copy* c : copies) {
+        standing = c;
+        if (!Held(*c, seen)) return seen.empty();
+      }
+      standing = nullptr;
+      return true;
+    });
+    if (!standing) return ::testing::AssertionSuccess();
+    const pid_t pid = standing->pid;
+    // What it said after the filling; a read of a held copy's pipe must not wait for more.
+    fcntl(standing->err, F_SETFL, O_NONBLOCK);
+    Alive(*standing);
+    return ::testing::AssertionFailure() << "copy " << pid << " did not stop at its question; /proc shows "
+                                         << (seen.empty() ? "neither its system call nor its wait channel" : seen)
+                                         << "\n"
+                                         << standing->output.substr(
+                                                std::min(standing->filling, standing->output.size()));
+  }
+  static void Release(Copy& c) {
+    std::string filling(c.filling, '\0');
+    for (size_t got = 0; got < c.filling;) {
+      const ssize_t n = read(c.err, filling.data() + got, c.filling - got);
+      ASSERT_GT(n, 0);
+      got += static_cast<size_t>(n);
+    }
+    fcntl(c.err, F_SETFL, O_NONBLOCK);
+  }
+  static void Drain(Copy& c) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(c.err, buffer, sizeof(buffer))) > 0;) c.output.append(buffer, static_cast<size_t>(n));
+  }
+  static bool Alive(Copy& c) {
+    Drain(c);
+    if (c.pid <= 0) return false;
+    int status = 0;
+    if (waitpid(c.pid, &status, WNOHANG) != c.pid) return true;
+    c.pid = 0;
+    c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Drain(c);
+    return false;
+  }
+  // Polls every millisecond, at most `seconds` (stretched at a lower priority).
+  template <typename F>
+  static bool WaitFor(int seconds, F done) {
+    for (int i = 0; i < seconds * 1000 * t4::test::Patience(); ++i) {
+      if (done()) return true;
+      usleep(1000);
+    }
+    return done();
+  }
+  // The exit status, or -1 when the copy did not exit by itself within `seconds`.
+  static int Finish(Copy& c, int seconds) {
+    WaitFor(seconds, [&] { return !Alive(c); });
+    return c.status;
+  }
+  // Runs a traced copy until its main thread has written its process id into the lock, and leaves
+  // it stopped right there. Empty when it stands there, CANNOT_TRACE_TEXT when this system does not
+  // let a copy be followed, otherwise what went wrong. The copy gets a minute (stretched at a lower
+  // priority) to come there.
+  static std::string RunToPublishedId(pid_t pid) {
+    auto seconds = [] {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      return now.tv_sec;
+    };
+    const time_t deadline = seconds() + 60 * t4::test::Patience();
+    int status = 0;
+    // Whether the copy stopped or ended before the deadline.
+    auto stopped = [&] {
+      for (;;) {
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got != 0) return got == pid;
+        if (seconds() > deadline) return false;
+        usleep(20);
+      }
+    };
+    if (!stopped()) return "the copy did not start";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_TRACE) return CANNOT_TRACE_TEXT;
+    if (!WIFSTOPPED(status)) return "the copy ended at once";
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    const std::string id = std::to_string(pid) + "\n";
+    bool writingId = false;
+    for (int pass = 0;;) {
+      if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0) return "the copy cannot be run on";
+      if (!stopped()) return "the copy did not publish its id within a minute";
+      if (!WIFSTOPPED(status)) return "the copy ended before it published its id";
+      pass = 0;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        // A signal for the copy goes on to it; an event (the copy starting itself anew) is none.
+        if (status >> 16 == 0) pass = WSTOPSIG(status);
+        continue;
+      }
+      __ptrace_syscall_info info{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof(info), &info) <= 0) return CANNOT_TRACE_TEXT;
+      if (info.op == PTRACE_SYSCALL_INFO_EXIT && writingId) return "";
+      writingId = false;
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_pwrite64 && info.entry.args[2] == id.size() &&
+          info.entry.args[3] == 0) {
+        std::string text(id.size(), '\0');
+        iovec local = {text.data(), text.size()};
+        iovec remote = {reinterpret_cast<void*>(info.entry.args[1]), text.size()};
+        writingId = process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(text.size()) && text == id;
+      }
+    }
+  }
+  static constexpr const char* CANNOT_TRACE_TEXT = "this system does not let a copy be followed";
+  // Whether `sig` waits to be taken by one of the process's threads.
+  static bool Pending(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    }
+    return false;
+  }
+  int Named() { return t4::platform::InstanceLock("ゲーム", project.Path().string()).RunningProcessId(); }
+  std::vector<std::unique_ptr<Copy>> m_copies;
+};
 
 TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   std::ofstream(project.Path() / "in-the-way") << "x";
@@ -66,12 +274,105 @@ TEST_F(SingleInstance, AProcessIdTheLockFileDoesNotTakeIsReported) {
     EXPECT_NE(Log().find(line), std::string::npos) << Log();
     std::filesystem::remove(piped.Path());
   }
-  // A running copy without its id: this copy starts beside it without the lock, so it has no id
-  // to publish and nothing to report.
+  // A running copy without its id cannot be asked to close: after its Yes this copy does not
+  // start beside it, and says why.
   t4::platform::InstanceLock held("ゲーム", project.Path().string());
   ASSERT_TRUE(held.TryAcquire());
-  EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 0) << Stderr();
+  EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1) << Stderr();
+  EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
+  EXPECT_NE(Log().find("did not close"), std::string::npos) << Log();
   EXPECT_EQ(Log().find(line), std::string::npos) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SingleInstance, YesAfterTheRunningCopyCrashedStartsThisCopyAndSignalsNoOne) {
+  // The crashed copy's id is left in the lock, or was given to another process since.
+  for (const bool reused : {false, true}) {
+    SCOPED_TRACE(reused ? "id given to another process" : "id of the crashed copy");
+    Copy& first = Start({"--frames", "100000000"}, false);
+    ASSERT_TRUE(WaitFor(60, [&] { return Named() == first.pid; })) << "the first copy named itself in no lock";
+    const std::string shot = (project.Path() / (reused ? "reused.png" : "crashed.png")).string();
+    Copy& second = Start({"--frames", "5", "--screenshot", shot}, true);
+    ASSERT_TRUE(WaitHeld({&second}));
+    kill(first.pid, SIGKILL);
+    Finish(first, 60);
+    const pid_t bystander = fork();
+    ASSERT_GE(bystander, 0);
+    if (bystander == 0) {
+      pause();
+      _exit(0);
+    }
+    if (reused) {
+      t4::platform::InstanceLock probe("ゲーム", project.Path().string());
+      std::ofstream(probe.Path(), std::ios::trunc) << bystander << "\n";
+    }
+    Release(second);
+    EXPECT_EQ(Finish(second, 120), 0) << second.output;
+    EXPECT_NE(second.output.find(Echoed("既に起動しています")), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find(Echoed("プログラムの終了に失敗しました")), std::string::npos) << second.output;
+    EXPECT_TRUE(std::filesystem::exists(shot)) << "the second copy did not play";
+    EXPECT_EQ(waitpid(bystander, nullptr, WNOHANG), 0) << "a process that holds no lock was signalled";
+    kill(bystander, SIGKILL);
+    waitpid(bystander, nullptr, 0);
+  }
+}
+
+TEST_F(SingleInstance, CopiesThatAllTakeOverLeaveExactlyOnePlaying) {
+  // Each round, two copies ask while one plays; the first is let answer Yes, the second answers
+  // the moment the copy it asked about gives up the lock, when the first has not yet named itself
+  // in it. The one left playing is asked about in the next round.
+  Copy* playing = &Start({}, false);
+  ASSERT_TRUE(WaitFor(60, [&] { return Named() == playing->pid; })) << "the first copy named itself in no lock";
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Copy& a = Start({}, true);
+    Copy& b = Start({}, true);
+    ASSERT_TRUE(WaitHeld({&a, &b}));
+    const pid_t asked = playing->pid;
+    Release(a);
+    ASSERT_TRUE(WaitFor(60, [&] { return Named() != asked; })) << "the playing copy kept the lock";
+    Release(b);
+    EXPECT_EQ(Finish(*playing, 60), 0) << playing->output;
+    // Exactly one of the two plays on, and it holds the lock; the other has ended.
+    Copy* left = nullptr;
+    ASSERT_TRUE(WaitFor(60,
+                        [&] {
+                          const bool aAlive = Alive(a), bAlive = Alive(b);
+                          left = aAlive ? &a : &b;
+                          return aAlive != bAlive && Named() == left->pid;
+                        }))
+        << "copies playing: " << Alive(a) + Alive(b) << "\n--- first:\n"
+        << a.output << "--- second:\n"
+        << b.output;
+    Copy& ended = left == &a ? b : a;
+    // One that lost the race says so; one that played and was taken over in turn ended in order.
+    if (ended.status != 0) {
+      EXPECT_EQ(ended.status, 1) << ended.output;
+      EXPECT_NE(ended.output.find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos)
+          << ended.output;
+    }
+    playing = left;
+  }
+  kill(playing->pid, SIGTERM);
+  EXPECT_EQ(Finish(*playing, 60), 0) << playing->output;
+}
+
+TEST_F(SingleInstance, ACloseAskedForTheMomentTheIdIsPublishedEndsTheCopy) {
+  // A second copy may read the id and signal at once: the copy is stopped right after writing its
+  // id, before the rest of its start-up, and signalled there.
+  Copy& copy = Start({}, false, true);
+  const std::string stop = RunToPublishedId(copy.pid);
+  if (stop == CANNOT_TRACE_TEXT) GTEST_SKIP() << stop;
+  ASSERT_EQ(stop, "");
+  ASSERT_EQ(kill(copy.pid, SIGTERM), 0);
+  ASSERT_TRUE(WaitFor(60, [&] { return !Pending(copy.pid, SIGTERM); })) << "no thread of the copy took the signal";
+  // The thread that took it acts on it at once; a slow one could only let the test pass.
+  usleep(200000);
+  ASSERT_EQ(ptrace(PTRACE_DETACH, copy.pid, nullptr, nullptr), 0);
+  EXPECT_EQ(Finish(copy, 60), 0) << "the copy did not close when asked to\n" << copy.output;
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "platform/clock.h"
@@ -39,6 +41,38 @@ bool ReplaceText(int fd, const std::string& text) {
   if (ftruncate(fd, 0) != 0) return false;
   return text.empty() || pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
+
+// A process named by its id, held through a process descriptor where the system has them, so that
+// neither the close request nor the look at its end can reach a later process given the same id.
+class NamedProcess {
+ public:
+  explicit NamedProcess(int pid) : m_pid(pid), m_fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {
+    m_gone = m_fd < 0 && errno == ESRCH;
+  }
+  ~NamedProcess() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  NamedProcess(const NamedProcess&) = delete;
+  NamedProcess& operator=(const NamedProcess&) = delete;
+  // False with errno set when the process cannot be signalled.
+  bool Signal(int sig) {
+    if (m_gone) {
+      errno = ESRCH;
+      return false;
+    }
+    return m_fd >= 0 ? syscall(SYS_pidfd_send_signal, m_fd, sig, nullptr, 0) == 0 : kill(m_pid, sig) == 0;
+  }
+  bool Ended() {
+    if (m_fd < 0) return m_gone || (kill(m_pid, 0) != 0 && errno == ESRCH);
+    pollfd exited = {m_fd, POLLIN, 0};
+    return poll(&exited, 1, 0) > 0;
+  }
+
+ private:
+  int m_pid;
+  int m_fd;
+  bool m_gone = false;
+};
 
 }  // namespace
 
@@ -81,6 +115,30 @@ bool InstanceLock::AcquireWithin(int timeoutMs) {
   }
 }
 
+InstanceLock::Takeover InstanceLock::TakeOverWithin(int timeoutMs) {
+  std::unique_ptr<NamedProcess> asked;
+  for (int waited = 0;; waited += 10) {
+    // The id is read and its process held before the lock is tried: when the lock is then still
+    // held and the id still there, the process held is the holder (each holder clears the id it
+    // finds). An id left by a copy that crashed names no one once the lock is free.
+    std::unique_ptr<NamedProcess> holder;
+    const int pid = asked ? 0 : RunningProcessId();
+    if (pid > 0 && pid != getpid()) holder = std::make_unique<NamedProcess>(pid);
+    // Its end is seen before the lock is tried: its lock is free from then on.
+    const bool askedEnded = asked && asked->Ended();
+    if (TryAcquire()) return Takeover::Taken;
+    if (askedEnded) return Takeover::TakenByAnother;
+    if (holder && RunningProcessId() == pid) {
+      if (holder->Signal(SIGTERM))
+        asked = std::move(holder);
+      else if (errno == EPERM)
+        return Takeover::CannotAsk;
+    }
+    if (waited >= timeoutMs) return Takeover::NotClosed;
+    SleepReal(10);
+  }
+}
+
 int InstanceLock::RunningProcessId() const {
   const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -106,8 +164,6 @@ void InstanceLock::Release() {
   m_fd = -1;
   m_held = false;
 }
-
-bool AskProcessToClose(int pid) { return pid > 0 && pid != getpid() && kill(pid, SIGTERM) == 0; }
 
 namespace {
 void (*g_onClose)() = nullptr;

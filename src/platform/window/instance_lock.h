@@ -1,7 +1,7 @@
 // The single-instance lock: one lock file per user (and per game name), held with flock() for the
 // whole run. The running copy writes its process id into it once its window exists, so a second
 // copy can ask it to close in order (SIGTERM, which the running copy treats as a close without
-// the question) and take its place.
+// the question) and take its place. A copy runs only while it holds the lock.
 #pragma once
 
 #include <string>
@@ -24,6 +24,16 @@ class InstanceLock {
   bool Unavailable() const { return m_unavailable; }
   // Blocks up to `timeoutMs` real milliseconds for the lock.
   bool AcquireWithin(int timeoutMs);
+  enum class Takeover {
+    Taken,           // this copy holds the lock now
+    CannotAsk,       // the holder may not be signalled (another user's process)
+    NotClosed,       // the holder did not close, or named no process, within the time
+    TakenByAnother,  // the holder closed, but another copy took the lock first
+  };
+  // Takes the lock in place of the copy that holds it: asks that copy to close (once) and waits
+  // up to `timeoutMs` real milliseconds for the lock. Only a process that holds the lock while it
+  // is named in it is asked; a lock that nobody holds any more (its copy crashed) is simply taken.
+  Takeover TakeOverWithin(int timeoutMs);
   // The process id the running copy wrote (0 when none: it has no window yet).
   int RunningProcessId() const;
   // Writes this process's id (the window exists now). False when the file does not take it: a
@@ -39,10 +49,6 @@ class InstanceLock {
   bool m_held = false;
   bool m_unavailable = false;
 };
-
-// Asks the copy with process id `pid` to close in order (the caller then waits for the lock).
-// False when it cannot be asked (no such process, not ours).
-bool AskProcessToClose(int pid);
 
 // Installs SIGTERM / SIGINT handling that calls `onClose` from a watcher thread (never from the
 // signal handler itself), once for each signal. Called once. The signals are blocked in the calling
