@@ -149,14 +149,10 @@ class SingleInstance : public ProgramRun {
     Drain(c);
     return false;
   }
-  // Polls every millisecond, at most `seconds` (stretched at a lower priority).
+  // Every millisecond: a copy is to be caught between two of its steps.
   template <typename F>
   static bool WaitFor(int seconds, F done) {
-    for (int i = 0; i < seconds * 1000 * t4::test::Patience(); ++i) {
-      if (done()) return true;
-      usleep(1000);
-    }
-    return done();
+    return t4::test::WaitFor(seconds, 1, done);
   }
   // The exit status, or -1 when the copy did not exit by itself within `seconds`.
   static int Finish(Copy& c, int seconds) {

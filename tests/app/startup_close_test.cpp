@@ -43,14 +43,9 @@ class StartupClose : public ProgramRun {
       _exit(127);
     }
   }
-  // Polls every 10 ms, at most `seconds` (stretched at a lower priority); true when `done` came true.
   template <typename F>
   static bool WaitFor(int seconds, F done) {
-    for (int i = 0; i < seconds * 100 * t4::test::Patience(); ++i) {
-      if (done()) return true;
-      usleep(10000);
-    }
-    return done();
+    return t4::test::WaitFor(seconds, 10, done);
   }
   // Whether the program has ended (it is left to be reaped by Finish).
   bool Ended() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,17 @@ inline int Patience() {
   const int niceness = getpriority(PRIO_PROCESS, 0);
   if (errno != 0 || niceness <= 0) return 1;
   return static_cast<int>(std::lround(std::pow(1.25, std::min(niceness, 19))));
+}
+
+// Looks at `done` every `stepMs` milliseconds for at most `seconds`, stretched by Patience(); true
+// when it came true.
+template <typename F>
+bool WaitFor(int seconds, int stepMs, F done) {
+  for (int i = 0; i < seconds * (1000 / stepMs) * Patience(); ++i) {
+    if (done()) return true;
+    usleep(static_cast<useconds_t>(stepMs) * 1000);
+  }
+  return done();
 }
 
 }  // namespace t4::test
