@@ -128,7 +128,8 @@ const std::string& MeadowClearedSlot() {
 // Plays the start of the meadow's key stream: the hero shoots and walks on from his start.
 void PlaySomeOfTheMeadow(MenuDriver& d, int frames) {
   const std::vector<KeyFrame> keys = KeysFromScript(MEADOW_1);
-  for (int i = 0; i < frames; ++i) d.Frame(keys.at(static_cast<size_t>(i)).dir, keys.at(static_cast<size_t>(i)).buttons);
+  for (int i = 0; i < frames; ++i)
+    d.Frame(keys.at(static_cast<size_t>(i)).dir, keys.at(static_cast<size_t>(i)).buttons);
 }
 
 // Space for one frame, as a player taps it.
@@ -143,7 +144,7 @@ enum class Leads { BACK_TO_PLAY, STAGE_AGAIN, WORLD_MAP, TITLE };
 TEST(DemoPause, SpaceOpensThePauseMenuAndEachItemDoesWhatItSays) {
   struct Case {
     const char* name;
-    int16_t arrow;   // pressed `presses` times from the row the menu opens on ("つづける")
+    int16_t arrow;  // pressed `presses` times from the row the menu opens on ("つづける")
     int presses;
     int row;         // the row chosen
     int16_t button;  // the key that chooses
