@@ -87,28 +87,23 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 // The first story slot of a player who has cleared the meadow's two stages: the slot file that the
-// auto-save wrote on the way back to the map. Played once for every test that needs it.
-const std::string& MeadowClearedSlot() {
-  static const std::string slot = [] {
-    MenuDriver d(SCENE_TITLE);
-    EXPECT_TRUE(NewGameToTheMeadow(d));
-    EXPECT_GT(PlayToClear(d, MEADOW_1), 0);
-    LeaveClearDisplay(d);
-    EXPECT_TRUE(d.RunUntilScene(SCENE_PLAY, PLAY_PLAY, 400));
-    EXPECT_GT(PlayToClear(d, MEADOW_2), 0);
-    LeaveClearDisplay(d);
-    EXPECT_TRUE(d.RunUntilScene(SCENE_WORLDMAP, MAP_WALK, 200));
-    EXPECT_EQ(g_SaveData.WorldFlag(MEADOW_WORLD), 1);
-    return ReadFile(d.ProjectDir() / "user_data/story/Story01.dat");
-  }();
-  return slot;
+// auto-save wrote on the way back to the map.
+std::string MeadowClearedSlot() {
+  MenuDriver d(SCENE_TITLE);
+  EXPECT_TRUE(NewGameToTheMeadow(d));
+  EXPECT_GT(PlayToClear(d, MEADOW_1), 0);
+  LeaveClearDisplay(d);
+  EXPECT_TRUE(d.RunUntilScene(SCENE_PLAY, PLAY_PLAY, 400));
+  EXPECT_GT(PlayToClear(d, MEADOW_2), 0);
+  LeaveClearDisplay(d);
+  EXPECT_TRUE(d.RunUntilScene(SCENE_WORLDMAP, MAP_WALK, 200));
+  EXPECT_EQ(g_SaveData.WorldFlag(MEADOW_WORLD), 1);
+  return ReadFile(d.ProjectDir() / "user_data/story/Story01.dat");
 }
 
-// Continues from the cleared slot and goes into the meadow again: the walker stands on it, button 1
-// asks, "yes" plays it.
-::testing::AssertionResult ContinueIntoTheClearedMeadow(MenuDriver& d) {
-  const std::string& slot = MeadowClearedSlot();
-  if (slot.empty()) return ::testing::AssertionFailure() << "no slot with the meadow cleared";
+// Continues from `slot` (the meadow cleared) and goes into the meadow again: the walker stands on
+// it, button 1 asks, "yes" plays it.
+::testing::AssertionResult ContinueIntoTheClearedMeadow(MenuDriver& d, const std::string& slot) {
   std::filesystem::create_directories(d.ProjectDir() / "user_data/story");
   std::ofstream(d.ProjectDir() / "user_data/story/Story01.dat", std::ios::binary) << slot;
   if (!d.RunUntilState(TITLE_MENU)) return ::testing::AssertionFailure() << "no title menu";
@@ -157,11 +152,14 @@ TEST(DemoPause, SpaceOpensThePauseMenuAndEachItemDoesWhatItSays) {
       {"back to the map", INPUT_DOWN, 2, 3, MENU_BUTTON_1, 1, Leads::WORLD_MAP},
       {"X closes the menu whatever the row", INPUT_DOWN, 1, 2, MENU_BUTTON_2, 2, Leads::BACK_TO_PLAY},
   };
+  // Made before any case's driver: one driver runs at a time.
+  const std::string slot = MeadowClearedSlot();
+  ASSERT_FALSE(slot.empty()) << "no slot with the meadow cleared";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MenuDriver d(SCENE_TITLE);
     RecordedText text;
-    ASSERT_TRUE(ContinueIntoTheClearedMeadow(d));
+    ASSERT_TRUE(ContinueIntoTheClearedMeadow(d, slot));
     ASSERT_EQ(g_Stage.m_strPath, "data\\stg4\\demo1-1.stg4_001");
     const double startX = d.Harness().Hero().m_dX;
     const int32_t lives = g_SaveData.m_nLives;
