@@ -192,8 +192,11 @@ TEST(DemoPause, SpaceOpensThePauseMenuAndEachItemDoesWhatItSays) {
         // The very play that was paused: nothing of it moved, and it goes on from there.
         ASSERT_EQ(d.State(), PLAY_PLAY);
         EXPECT_EQ(d.Harness().Digest(), beforePause);
-        d.Frame(INPUT_RIGHT, 0);
+        // The key that chose is still down on the next frame: play holds it back (no jump, no
+        // shot) until it is let go.
+        d.Frame(INPUT_RIGHT, c.button);
         EXPECT_EQ(d.Harness().Scene().m_nPlayFrame, 101);
+        EXPECT_EQ(g_Input.At(0).m_sButton, 0);
         break;
       case Leads::STAGE_AGAIN:
         // The same stage from its start, the captions first, without a life lost.
