@@ -24,6 +24,7 @@
 #include "stage/input.h"
 #include "stage/scene_play.h"
 #include "stage/stage_globals.h"
+#include "support/rendered_text.h"
 
 namespace t4::test {
 namespace {
@@ -53,15 +54,7 @@ class RecordedText {
   RecordedText& operator=(const RecordedText&) = delete;
 
   // The text rendered since the last call, as Shift-JIS bytes.
-  std::string Take() {
-    std::string text;
-    for (auto code : m_Faces.rendered) {
-      if (code > 255) text += static_cast<char>(code >> 8);
-      text += static_cast<char>(code & 255);
-    }
-    m_Faces.rendered.clear();
-    return text;
-  }
+  std::string Take() { return TakeRendered(m_Faces); }
 
  private:
   platform::text::FixedMetricRasterizer m_Faces;
