@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
   system.m_SceneBgm.At(SCENE_BGM_CHALLENGE) = demo::BGM_MAP;
   // The title menu as a framed list of the project's captions (the demo has no menu-item picture).
   system.m_bPlainTitleMenu = 0;
+  // Space pauses a stage: the pause menu is the player's way out of a stage other than Escape.
+  system.m_bSpacePause = 1;
   // Three challenge stages, all open from the start; the list keeps each one's best.
   system.m_nChallengeCount = 3;
   system.m_bAllChallengesOpen = 1;

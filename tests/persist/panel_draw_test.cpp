@@ -6,6 +6,7 @@
 
 #include "data/stage_file.h"
 #include "support/draw_fixture.h"
+#include "support/rendered_text.h"
 #include "persist/panel_font.h"
 #include "persist/ranking.h"
 #include "persist/save_data.h"
@@ -56,15 +57,7 @@ class PanelDrawTest : public DrawTest {
     return -1;
   }
   // Everything the face rendered since the last call, as Shift-JIS bytes.
-  std::string Rendered() {
-    std::string out;
-    for (auto code : faces.rendered) {
-      if (code > 255) out += static_cast<char>(code >> 8);
-      out += static_cast<char>(code & 255);
-    }
-    faces.rendered.clear();
-    return out;
-  }
+  std::string Rendered() { return TakeRendered(faces); }
   void Clear() { DDClear(&BackBuffer, lpDTCon ? 0xFF000000 : 0); }
 
   t4::platform::text::FixedMetricRasterizer faces;

@@ -42,7 +42,7 @@ std::vector<Play> MakePlays() {
   std::vector<Play> plays;
   {
     // Falls into the spikes, starts again, pauses and plays on with scattered shots.
-    Play p{"demo1-1_retry", "data\\stg4\\demo1-1.stg4", 1000, &ScatterShots, true, {}};
+    Play p{"demo1-1_retry", "data\\stg4\\demo1-1.stg4", 1000, &ScatterShots, {}};
     RunAndGun(p.steps, 2, RIGHT);
     p.steps.push_back(UntilRetry(600, RIGHT));
     p.steps.push_back(Save("demo1-1_fall", true));
@@ -58,7 +58,7 @@ std::vector<Play> MakePlays() {
   }
   {
     // Back and forth on the first stretch of ground, before its spikes.
-    Play p{"demo1-2", "data\\stg4\\demo1-2.stg4", 4321, nullptr, false, {}};
+    Play p{"demo1-2", "data\\stg4\\demo1-2.stg4", 4321, nullptr, {}};
     for (int i = 0; i < 6; ++i) {
       RunAndGun(p.steps, 1, RIGHT);
       RunAndGun(p.steps, 1, LEFT);
@@ -68,7 +68,7 @@ std::vector<Play> MakePlays() {
   }
   {
     // Over the bricks in the cave and back.
-    Play p{"demo2-1", "data\\stg4\\demo2-1.stg4", 4321, nullptr, false, {}};
+    Play p{"demo2-1", "data\\stg4\\demo2-1.stg4", 4321, nullptr, {}};
     RunAndGun(p.steps, 3, RIGHT);
     for (int i = 0; i < 4; ++i) {
       RunAndGun(p.steps, 1, LEFT);
@@ -79,7 +79,7 @@ std::vector<Play> MakePlays() {
   }
   {
     // The coin meadow from start to star: two jumps over spikes, shooting the slimes on the way.
-    Play p{"c01-1", "data\\stg4\\c01-1.stg4", 2500, nullptr, false, {}};
+    Play p{"c01-1", "data\\stg4\\c01-1.stg4", 2500, nullptr, {}};
     Shoot(p.steps, 10, RIGHT);
     p.steps.push_back(Hold(30, RIGHT, JUMP));
     p.steps.push_back(Hold(20, RIGHT));
@@ -97,7 +97,7 @@ std::vector<Play> MakePlays() {
   }
   {
     // The boss hall: into the middle, then shooting while the boss speaks, paces, hops and throws.
-    Play p{"c03-1", "data\\stg4\\c03-1.stg4", 7777, nullptr, false, {}};
+    Play p{"c03-1", "data\\stg4\\c03-1.stg4", 7777, nullptr, {}};
     Shoot(p.steps, 13, RIGHT);
     Shoot(p.steps, 30, 0);
     p.steps.push_back(Save("c03-1"));
@@ -105,7 +105,7 @@ std::vector<Play> MakePlays() {
   }
   {
     // The garden over the clouds: past the signpost to the lift, onto it and over the spikes.
-    Play p{"demo3-1", "data\\stg4\\demo3-1.stg4", 31337, nullptr, false, {}};
+    Play p{"demo3-1", "data\\stg4\\demo3-1.stg4", 31337, nullptr, {}};
     Shoot(p.steps, 7, RIGHT);
     p.steps.push_back(Hold(210, 0));
     p.steps.push_back(Hold(14, RIGHT));
@@ -118,7 +118,7 @@ std::vector<Play> MakePlays() {
   }
   {
     // The castle: past its signpost to the edge before the lift and back, shooting at the slime.
-    Play p{"demo4-1", "data\\stg4\\demo4-1.stg4", 4004, nullptr, false, {}};
+    Play p{"demo4-1", "data\\stg4\\demo4-1.stg4", 4004, nullptr, {}};
     Shoot(p.steps, 9, RIGHT);
     Shoot(p.steps, 6, LEFT);
     Shoot(p.steps, 10, 0);

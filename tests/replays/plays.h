@@ -45,9 +45,6 @@ struct Play {
   uint32_t clock = 1000;
   // Changes the loaded stage before the play (the replay file keeps the changed stage); may be null.
   void (*patch)(cStage&) = nullptr;
-  // The pause key on, as a project turns it on in its System.dat (the demo's leaves it off). Only
-  // the recording needs it: a replay holds no pause.
-  bool pauseKey = false;
   std::vector<Step> steps;
   // Recorded again by every test run, to prove that its replays play back as it was played: the
   // plays whose recording goes through more than keys in play (the pause menu, a death and its

@@ -12,7 +12,6 @@
 #include "gfx/dd.h"
 #include "gfx/image_slots.h"
 #include "persist/replay.h"
-#include "persist/system_data.h"
 #include "platform/random.h"
 #include "platform/window/input_devices.h"
 #include "stage/chara.h"
@@ -167,7 +166,6 @@ std::string RecordSteps(const Play& play, const fs::path& dir, std::vector<Saved
   StageHarness h(play.clock);
   MainWindowRequests requests(h);
   if (!UseProjectPalette()) return "cannot set the demo's palette up";
-  if (play.pauseKey) g_SystemData.m_bSpacePause = 1;
   fs::create_directories(h.ProjectDir() / "user_data" / "rpl4");
   if (!h.StartFile(play.stage)) return "cannot load " + play.stage;
   if (play.patch) {
