@@ -44,7 +44,6 @@ SOUNDTABLE g_lpSoundTable;
 
 // A WAV file larger than any sound buffer can be (plus room for its chunks) is read only that far.
 constexpr size_t WAVE_FILE_READ_LIMIT = t4::platform::MAX_BUFFER_BYTES + 0x10000;
-constexpr uint32_t MIN_FORMAT_BYTES = 16;
 
 bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes) {
   FILE* fp = t4::platform::OpenFile(lpFile ? lpFile : "", "rb");
@@ -64,6 +63,8 @@ bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes) {
   std::fclose(fp);
   return true;
 }
+
+void LogCut(const char* lpFile) { WriteReportLogAndDebugLog("Wav %s Init ファイルが途中で切れている", lpFile); }
 
 void ReleaseSoundLocked(DSSOUNDDATA* lpSound) {
   if (!g_lpMixer || !lpSound || lpSound->Buffers.empty()) return;
@@ -120,6 +121,7 @@ bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
       return false;
     case WavStatus::FormatTooLarge:
     case WavStatus::FormatCut:
+    case WavStatus::Unplayable:
       WriteReportLogAndDebugLog(
           "%s の読み込みに失敗しました…\n対応していない形式か、不正なwavファイルです。\n"
           "本ソフトではPCM形式のみ再生できます。",
@@ -130,9 +132,14 @@ bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
           "%s の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。", lpFile);
       return false;
     case WavStatus::NoFormat:
-    case WavStatus::NoData:
-    case WavStatus::EmptyData: return false;
+    case WavStatus::NoData: return false;
+    case WavStatus::EmptyData:
+      // A cut that left not one whole frame: the author learns why the sound is refused.
+      if (wav.cut) LogCut(lpFile);
+      return false;
   }
+  // A cut sound plays what the file holds; said once, as the sound is loaded once.
+  if (wav.cut) LogCut(lpFile);
   lpWave->Format = wav.format;
   lpWave->nFormatBytes = wav.formatBytes;
   lpWave->Samples = std::move(wav.samples);
@@ -153,10 +160,8 @@ bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile) {
     WriteReportLogAndDebugLog("%s の読み込みに失敗しました！", lpFile);
     return false;
   }
-  // The mixer refuses formats it cannot play (bad channel count, bits, rate or block align);
-  // a "fmt " chunk too short to hold a whole format is refused the same way.
-  SOUNDBUFFER buffer = 0;
-  if (wave.nFormatBytes >= MIN_FORMAT_BYTES) buffer = g_lpMixer->CreateBuffer(wave.Format, wave.Samples);
+  // The reader has refused every format the mixer cannot play, so what fails here is memory or size.
+  SOUNDBUFFER buffer = g_lpMixer->CreateBuffer(wave.Format, wave.Samples);
   DS_FreeWave(&wave);
   if (buffer == 0) {
     std::string text;

@@ -2,6 +2,8 @@
 // message and without reading past the file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "sound_fixture.h"
 
 namespace {
@@ -12,7 +14,7 @@ using t4::test::Pcm16;
 using t4::test::Pcm8;
 using t4::test::WavSpec;
 
-enum Message { NOT_RIFF, NOT_SUPPORTED, NOT_PCM };
+enum Message { NOT_RIFF, NOT_SUPPORTED, NOT_PCM, CUT, FAILED };
 
 std::string Text(Message m, const std::string& file) {
   switch (m) {
@@ -23,6 +25,8 @@ std::string Text(Message m, const std::string& file) {
              "きます。\n";
     case NOT_PCM:
       return file + " の読み込みに失敗しました…\nPCM形式以外の形式です。\n本ソフトではPCM形式のみ再生できます。\n";
+    case CUT: return "Wav " + file + " Init ファイルが途中で切れている\n";
+    case FAILED: return file + " の読み込みに失敗しました！\n";
   }
   return {};
 }
@@ -48,7 +52,7 @@ TEST_F(WavReadTest, LoadsValidFormsAndRefusesDamagedOnesWithTheirMessage) {
     std::string bytes;
     bool ok;
     size_t sampleBytes;          // when ok
-    std::vector<Message> lines;  // before the final "読み込みに失敗しました！" line when refused
+    std::vector<Message> lines;  // what reading writes; a refused file then gets "読み込みに失敗しました！"
   };
   const std::string pcm8 = Pcm8({128, 200, 50, 128});
   const std::string wav = MakeWav(Spec(pcm8));
@@ -74,9 +78,11 @@ TEST_F(WavReadTest, LoadsValidFormsAndRefusesDamagedOnesWithTheirMessage) {
        true,
        4,
        {}},
-      // A data size beyond the file keeps what is there, in whole frames.
-      {"truncated.wav", MakeWav(Spec(pcm8, [](WavSpec& s) { s.declaredDataBytes = 1000; })), true, 4, {}},
-      {"forged_size.wav", MakeWav(Spec(pcm8, [](WavSpec& s) { s.declaredDataBytes = 0xFFFFFFF0; })), true, 4, {}},
+      // A data size beyond the file keeps what is there, in whole frames, and says the file is cut.
+      {"truncated.wav", MakeWav(Spec(pcm8, [](WavSpec& s) { s.declaredDataBytes = 1000; })), true, 4, {CUT}},
+      {"forged_size.wav", MakeWav(Spec(pcm8, [](WavSpec& s) { s.declaredDataBytes = 0xFFFFFFF0; })), true, 4, {CUT}},
+      // The size a chunk declares is all there; only the pad byte after it is missing.
+      {"odd_data_without_pad.wav", MakeWav(Spec(Pcm8({1, 2, 3}))).substr(0, 47), true, 3, {}},
       {"partial_frame.wav",
        MakeWav(Spec(Pcm16({1, 2, 3}),
                     [](WavSpec& s) {
@@ -86,7 +92,7 @@ TEST_F(WavReadTest, LoadsValidFormsAndRefusesDamagedOnesWithTheirMessage) {
                     })),
        true,
        4,
-       {}},
+       {CUT}},
       {"empty_file.wav", "", false, 0, {NOT_RIFF}},
       {"not_riff.wav", "RIFX" + wav.substr(4), false, 0, {NOT_RIFF}},
       {"not_wave.wav", wav.substr(0, 8) + "AVI " + wav.substr(12), false, 0, {NOT_RIFF}},
@@ -105,29 +111,26 @@ TEST_F(WavReadTest, LoadsValidFormsAndRefusesDamagedOnesWithTheirMessage) {
                     })),
        false,
        0,
-       {}},
+       {CUT}},
   };
   StartSound();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string before = ReportLog();
     const std::string file = Wave(c.name, c.bytes);
+    std::string read;
+    for (const Message m : c.lines) read += Text(m, file);
+    std::string before = ReportLog();
     DSWAVEDATA wave;
     EXPECT_EQ(DS_ReadWave(file.c_str(), &wave), c.ok);
     if (c.ok) {
       EXPECT_EQ(wave.Samples.size(), c.sampleBytes);
     }
+    EXPECT_EQ(ReportLog().substr(before.size()), read);
+    before = ReportLog();
     SOUNDBUFFER buffer = 0;
     EXPECT_EQ(DS_CreateBuffer(&buffer, file.c_str()), c.ok);
     EXPECT_EQ(buffer != 0, c.ok);
-    std::string expected;
-    if (!c.ok) {
-      // DS_ReadWave wrote its line once above and once inside DS_CreateBuffer.
-      for (const Message m : c.lines) expected += Text(m, file);
-      for (const Message m : c.lines) expected += Text(m, file);
-      expected += file + " の読み込みに失敗しました！\n";
-    }
-    EXPECT_EQ(ReportLog().substr(before.size()), expected);
+    EXPECT_EQ(ReportLog().substr(before.size()), c.ok ? read : read + Text(FAILED, file));
   }
 }
 
@@ -138,28 +141,90 @@ TEST_F(WavReadTest, MissingFileWritesOnlyTheLoadFailure) {
   EXPECT_EQ(ReportLog(), "wave\\none.wav の読み込みに失敗しました！\n");
 }
 
-TEST_F(WavReadTest, FormatsTheMixerCannotPlayLeaveTheSoundUnplayable) {
-  // Readable files whose format would make a player divide by zero or read past the samples.
-  const std::string pcm = Pcm8(std::vector<int>(16, 200));
-  const WavSpec bad[] = {
-      Spec(pcm, [](WavSpec& s) { s.channels = 0; }),   Spec(pcm, [](WavSpec& s) { s.channels = 3; }),
-      Spec(pcm, [](WavSpec& s) { s.bits = 12; }),      Spec(pcm, [](WavSpec& s) { s.rate = 0; }),
-      Spec(pcm, [](WavSpec& s) { s.blockAlign = 0; }), Spec(pcm, [](WavSpec& s) { s.blockAlign = 3; }),
-      Spec(pcm, [](WavSpec& s) { s.fmtBytes = 14; }),
+TEST_F(WavReadTest, SoundsThatCannotPlaySaySoAndACutOneSaysSoOnceAndPlaysWhatItHas) {
+  // Loaded as start-up loads them, two buffers each, then played once. The refused formats would
+  // make a player divide by zero, read past the samples or play noise; the mixer converts none of them.
+  const std::string pcm = Pcm8({200, 60, 90, 220, 30, 100});
+  struct Case {
+    const char* name;
+    WavSpec spec;
+    std::vector<Message> lines;
+    std::vector<uint8_t> heard;  // the first output frames of the primary format (22050 Hz, 8-bit, mono)
+  };
+  const std::vector<uint8_t> silence(8, 128);
+  const Case cases[] = {
+      {"whole.wav", Spec(pcm), {}, {200, 60, 90, 220, 30, 100, 128, 128}},
+      {"cut.wav",
+       Spec(pcm, [](WavSpec& s) { s.declaredDataBytes = 1000; }),
+       {CUT},
+       {200, 60, 90, 220, 30, 100, 128, 128}},
+      {"cut_riff_too.wav",
+       Spec(pcm,
+            [](WavSpec& s) {
+              s.declaredDataBytes = 0x10000;
+              s.declaredRiffBytes = 0x10024;
+            }),
+       {CUT},
+       {200, 60, 90, 220, 30, 100, 128, 128}},
+      {"cut_before_a_frame.wav",
+       Spec(Pcm16({7}),
+            [](WavSpec& s) {
+              s.bits = 16;
+              s.channels = 2;
+              s.declaredDataBytes = 400;
+            }),
+       {CUT, FAILED},
+       silence},
+      {"no_channels.wav", Spec(pcm, [](WavSpec& s) { s.channels = 0; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"three_channels.wav", Spec(pcm, [](WavSpec& s) { s.channels = 3; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"no_rate.wav", Spec(pcm, [](WavSpec& s) { s.rate = 0; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"no_bits.wav", Spec(pcm, [](WavSpec& s) { s.bits = 0; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"seven_bits.wav",
+       Spec(pcm,
+            [](WavSpec& s) {
+              s.bits = 7;
+              s.blockAlign = 1;
+            }),
+       {NOT_SUPPORTED, FAILED},
+       silence},
+      {"twelve_bits.wav", Spec(pcm, [](WavSpec& s) { s.bits = 12; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"twenty_four_bits.wav", Spec(pcm, [](WavSpec& s) { s.bits = 24; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"block_align_0.wav", Spec(pcm, [](WavSpec& s) { s.blockAlign = 0; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"block_align_3.wav", Spec(pcm, [](WavSpec& s) { s.blockAlign = 3; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"fmt_8_bytes.wav", Spec(pcm, [](WavSpec& s) { s.fmtBytes = 8; }), {NOT_SUPPORTED, FAILED}, silence},
+      {"fmt_14_bytes.wav", Spec(pcm, [](WavSpec& s) { s.fmtBytes = 14; }), {NOT_SUPPORTED, FAILED}, silence},
+      // Refused for its format even though its data is cut as well: one reason is enough.
+      {"three_channels_cut.wav",
+       Spec(pcm,
+            [](WavSpec& s) {
+              s.channels = 3;
+              s.declaredDataBytes = 1000;
+            }),
+       {NOT_SUPPORTED, FAILED},
+       silence},
   };
   StartSound();
-  int n = 0;
-  for (const WavSpec& spec : bad) {
-    SCOPED_TRACE(n);
-    const std::string file = Wave("bad" + std::to_string(n++) + ".wav", MakeWav(spec));
-    DSSOUNDDATA sound;
-    EXPECT_FALSE(DS_CreateSound(&sound, file.c_str(), 2, 0));
-    EXPECT_TRUE(sound.Buffers.empty());
-    DS_Play(&sound, 0);
-    DS_ReleaseSound(&sound);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Wave(c.name, MakeWav(c.spec));
+    // The program's own lists: the layer keeps the lists it loaded until it is released.
+    cSafeVector<DSSOUNDDATA>& sounds = g_SoundList;
+    cSafeVector<DSSOUNDINFO>& infos = g_SoundInfoList;
+    sounds.assign(1, DSSOUNDDATA{});
+    infos.assign(1, DSSOUNDINFO{});
+    std::snprintf(infos[0].szFile, MAX_PATH, "%s", file.c_str());
+    infos[0].nBufferCount = 2;
+    const std::string before = ReportLog();
+    DS_LoadSounds(sounds, infos, 0);
+    std::string expected;
+    for (const Message m : c.lines) expected += Text(m, file);
+    EXPECT_EQ(ReportLog().substr(before.size()), expected);
+    const bool loads = c.heard != silence;
+    EXPECT_EQ(sounds[0].Buffers.size(), loads ? 2u : 0u);
+    DS_Play(&sounds[0], 0);
+    EXPECT_EQ(Render(c.heard.size()), c.heard);
+    DS_ReleaseSound(&sounds[0]);
   }
-  EXPECT_EQ(ReportLog(), "");
-  EXPECT_EQ(Render(8), std::vector<uint8_t>(8, 128));
 }
 
 }  // namespace

@@ -85,6 +85,12 @@ WavData ParseWav(std::span<const uint8_t> file) {
     out.status = WavStatus::NotPcm;
     return out;
   }
+  // Checked before the samples are cut into frames: the block align is only trusted once it
+  // matches the channels and bits.
+  if (fmt->declaredSize < WAV_MIN_FORMAT_BYTES || !IsPlayablePcmFormat(out.format)) {
+    out.status = WavStatus::Unplayable;
+    return out;
+  }
   auto data = FindChunk(file, fmt->nextOffset, riffEnd, "data", nullptr);
   if (!data || data->declaredSize == 0) {
     out.status = WavStatus::NoData;
@@ -92,8 +98,10 @@ WavData ParseWav(std::span<const uint8_t> file) {
   }
   // A declared size beyond the file keeps only what is there, in whole sample frames, so a
   // truncated or forged file never plays memory it does not have.
-  size_t bytes = std::min<size_t>(data->declaredSize, file.size() - data->bodyOffset);
-  if (out.format.nBlockAlign > 0) bytes -= bytes % out.format.nBlockAlign;
+  const size_t present = file.size() - data->bodyOffset;
+  out.cut = data->declaredSize > present;
+  size_t bytes = std::min<size_t>(data->declaredSize, present);
+  bytes -= bytes % out.format.nBlockAlign;
   if (bytes == 0) {
     out.status = WavStatus::EmptyData;
     return out;

@@ -18,6 +18,7 @@ enum class WavStatus {
   FormatTooLarge,  // a "fmt " chunk of more than 18 bytes (extensible formats)
   FormatCut,       // the "fmt " chunk holds fewer bytes than it declares
   NotPcm,          // a format tag other than PCM
+  Unplayable,      // PCM the mixer cannot play: see IsPlayablePcmFormat, or a "fmt " chunk under 16 bytes
   NoData,          // no "data" chunk after "fmt ", or one of size 0
   EmptyData,       // a "data" chunk with no complete sample frame in the file
 };
@@ -27,10 +28,13 @@ struct WavData {
   WAVEFORMATEX format;           // the bytes of the "fmt " chunk; fields it does not hold stay 0
   uint32_t formatBytes = 0;      // the declared size of the "fmt " chunk
   std::vector<uint8_t> samples;  // the "data" bytes present in the file, whole frames only
+  bool cut = false;              // the "data" chunk declares more bytes than the file holds
 };
 
-// The largest "fmt " chunk that is read into the format record.
+// The largest "fmt " chunk that is read into the format record, and the smallest that holds a
+// whole PCM format (18 adds the size of an extension that PCM does not have).
 constexpr uint32_t WAV_MAX_FORMAT_BYTES = 18;
+constexpr uint32_t WAV_MIN_FORMAT_BYTES = 16;
 
 WavData ParseWav(std::span<const uint8_t> file);
 
