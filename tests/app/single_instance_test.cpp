@@ -234,7 +234,7 @@ class SingleInstance : public ProgramRun {
 TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   // A file of the player's that something planted at the lock path leads to.
   const std::string precious = "the player's own file, 28 b\n";
-  const std::string target = project.WriteFile("precious.txt", precious).string();
+  const std::string target = (project.Path() / "precious.txt").string();
   const std::string lockPath = t4::platform::InstanceLock("ゲーム", project.Path().string()).Path();
   std::ofstream(project.Path() / "in-the-way") << "x";
   struct Case {
@@ -251,6 +251,7 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(lockPath);
+    std::ofstream(target, std::ios::trunc) << precious;
     c.plant();
     EXPECT_EQ(Run("--headless --frames 5", c.env), 1);
     EXPECT_NE(Stderr().find("cannot create the single-instance lock"), std::string::npos) << Stderr();
@@ -278,6 +279,51 @@ TEST_F(SingleInstance, AStoppedCopyIsNotAskedToCloseAndPlaysOnWhenContinued) {
   EXPECT_EQ(Named(), stopped.pid);
   kill(stopped.pid, SIGTERM);
   EXPECT_EQ(Finish(stopped, 60), 0) << stopped.output;
+}
+
+TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
+  // The running copy's window thread is held by this test, as a busy machine or a long save would
+  // hold it, for longer than the asking copy waits for a copy to be named and asked.
+  Copy& slow = Start({}, false, true);
+  int status = 0;
+  ASSERT_EQ(waitpid(slow.pid, &status, 0), slow.pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_TRACE) GTEST_SKIP() << CANNOT_TRACE_TEXT;
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  ptrace(PTRACE_SETOPTIONS, slow.pid, nullptr, PTRACE_O_EXITKILL);
+  // Runs the copy on, passing on the signals it gets, until `done` or its end. A stopped copy is
+  // run on only once its stop was seen, so that no stop goes unseen.
+  int pass = 0;
+  bool running = false;
+  auto runUntil = [&](auto done) {
+    return WaitFor(60, [&] {
+      if (!running) running = ptrace(PTRACE_CONT, slow.pid, nullptr, pass) == 0;
+      const pid_t got = waitpid(slow.pid, &status, WNOHANG);
+      if (got == slow.pid && WIFSTOPPED(status)) {
+        pass = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+        running = false;
+        return done(true);
+      }
+      return got == slow.pid || done(false);
+    });
+  };
+  ASSERT_TRUE(runUntil([&](bool) { return Named() == slow.pid; })) << "the copy named itself in no lock";
+  // Its window thread alone stops, held by this test: the signal watcher still takes requests.
+  ASSERT_EQ(syscall(SYS_tgkill, slow.pid, slow.pid, SIGSTOP), 0);
+  ASSERT_TRUE(runUntil([&](bool stopped) { return stopped && WSTOPSIG(status) == SIGSTOP; }))
+      << "the window thread did not stop";
+  Copy& next = Start({}, false);
+  // Well past the asking copy's wait before asking; the request waits in the window's queue.
+  ASSERT_TRUE(WaitFor(60, [&] { return Pending(slow.pid, SIGTERM) || !Alive(next); }));
+  usleep(7000000);
+  EXPECT_TRUE(Alive(next)) << "the asking copy gave up on a copy that was closing\n" << next.output;
+  // The window thread goes on without the stop, and closes.
+  ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
+  EXPECT_EQ(Finish(slow, 60), 0) << slow.output;
+  EXPECT_TRUE(WaitFor(60, [&] { return Named() == next.pid; })) << "the asking copy did not take the place\n"
+                                                                << next.output;
+  EXPECT_TRUE(Alive(next)) << next.output;
+  kill(next.pid, SIGTERM);
+  EXPECT_EQ(Finish(next, 60), 0) << next.output;
 }
 
 TEST_F(SingleInstance, AProcessThatIsNotACopyIsNeverSignalled) {
