@@ -277,7 +277,8 @@ TEST_F(SingleInstance, AStoppedCopyIsNotAskedToCloseAndPlaysOnWhenContinued) {
   // It plays on, and still closes in order when asked.
   EXPECT_TRUE(Alive(stopped));
   EXPECT_EQ(Named(), stopped.pid);
-  kill(stopped.pid, SIGTERM);
+  // (A copy that ended has no id left: a signal to id 0 would reach this test's whole group.)
+  if (stopped.pid > 0) kill(stopped.pid, SIGTERM);
   EXPECT_EQ(Finish(stopped, 60), 0) << stopped.output;
 }
 
@@ -312,8 +313,10 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   ASSERT_TRUE(runUntil([&](bool stopped) { return stopped && WSTOPSIG(status) == SIGSTOP; }))
       << "the window thread did not stop";
   Copy& next = Start({}, false);
-  // Well past the asking copy's wait before asking; the request waits in the window's queue.
-  ASSERT_TRUE(WaitFor(60, [&] { return Pending(slow.pid, SIGTERM) || !Alive(next); }));
+  // The asking copy answers Yes to its question and asks; held well past its wait for a copy to
+  // be named and asked (5 s), the running copy still has the request in its window's queue.
+  ASSERT_TRUE(
+      WaitFor(60, [&] { return !Alive(next) || next.output.find(Echoed("既に起動しています")) != std::string::npos; }));
   usleep(7000000);
   EXPECT_TRUE(Alive(next)) << "the asking copy gave up on a copy that was closing\n" << next.output;
   // The window thread goes on without the stop, and closes.
@@ -322,7 +325,7 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   EXPECT_TRUE(WaitFor(60, [&] { return Named() == next.pid; })) << "the asking copy did not take the place\n"
                                                                 << next.output;
   EXPECT_TRUE(Alive(next)) << next.output;
-  kill(next.pid, SIGTERM);
+  if (next.pid > 0) kill(next.pid, SIGTERM);
   EXPECT_EQ(Finish(next, 60), 0) << next.output;
 }
 
