@@ -33,7 +33,7 @@ class InstanceLock {
   bool AcquireWithin(int timeoutMs);
   enum class Takeover {
     Taken,           // this copy holds the lock now
-    CannotAsk,       // the holder may not be signalled (another user's process)
+    CannotAsk,       // the holder may not be signalled (a copy run by another user)
     NotThisProgram,  // the process named in the lock is not a copy of this program: not asked
     Stopped,         // the holder is stopped (AskedProcessId() says whether it was asked first)
     NotClosed,       // the holder named no process in time, or did not end in time once asked
