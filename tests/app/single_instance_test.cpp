@@ -67,7 +67,7 @@ class SingleInstance : public ProgramRun {
       fcntl(err[1], F_SETFL, 0);
     }
     const std::string dir = project.Path().string();
-    std::vector<std::string> args = {T4_PROGRAM, "--headless"};
+    std::vector<std::string> args = {m_program, "--headless"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(dir);
     copy->pid = fork();
@@ -228,6 +228,8 @@ class SingleInstance : public ProgramRun {
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
   }
   int Named() { return t4::platform::InstanceLock("ゲーム", project.Path().string()).RunningProcessId(); }
+  // The program file the copies are started from.
+  std::string m_program = T4_PROGRAM;
   std::vector<std::unique_ptr<Copy>> m_copies;
 };
 
@@ -351,6 +353,25 @@ TEST_F(SingleInstance, AProcessThatIsNotACopyIsNeverSignalled) {
   EXPECT_EQ(waitpid(bystander, nullptr, WNOHANG), 0) << "the bystander was signalled";
   kill(bystander, SIGKILL);
   waitpid(bystander, nullptr, 0);
+}
+
+TEST_F(SingleInstance, ACopyOfTheProgramFileReplacedSinceIsAskedToClose) {
+  // The player rebuilds or updates the program while a copy runs: the new file takes the old
+  // one's name, and the running copy runs a file that has no name any more.
+  const std::filesystem::path program = project.Path() / "bin" / "tarnwick4";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(T4_PROGRAM, program);
+  m_program = program.string();
+  Copy& old = Start({}, false);
+  ASSERT_TRUE(WaitFor(60, [&] { return Named() == old.pid; })) << "the first copy named itself in no lock";
+  std::filesystem::copy_file(T4_PROGRAM, program.string() + ".new");
+  std::filesystem::rename(program.string() + ".new", program);
+  Copy& rebuilt = Start({"--frames", "5"}, false);
+  // The new copy plays its frames only once the running one has closed.
+  ASSERT_EQ(Finish(rebuilt, 120), 0) << rebuilt.output;
+  EXPECT_EQ(Finish(old, 60), 0) << old.output;
+  EXPECT_NE(rebuilt.output.find(Echoed("既に起動しています")), std::string::npos) << rebuilt.output;
+  EXPECT_EQ(rebuilt.output.find(Echoed("プログラムの終了に失敗しました")), std::string::npos) << rebuilt.output;
 }
 
 TEST_F(SingleInstance, ARunningCopyThatNamedNoProcessIsNotJoined) {

@@ -130,11 +130,12 @@ TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
 }
 
 // Processes that hold the lock, or are named in it, while another copy takes it over. Each but the
-// bystander is a copy of this test program that holds the lock and names itself in it.
+// bystanders is a copy of this test program that holds the lock and names itself in it.
 class InstanceLockTakeover : public ::testing::Test {
  protected:
   enum class Holder {
     Bystander,  // another program, named in a lock the test holds
+    Replaced,   // the same, run from a file that was removed since
     Stopped,    // a copy stopped (SIGSTOP)
     Stubborn,   // a copy that does not close when asked
     Slow,       // a copy that closes long after it was asked
@@ -151,12 +152,21 @@ class InstanceLockTakeover : public ::testing::Test {
     // Closed by the bystander's start of its program, written by a copy that holds the lock.
     int ready[2];
     ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const std::string replaced = m_dir.Str() + "/sleep";
+    if (kind == Holder::Replaced) {
+      const fs::path sleep = fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep";
+      ASSERT_TRUE(fs::copy_file(sleep, replaced));
+    }
     m_pid = fork();
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
       close(ready[0]);
       if (kind == Holder::Bystander) {
         execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (kind == Holder::Replaced) {
+        execl(replaced.c_str(), "sleep", "600", static_cast<char*>(nullptr));
         _exit(127);
       }
       sigset_t term;
@@ -180,7 +190,8 @@ class InstanceLockTakeover : public ::testing::Test {
     char byte = 0;
     const ssize_t got = read(ready[0], &byte, 1);
     close(ready[0]);
-    if (kind == Holder::Bystander) {
+    if (kind == Holder::Replaced) fs::remove(replaced);
+    if (kind == Holder::Bystander || kind == Holder::Replaced) {
       ASSERT_EQ(got, 0) << "the bystander did not start";
       ASSERT_TRUE(m_held.TryAcquire());
       std::ofstream(m_held.Path(), std::ios::trunc) << m_pid << "\n";
@@ -231,6 +242,7 @@ TEST_F(InstanceLockTakeover, OnlyARunningCopyIsAskedAndOneThatRunsIsWaitedFor) {
   };
   const Case cases[] = {
       {"another program named in the lock", Holder::Bystander, closeMs, Takeover::NotThisProgram, false, false},
+      {"another program whose file was removed", Holder::Replaced, closeMs, Takeover::NotThisProgram, false, false},
       {"a stopped copy", Holder::Stopped, closeMs, Takeover::Stopped, false, false},
       {"a copy that does not close", Holder::Stubborn, 300, Takeover::NotClosed, true, false},
       {"a copy that closes slowly", Holder::Slow, closeMs, Takeover::Taken, true, true},

@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/clock.h"
@@ -85,6 +87,33 @@ bool SameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The path a process's program file was started from (`exeLink` is its /proc/<pid>/exe), empty
+// when unknown; `replaced` says whether that file has lost its name since.
+std::string ProgramPath(const std::string& exeLink, bool& replaced) {
+  constexpr std::string_view REPLACED = " (deleted)";
+  char link[PATH_MAX + REPLACED.size() + 1];
+  const ssize_t n = readlink(exeLink.c_str(), link, sizeof(link));
+  replaced = false;
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof(link)) return "";
+  std::string path(link, static_cast<size_t>(n));
+  replaced = path.ends_with(REPLACED);
+  if (replaced) path.resize(path.size() - REPLACED.size());
+  return path;
+}
+
+// Whether the process (`proc` is its /proc folder) runs this program: the same file, or a file
+// that lay at the same path and was replaced since, when the player rebuilt or updated the
+// program while a copy ran. Only a file that had this program's own path counts so: another
+// program's never does.
+bool RunsThisProgram(const std::string& proc) {
+  if (SameFile(proc + "/exe", "/proc/self/exe")) return true;
+  bool theirsReplaced = false;
+  bool oursReplaced = false;
+  const std::string theirs = ProgramPath(proc + "/exe", theirsReplaced);
+  const std::string ours = ProgramPath("/proc/self/exe", oursReplaced);
+  return (theirsReplaced || oursReplaced) && !theirs.empty() && theirs == ours;
+}
+
 // A process named by its id, held through a process descriptor where the system has them, so that
 // neither the close request nor the look at its end can reach a later process given the same id.
 class NamedProcess {
@@ -115,14 +144,14 @@ class NamedProcess {
     pollfd exited = {m_fd, POLLIN, 0};
     return poll(&exited, 1, waitMs) > 0;
   }
-  // What /proc shows of the process: whether it runs this program's file, and whether it is
+  // What /proc shows of the process: whether it runs this program, and whether it is
   // stopped (by SIGSTOP or from a terminal; a process held by a debugger is not). Read while the
   // process is held, and trusted only while it has not ended: the id cannot have been given to
   // another process in between.
   enum class Seen { ThisProgram, OtherProgram, Stopped, Ended };
   Seen Look() {
     const std::string proc = "/proc/" + std::to_string(m_pid);
-    const bool same = SameFile(proc + "/exe", "/proc/self/exe");
+    const bool same = RunsThisProgram(proc);
     std::string stat;
     std::getline(std::ifstream(proc + "/stat"), stat);
     // The state follows the command name in brackets, which may itself hold brackets.

@@ -5,7 +5,8 @@
 //
 // The folder may be one every local user can write to (/tmp): the lock is a plain file of this
 // user with no other name, opened without following a link, and nothing is ever written through
-// anything else. A second copy signals only a process that runs this same program file.
+// anything else. A second copy signals only a process that runs this same program file, or the
+// file that had its path before the program was rebuilt or updated.
 #pragma once
 
 #include <string>
