@@ -148,9 +148,9 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
     WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", lock.Path().c_str(),
                              lock.Problem().c_str());
     // A player who started the game from a menu sees no terminal.
-    const std::string text = "二重起動の確認に使うファイルを作成できません。\n" +
+    const std::string text = "二重起動の確認に使うファイルを作成できませんでした。\n" +
                              t4::platform::Utf8ToCp932Lossy(lock.Path()) + "\n起動を中止します。";
-    ErrorBox(text.c_str());
+    ShowMessageBox(text.c_str(), DOUBLE_START_CAPTION, MB_OK);
     return 1;
   }
   if (ShowMessageBox(

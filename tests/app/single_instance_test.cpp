@@ -259,7 +259,9 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
     EXPECT_NE(Stderr().find("cannot create the single-instance lock"), std::string::npos) << Stderr();
     EXPECT_NE(Log().find("cannot create the single-instance lock"), std::string::npos) << Log();
     // The box a player who started the game from a menu sees.
-    EXPECT_NE(Stderr().find(Echoed("二重起動の確認に使うファイルを作成できません。")), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find(Echoed("二重起動: 二重起動の確認に使うファイルを作成できませんでした。")),
+              std::string::npos)
+        << Stderr();
     EXPECT_EQ(Read("precious.txt"), precious);
   }
 }
