@@ -57,6 +57,8 @@ TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThrou
     const char* what;
     void (*plant)(const std::string& lockPath, const std::string& target, const std::string& missing);
     bool acquired;
+    // Only root can give a file to another user.
+    bool asRoot = false;
   };
   const Case cases[] = {
       {"symbolic link to a file",
@@ -75,11 +77,19 @@ TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThrou
       {"pipe",
        [](const std::string& l, const std::string&, const std::string&) { ASSERT_EQ(mkfifo(l.c_str(), 0600), 0); },
        false},
+      // Another user's file is neither read nor written, not even by root.
+      {"another user's file",
+       [](const std::string& l, const std::string&, const std::string&) {
+         std::ofstream(l) << "4242\n";
+         ASSERT_EQ(chown(l.c_str(), 65534, 65534), 0);
+       },
+       false, true},
       // A lock left by an earlier copy, with its id: the lock, and the id goes.
       {"plain file", [](const std::string& l, const std::string&, const std::string&) { std::ofstream(l) << "4242\n"; },
        true},
   };
   for (const Case& c : cases) {
+    if (c.asRoot && geteuid() != 0) continue;
     SCOPED_TRACE(c.what);
     t4::test::TempDir dir;
     const std::string target = dir.WriteFile("elsewhere/precious.txt", precious).string();
@@ -93,6 +103,9 @@ TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThrou
     EXPECT_EQ(lock.Problem().empty(), c.acquired) << lock.Problem();
     EXPECT_FALSE(lock.PublishProcessId() && !c.acquired);
     lock.Release();
+    if (c.asRoot) {
+      EXPECT_EQ(t4::test::ReadFile(lock.Path()), "4242\n");
+    }
     EXPECT_EQ(t4::test::ReadFile(target), precious);
     EXPECT_FALSE(fs::exists(missing));
     if (c.acquired) {
