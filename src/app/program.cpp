@@ -32,6 +32,7 @@
 #include "platform/present/sdl_display.h"
 #include "platform/raster/device.h"
 #include "platform/system_info.h"
+#include "platform/text_codec.h"
 #include "platform/text/rasterizer.h"
 #include "platform/thread.h"
 #include "platform/ui/dialog_message_box_backend.h"
@@ -46,8 +47,11 @@ namespace {
 
 constexpr const char* INSTANCE_NAME = "ゲーム";
 constexpr const char* DOUBLE_START_CAPTION = "二重起動";
-// How long a second copy waits for the running one to close in order.
+// How long a second copy waits for the running one to name itself in the lock and be asked to
+// close, and then, as long as that copy runs, for it to end: a busy machine or a long save can
+// make a close take far longer than the asking.
 constexpr int TAKE_OVER_WAIT_MS = 5000;
+constexpr int CLOSE_WAIT_MS = 120000;
 // How long the end of the program waits for a worker that the close stopped waiting for (one
 // still in a long frame, such as the title's loading right after start-up); well below the wait
 // of a second copy that takes over.
@@ -141,7 +145,12 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
 int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   if (lock.TryAcquire()) return -1;
   if (lock.Unavailable()) {
-    WriteReportLogAndStderrF("cannot create the single-instance lock %s", lock.Path().c_str());
+    WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", lock.Path().c_str(),
+                             lock.Problem().c_str());
+    // A player who started the game from a menu sees no terminal.
+    const std::string text = "二重起動の確認に使うファイルを作成できませんでした。\n" +
+                             t4::platform::Utf8ToCp932Lossy(lock.Path()) + "\n起動を中止します。";
+    ShowMessageBox(text.c_str(), DOUBLE_START_CAPTION, MB_OK);
     return 1;
   }
   if (ShowMessageBox(
@@ -149,13 +158,29 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
           DOUBLE_START_CAPTION, MB_YESNO) != IDYES)
     return 0;
   using Takeover = t4::platform::InstanceLock::Takeover;
-  switch (lock.TakeOverWithin(TAKE_OVER_WAIT_MS)) {
+  switch (lock.TakeOver(TAKE_OVER_WAIT_MS, CLOSE_WAIT_MS)) {
     case Takeover::Taken: return -1;
+    case Takeover::NotThisProgram:
+      WriteReportLogAndStderrF(
+          "the process %d named in the single-instance lock is not this program; it is not asked to close",
+          lock.NamedProcessId());
+      [[fallthrough]];
     case Takeover::CannotAsk: ShowMessageBox("プログラムの終了に失敗しました。", DOUBLE_START_CAPTION, MB_OK); return 1;
+    case Takeover::Stopped:
+      if (lock.AskedProcessId())
+        WriteReportLogAndStderrF(
+            "the running copy (process %d) was stopped before it closed; it closes once it is continued, and this copy "
+            "does not start",
+            lock.AskedProcessId());
+      else
+        WriteReportLogAndStderrF(
+            "the running copy (process %d) is stopped; it is not asked to close, and a second one does not start",
+            lock.NamedProcessId());
+      break;
     case Takeover::NotClosed:
       // A copy that does not close in time keeps running: a second one would share its files.
       WriteReportLogAndStderrF("the running copy did not close within %d seconds; not starting a second one",
-                               TAKE_OVER_WAIT_MS / 1000);
+                               (lock.AskedProcessId() ? CLOSE_WAIT_MS : TAKE_OVER_WAIT_MS) / 1000);
       break;
     case Takeover::TakenByAnother:
       WriteReportLogAndStderrF("another copy took the running copy's place first; not starting a second one");

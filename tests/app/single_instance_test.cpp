@@ -1,7 +1,8 @@
-// Single instance at start-up: a lock that cannot be made stops the start with a reason, a
-// running copy that does not close when asked is not joined by a second one, a lock file that
-// does not take the process id is reported, a copy that crashed is replaced without a word to
-// anyone else, and copies that all take over leave exactly one playing.
+// Single instance at start-up: a lock that cannot be made (or a link or a pipe planted at its
+// path) stops the start with a reason and a box and destroys nothing, a stopped copy is not asked
+// and plays on once continued, a process that is not a copy is never signalled, a running copy
+// that named no process is not joined by a second one, a copy that crashed is replaced without a
+// word to anyone else, and copies that all take over leave exactly one playing.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -65,7 +67,7 @@ class SingleInstance : public ProgramRun {
       fcntl(err[1], F_SETFL, 0);
     }
     const std::string dir = project.Path().string();
-    std::vector<std::string> args = {T4_PROGRAM, "--headless"};
+    std::vector<std::string> args = {m_program, "--headless"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(dir);
     copy->pid = fork();
@@ -218,58 +220,163 @@ class SingleInstance : public ProgramRun {
     }
     return false;
   }
+  // The state letter /proc shows of the process ('T' when stopped).
+  static char State(pid_t pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+  }
   int Named() { return t4::platform::InstanceLock("ゲーム", project.Path().string()).RunningProcessId(); }
+  // The program file the copies are started from.
+  std::string m_program = T4_PROGRAM;
   std::vector<std::unique_ptr<Copy>> m_copies;
 };
 
 TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
+  // A file of the player's that something planted at the lock path leads to.
+  const std::string precious = "the player's own file, 28 b\n";
+  const std::string target = (project.Path() / "precious.txt").string();
+  const std::string lockPath = t4::platform::InstanceLock("ゲーム", project.Path().string()).Path();
   std::ofstream(project.Path() / "in-the-way") << "x";
-  EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_LOCK_DIR='" + (project.Path() / "in-the-way").string() + "/x'"),
-            1);
-  EXPECT_NE(Stderr().find("cannot create the single-instance lock"), std::string::npos) << Stderr();
-  EXPECT_NE(Log().find("cannot create the single-instance lock"), std::string::npos) << Log();
+  struct Case {
+    const char* what;
+    std::string env;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a file where the lock folder should be",
+       "env TARNWICK4_LOCK_DIR='" + (project.Path() / "in-the-way").string() + "/x'", [] {}},
+      {"a symbolic link at the lock path", "", [&] { ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0); }},
+      {"a pipe at the lock path", "", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(lockPath);
+    std::ofstream(target, std::ios::trunc) << precious;
+    c.plant();
+    EXPECT_EQ(Run("--headless --frames 5", c.env), 1);
+    EXPECT_NE(Stderr().find("cannot create the single-instance lock"), std::string::npos) << Stderr();
+    EXPECT_NE(Log().find("cannot create the single-instance lock"), std::string::npos) << Log();
+    // The box a player who started the game from a menu sees.
+    EXPECT_NE(Stderr().find(Echoed("二重起動: 二重起動の確認に使うファイルを作成できませんでした。")),
+              std::string::npos)
+        << Stderr();
+    EXPECT_EQ(Read("precious.txt"), precious);
+  }
 }
 
-TEST_F(SingleInstance, TakeoverOfACopyThatDoesNotCloseGivesUp) {
-  // The "running copy": this test holds the lock and names a process that ignores the request.
-  // It says through a pipe once it ignores the request, so a busy machine cannot let the request
-  // in first; it lives for 30 s (stretched at a lower priority) unless the test ends it before.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t stubborn = fork();
-  ASSERT_GE(stubborn, 0);
-  if (stubborn == 0) {
-    signal(SIGTERM, SIG_IGN);
-    close(ready[0]);
-    const char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    for (int i = 0; i < 300 * t4::test::Patience(); ++i) usleep(100000);
-    _exit(0);
+TEST_F(SingleInstance, AStoppedCopyIsNotAskedToCloseAndPlaysOnWhenContinued) {
+  // A copy stopped and continued later would close on a request made meanwhile, long after the
+  // second copy gave up: then none would play.
+  Copy& stopped = Start({}, false);
+  ASSERT_TRUE(WaitFor(60, [&] { return Named() == stopped.pid; })) << "the first copy named itself in no lock";
+  ASSERT_EQ(kill(stopped.pid, SIGSTOP), 0);
+  ASSERT_TRUE(WaitFor(60, [&] { return State(stopped.pid) == 'T'; })) << "the copy did not stop";
+  EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
+  EXPECT_NE(Stderr().find("is stopped"), std::string::npos) << Stderr();
+  EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
+  EXPECT_FALSE(Pending(stopped.pid, SIGTERM)) << "the stopped copy was asked to close";
+  ASSERT_EQ(kill(stopped.pid, SIGCONT), 0);
+  // It plays on, and still closes in order when asked.
+  EXPECT_TRUE(Alive(stopped));
+  EXPECT_EQ(Named(), stopped.pid);
+  // (A copy that ended has no id left: a signal to id 0 would reach this test's whole group.)
+  if (stopped.pid > 0) kill(stopped.pid, SIGTERM);
+  EXPECT_EQ(Finish(stopped, 60), 0) << stopped.output;
+}
+
+TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
+  // The running copy's window thread is held by this test, as a busy machine or a long save would
+  // hold it, for longer than the asking copy waits for a copy to be named and asked.
+  Copy& slow = Start({}, false, true);
+  int status = 0;
+  ASSERT_EQ(waitpid(slow.pid, &status, 0), slow.pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == CANNOT_TRACE) GTEST_SKIP() << CANNOT_TRACE_TEXT;
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  ptrace(PTRACE_SETOPTIONS, slow.pid, nullptr, PTRACE_O_EXITKILL);
+  // Runs the copy on, passing on the signals it gets, until `done` or its end. A stopped copy is
+  // run on only once its stop was seen, so that no stop goes unseen.
+  int pass = 0;
+  bool running = false;
+  auto runUntil = [&](auto done) {
+    return WaitFor(60, [&] {
+      if (!running) running = ptrace(PTRACE_CONT, slow.pid, nullptr, pass) == 0;
+      const pid_t got = waitpid(slow.pid, &status, WNOHANG);
+      if (got == slow.pid && WIFSTOPPED(status)) {
+        pass = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+        running = false;
+        return done(true);
+      }
+      return got == slow.pid || done(false);
+    });
+  };
+  ASSERT_TRUE(runUntil([&](bool) { return Named() == slow.pid; })) << "the copy named itself in no lock";
+  // Its window thread alone stops, held by this test: the signal watcher still takes requests.
+  ASSERT_EQ(syscall(SYS_tgkill, slow.pid, slow.pid, SIGSTOP), 0);
+  ASSERT_TRUE(runUntil([&](bool stopped) { return stopped && WSTOPSIG(status) == SIGSTOP; }))
+      << "the window thread did not stop";
+  Copy& next = Start({}, false);
+  // The asking copy answers Yes to its question and asks; held well past its wait for a copy to
+  // be named and asked (5 s), the running copy still has the request in its window's queue.
+  ASSERT_TRUE(
+      WaitFor(60, [&] { return !Alive(next) || next.output.find(Echoed("既に起動しています")) != std::string::npos; }));
+  usleep(7000000);
+  EXPECT_TRUE(Alive(next)) << "the asking copy gave up on a copy that was closing\n" << next.output;
+  // The window thread goes on without the stop, and closes.
+  ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
+  EXPECT_EQ(Finish(slow, 60), 0) << slow.output;
+  EXPECT_TRUE(WaitFor(60, [&] { return Named() == next.pid; })) << "the asking copy did not take the place\n"
+                                                                << next.output;
+  EXPECT_TRUE(Alive(next)) << next.output;
+  if (next.pid > 0) kill(next.pid, SIGTERM);
+  EXPECT_EQ(Finish(next, 60), 0) << next.output;
+}
+
+TEST_F(SingleInstance, AProcessThatIsNotACopyIsNeverSignalled) {
+  // Another program holds the lock (this test) and names a bystander in it.
+  const pid_t bystander = fork();
+  ASSERT_GE(bystander, 0);
+  if (bystander == 0) {
+    execlp("sleep", "sleep", std::to_string(600 * t4::test::Patience()).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
+  ASSERT_TRUE(WaitFor(60, [&] {
+    char exe[4096] = {};
+    return readlink(("/proc/" + std::to_string(bystander) + "/exe").c_str(), exe, sizeof(exe) - 1) > 0 &&
+           std::string(exe).find("sleep") != std::string::npos;
+  })) << "the bystander did not start";
   t4::platform::InstanceLock held("ゲーム", project.Path().string());
   ASSERT_TRUE(held.TryAcquire());
-  { std::ofstream(held.Path(), std::ios::trunc) << stubborn << "\n"; }
+  { std::ofstream(held.Path(), std::ios::trunc) << bystander << "\n"; }
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
-  EXPECT_NE(Stderr().find("did not close"), std::string::npos) << Stderr();
-  EXPECT_EQ(kill(stubborn, 0), 0) << "the running copy was left alone";
-  kill(stubborn, SIGKILL);
-  waitpid(stubborn, nullptr, 0);
+  EXPECT_NE(Stderr().find("is not this program"), std::string::npos) << Stderr();
+  EXPECT_NE(Stderr().find(Echoed("プログラムの終了に失敗しました。")), std::string::npos) << Stderr();
+  EXPECT_EQ(waitpid(bystander, nullptr, WNOHANG), 0) << "the bystander was signalled";
+  kill(bystander, SIGKILL);
+  waitpid(bystander, nullptr, 0);
 }
 
-TEST_F(SingleInstance, AProcessIdTheLockFileDoesNotTakeIsReported) {
-  const std::string line = "cannot write the process id into the single-instance lock";
-  {
-    // A pipe is a lock but cannot be truncated: the copy runs, and says that it cannot be asked.
-    t4::platform::InstanceLock piped("ゲーム", project.Path().string());
-    ASSERT_EQ(mkfifo(piped.Path().c_str(), 0600), 0);
-    EXPECT_EQ(Run("--headless --frames 5"), 0) << Stderr();
-    EXPECT_NE(Log().find(line), std::string::npos) << Log();
-    std::filesystem::remove(piped.Path());
-  }
+TEST_F(SingleInstance, ACopyOfTheProgramFileReplacedSinceIsAskedToClose) {
+  // The player rebuilds or updates the program while a copy runs: the new file takes the old
+  // one's name, and the running copy runs a file that has no name any more.
+  const std::filesystem::path program = project.Path() / "bin" / "tarnwick4";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(T4_PROGRAM, program);
+  m_program = program.string();
+  Copy& old = Start({}, false);
+  ASSERT_TRUE(WaitFor(60, [&] { return Named() == old.pid; })) << "the first copy named itself in no lock";
+  std::filesystem::copy_file(T4_PROGRAM, program.string() + ".new");
+  std::filesystem::rename(program.string() + ".new", program);
+  Copy& rebuilt = Start({"--frames", "5"}, false);
+  // The new copy plays its frames only once the running one has closed.
+  ASSERT_EQ(Finish(rebuilt, 120), 0) << rebuilt.output;
+  EXPECT_EQ(Finish(old, 60), 0) << old.output;
+  EXPECT_NE(rebuilt.output.find(Echoed("既に起動しています")), std::string::npos) << rebuilt.output;
+  EXPECT_EQ(rebuilt.output.find(Echoed("プログラムの終了に失敗しました")), std::string::npos) << rebuilt.output;
+}
+
+TEST_F(SingleInstance, ARunningCopyThatNamedNoProcessIsNotJoined) {
   // A running copy without its id cannot be asked to close: after its Yes this copy does not
   // start beside it, and says why.
   t4::platform::InstanceLock held("ゲーム", project.Path().string());
@@ -277,7 +384,7 @@ TEST_F(SingleInstance, AProcessIdTheLockFileDoesNotTakeIsReported) {
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1) << Stderr();
   EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
   EXPECT_NE(Log().find("did not close"), std::string::npos) << Log();
-  EXPECT_EQ(Log().find(line), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("cannot write the process id into the single-instance lock"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -1,18 +1,30 @@
 // The single-instance lock makes its folder when it is missing, and says so when it cannot have
-// a lock at all instead of letting a copy run unguarded; the holder's process id is published
-// when the lock file takes it, and a file that does not take it is reported.
+// a lock at all instead of letting a copy run unguarded; only a plain file of this user is a lock,
+// and nothing is written through a link or anything else planted at its path; the holder's process
+// id is published when the lock file takes it, and a file that does not take it is reported. A
+// copy that takes over asks only a copy of this program, never a stopped one, and waits for the one
+// it asked for as long as that one runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/window/instance_lock.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Takeover = t4::platform::InstanceLock::Takeover;
 
 TEST(InstanceLockFolder, MissingFolderIsCreatedAndAnImpossibleOneIsReported) {
   t4::test::TempDir dir;
@@ -37,6 +49,71 @@ TEST(InstanceLockFolder, MissingFolderIsCreatedAndAnImpossibleOneIsReported) {
   }
 }
 
+TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThroughAnythingElse) {
+  // Another file of the user's, which something planted at the lock path leads to. It starts
+  // with a number, which a look through the link would take for a process id.
+  const std::string precious = "4242 must survive the start\n";
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& lockPath, const std::string& target, const std::string& missing);
+    bool acquired;
+    // Only root can give a file to another user.
+    bool asRoot = false;
+  };
+  const Case cases[] = {
+      {"symbolic link to a file",
+       [](const std::string& l, const std::string& t, const std::string&) {
+         ASSERT_EQ(symlink(t.c_str(), l.c_str()), 0);
+       },
+       false},
+      {"symbolic link to nothing",
+       [](const std::string& l, const std::string&, const std::string& m) {
+         ASSERT_EQ(symlink(m.c_str(), l.c_str()), 0);
+       },
+       false},
+      {"second name of a file",
+       [](const std::string& l, const std::string& t, const std::string&) { ASSERT_EQ(link(t.c_str(), l.c_str()), 0); },
+       false},
+      {"pipe",
+       [](const std::string& l, const std::string&, const std::string&) { ASSERT_EQ(mkfifo(l.c_str(), 0600), 0); },
+       false},
+      // Another user's file is neither read nor written, not even by root.
+      {"another user's file",
+       [](const std::string& l, const std::string&, const std::string&) {
+         std::ofstream(l) << "4242\n";
+         ASSERT_EQ(chown(l.c_str(), 65534, 65534), 0);
+       },
+       false, true},
+      // A lock left by an earlier copy, with its id: the lock, and the id goes.
+      {"plain file", [](const std::string& l, const std::string&, const std::string&) { std::ofstream(l) << "4242\n"; },
+       true},
+  };
+  for (const Case& c : cases) {
+    if (c.asRoot && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    t4::test::TempDir dir;
+    const std::string target = dir.WriteFile("elsewhere/precious.txt", precious).string();
+    const std::string missing = (dir.Path() / "elsewhere" / "missing.txt").string();
+    t4::platform::InstanceLock lock("game", (dir.Path() / "locks").string());
+    fs::create_directories(dir.Path() / "locks");
+    c.plant(lock.Path(), target, missing);
+    EXPECT_EQ(lock.RunningProcessId(), c.acquired ? 4242 : 0);
+    EXPECT_EQ(lock.TryAcquire(), c.acquired);
+    EXPECT_EQ(lock.Unavailable(), !c.acquired);
+    EXPECT_EQ(lock.Problem().empty(), c.acquired) << lock.Problem();
+    EXPECT_FALSE(lock.PublishProcessId() && !c.acquired);
+    lock.Release();
+    if (c.asRoot) {
+      EXPECT_EQ(t4::test::ReadFile(lock.Path()), "4242\n");
+    }
+    EXPECT_EQ(t4::test::ReadFile(target), precious);
+    EXPECT_FALSE(fs::exists(missing));
+    if (c.acquired) {
+      EXPECT_EQ(lock.RunningProcessId(), 0);
+    }
+  }
+}
+
 TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
   t4::test::TempDir dir;
   t4::platform::InstanceLock lock("game", dir.Path().string());
@@ -48,12 +125,167 @@ TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
   lock.Release();
   EXPECT_EQ(lock.RunningProcessId(), 0);
 
-  // A lock file that cannot be truncated or written (a pipe) is still a lock, but takes no id.
-  t4::test::TempDir pipeDir;
-  t4::platform::InstanceLock piped("game", pipeDir.Path().string());
-  ASSERT_EQ(mkfifo(piped.Path().c_str(), 0600), 0);
-  ASSERT_TRUE(piped.TryAcquire());
-  EXPECT_FALSE(piped.PublishProcessId());
+  // A lock file that cannot be written (no file may grow here) is still a lock, but takes no id.
+  // Tried in a child process, whose limit ends with it.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none = {0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(3);
+    t4::platform::InstanceLock limited("game", dir.Path().string());
+    if (!limited.TryAcquire()) _exit(4);
+    _exit(limited.PublishProcessId() ? 5 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Processes that hold the lock, or are named in it, while another copy takes it over. Each but the
+// bystanders is a copy of this test program that holds the lock and names itself in it.
+class InstanceLockTakeover : public ::testing::Test {
+ protected:
+  enum class Holder {
+    Bystander,  // another program, named in a lock the test holds
+    Replaced,   // the same, run from a file that was removed since
+    Stopped,    // a copy stopped (SIGSTOP)
+    Stubborn,   // a copy that does not close when asked
+    Slow,       // a copy that closes long after it was asked
+  };
+  static constexpr int SLOW_CLOSE_MS = 1500;
+  void TearDown() override {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  // Starts the holder and returns once it is named in the lock.
+  void Start(Holder kind) {
+    // Closed by the bystander's start of its program, written by a copy that holds the lock.
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const std::string replaced = m_dir.Str() + "/sleep";
+    if (kind == Holder::Replaced) {
+      const fs::path sleep = fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep";
+      ASSERT_TRUE(fs::copy_file(sleep, replaced));
+    }
+    m_pid = fork();
+    ASSERT_GE(m_pid, 0);
+    if (m_pid == 0) {
+      close(ready[0]);
+      if (kind == Holder::Bystander) {
+        execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (kind == Holder::Replaced) {
+        execl(replaced.c_str(), "sleep", "600", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      sigset_t term;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      if (kind == Holder::Slow) sigprocmask(SIG_BLOCK, &term, nullptr);
+      if (kind == Holder::Stubborn) signal(SIGTERM, SIG_IGN);
+      t4::platform::InstanceLock lock("game", m_dir.Str());
+      if (!lock.TryAcquire() || !lock.PublishProcessId()) _exit(2);
+      if (write(ready[1], "x", 1) != 1) _exit(2);
+      if (kind == Holder::Stopped) raise(SIGSTOP);
+      if (kind == Holder::Slow) {
+        int sig = 0;
+        sigwait(&term, &sig);
+        usleep(SLOW_CLOSE_MS * 1000);
+        _exit(0);
+      }
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    const ssize_t got = read(ready[0], &byte, 1);
+    close(ready[0]);
+    if (kind == Holder::Replaced) fs::remove(replaced);
+    if (kind == Holder::Bystander || kind == Holder::Replaced) {
+      ASSERT_EQ(got, 0) << "the bystander did not start";
+      ASSERT_TRUE(m_held.TryAcquire());
+      std::ofstream(m_held.Path(), std::ios::trunc) << m_pid << "\n";
+    } else {
+      ASSERT_EQ(got, 1) << "the holder did not take the lock";
+    }
+    if (kind == Holder::Stopped) {
+      ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] { return State() == 'T'; })) << "the holder did not stop";
+    }
+  }
+  char State() const {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(m_pid) + "/stat"), stat);
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+  }
+  // Whether SIGTERM was sent to the holder and waits there (a stopped process takes none).
+  bool TermPending() const {
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+  }
+  bool Alive() { return waitpid(m_pid, nullptr, WNOHANG) == 0; }
+  static long long NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+  t4::test::TempDir m_dir;
+  t4::platform::InstanceLock m_held{"game", m_dir.Str()};
+  pid_t m_pid = 0;
+};
+
+TEST_F(InstanceLockTakeover, OnlyARunningCopyIsAskedAndOneThatRunsIsWaitedFor) {
+  // The wait before a copy is asked is short, the wait for its end long: a slow close must
+  // outlast the first and end within the second.
+  constexpr int ASK_MS = 300;
+  const int closeMs = 60000 * t4::test::Patience();
+  struct Case {
+    const char* what;
+    Holder holder;
+    int closeWithinMs;
+    Takeover result;
+    bool asked;
+    bool endsByItself;
+  };
+  const Case cases[] = {
+      {"another program named in the lock", Holder::Bystander, closeMs, Takeover::NotThisProgram, false, false},
+      {"another program whose file was removed", Holder::Replaced, closeMs, Takeover::NotThisProgram, false, false},
+      {"a stopped copy", Holder::Stopped, closeMs, Takeover::Stopped, false, false},
+      {"a copy that does not close", Holder::Stubborn, 300, Takeover::NotClosed, true, false},
+      {"a copy that closes slowly", Holder::Slow, closeMs, Takeover::Taken, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.holder);
+    t4::platform::InstanceLock asker("game", m_dir.Str());
+    ASSERT_FALSE(asker.TryAcquire());
+    const long long start = NowMs();
+    EXPECT_EQ(asker.TakeOver(ASK_MS, c.closeWithinMs), c.result);
+    const long long took = NowMs() - start;
+    EXPECT_EQ(asker.NamedProcessId(), m_pid);
+    EXPECT_EQ(asker.AskedProcessId(), c.asked ? m_pid : 0);
+    // The slow copy outlasts the short wait; the stubborn one is waited for to the deadline.
+    EXPECT_GE(took, c.holder == Holder::Slow ? SLOW_CLOSE_MS : c.holder == Holder::Stubborn ? c.closeWithinMs : 0);
+    if (c.endsByItself) {
+      int status = 0;
+      EXPECT_EQ(waitpid(m_pid, &status, 0), m_pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      m_pid = 0;
+    } else {
+      // Not signalled: the bystander would have ended, the stopped copy would hold the request.
+      EXPECT_TRUE(Alive());
+      EXPECT_FALSE(TermPending());
+    }
+    TearDown();
+    m_pid = 0;
+    m_held.Release();
+  }
 }
 
 }  // namespace

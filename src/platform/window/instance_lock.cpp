@@ -5,14 +5,20 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/clock.h"
@@ -42,6 +48,72 @@ bool ReplaceText(int fd, const std::string& text) {
   return text.empty() || pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
+// Real milliseconds, whatever clock the game has installed.
+long long RealMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Opens the lock file at `path` without following a link (a link planted in a shared folder
+// would make the truncation below destroy whatever it points at), and keeps it only when it is a
+// plain file of this user with no other name. -1 with `problem` set otherwise.
+int OpenLockFile(const std::string& path, int flags, std::string& problem) {
+  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // O_NOFOLLOW fails with ELOOP on a link, a clearer word than "too many levels of links".
+    problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    problem = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    problem = "it is not a plain file";
+  else if (st.st_uid != geteuid())
+    problem = "it belongs to another user";
+  else if (st.st_nlink != 1)
+    problem = "it has other names (hard links)";
+  else
+    return fd;
+  close(fd);
+  return -1;
+}
+
+// Whether two paths name the same file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The path a process's program file was started from (`exeLink` is its /proc/<pid>/exe), empty
+// when unknown; `replaced` says whether that file has lost its name since.
+std::string ProgramPath(const std::string& exeLink, bool& replaced) {
+  constexpr std::string_view REPLACED = " (deleted)";
+  char link[PATH_MAX + REPLACED.size() + 1];
+  const ssize_t n = readlink(exeLink.c_str(), link, sizeof(link));
+  replaced = false;
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof(link)) return "";
+  std::string path(link, static_cast<size_t>(n));
+  replaced = path.ends_with(REPLACED);
+  if (replaced) path.resize(path.size() - REPLACED.size());
+  return path;
+}
+
+// Whether the process (`proc` is its /proc folder) runs this program: the same file, or a file
+// that lay at the same path and was replaced since, when the player rebuilt or updated the
+// program while a copy ran. Only a file that had this program's own path counts so: another
+// program's never does.
+bool RunsThisProgram(const std::string& proc) {
+  if (SameFile(proc + "/exe", "/proc/self/exe")) return true;
+  bool theirsReplaced = false;
+  bool oursReplaced = false;
+  const std::string theirs = ProgramPath(proc + "/exe", theirsReplaced);
+  const std::string ours = ProgramPath("/proc/self/exe", oursReplaced);
+  return (theirsReplaced || oursReplaced) && !theirs.empty() && theirs == ours;
+}
+
 // A process named by its id, held through a process descriptor where the system has them, so that
 // neither the close request nor the look at its end can reach a later process given the same id.
 class NamedProcess {
@@ -62,10 +134,32 @@ class NamedProcess {
     }
     return m_fd >= 0 ? syscall(SYS_pidfd_send_signal, m_fd, sig, nullptr, 0) == 0 : kill(m_pid, sig) == 0;
   }
-  bool Ended() {
-    if (m_fd < 0) return m_gone || (kill(m_pid, 0) != 0 && errno == ESRCH);
+  // Whether the process has ended, waiting up to `waitMs` for its end.
+  bool Ended(int waitMs = 0) {
+    if (m_fd < 0) {
+      const bool gone = m_gone || (kill(m_pid, 0) != 0 && errno == ESRCH);
+      if (!gone && waitMs > 0) SleepReal(static_cast<DWORD>(waitMs));
+      return gone;
+    }
     pollfd exited = {m_fd, POLLIN, 0};
-    return poll(&exited, 1, 0) > 0;
+    return poll(&exited, 1, waitMs) > 0;
+  }
+  // What /proc shows of the process: whether it runs this program, and whether it is
+  // stopped (by SIGSTOP or from a terminal; a process held by a debugger is not). Read while the
+  // process is held, and trusted only while it has not ended: the id cannot have been given to
+  // another process in between.
+  enum class Seen { ThisProgram, OtherProgram, Stopped, Ended };
+  Seen Look() {
+    const std::string proc = "/proc/" + std::to_string(m_pid);
+    const bool same = RunsThisProgram(proc);
+    std::string stat;
+    std::getline(std::ifstream(proc + "/stat"), stat);
+    // The state follows the command name in brackets, which may itself hold brackets.
+    const size_t close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    if (Ended()) return Seen::Ended;
+    if (!same) return Seen::OtherProgram;
+    return state == 'T' ? Seen::Stopped : Seen::ThisProgram;
   }
 
  private:
@@ -73,6 +167,22 @@ class NamedProcess {
   int m_fd;
   bool m_gone = false;
 };
+
+// Waits for the copy that was asked to close to end, and takes the lock.
+InstanceLock::Takeover AwaitClose(InstanceLock& lock, NamedProcess& copy, int closeWithinMs) {
+  using Takeover = InstanceLock::Takeover;
+  // A copy that runs is closing: a busy machine or a long save makes that take its time, and
+  // giving up before its end would leave no copy playing once it has closed.
+  const long long start = RealMs();
+  for (;;) {
+    // Its end is seen before the lock is tried: its lock is free from then on.
+    const bool ended = copy.Ended(10);
+    if (lock.TryAcquire()) return Takeover::Taken;
+    if (ended) return Takeover::TakenByAnother;
+    if (copy.Look() == NamedProcess::Seen::Stopped) return Takeover::Stopped;
+    if (RealMs() - start >= closeWithinMs) return Takeover::NotClosed;
+  }
+}
 
 }  // namespace
 
@@ -90,15 +200,16 @@ InstanceLock::~InstanceLock() { Release(); }
 bool InstanceLock::TryAcquire() {
   if (m_held) return true;
   if (m_fd < 0) {
-    m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = OpenLockFile(m_path, O_RDWR | O_CREAT, m_problem);
     if (m_fd < 0 && errno == ENOENT) {
       std::error_code ec;
       std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-      m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      m_fd = OpenLockFile(m_path, O_RDWR | O_CREAT, m_problem);
     }
   }
   m_unavailable = m_fd < 0;
   if (m_fd < 0) return false;
+  m_problem.clear();
   if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) return false;
   m_held = true;
   // An earlier copy's id goes at once. The lock is held even when it cannot: PublishProcessId
@@ -115,32 +226,44 @@ bool InstanceLock::AcquireWithin(int timeoutMs) {
   }
 }
 
-InstanceLock::Takeover InstanceLock::TakeOverWithin(int timeoutMs) {
-  std::unique_ptr<NamedProcess> asked;
-  for (int waited = 0;; waited += 10) {
+InstanceLock::Takeover InstanceLock::TakeOver(int askWithinMs, int closeWithinMs) {
+  m_askedPid = 0;
+  m_namedPid = 0;
+  const long long start = RealMs();
+  for (;;) {
     // The id is read and its process held before the lock is tried: when the lock is then still
     // held and the id still there, the process held is the holder (each holder clears the id it
     // finds). An id left by a copy that crashed names no one once the lock is free.
     std::unique_ptr<NamedProcess> holder;
-    const int pid = asked ? 0 : RunningProcessId();
+    const int pid = RunningProcessId();
     if (pid > 0 && pid != getpid()) holder = std::make_unique<NamedProcess>(pid);
-    // Its end is seen before the lock is tried: its lock is free from then on.
-    const bool askedEnded = asked && asked->Ended();
     if (TryAcquire()) return Takeover::Taken;
-    if (askedEnded) return Takeover::TakenByAnother;
+    m_namedPid = 0;
     if (holder && RunningProcessId() == pid) {
-      if (holder->Signal(SIGTERM))
-        asked = std::move(holder);
-      else if (errno == EPERM)
-        return Takeover::CannotAsk;
+      m_namedPid = pid;
+      switch (holder->Look()) {
+        case NamedProcess::Seen::ThisProgram:
+          if (holder->Signal(SIGTERM)) {
+            m_askedPid = pid;
+            return AwaitClose(*this, *holder, closeWithinMs);
+          }
+          if (errno == EPERM) return Takeover::CannotAsk;
+          break;
+        // A stopped copy would only close once continued, long after this one gave up.
+        case NamedProcess::Seen::Stopped: return Takeover::Stopped;
+        // Not asked; the lock may yet change hands within the time.
+        case NamedProcess::Seen::OtherProgram: break;
+        case NamedProcess::Seen::Ended: m_namedPid = 0; break;
+      }
     }
-    if (waited >= timeoutMs) return Takeover::NotClosed;
+    if (RealMs() - start >= askWithinMs) return m_namedPid ? Takeover::NotThisProgram : Takeover::NotClosed;
     SleepReal(10);
   }
 }
 
 int InstanceLock::RunningProcessId() const {
-  const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string problem;
+  const int fd = OpenLockFile(m_path, O_RDONLY, problem);
   if (fd < 0) return 0;
   char text[32] = {};
   const ssize_t n = pread(fd, text, sizeof(text) - 1, 0);

@@ -2,6 +2,11 @@
 // whole run. The running copy writes its process id into it once its window exists, so a second
 // copy can ask it to close in order (SIGTERM, which the running copy treats as a close without
 // the question) and take its place. A copy runs only while it holds the lock.
+//
+// The folder may be one every local user can write to (/tmp): the lock is a plain file of this
+// user with no other name, opened without following a link, and nothing is ever written through
+// anything else. A second copy signals only a process that runs this same program file, or the
+// file that had its path before the program was rebuilt or updated.
 #pragma once
 
 #include <string>
@@ -20,20 +25,32 @@ class InstanceLock {
   // True when this copy holds the lock; false when another copy holds it ("already existed") or
   // when the lock cannot be made (Unavailable()). A missing lock folder is created first.
   bool TryAcquire();
-  // The lock file could not be created: start-up must not run unguarded.
+  // The lock file could not be created, or what is at its path is not a plain file of this user
+  // (a link, a pipe, another user's file): start-up must not run unguarded.
   bool Unavailable() const { return m_unavailable; }
+  // Why the lock is unavailable, in a few words.
+  const std::string& Problem() const { return m_problem; }
   // Blocks up to `timeoutMs` real milliseconds for the lock.
   bool AcquireWithin(int timeoutMs);
   enum class Takeover {
     Taken,           // this copy holds the lock now
-    CannotAsk,       // the holder may not be signalled (another user's process)
-    NotClosed,       // the holder did not close, or named no process, within the time
+    CannotAsk,       // the holder may not be signalled (a copy run by another user)
+    NotThisProgram,  // the process named in the lock is not a copy of this program: not asked
+    Stopped,         // the holder is stopped (AskedProcessId() says whether it was asked first)
+    NotClosed,       // the holder named no process in time, or did not end in time once asked
     TakenByAnother,  // the holder closed, but another copy took the lock first
   };
-  // Takes the lock in place of the copy that holds it: asks that copy to close (once) and waits
-  // up to `timeoutMs` real milliseconds for the lock. Only a process that holds the lock while it
-  // is named in it is asked; a lock that nobody holds any more (its copy crashed) is simply taken.
-  Takeover TakeOverWithin(int timeoutMs);
+  // Takes the lock in place of the copy that holds it. Waits up to `askWithinMs` real
+  // milliseconds for a copy of this program that holds the lock and is named in it, and asks it
+  // to close (once); from then on waits for that copy to end for as long as it runs, up to
+  // `closeWithinMs`, and takes the lock. A stopped copy cannot close: it is not asked, and one
+  // stopped after it was asked is waited for no longer. A lock that nobody holds any more (its
+  // copy crashed) is simply taken.
+  Takeover TakeOver(int askWithinMs, int closeWithinMs);
+  // The process the last TakeOver asked to close (0 when it asked none), and the one it found
+  // named in the lock (0 when none).
+  int AskedProcessId() const { return m_askedPid; }
+  int NamedProcessId() const { return m_namedPid; }
   // The process id the running copy wrote (0 when none: it has no window yet).
   int RunningProcessId() const;
   // Writes this process's id (the window exists now). False when the file does not take it: a
@@ -48,6 +65,9 @@ class InstanceLock {
   int m_fd = -1;
   bool m_held = false;
   bool m_unavailable = false;
+  std::string m_problem;
+  int m_askedPid = 0;
+  int m_namedPid = 0;
 };
 
 // Installs SIGTERM / SIGINT handling that calls `onClose` from a watcher thread (never from the
