@@ -53,9 +53,11 @@ bind /dev
 bind /dev/pts
 mkdir -p "$ROOT/dev/shm" && mount -t tmpfs shm "$ROOT/dev/shm" && mounted+=("$ROOT/dev/shm")
 
-# The README's commands, as root in the fresh root, in its order and then again. The first play
-# has no display (nothing is installed before it runs), so it plays headless; the second runs in a
-# window under the X server that the first command installed. Each plays a few seconds of frames.
+# The README's commands, as root in the fresh root, in its order and then again. The chroot has no
+# display and, before the first command, no X server either: the first play runs headless, the
+# second in a window under xvfb-run, which the first command installed. Each plays a few seconds of
+# frames; the window play leaves in the player's copy what a player's does (the report log, the
+# folders start-up makes, the window placement), which the second test command must not notice.
 chroot "$ROOT" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   LANG=C.UTF-8 T4_JOBS="$JOBS" bash -c '
   set -e
