@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The same configure line as the test command's (scripts/test.sh), so that either command run after
+# the other reuses the build instead of compiling it all again with other flags.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DT4_WERROR=ON >/dev/null
 cmake --build build -j "${T4_JOBS:-$(nproc)}" --target tarnwick4 demo_project
 
 # Brings build/play-demo up to date with build/demo. The new copy is made beside the old one and
