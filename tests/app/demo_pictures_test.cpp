@@ -27,9 +27,9 @@ std::vector<std::string> PictureLines(const std::string& log) {
 }
 
 // The game path ("data\\stg4\\NAME.stg4") of every stage in a project's stage folder, in name
-// order, each once: a stage is a file named NAME.stg4 or NAME.stg4_NNN (its numbered versions,
-// of which the game plays the newest). The folder also holds what the game itself makes there (the
-// old_ver and other folders at start-up), which are not stages.
+// order, each once: a stage is a file named NAME.stg4_NNN (three digits; the game plays the
+// highest number of a name and never a file without one). The folder also holds what the game
+// itself makes there (the old_ver and other folders at start-up), which are not stages.
 std::vector<std::string> StagesIn(const std::filesystem::path& folder) {
   std::vector<std::string> stages;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -37,7 +37,7 @@ std::vector<std::string> StagesIn(const std::filesystem::path& folder) {
     const std::string ext = entry.path().extension().string();
     const bool numbered = ext.size() == 9 && ext.compare(0, 6, ".stg4_") == 0 &&
                           std::all_of(ext.begin() + 6, ext.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (ext == ".stg4" || numbered) stages.push_back("data\\stg4\\" + entry.path().stem().string() + ".stg4");
+    if (numbered) stages.push_back("data\\stg4\\" + entry.path().stem().string() + ".stg4");
   }
   // The folder's own order is the file system's: sorted, the stages run the same way everywhere.
   std::sort(stages.begin(), stages.end());
@@ -47,12 +47,12 @@ std::vector<std::string> StagesIn(const std::filesystem::path& folder) {
 
 TEST(DemoPictures, StagesInTakesOnlyStageFiles) {
   TempDir dir;
-  for (const char* file : {"demo1-1.stg4_001", "demo1-1.stg4_002", "plain.stg4", "old_ver/older.stg4_001", "notes.txt",
-                           "Report_Game.txt", "draft.stg4_bak", "short.stg4_01", "long.stg4_0001", "noext",
-                           "work.stg4_001/inside.txt", "folder.stg4/inside.txt"})
+  for (const char* file : {"next.stg4_000", "demo1-1.stg4_001", "demo1-1.stg4_002", "plain.stg4",
+                           "old_ver/older.stg4_001", "notes.txt", "Report_Game.txt", "draft.stg4_bak", "short.stg4_01",
+                           "long.stg4_0001", "noext", "work.stg4_001/inside.txt", "folder.stg4/inside.txt"})
     dir.WriteFile(file, "x");
   std::filesystem::create_directories(dir.Path() / "plt4");
-  EXPECT_EQ(StagesIn(dir.Path()), (std::vector<std::string>{"data\\stg4\\demo1-1.stg4", "data\\stg4\\plain.stg4"}));
+  EXPECT_EQ(StagesIn(dir.Path()), (std::vector<std::string>{"data\\stg4\\demo1-1.stg4", "data\\stg4\\next.stg4"}));
 }
 
 TEST(DemoPictures, EveryMenuSceneAndEveryStageLoadsWithoutAPictureError) {
