@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Proves the README's two commands on a fresh Debian 12: builds a minimal bookworm root with
-# debootstrap, copies the working tree into it and runs, inside a chroot, the test command and then
-# the play command (under a private X server, for a limited number of frames).
-# Needs root and network access to a Debian mirror. Takes a long while (a full install and three
-# builds). Usage: sudo scripts/clean-room.sh [ROOT_DIR]   (default /var/tmp/t4-clean-root)
+# debootstrap, copies the working tree into it and runs, inside a chroot, the commands in the
+# README's order and then again: the play command (headless: no X server is installed yet), the
+# test command, the play command in a window (under a private X server), and the test command once
+# more, which must not be disturbed by what the plays left behind. Each play runs a limited number
+# of frames.
+# Needs root and network access to a Debian mirror. Takes a long while (a full install, every
+# build, and every test twice).
+# Usage: sudo scripts/clean-room.sh [ROOT_DIR]   (default /var/tmp/t4-clean-root)
 # T4_JOBS limits the build's parallel jobs; T4_MIRROR picks the Debian mirror.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,15 +53,22 @@ bind /dev
 bind /dev/pts
 mkdir -p "$ROOT/dev/shm" && mount -t tmpfs shm "$ROOT/dev/shm" && mounted+=("$ROOT/dev/shm")
 
-# The README's commands, exactly, as root in the fresh root; the play command runs under the
-# X server the test command installed, for a few seconds of frames.
+# The README's commands, as root in the fresh root, in its order and then again. The chroot has no
+# display and, before the first command, no X server either: the first play runs headless, the
+# second in a window under xvfb-run, which the first command installed. Each plays a few seconds of
+# frames; the window play leaves in the player's copy what a player's does (the report log, the
+# folders start-up makes, the window placement), which the second test command must not notice.
 chroot "$ROOT" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   LANG=C.UTF-8 T4_JOBS="$JOBS" bash -c '
   set -e
   cd /root/t4
+  echo "== bash scripts/play.sh (headless, 300 frames) =="
+  bash scripts/play.sh --headless --frames 300
   echo "== bash scripts/test.sh =="
   bash scripts/test.sh
   echo "== bash scripts/play.sh (under xvfb-run, 300 frames) =="
   xvfb-run -a bash scripts/play.sh --frames 300
-  echo "== clean room: both commands passed =="
+  echo "== bash scripts/test.sh, after the plays =="
+  bash scripts/test.sh
+  echo "== clean room: both commands passed, in either order =="
 '

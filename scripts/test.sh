@@ -14,6 +14,7 @@ QUICK=0
 
 run_suite() {
   local dir=$1; shift
+  # scripts/play.sh configures build/ with the same line: keep the two alike.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DT4_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
   # The headless tests share the cores. The tests that open windows (label "window") each start a
