@@ -17,6 +17,11 @@
 #include "platform/ui/sdl_dialog_host.h"
 #include "support/xvfb.h"
 
+// SDL's video on X loads the desktop bus library, which keeps an allocation of its own to the end.
+// Not ours to mend: the leak checker of a sanitizer build leaves it out, so that the program run
+// whole reports only leaks of its own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace t4::platform::ui {
 namespace {
 
