@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +23,17 @@ std::string Ended(int status) {
   return WIFSIGNALED(status) ? "server killed by signal " + std::to_string(WTERMSIG(status))
                              : "server exited " + std::to_string(WEXITSTATUS(status));
 }
+
+// The end of what the server wrote to its stderr, where it says why it stopped.
+std::string Said(int log) {
+  struct stat st {};
+  if (log < 0 || fstat(log, &st) != 0 || st.st_size <= 0) return "";
+  const off_t from = std::max<off_t>(0, st.st_size - 800);
+  std::string text(static_cast<size_t>(st.st_size - from), '\0');
+  const ssize_t n = pread(log, text.data(), text.size(), from);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text.empty() ? "" : "; it said:\n" + text;
+}
 }  // namespace
 
 Xvfb::Xvfb(int width, int height) {
@@ -32,18 +46,31 @@ Xvfb::Xvfb(int width, int height) {
     m_failure = std::string("no pipe for the display number: ") + std::strerror(errno);
     return;
   }
-  // Everything the child needs is made before the fork: the test process has other threads.
+  // Everything the child needs is made before the fork: the test process has other threads. The
+  // server's messages go to a file without a name, read back only for a failure message.
   const std::string fd = std::to_string(ends[1]);
+  const pid_t parent = getpid();
+  m_log = open("/tmp", O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
+  const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
   m_pid = fork();
   if (m_pid == 0) {
     fcntl(ends[1], F_SETFD, 0);
-    const int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) dup2(quiet, 2);
+    // The server holds none of the test process's own output, which ctest reads to its end: a
+    // server left by a test that died would keep ctest waiting until the time limit. Nor is it
+    // left at all: it gets SIGTERM when the thread that started it ends.
+    if (quiet >= 0) {
+      dup2(quiet, 0);
+      dup2(quiet, 1);
+      dup2(m_log >= 0 ? m_log : quiet, 2);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ends[1]);
+  if (quiet >= 0) close(quiet);
   if (m_pid < 0) {
     m_failure = std::string("no fork: ") + std::strerror(errno);
     close(ends[0]);
@@ -81,19 +108,25 @@ Xvfb::Xvfb(int width, int height) {
   int status = 0;
   waitpid(m_pid, &status, 0);
   m_pid = -1;
-  m_failure = "no display named (" + Ended(status) + (number.empty() ? "" : ", it wrote '" + number + "'") + ")";
+  m_failure =
+      "no display named (" + Ended(status) + (number.empty() ? "" : ", it wrote '" + number + "'") + ")" + Said(m_log);
 }
 
-Xvfb::~Xvfb() { Stop(); }
+Xvfb::~Xvfb() {
+  Stop();
+  if (m_log >= 0) close(m_log);
+}
 
 std::string Xvfb::Status() {
   int status = 0;
-  if (m_bSlow) return "the server did not accept clients within " + std::to_string(READY_SECONDS * Patience()) + " s";
+  if (m_bSlow)
+    return "the server did not accept clients within " + std::to_string(READY_SECONDS * Patience()) + " s" +
+           Said(m_log);
   if (!m_failure.empty()) return m_failure;
   if (m_pid <= 0) return "no server";
   if (waitpid(m_pid, &status, WNOHANG) == 0) return "server up";
   m_pid = -1;
-  m_failure = Ended(status);
+  m_failure = Ended(status) + Said(m_log);
   return m_failure;
 }
 
