@@ -66,8 +66,7 @@ if [ "$QUICK" -eq 0 ]; then
   # process, the close box, an uncovered window) wait on the screen too; their code is the
   # window's, and the pacing they check is covered here by the headless present tests; a lost
   # display and the window's placement under a window manager ask the same of a private X server.
-  # The window events kept while dialogs are up need a window of a private X server as well.
-  time CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e|SdlDialogHostEvents|tarnwick4_window_(stall|close_box|expose|lost_display|placement)' ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  time CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e|tarnwick4_window_(stall|close_box|expose|lost_display|placement)' ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-asan -DT4_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1
 
   echo "== thread sanitizer (core, platform and program tests, a headless run) =="

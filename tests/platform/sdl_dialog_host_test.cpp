@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,11 @@
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "support/xvfb.h"
+
+// SDL's video on X loads the desktop bus library, which keeps an allocation of its own to the end.
+// Not ours to mend: the leak checker of a sanitizer build leaves it out, so that the program run
+// whole reports only leaks of its own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace t4::platform::ui {
 namespace {
@@ -59,14 +66,41 @@ Seen Waiting() {
   return out;
 }
 
-TEST(SdlDialogHostEvents, ABoxInADialogHandsTheWindowItsLatestEventsOnceInOrderAndNoClose) {
-  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-  test::Xvfb x(800, 600);
-  ASSERT_FALSE(x.Display().empty()) << "no private X server: " << x.Status();
-  ASSERT_EQ(setenv("DISPLAY", x.Display().c_str(), 1), 0);
-  SdlDisplay display;
-  ASSERT_TRUE(display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
-  SdlDialogHost host(display, [] { return Frame{}; });
+// The window on a private X server for one test. SDL's video, which the display's Open starts,
+// ends before the server does: a connection left open to a server that is gone ends the whole
+// process at the next event pump of whatever test runs next. DISPLAY is put back as it was.
+class SdlDialogHostEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (const char* was = std::getenv("DISPLAY")) m_oldDisplay = was;
+    m_x = std::make_unique<test::Xvfb>(800, 600);
+    ASSERT_FALSE(m_x->Display().empty()) << "no private X server: " << m_x->Status();
+    ASSERT_EQ(setenv("DISPLAY", m_x->Display().c_str(), 1), 0);
+  }
+  void TearDown() override {
+    m_display.Close();
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_x.reset();
+    if (m_oldDisplay)
+      setenv("DISPLAY", m_oldDisplay->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    // The server is gone: an event pump now reaches no X connection, or it ends this process.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_PumpEvents();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  }
+  SdlDisplay m_display;
+
+ private:
+  std::unique_ptr<test::Xvfb> m_x;
+  std::optional<std::string> m_oldDisplay;
+};
+
+TEST_F(SdlDialogHostEvents, ABoxInADialogHandsTheWindowItsLatestEventsOnceInOrderAndNoClose) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  SdlDialogHost host(m_display, [] { return Frame{}; });
   text::FixedMetricRasterizer fixed(false);
   const std::unique_ptr<text::Face> face = fixed.Open("x", 0, -12);
   const std::unique_ptr<DialogModel> dialog = MakeMessageBoxModel("dialog", "dialog", MB_OK, *face);
@@ -111,7 +145,6 @@ TEST(SdlDialogHostEvents, ABoxInADialogHandsTheWindowItsLatestEventsOnceInOrderA
                          {AFTER, 0}};
   const Seen seen = Waiting();
   EXPECT_EQ(seen, expected) << seen.size() << " events";
-  display.Close();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// A private X server for the tests that open real windows. Display numbers start at a per-process
-// point far from the usual ones, so that servers of tests running at the same time do not race
-// for the same number.
+// A private X server for the tests that open real windows. The server picks a free display
+// itself and names it once it accepts clients, so servers of tests running at the same time (here
+// or in other build trees) never race for one number, and a number is never taken from a server
+// that did not start. Should the test process die first, the server ends with the thread that
+// started it.
 #pragma once
 
 #include <sys/types.h>
@@ -22,11 +24,12 @@ class Xvfb {
   std::string Status();
 
  private:
-  void Start(int n, const std::string& screen);
   void Stop();
 
   pid_t m_pid = -1;
   bool m_bSlow = false;
+  std::string m_failure;  // why no server was started at all
+  int m_log = -1;         // the server's stderr
   std::string m_display;
 };
 
