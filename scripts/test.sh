@@ -18,10 +18,12 @@ run_suite() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DT4_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
   # The headless tests share the cores. The tests that open windows (label "window") each start a
-  # private X server and wait on what the screen shows: they run afterwards, one at a time, with
-  # the machine to themselves, so a parallel run cannot starve them into missing their waits.
+  # private X server and wait on what the screen shows: they run afterwards, two at a time, so that
+  # no parallel build or headless test can starve them into missing their waits. They spend most
+  # of their time waiting on the screen, so two of them use about one core and a half; the one
+  # that times a key's hold against the key repeat runs alone (RUN_SERIAL).
   ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -LE window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
-  ctest --test-dir "$dir" --output-on-failure -L window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  ctest --test-dir "$dir" -j 2 --output-on-failure -L window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
 }
 
 thread_sanitizer_stage() {
