@@ -291,9 +291,7 @@ bool DS_OutputHeld() { return g_bOutputHeld.load(); }
 
 bool DS_AddStream(std::shared_ptr<t4::platform::MixerStream> stream) {
   std::lock_guard lock(g_DsMutex);
-  if (!g_lpMixer || !stream) return false;
-  g_lpMixer->AddStream(std::move(stream));
-  return true;
+  return g_lpMixer && g_lpMixer->AddStream(std::move(stream));
 }
 
 bool DS_HasOutput() {

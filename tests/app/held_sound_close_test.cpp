@@ -31,6 +31,8 @@ class HeldSoundClose : public ProgramRun {
     std::vector<std::string> args = {T4_HELD_SOUND_PROGRAM, "--headless"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(dir);
+    // What the run before said must not be read as this one's.
+    std::filesystem::remove(project.Path() / "stderr.txt");
     m_pid = fork();
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
@@ -97,6 +99,7 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
     Start(c.options);
     if (c.terminate) {
       ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return Stderr().find(held) != std::string::npos; })) << Stderr();
+      // Past start-up, where the close signal's handler is set.
       ASSERT_EQ(kill(m_pid, SIGTERM), 0);
     }
     EXPECT_EQ(Finish(), c.status) << Stderr();
