@@ -4,6 +4,8 @@
 // the process on the spot, with the game's threads still running and nothing saved.
 #pragma once
 
+#include <functional>
+
 struct SDL_Window;
 
 namespace t4::platform {
@@ -14,6 +16,12 @@ namespace t4::platform {
 // on would leave the X and graphics libraries working on a dead connection, halfway through
 // making a window.
 void EndOnDisplayLoss(void (*onLoss)(const char* what));
+
+// Runs `setup`, the making of `window`'s renderer. The graphics library can meet a broken
+// connection before the X library does and fault on a reply it never got: a fault in `setup` while
+// the connection has hung up ends the process as a display lost during start-up does (above). Any
+// other fault stays what it is. Returns what `setup` returns.
+bool SetUpWindowGuarded(SDL_Window* window, const std::function<bool()>& setup);
 
 // Window thread, once the game's window exists: from now on a lost display calls `onLoss` (once,
 // on the window thread, from inside the X call that met it: it may only post messages and write

@@ -1,4 +1,7 @@
 #include <SDL.h>
+#include <poll.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,6 +35,13 @@ void LoseDisplay(const char* what) {
   if (g_lpfnOnDisplayLoss) g_lpfnOnDisplayLoss(what);
 }
 
+// What ends the process when the display is lost before the game's window is watched.
+[[noreturn]] void EndAtStartup() {
+  g_bDisplayLost.store(true);
+  if (g_lpfnOnStartupLoss) g_lpfnOnStartupLoss("the connection to the display was lost");
+  _exit(1);
+}
+
 ::Window g_watchedWindow = 0;
 XErrorHandler g_previousErrorHandler = nullptr;
 bool g_bHandlersInstalled = false;
@@ -57,9 +67,7 @@ int OnConnectionLost(::Display*) {
     LoseDisplay("the connection to the display was lost");
     return 0;
   }
-  g_bDisplayLost.store(true);
-  if (g_lpfnOnStartupLoss) g_lpfnOnStartupLoss("the connection to the display was lost");
-  _exit(1);
+  EndAtStartup();
 }
 void StayAfterConnectionLost(::Display*, void*) {}
 
@@ -71,6 +79,26 @@ void InstallHandlers() {
   g_bHandlersInstalled = true;
   g_previousErrorHandler = XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnConnectionLost);
+}
+
+// The guard of the window's setup: the connection's socket, and where a fault on it goes back to.
+volatile sig_atomic_t g_nSetupSocket = -1;
+sigjmp_buf g_setupFault;
+struct sigaction g_previousSegv;
+struct sigaction g_previousBus;
+
+// Whether the server's end of the socket is closed (a killed server, a killed connection).
+bool HungUp(int fd) {
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Only calls that are safe in a signal handler; a fault that is not the lost connection's is
+// given back to the handler before, and happens again as it would have.
+void OnSetupFault(int sig, siginfo_t*, void*) {
+  const int fd = g_nSetupSocket;
+  if (fd >= 0 && HungUp(fd)) siglongjmp(g_setupFault, 1);
+  sigaction(sig, sig == SIGSEGV ? &g_previousSegv : &g_previousBus, nullptr);
 }
 
 // The window's destruction is also seen when nothing draws in it (a game paused in the
@@ -98,6 +126,36 @@ void EndOnDisplayLoss(void (*onLoss)(const char* what)) {
   g_lpfnOnStartupLoss = onLoss;
 #if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
   InstallHandlers();
+#endif
+}
+
+bool SetUpWindowGuarded(SDL_Window* window, const std::function<bool()>& setup) {
+#if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return setup();
+  if (sigsetjmp(g_setupFault, 1) != 0) {
+    // Back from a fault on the lost connection: nothing of the setup can be used or undone.
+    g_nSetupSocket = -1;
+    sigaction(SIGSEGV, &g_previousSegv, nullptr);
+    sigaction(SIGBUS, &g_previousBus, nullptr);
+    EndAtStartup();
+  }
+  struct sigaction guard {};
+  guard.sa_sigaction = OnSetupFault;
+  guard.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&guard.sa_mask);
+  sigaction(SIGSEGV, &guard, &g_previousSegv);
+  sigaction(SIGBUS, &guard, &g_previousBus);
+  g_nSetupSocket = XConnectionNumber(info.info.x11.display);
+  const bool made = setup();
+  g_nSetupSocket = -1;
+  sigaction(SIGSEGV, &g_previousSegv, nullptr);
+  sigaction(SIGBUS, &g_previousBus, nullptr);
+  return made;
+#else
+  (void)window;
+  return setup();
 #endif
 }
 

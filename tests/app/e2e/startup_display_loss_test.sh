@@ -5,31 +5,36 @@
 # Every try must end by itself with status 0 (the window was there: closed in order) or 1 (it was
 # not yet: start-up ended), never by a signal, and say why in one line, with nothing from the X
 # library or a sanitizer.
-# Usage: startup_display_loss_test.sh PROGRAM DEMO_DIR [TRIES]   (TRIES per kind of start, 4 when
+# Usage: startup_display_loss_test.sh PROGRAM DEMO_DIR   (TRIES=N: tries per kind of start, 4 when
 #        not given; SEED=N repeats a run's moments, which the output names)
 set -u
 prog=$1
-tries=${3:-4}
+tries=${TRIES:-4}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/support/e2e_game.sh"
 . "$here/support/e2e_wait.sh"
 command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 e2e_game "$2"
 game=$work/game
+first=""
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; [ -n "$first" ] && kill -KILL "$first" 2> /dev/null;
+  [ -n "$xpid" ] && kill "$xpid" 2> /dev/null; rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
+# Only the X server: with it gone SDL would go on to try a Wayland display, whose library has its
+# own say about the session.
+export SDL_VIDEODRIVER=x11
 . "$here/support/private_xserver.sh"
 seed=${SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 echo "seed $seed"
-# Start-up takes about a second to the title on a quiet machine; the moments spread over a little
-# more than that, stretched as every wait at a lower priority.
-span=$(stretch 1500)
+# Start-up takes one to two seconds to the title on a quiet machine; the moments spread over a
+# little more than that, stretched as every wait at a lower priority.
+span=$(stretch 3000)
 # One random moment in milliseconds per try, from the seed.
 moments=$(awk -v s="$seed" -v n="$((3 * tries))" -v span="$span" \
   'BEGIN { srand(s); for (i = 0; i < n; i++) printf "%d ", int(rand() * span) }')
 
 # A headless copy that holds the single-instance lock, in $first, for the second copy's question.
 holder() {
-  [ -n "${first:-}" ] && kill -0 "$first" 2> /dev/null && return
   rm -f "$work"/tarnwick4-*.lock
   "$prog" --headless --frames 100000000 "$game" > /dev/null 2> "$work/first.out" &
   first=$!
@@ -77,7 +82,13 @@ for ms in $moments; do
     lines=$(wc -l < "$work/program.out")
     [ "$lines" = 1 ] || fail "$what: $lines lines of output instead of one"
   fi
-  echo "$what: status $status, $(cat "$work/program.out" | grep display)"
+  echo "$what: status $status, $(grep display "$work/program.out")"
+  # The copy that held the lock goes, unless the second copy's question (not shown, taken as a
+  # yes) made it go already.
+  if [ -n "$first" ]; then
+    kill -TERM "$first" 2> /dev/null
+    wait_end "$first" 60 > /dev/null
+    first=""
+  fi
 done
-[ -n "${first:-}" ] && kill -TERM "$first" 2> /dev/null && wait "$first"
 echo PASS
