@@ -6,7 +6,7 @@
 # not yet: start-up ended), never by a signal, and say why in one line, with nothing from the X
 # library or a sanitizer.
 # Usage: startup_display_loss_test.sh PROGRAM DEMO_DIR   (TRIES=N: tries per kind of start, 4 when
-#        not given; SEED=N repeats a run's moments, which the output names)
+#        not given; SEED=N repeats a run's moments, which the output names; SPAN_MS below)
 set -u
 prog=$1
 tries=${TRIES:-4}
@@ -15,6 +15,8 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/support/e2e_wait.sh"
 command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 e2e_game "$2"
+# A leak check's summary of the suppressions it used is no output of the program's.
+export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
 game=$work/game
 first=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; [ -n "$first" ] && kill -KILL "$first" 2> /dev/null;
@@ -27,8 +29,9 @@ export SDL_VIDEODRIVER=x11
 seed=${SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 echo "seed $seed"
 # Start-up takes one to two seconds to the title on a quiet machine; the moments spread over a
-# little more than that, stretched as every wait at a lower priority.
-span=$(stretch 3000)
+# little more than that (SPAN_MS=N: over N ms, for a slower build), stretched as every wait at a
+# lower priority.
+span=$(stretch "${SPAN_MS:-3000}")
 # One random moment in milliseconds per try, from the seed.
 moments=$(awk -v s="$seed" -v n="$((3 * tries))" -v span="$span" \
   'BEGIN { srand(s); for (i = 0; i < n; i++) printf "%d ", int(rand() * span) }')
