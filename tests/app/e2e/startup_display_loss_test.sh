@@ -29,9 +29,9 @@ export SDL_VIDEODRIVER=x11
 seed=${SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 echo "seed $seed"
 # Start-up takes one to two seconds to the title on a quiet machine; the moments spread over a
-# little more than that (SPAN_MS=N: over N ms, for a slower build), stretched as every wait at a
-# lower priority.
-span=$(stretch "${SPAN_MS:-3000}")
+# little more than that (SPAN_MS=N: over N ms, for a slower build). At a lower priority they fall
+# earlier in a slower start-up, which is still a start-up; only the deadlines are stretched.
+span=${SPAN_MS:-3000}
 # One random moment in milliseconds per try, from the seed.
 moments=$(awk -v s="$seed" -v n="$((3 * tries))" -v span="$span" \
   'BEGIN { srand(s); for (i = 0; i < n; i++) printf "%d ", int(rand() * span) }')
