@@ -1,8 +1,17 @@
 // Which X protocol errors mean that the game's window is gone: only a window or drawable that
 // does not exist, named by the window itself. Anything else about the window closes nothing.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/window/display_loss.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -46,6 +55,59 @@ TEST(DisplayLossErrors, OnlyAMissingWindowOrDrawableNamingTheGamesWindowLosesIt)
     EXPECT_EQ(JudgeXError(c.code, c.resource, c.watched, c.lost), c.verdict)
         << "error " << c.code << " about " << std::hex << c.resource << ", watching " << c.watched
         << (c.lost ? ", display lost" : "");
+}
+
+// The guard of the window's setup, on a real window of a private X server. Each case runs in a
+// process of its own with its own server: a fault the guard takes ends that process with the
+// status its loss handler gives (LOST below), any other stays the crash it is.
+namespace guard {
+
+constexpr int LOST = 42;
+
+enum class When { ServerUp, ServerKilled };
+enum class Where { SetupThread, OtherThread, AfterSetup };
+
+// A real fault (an access to a page that allows none), not a signal sent.
+void Fault() {
+  static void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = 1;
+}
+
+void Run(When when, Where where) {
+  t4::test::Xvfb x(320, 240);
+  if (x.Display().empty()) _exit(3);
+  setenv("DISPLAY", x.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(4);
+  t4::platform::EndOnDisplayLoss([](const char*) { _exit(LOST); });
+  SDL_Window* window = SDL_CreateWindow("guard", 0, 0, 64, 64, 0);
+  if (!window) _exit(5);
+  if (when == When::ServerKilled) x.Kill();
+  t4::platform::SetUpWindowGuarded(window, [&] {
+    if (where == Where::SetupThread) Fault();
+    if (where == Where::OtherThread) std::thread(Fault).join();
+    return true;
+  });
+  if (where == Where::AfterSetup) Fault();
+  _exit(0);
+}
+
+}  // namespace guard
+
+TEST(DisplayLossGuard, OnlyAFaultOfTheSetupOnAConnectionThatHungUpEndsAsALostDisplay) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using guard::When;
+  using guard::Where;
+  // A crash either ends by the signal or, under a sanitizer, with its report and status.
+  const auto crashed = [](int status) {
+    return WIFSIGNALED(status) ? WTERMSIG(status) == SIGSEGV
+                               : WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != guard::LOST;
+  };
+  EXPECT_EXIT(guard::Run(When::ServerKilled, Where::SetupThread), ::testing::ExitedWithCode(guard::LOST), "");
+  EXPECT_EXIT(guard::Run(When::ServerUp, Where::SetupThread), crashed, "") << "a fault with the server up";
+  EXPECT_EXIT(guard::Run(When::ServerKilled, Where::OtherThread), crashed, "") << "another thread's fault";
+  EXPECT_EXIT(guard::Run(When::ServerKilled, Where::AfterSetup), crashed, "") << "a fault after the setup";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/xvfb.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +40,15 @@ void Xvfb::Start(int n, const std::string& screen) {
   const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
   m_pid = fork();
   if (m_pid == 0) {
+    // The server never outlives the test that made it, nor holds its pipes: a death test's
+    // parent waits for the end of the child's pipes.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) dup2(quiet, 2);
+    if (quiet >= 0) {
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+    }
+    close_range(3, ~0U, 0);
     execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
@@ -59,6 +67,14 @@ void Xvfb::Start(int n, const std::string& screen) {
   }
   m_bSlow = true;
   Stop();
+}
+
+void Xvfb::Kill() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  m_pid = -1;
 }
 
 void Xvfb::Stop() {

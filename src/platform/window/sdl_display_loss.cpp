@@ -81,8 +81,10 @@ void InstallHandlers() {
   XSetIOErrorHandler(OnConnectionLost);
 }
 
-// The guard of the window's setup: the connection's socket, and where a fault on it goes back to.
+// The guard of the window's setup: the connection's socket, the thread making the window, and
+// where a fault of that thread on the lost connection goes back to.
 volatile sig_atomic_t g_nSetupSocket = -1;
+volatile sig_atomic_t g_nSetupThread = 0;
 sigjmp_buf g_setupFault;
 struct sigaction g_previousSegv;
 struct sigaction g_previousBus;
@@ -94,11 +96,16 @@ bool HungUp(int fd) {
 }
 
 // Only calls that are safe in a signal handler; a fault that is not the lost connection's is
-// given back to the handler before, and happens again as it would have.
-void OnSetupFault(int sig, siginfo_t*, void*) {
+// given back to the handler before, and happens again as it would have. A fault of another thread
+// (the music's or the fonts' loading, running meanwhile) is never the setup's, whatever the
+// connection's state: jumping would land on a stack that is not its own.
+void OnSetupFault(int sig, siginfo_t* info, void*) {
   const int fd = g_nSetupSocket;
-  if (fd >= 0 && HungUp(fd)) siglongjmp(g_setupFault, 1);
+  if (fd >= 0 && gettid() == g_nSetupThread && HungUp(fd)) siglongjmp(g_setupFault, 1);
   sigaction(sig, sig == SIGSEGV ? &g_previousSegv : &g_previousBus, nullptr);
+  // A signal that was sent (kill, raise) rather than met is not met again on return: it is sent
+  // again.
+  if (info->si_code <= 0) raise(sig);
 }
 
 // The window's destruction is also seen when nothing draws in it (a game paused in the
@@ -143,10 +150,13 @@ bool SetUpWindowGuarded(SDL_Window* window, const std::function<bool()>& setup) 
   }
   struct sigaction guard {};
   guard.sa_sigaction = OnSetupFault;
-  guard.sa_flags = SA_SIGINFO | SA_NODEFER;
+  // On the thread's alternate stack where it has one (a sanitizer gives every thread one), so
+  // that an overflowed stack still reaches the handler before.
+  guard.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&guard.sa_mask);
   sigaction(SIGSEGV, &guard, &g_previousSegv);
   sigaction(SIGBUS, &guard, &g_previousBus);
+  g_nSetupThread = gettid();
   g_nSetupSocket = XConnectionNumber(info.info.x11.display);
   const bool made = setup();
   g_nSetupSocket = -1;
