@@ -9,6 +9,7 @@
 #include "stage/stage_start.h"
 #include "audio/bgm.h"
 #include "audio/music_request.h"
+#include "audio/sound_effects.h"
 #include "audio/sound_setup.h"
 #include "core/globals.h"
 #include "core/message_box.h"
@@ -134,6 +135,14 @@ LRESULT cMainWnd::OnClose(HWND hWnd, WPARAM wParam) {
       g_WindowData.Set(p.x, p.y, p.clientWidth, p.clientHeight, p.maximised ? 1 : 0);
       g_WindowData.SaveToFile(g_Paths[PATH_WINDOW]);
     }
+  }
+  // The sound goes quiet first, within a bound: a song whose decoding never returns holds the
+  // mixer on the audio thread, and the music's stop, a worker's sound or the release of the
+  // sounds would wait on it for ever. Then only what does not touch the sound is done, and the
+  // program ends without releasing it.
+  if (!DS_StopOutput(SOUND_STOP_WAIT_MS)) {
+    EndWorkersAndDestroy(hWnd);
+    return 0;
   }
   if (thPause.m_hThread) {
     // A blocking presentation is running: it ends, and the play scene, seeing its closing flag,

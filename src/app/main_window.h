@@ -13,6 +13,9 @@ class WindowHost;
 }
 struct BGMDEF;
 
+// The longest a close waits for the sound device to stop pulling the mix (real milliseconds).
+constexpr int SOUND_STOP_WAIT_MS = 2000;
+
 class cMainWnd {
  public:
   LRESULT WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);

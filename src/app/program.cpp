@@ -15,6 +15,7 @@
 #include "stage/private_messages.h"
 #include "app/startup.h"
 #include "audio/midi_output.h"
+#include "audio/sound_effects.h"
 #include "core/globals.h"
 #include "core/message_box.h"
 #include "core/path_helpers.h"
@@ -122,15 +123,20 @@ void CloseOnDisplayLoss(const char* what) {
   CloseOnSignal();
 }
 
+// Before the game's window is watched the process ends right after this line (status 1).
+void EndOnStartupDisplayLoss(const char* what) { WriteReportLogAndStderrF("%s during start-up: the game ends", what); }
+
 // A worker thread that did not end in time is still drawing and playing with the game's objects:
 // the release waits for it to finish its frame, so that a close during loading still ends in
 // order; one that runs on leaves them to the end of the process instead of having them released
-// under it.
+// under it. So does a sound device held inside the mixer (a song whose decoding never returns):
+// releasing the sounds and the music would wait on it for ever.
 void ReleaseGameUnlessAbandoned() {
-  if (t4::platform::WaitForAbandonedThreads(LEFT_THREAD_WAIT_MS))
-    ExitGame();
-  else
+  const bool bSoundStopped = DS_StopOutput(SOUND_STOP_WAIT_MS);
+  if (!t4::platform::WaitForAbandonedThreads(LEFT_THREAD_WAIT_MS))
     WriteReportLog("a thread did not end; the game's objects are left to the end of the process");
+  else if (bSoundStopped)
+    ExitGame();
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -213,7 +219,8 @@ bool InitGameGuarded(const char* szCmdLine, int nCmdShow) {
 }
 
 int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
-  // A display lost during start-up, before the main window took closes, closes the game now.
+  // A display lost before the main window existed found no window to post its close to: the
+  // close is posted now.
   if (t4::platform::DisplayLost()) CloseOnSignal();
   for (;;) {
     if (g_hWnd) host.Pump(hWnd);
@@ -289,6 +296,8 @@ int RunProgram(const RUNOPTIONS& o) {
     return 1;
   }
   WriteReportLog("App : ver %d", DATA_VERSION);
+  // From here on a lost display ends the program with one line, whatever X call meets it first.
+  if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
   // The soundfont of the first song and the font configuration of the text load while the system
   // report measures the processor clock; neither writes to the report log.
   if (!o.strSoundFont.empty()) g_MidiOutput.SetSoundFont(o.strSoundFont.c_str());
@@ -338,8 +347,9 @@ int RunProgram(const RUNOPTIONS& o) {
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
   t4::platform::ScopedClock installedClock(o.bHeadless ? static_cast<t4::platform::Clock&>(manualClock)
                                                        : static_cast<t4::platform::Clock&>(steadyClock));
-  t4::platform::ScopedAudioOutput installedAudio(o.bHeadless ? static_cast<t4::platform::AudioOutput&>(headlessAudio)
-                                                             : static_cast<t4::platform::AudioOutput&>(sdlAudio));
+  t4::platform::ScopedAudioOutput installedAudio(o.lpSoundOutput ? *o.lpSoundOutput
+                                                 : o.bHeadless ? static_cast<t4::platform::AudioOutput&>(headlessAudio)
+                                                               : static_cast<t4::platform::AudioOutput&>(sdlAudio));
 
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
   t4::platform::InstanceLock lock(INSTANCE_NAME, lockDir ? lockDir : "");
@@ -393,7 +403,9 @@ int RunProgram(const RUNOPTIONS& o) {
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();
 
   int status = 0;
-  if (!InitGameGuarded(o.strTestPlayStage.c_str(), o.bTestPlay ? 5 : 1) || !StartGameThread()) {
+  const bool started = InitGameGuarded(o.strTestPlayStage.c_str(), o.bTestPlay ? 5 : 1);
+  if (started && o.lpfnStarted) o.lpfnStarted();
+  if (!started || !StartGameThread()) {
     // A game thread that could not start is a failed start-up too.
     t4::platform::BeginShutdown();
     thGame.Exit();
@@ -414,8 +426,9 @@ int RunProgram(const RUNOPTIONS& o) {
   }
   if (!o.bHeadless) sdlDisplay.Close();
   std::fflush(nullptr);
-  // A thread that never ended holds objects the static destructors would pull away from it.
-  if (t4::platform::AbandonedThreadCount() > 0) {
+  // A thread that never ended holds objects the static destructors would pull away from it, and
+  // the held sound device its mixer and songs.
+  if (t4::platform::AbandonedThreadCount() > 0 || DS_OutputHeld()) {
     g_MidiOutput.FinishPreload();
     _exit(status);
   }

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace t4::platform {
+class AudioOutput;
+}
+
 struct RUNOPTIONS {
   std::string strProjectDir;
   std::string strTestPlayStage;
@@ -16,6 +20,11 @@ struct RUNOPTIONS {
   int nFrames = 0;
   bool bHeadless = false;
   bool bTestPlay = false;
+  // Seams for the tests of the whole program: the sound device to play on instead of the run's
+  // own (a headless run has none that pulls the mix), and a step run on the window thread once
+  // start-up has succeeded, before the game thread starts.
+  t4::platform::AudioOutput* lpSoundOutput = nullptr;
+  void (*lpfnStarted)() = nullptr;
 };
 
 // Parses the options after the program name. False with `error` set for a bad command line.

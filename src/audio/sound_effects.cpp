@@ -1,6 +1,7 @@
 #include "audio/sound_effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,8 @@ AudioOutput* g_lpOutput = nullptr;
 HWND g_hSoundWnd = nullptr;
 // Set by DS_EnumProc for every device that has both an id and a description.
 bool g_bDeviceFound = false;
+// Read without the layer's lock: a thread waiting on the held mixer may hold that.
+std::atomic<bool> g_bOutputHeld{false};
 
 // The lists DS_LoadSounds was given; DS_Release frees the buffers of the first.
 struct SOUNDTABLE {
@@ -267,6 +270,7 @@ void DS_ReleaseSound(DSSOUNDDATA* lpSound) {
 }
 
 void DS_Release() {
+  if (g_bOutputHeld.load()) return;
   std::lock_guard lock(g_DsMutex);
   if (!g_lpMixer) return;
   if (g_lpSoundTable.lpSounds) {
@@ -279,11 +283,20 @@ void DS_Release() {
   g_hSoundWnd = nullptr;
 }
 
+bool DS_StopOutput(int nWaitMs) {
+  if (g_bOutputHeld.load()) return false;
+  if (t4::platform::GetAudioOutput().StopWithin(nWaitMs)) return true;
+  g_bOutputHeld.store(true);
+  WriteReportLogAndStderrF("the sound did not stop within %d seconds: the game ends without releasing it",
+                           nWaitMs / 1000);
+  return false;
+}
+
+bool DS_OutputHeld() { return g_bOutputHeld.load(); }
+
 bool DS_AddStream(std::shared_ptr<t4::platform::MixerStream> stream) {
   std::lock_guard lock(g_DsMutex);
-  if (!g_lpMixer || !stream) return false;
-  g_lpMixer->AddStream(std::move(stream));
-  return true;
+  return g_lpMixer && g_lpMixer->AddStream(std::move(stream));
 }
 
 bool DS_HasOutput() {

@@ -67,7 +67,15 @@ void DS_Play(DSSOUNDDATA* lpSound, DWORD dwFlags);
 int DS_SetVolume(DSSOUNDDATA* lpSound, int nBuffer, int nVolume, bool bRelative);
 int DS_GetVolume(DSSOUNDDATA* lpSound, int nBuffer);
 void DS_ReleaseSound(DSSOUNDDATA* lpSound);
+// Does nothing once DS_StopOutput has found the device held.
 void DS_Release();
+// The close's first step with the sound: the device stops pulling the mix (silence from now on),
+// waiting at most nWaitMs of real time for a mix in progress. False when that mix has not
+// returned (a stream that never returns holds the device inside the mixer, and the mixer's lock
+// with it): the report log and stderr say so once, and from then on neither the sounds nor the
+// music may be touched; the program has to end without releasing them.
+bool DS_StopOutput(int nWaitMs);
+bool DS_OutputHeld();
 
 // Music players mix into the same device as the sound effects. False (not added) without a sound
 // device; DS_Release drops every stream.

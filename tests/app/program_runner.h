@@ -25,13 +25,13 @@ class ProgramRun : public ::testing::Test {
   }
   // `env` goes before the program (e.g. "env -u DISPLAY"); status -1 when it did not exit. A run
   // that has not ended within two minutes (stretched at a lower priority) is killed, and stderr.txt
-  // ends with a line that says so.
-  int Run(const std::string& args, const std::string& env = "") {
+  // ends with a line that says so. `program`: another build of the program, with a test's seams.
+  int Run(const std::string& args, const std::string& env = "", const std::string& program = T4_PROGRAM) {
     const std::string dir = project.Path().string();
     const int limit = 120 * Patience();
     // The lock folder comes first so that `env` can replace it.
     const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "' timeout -s KILL " + std::to_string(limit) + " " +
-                                env + " '" T4_PROGRAM "' " + args + " '" + dir + "' 2> '" + dir +
+                                env + " '" + program + "' " + args + " '" + dir + "' 2> '" + dir +
                                 "/stderr.txt' > /dev/null < /dev/null";
     const int status = std::system(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == TIMEOUT_KILLED)

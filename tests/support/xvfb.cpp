@@ -63,6 +63,10 @@ Xvfb::Xvfb(int width, int height) {
       dup2(quiet, 1);
       dup2(m_log >= 0 ? m_log : quiet, 2);
     }
+    // Nor does it keep any other descriptor the test process left open across exec: a death
+    // test's parent waits for the end of the child's pipes.
+    if (ends[1] > 3) close_range(3, ends[1] - 1, 0);
+    close_range(ends[1] + 1, ~0U, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
@@ -128,6 +132,14 @@ std::string Xvfb::Status() {
   m_pid = -1;
   m_failure = Ended(status) + Said(m_log);
   return m_failure;
+}
+
+void Xvfb::Kill() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  m_pid = -1;
 }
 
 void Xvfb::Stop() {

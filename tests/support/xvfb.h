@@ -22,6 +22,8 @@ class Xvfb {
   const std::string& Display() const { return m_display; }
   // Whether the server still runs, or how it ended or why none came up (for failure messages).
   std::string Status();
+  // Kills the server at once, as a crash would, and waits until it has gone.
+  void Kill();
 
  private:
   void Stop();

@@ -27,6 +27,11 @@ class AudioOutput {
   virtual bool Open(Mixer& mixer) = 0;
   // Stops taking output; the mixer is no longer used once this returns.
   virtual void Close() = 0;
+  // Stops taking output at once (silence from now on, the device stays open) and waits at most
+  // `waitMs` of real time for a mix in progress to return. False when it has not: the device is
+  // held inside the mixer (a stream whose Mix never returns), the mixer's lock with it, and
+  // nothing may touch the mixer or its streams any more; true when nothing holds them.
+  virtual bool StopWithin(int waitMs) = 0;
 };
 
 class HeadlessAudioOutput final : public AudioOutput {
@@ -37,6 +42,11 @@ class HeadlessAudioOutput final : public AudioOutput {
   void EnumerateDevices(AudioDeviceProc proc, void* context) override;
   bool Open(Mixer& mixer) override;
   void Close() override { m_mixer = nullptr; }
+  // Nothing pulls the mix here but the caller of Render.
+  bool StopWithin(int) override {
+    m_mixer = nullptr;
+    return true;
+  }
   bool IsOpen() const { return m_mixer != nullptr; }
   // The next stretch of output in the primary format; silence while not open.
   void Render(std::span<uint8_t> out);
@@ -58,15 +68,22 @@ class SdlAudioOutput final : public AudioOutput {
   void EnumerateDevices(AudioDeviceProc proc, void* context) override;
   // Opens the default device in OutputFormat(); SDL converts to what the device takes.
   bool Open(Mixer& mixer) override;
+  // A device held inside the mixer is not closed (closing waits for it) but left to the end of
+  // the process, and the sound subsystem with it.
   void Close() override;
+  bool StopWithin(int waitMs) override;
 
  private:
+  struct Pull;
+  static void Callback(void* userData, uint8_t* stream, int len);
   bool InitSubsystem();
   void QuitSubsystem();
 
   bool m_subsystemUp = false;
+  bool m_bDeviceLeft = false;
   uint32_t m_device = 0;
-  Mixer* m_mixer = nullptr;
+  // What the device's thread reads; left with a device that is left.
+  Pull* m_lpPull = nullptr;
 };
 
 // Installs the output for the whole process (start-up does this once); null restores the default,

@@ -40,9 +40,18 @@ float VolumeToGain(int32_t volume) {
 
 Mixer::Mixer() : m_format(MakePcmFormat(22050, 8, 1)) {}
 
+std::unique_lock<std::timed_mutex> Mixer::LockBounded() const {
+  std::unique_lock lock(m_mutex, std::defer_lock);
+  // Known held: no wait, only a look whether the render has returned meanwhile.
+  const bool got = m_bHeld.load() ? lock.try_lock() : lock.try_lock_for(std::chrono::milliseconds(MIXER_WAIT_MS));
+  m_bHeld.store(!got);
+  return lock;
+}
+
 bool Mixer::SetFormat(const WAVEFORMATEX& format) {
   if (!IsPlayablePcmFormat(format)) return false;
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return false;
   m_format = format;
   return true;
 }
@@ -60,14 +69,16 @@ SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const ui
   samples->format = format;
   samples->frames = frames;
   samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return 0;
   SoundBufferId id = m_nextId++;
   m_voices[id].samples = std::move(samples);
   return id;
 }
 
 SoundBufferId Mixer::DuplicateBuffer(SoundBufferId source) {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return 0;
   auto it = m_voices.find(source);
   if (it == m_voices.end()) return 0;
   SoundBufferId id = m_nextId++;
@@ -76,17 +87,20 @@ SoundBufferId Mixer::DuplicateBuffer(SoundBufferId source) {
 }
 
 void Mixer::ReleaseBuffer(SoundBufferId id) {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return;
   m_voices.erase(id);
 }
 
 int Mixer::BufferCount() const {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return 0;
   return static_cast<int>(m_voices.size());
 }
 
 bool Mixer::Play(SoundBufferId id, bool loop) {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return false;
   auto it = m_voices.find(id);
   if (it == m_voices.end()) return false;
   it->second.position = 0;
@@ -96,7 +110,8 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
 }
 
 bool Mixer::Stop(SoundBufferId id) {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return false;
   auto it = m_voices.find(id);
   if (it == m_voices.end()) return false;
   it->second.playing = false;
@@ -104,13 +119,15 @@ bool Mixer::Stop(SoundBufferId id) {
 }
 
 bool Mixer::IsPlaying(SoundBufferId id) const {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return false;
   auto it = m_voices.find(id);
   return it != m_voices.end() && it->second.playing;
 }
 
 bool Mixer::SetVolume(SoundBufferId id, int32_t volume) {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return false;
   auto it = m_voices.find(id);
   if (it == m_voices.end()) return false;
   it->second.volume = std::clamp(volume, VOLUME_SILENT, VOLUME_FULL);
@@ -119,20 +136,24 @@ bool Mixer::SetVolume(SoundBufferId id, int32_t volume) {
 }
 
 std::optional<int32_t> Mixer::GetVolume(SoundBufferId id) const {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return std::nullopt;
   auto it = m_voices.find(id);
   if (it == m_voices.end()) return std::nullopt;
   return it->second.volume;
 }
 
-void Mixer::AddStream(std::shared_ptr<MixerStream> stream) {
-  if (!stream) return;
-  std::lock_guard lock(m_mutex);
+bool Mixer::AddStream(std::shared_ptr<MixerStream> stream) {
+  if (!stream) return false;
+  const auto lock = LockBounded();
+  if (!lock) return false;
   m_streams.push_back(std::move(stream));
+  return true;
 }
 
 void Mixer::RemoveStream(const MixerStream* stream) {
-  std::lock_guard lock(m_mutex);
+  const auto lock = LockBounded();
+  if (!lock) return;
   std::erase_if(m_streams, [stream](const auto& s) { return s.get() == stream; });
 }
 

@@ -9,9 +9,13 @@
 //
 // Every operation takes one lock, so buffers can be played from several threads while the audio
 // device pulls samples with Render. Render works the same without any device: tests and headless
-// runs call it to get the output on demand.
+// runs call it to get the output on demand. A render that does not return (a stream stuck in its
+// Mix) must not hold the game's threads with it: the other operations wait at most
+// MIXER_WAIT_MS for the lock and then give up as if the buffer or stream did not exist; while the
+// mixer is known to be held that way, they give up at once, until a render returns.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +35,9 @@ constexpr int32_t VOLUME_SILENT = -10000;  // hundredths of a decibel
 constexpr int32_t VOLUME_FULL = 0;
 // The largest sound buffer, in bytes of its own format.
 constexpr uint32_t MAX_BUFFER_BYTES = 0x0FFFFFFF;
+// The longest an operation waits for a render in progress (real milliseconds); a render takes a
+// few milliseconds.
+constexpr int MIXER_WAIT_MS = 1000;
 
 // What the device plays and the music streams are mixed in.
 constexpr uint32_t OUTPUT_RATE = 44100;
@@ -77,8 +84,11 @@ class Mixer {
   bool SetVolume(SoundBufferId id, int32_t volume);
   std::optional<int32_t> GetVolume(SoundBufferId id) const;
 
-  void AddStream(std::shared_ptr<MixerStream> stream);
+  // False when the stream could not be added (none, or the mixer held).
+  bool AddStream(std::shared_ptr<MixerStream> stream);
   void RemoveStream(const MixerStream* stream);
+  // Whether the last operation gave up on a render that did not return, and none has returned since.
+  bool Held() const { return m_bHeld.load(); }
 
   // Mixes the next out.size() / channels frames at `rate` as floats (full scale is -1 .. 1, not
   // clipped); channels is 1 or 2. Without a rate and channel count: the primary format's.
@@ -107,8 +117,11 @@ class Mixer {
 
   void MixLocked(std::span<float> out, int channels, uint32_t rate);
   void MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t rate);
+  // The lock of every operation but the renders: not owned when it could not be had in time.
+  std::unique_lock<std::timed_mutex> LockBounded() const;
 
-  mutable std::mutex m_mutex;
+  mutable std::timed_mutex m_mutex;
+  mutable std::atomic<bool> m_bHeld{false};
   WAVEFORMATEX m_format;
   std::map<SoundBufferId, Voice> m_voices;  // played in id order, so a mix is reproducible
   SoundBufferId m_nextId = 1;

@@ -1,17 +1,35 @@
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <cstring>
+
 #include "platform/audio/audio_output.h"
+#include "platform/clock.h"
 
 namespace t4::platform {
 
-namespace {
+// Shared by the device's thread and the stopping thread. `inMixer` is raised before `stopped` is
+// read and `stopped` before `inMixer` is read (both sequentially consistent), so once the stopper
+// sees `inMixer` down, the device never enters the mixer again.
+struct SdlAudioOutput::Pull {
+  Mixer* mixer = nullptr;
+  uint8_t silence = 0;
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> inMixer{false};
+};
 
-void AudioCallback(void* userData, Uint8* stream, int len) {
+void SdlAudioOutput::Callback(void* userData, uint8_t* stream, int len) {
   static const WAVEFORMATEX format = OutputFormat();
-  static_cast<Mixer*>(userData)->Render(std::span<uint8_t>(stream, static_cast<size_t>(len)), format);
+  Pull& pull = *static_cast<Pull*>(userData);
+  pull.inMixer.store(true);
+  if (pull.stopped.load()) {
+    pull.inMixer.store(false);
+    std::memset(stream, pull.silence, static_cast<size_t>(len));
+    return;
+  }
+  pull.mixer->Render(std::span<uint8_t>(stream, static_cast<size_t>(len)), format);
+  pull.inMixer.store(false);
 }
-
-}  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
   Close();
@@ -25,7 +43,8 @@ bool SdlAudioOutput::InitSubsystem() {
 }
 
 void SdlAudioOutput::QuitSubsystem() {
-  if (!m_subsystemUp) return;
+  // Quitting closes every device, and so waits for one left inside the mixer.
+  if (!m_subsystemUp || m_bDeviceLeft) return;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   m_subsystemUp = false;
 }
@@ -50,29 +69,52 @@ bool SdlAudioOutput::Open(Mixer& mixer) {
   if (!InitSubsystem()) return false;
   // The device plays full quality whatever primary format the sound layer recorded.
   const WAVEFORMATEX format = OutputFormat();
+  auto* pull = new Pull;
+  pull->mixer = &mixer;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(format.nSamplesPerSec);
   want.format = format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = static_cast<Uint8>(format.nChannels);
   want.samples = 1024;
-  want.callback = AudioCallback;
-  want.userdata = &mixer;
+  want.callback = Callback;
+  want.userdata = pull;
+  pull->silence = format.wBitsPerSample == 8 ? 0x80 : 0;
   SDL_AudioSpec have{};
   // No allowed changes: SDL converts our output format to whatever the device plays.
   m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (m_device == 0) return false;
-  m_mixer = &mixer;
+  if (m_device == 0) {
+    delete pull;
+    return false;
+  }
+  m_lpPull = pull;
   SDL_PauseAudioDevice(m_device, 0);
   return true;
 }
 
 void SdlAudioOutput::Close() {
   if (m_device != 0) {
-    // Closing waits for a running callback, so the mixer is free afterwards.
-    SDL_CloseAudioDevice(m_device);
+    if (m_lpPull->stopped.load() && m_lpPull->inMixer.load()) {
+      // Closing would wait for the device's thread for ever; it keeps its state.
+      m_bDeviceLeft = true;
+    } else {
+      // Closing waits for a running callback, so the mixer is free afterwards.
+      SDL_CloseAudioDevice(m_device);
+      delete m_lpPull;
+    }
     m_device = 0;
+    m_lpPull = nullptr;
   }
-  m_mixer = nullptr;
+}
+
+bool SdlAudioOutput::StopWithin(int waitMs) {
+  if (m_device == 0) return true;
+  m_lpPull->stopped.store(true);
+  // 1 ms polls: at least `waitMs` of real time.
+  for (int waited = 0; m_lpPull->inMixer.load(); ++waited) {
+    if (waited >= waitMs) return false;
+    SleepReal(1);
+  }
+  return true;
 }
 
 }  // namespace t4::platform

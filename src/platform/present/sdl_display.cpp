@@ -68,13 +68,16 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
   if (!m_window) return false;
   // The software renderer's window surface is shown with a plain image upload, not through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  m_renderer = SDL_CreateRenderer(m_window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  if (m_renderer && DrawsOnTheCpu(m_renderer)) {
-    SDL_DestroyRenderer(m_renderer);
-    m_renderer = nullptr;
-  }
-  if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-  if (!m_renderer) return false;
+  const bool made = SetUpWindowGuarded(m_window, [&] {
+    m_renderer = SDL_CreateRenderer(m_window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (m_renderer && DrawsOnTheCpu(m_renderer)) {
+      SDL_DestroyRenderer(m_renderer);
+      m_renderer = nullptr;
+    }
+    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    return m_renderer != nullptr;
+  });
+  if (!made) return false;
   // Draw places the picture itself; the logical size only makes SDL hand mouse positions to the
   // dialogs in screen pixels, through the viewport and scale that Draw leaves behind.
   SDL_RenderSetLogicalSize(m_renderer, SCREEN_W, SCREEN_H);

@@ -4,9 +4,24 @@
 // the process on the spot, with the game's threads still running and nothing saved.
 #pragma once
 
+#include <functional>
+
 struct SDL_Window;
 
 namespace t4::platform {
+
+// Before the first X call of the process (any window, a message box's included): until the game's
+// window is watched, a lost connection calls `onLoss` (it may only write the report log) with what
+// happened and then ends the process with status 1. Nothing can be closed in order yet, and going
+// on would leave the X and graphics libraries working on a dead connection, halfway through
+// making a window.
+void EndOnDisplayLoss(void (*onLoss)(const char* what));
+
+// Runs `setup`, the making of `window`'s renderer. The graphics library can meet a broken
+// connection before the X library does and fault on a reply it never got: a fault in `setup` while
+// the connection has hung up ends the process as a display lost during start-up does (above). Any
+// other fault stays what it is. Returns what `setup` returns.
+bool SetUpWindowGuarded(SDL_Window* window, const std::function<bool()>& setup);
 
 // Window thread, once the game's window exists: from now on a lost display calls `onLoss` (once,
 // on the window thread, from inside the X call that met it: it may only post messages and write
@@ -16,5 +31,13 @@ void WatchForDisplayLoss(SDL_Window* window, void (*onLoss)(const char* what));
 // Whether the display or the game's window is gone: nothing can be shown any more, and no X call
 // should be made.
 bool DisplayLost();
+
+// What an X protocol error means to the game, from its error code and the resource it names.
+enum class XErrorVerdict {
+  WindowGone,  // the watched window no longer exists: the display is lost for the game
+  Ignore,      // harmless to the game, or one of the failures that follow a lost display
+  PassOn,      // not the game's concern: the handler that was there before decides
+};
+XErrorVerdict JudgeXError(int errorCode, unsigned long resource, unsigned long watchedWindow, bool displayLost);
 
 }  // namespace t4::platform

@@ -1,4 +1,8 @@
 #include <SDL.h>
+#include <poll.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -12,8 +16,18 @@ namespace t4::platform {
 
 namespace {
 
+// The protocol's error codes for a window and for a drawable that does not exist.
+constexpr int X_BAD_WINDOW = 3;
+constexpr int X_BAD_DRAWABLE = 9;
+#ifdef T4_HAVE_X11
+static_assert(X_BAD_WINDOW == BadWindow && X_BAD_DRAWABLE == BadDrawable);
+#endif
+
 std::atomic<bool> g_bDisplayLost{false};
+// Set once the game's window is watched: a loss from then on closes the game in order.
+std::atomic<bool> g_bWatching{false};
 void (*g_lpfnOnDisplayLoss)(const char*) = nullptr;
+void (*g_lpfnOnStartupLoss)(const char*) = nullptr;
 
 #if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 void LoseDisplay(const char* what) {
@@ -21,28 +35,78 @@ void LoseDisplay(const char* what) {
   if (g_lpfnOnDisplayLoss) g_lpfnOnDisplayLoss(what);
 }
 
+// What ends the process when the display is lost before the game's window is watched.
+[[noreturn]] void EndAtStartup() {
+  g_bDisplayLost.store(true);
+  if (g_lpfnOnStartupLoss) g_lpfnOnStartupLoss("the connection to the display was lost");
+  _exit(1);
+}
+
 ::Window g_watchedWindow = 0;
 XErrorHandler g_previousErrorHandler = nullptr;
+bool g_bHandlersInstalled = false;
 
 // A window destroyed by another program makes every later request about it fail, and X's own
-// handler ends the process at the first such failure.
+// handler ends the process at the first such failure. Other errors about the window (a value or
+// a match refused) leave it standing.
 int OnXError(::Display* display, XErrorEvent* error) {
-  if (g_watchedWindow != 0 && error->resourceid == g_watchedWindow) {
-    LoseDisplay("the game's window was destroyed");
-    return 0;
+  switch (JudgeXError(error->error_code, error->resourceid, g_watchedWindow, g_bDisplayLost.load())) {
+    case XErrorVerdict::WindowGone: LoseDisplay("the game's window was destroyed"); return 0;
+    case XErrorVerdict::Ignore: return 0;
+    case XErrorVerdict::PassOn: break;
   }
-  // Once the window is gone, what else fails goes with it.
-  if (g_bDisplayLost.load()) return 0;
   return g_previousErrorHandler ? g_previousErrorHandler(display, error) : 0;
 }
 
-// X's own handlers end the process; returning from both instead leaves the connection marked
-// broken, and the calls after it return at once.
+// X's own handler ends the process through exit(), which runs the static destructors (the
+// graphics library's among them) under threads that still run. Before the game's window is
+// watched the process ends here instead, without them; afterwards the handler returns, and with
+// the exit handler below the connection stays marked broken and the calls after it return at once.
 int OnConnectionLost(::Display*) {
-  LoseDisplay("the connection to the display was lost");
-  return 0;
+  if (g_bWatching.load()) {
+    LoseDisplay("the connection to the display was lost");
+    return 0;
+  }
+  EndAtStartup();
 }
 void StayAfterConnectionLost(::Display*, void*) {}
+
+// Both handlers are the process's, not a connection's: set before the first connection is made,
+// they also cover the connections made while the window is being set up. The error handler is set
+// once: SDL's own handler, set on top of it, passes on to it.
+void InstallHandlers() {
+  if (g_bHandlersInstalled) return;
+  g_bHandlersInstalled = true;
+  g_previousErrorHandler = XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnConnectionLost);
+}
+
+// The guard of the window's setup: the connection's socket, the thread making the window, and
+// where a fault of that thread on the lost connection goes back to.
+volatile sig_atomic_t g_nSetupSocket = -1;
+volatile sig_atomic_t g_nSetupThread = 0;
+sigjmp_buf g_setupFault;
+struct sigaction g_previousSegv;
+struct sigaction g_previousBus;
+
+// Whether the server's end of the socket is closed (a killed server, a killed connection).
+bool HungUp(int fd) {
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Only calls that are safe in a signal handler; a fault that is not the lost connection's is
+// given back to the handler before, and happens again as it would have. A fault of another thread
+// (the music's or the fonts' loading, running meanwhile) is never the setup's, whatever the
+// connection's state: jumping would land on a stack that is not its own.
+void OnSetupFault(int sig, siginfo_t* info, void*) {
+  const int fd = g_nSetupSocket;
+  if (fd >= 0 && gettid() == g_nSetupThread && HungUp(fd)) siglongjmp(g_setupFault, 1);
+  sigaction(sig, sig == SIGSEGV ? &g_previousSegv : &g_previousBus, nullptr);
+  // A signal that was sent (kill, raise) rather than met is not met again on return: it is sent
+  // again.
+  if (info->si_code <= 0) raise(sig);
+}
 
 // The window's destruction is also seen when nothing draws in it (a game paused in the
 // background); the X events that carry it are dropped here, nobody else reads them.
@@ -58,6 +122,53 @@ int FilterEvents(void*, SDL_Event* e) {
 
 }  // namespace
 
+XErrorVerdict JudgeXError(int errorCode, unsigned long resource, unsigned long watchedWindow, bool displayLost) {
+  if (watchedWindow != 0 && resource == watchedWindow)
+    return errorCode == X_BAD_WINDOW || errorCode == X_BAD_DRAWABLE ? XErrorVerdict::WindowGone : XErrorVerdict::Ignore;
+  // Once the window is gone, what else fails goes with it.
+  return displayLost ? XErrorVerdict::Ignore : XErrorVerdict::PassOn;
+}
+
+void EndOnDisplayLoss(void (*onLoss)(const char* what)) {
+  g_lpfnOnStartupLoss = onLoss;
+#if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  InstallHandlers();
+#endif
+}
+
+bool SetUpWindowGuarded(SDL_Window* window, const std::function<bool()>& setup) {
+#if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return setup();
+  if (sigsetjmp(g_setupFault, 1) != 0) {
+    // Back from a fault on the lost connection: nothing of the setup can be used or undone.
+    g_nSetupSocket = -1;
+    sigaction(SIGSEGV, &g_previousSegv, nullptr);
+    sigaction(SIGBUS, &g_previousBus, nullptr);
+    EndAtStartup();
+  }
+  struct sigaction guard {};
+  guard.sa_sigaction = OnSetupFault;
+  // On the thread's alternate stack where it has one (a sanitizer gives every thread one), so
+  // that an overflowed stack still reaches the handler before.
+  guard.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&guard.sa_mask);
+  sigaction(SIGSEGV, &guard, &g_previousSegv);
+  sigaction(SIGBUS, &guard, &g_previousBus);
+  g_nSetupThread = gettid();
+  g_nSetupSocket = XConnectionNumber(info.info.x11.display);
+  const bool made = setup();
+  g_nSetupSocket = -1;
+  sigaction(SIGSEGV, &g_previousSegv, nullptr);
+  sigaction(SIGBUS, &g_previousBus, nullptr);
+  return made;
+#else
+  (void)window;
+  return setup();
+#endif
+}
+
 void WatchForDisplayLoss(SDL_Window* window, void (*onLoss)(const char* what)) {
   g_lpfnOnDisplayLoss = onLoss;
 #if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -65,9 +176,9 @@ void WatchForDisplayLoss(SDL_Window* window, void (*onLoss)(const char* what)) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   g_watchedWindow = info.info.x11.window;
-  g_previousErrorHandler = XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnConnectionLost);
+  InstallHandlers();
   XSetIOErrorExitHandler(info.info.x11.display, StayAfterConnectionLost, nullptr);
+  g_bWatching.store(true);
   SDL_SetEventFilter(FilterEvents, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else

@@ -1,0 +1,116 @@
+// A voice whose mix never returns holds the audio thread inside the mixer, and the mixer's lock with
+// it. Every close must still end the program by itself, with the status it would have given, one
+// line that says why, and what the close writes written.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "support/patience.h"
+
+using t4::test::ProgramRun;
+
+namespace {
+
+class HeldSoundClose : public ProgramRun {
+ protected:
+  void TearDown() override {
+    if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  // Starts the held-sound program headless in the background; its stderr goes to stderr.txt.
+  void Start(const std::vector<std::string>& options) {
+    const std::string dir = project.Path().string();
+    std::vector<std::string> args = {T4_HELD_SOUND_PROGRAM, "--headless"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir);
+    // What the run before said must not be read as this one's.
+    std::filesystem::remove(project.Path() / "stderr.txt");
+    m_pid = fork();
+    ASSERT_GE(m_pid, 0);
+    if (m_pid == 0) {
+      setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(err, 2);
+      dup2(null, 1);
+      dup2(null, 0);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  // The exit status, or -1 when the program did not exit by itself within a minute (stretched; it
+  // is then killed and stderr.txt says so).
+  int Finish() {
+    int status = 0;
+    if (!t4::test::WaitFor(60, 10, [&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; })) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = 0;
+      std::ofstream(project.Path() / "stderr.txt", std::ios::app) << "the program did not end within a minute\n";
+      return -1;
+    }
+    m_pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  std::string LockText() {
+    for (const auto& e : std::filesystem::directory_iterator(project.Path()))
+      if (e.path().extension() == ".lock") return Read(e.path().filename().string());
+    return "";
+  }
+  pid_t m_pid = 0;
+};
+
+TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
+  const std::string held = "held sound: the voice holds the mixer";
+  const std::string said = "the sound did not stop within";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool terminate;  // closed by SIGTERM once the voice holds the mixer
+    int status;
+  };
+  const std::string badShot = (project.Path() / "no such folder" / "shot.png").string();
+  const std::vector<Case> cases = {
+      {"the end of --frames", {"--frames", "120"}, false, 0},
+      {"the end of --frames, no screenshot written", {"--frames", "120", "--screenshot", badShot}, false, 1},
+      {"SIGTERM", {}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(project.Path() / "Report_Game.txt");
+    std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
+    Start(c.options);
+    if (c.terminate) {
+      ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return Stderr().find(held) != std::string::npos; })) << Stderr();
+      // Past start-up, where the close signal's handler is set.
+      ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+    }
+    EXPECT_EQ(Finish(), c.status) << Stderr();
+    // The device really was held, and the close said so once, on stderr and in the log.
+    EXPECT_EQ(Count(Stderr(), held), 1) << Stderr();
+    EXPECT_EQ(Count(Stderr(), said), 1) << Stderr();
+    EXPECT_EQ(Count(Log(), said), 1) << Log();
+    // What the close writes is written, and the single-instance lock given back.
+    EXPECT_TRUE(std::filesystem::exists(project.Path() / "user_data" / "Window.dat"));
+    EXPECT_EQ(LockText(), "");
+  }
+}
+
+}  // namespace

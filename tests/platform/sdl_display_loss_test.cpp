@@ -1,0 +1,113 @@
+// Which X protocol errors mean that the game's window is gone: only a window or drawable that
+// does not exist, named by the window itself. Anything else about the window closes nothing.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/window/display_loss.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using t4::platform::JudgeXError;
+using t4::platform::XErrorVerdict;
+
+// The protocol's error codes.
+constexpr int BAD_VALUE = 2;
+constexpr int BAD_WINDOW = 3;
+constexpr int BAD_MATCH = 8;
+constexpr int BAD_DRAWABLE = 9;
+constexpr int BAD_ACCESS = 10;
+constexpr int BAD_ALLOC = 11;
+
+TEST(DisplayLossErrors, OnlyAMissingWindowOrDrawableNamingTheGamesWindowLosesIt) {
+  constexpr unsigned long WINDOW = 0x2a00007;
+  constexpr unsigned long OTHER = 0x2a00012;
+  struct Case {
+    int code;
+    unsigned long resource;
+    unsigned long watched;
+    bool lost;
+    XErrorVerdict verdict;
+  };
+  const Case cases[] = {
+      {BAD_WINDOW, WINDOW, WINDOW, false, XErrorVerdict::WindowGone},
+      {BAD_DRAWABLE, WINDOW, WINDOW, false, XErrorVerdict::WindowGone},
+      // Refusals about a window that still stands.
+      {BAD_VALUE, WINDOW, WINDOW, false, XErrorVerdict::Ignore},
+      {BAD_MATCH, WINDOW, WINDOW, false, XErrorVerdict::Ignore},
+      {BAD_ACCESS, WINDOW, WINDOW, false, XErrorVerdict::Ignore},
+      {BAD_ALLOC, WINDOW, WINDOW, false, XErrorVerdict::Ignore},
+      // Not the game's window, or none watched yet: for the handler before.
+      {BAD_WINDOW, OTHER, WINDOW, false, XErrorVerdict::PassOn},
+      {BAD_DRAWABLE, 0, 0, false, XErrorVerdict::PassOn},
+      {BAD_WINDOW, WINDOW, 0, false, XErrorVerdict::PassOn},
+      // After the loss, whatever else fails goes with it.
+      {BAD_VALUE, OTHER, WINDOW, true, XErrorVerdict::Ignore},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JudgeXError(c.code, c.resource, c.watched, c.lost), c.verdict)
+        << "error " << c.code << " about " << std::hex << c.resource << ", watching " << c.watched
+        << (c.lost ? ", display lost" : "");
+}
+
+// The guard of the window's setup, on a real window of a private X server. Each case runs in a
+// process of its own with its own server: a fault the guard takes ends that process with the
+// status its loss handler gives (LOST below), any other stays the crash it is.
+namespace guard {
+
+constexpr int LOST = 42;
+
+enum class When { ServerUp, ServerKilled };
+enum class Where { SetupThread, OtherThread, AfterSetup };
+
+// A real fault (an access to a page that allows none), not a signal sent.
+void Fault() {
+  static void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = 1;
+}
+
+void Run(When when, Where where) {
+  t4::test::Xvfb x(320, 240);
+  if (x.Display().empty()) _exit(3);
+  setenv("DISPLAY", x.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(4);
+  t4::platform::EndOnDisplayLoss([](const char*) { _exit(LOST); });
+  SDL_Window* window = SDL_CreateWindow("guard", 0, 0, 64, 64, 0);
+  if (!window) _exit(5);
+  if (when == When::ServerKilled) x.Kill();
+  t4::platform::SetUpWindowGuarded(window, [&] {
+    if (where == Where::SetupThread) Fault();
+    if (where == Where::OtherThread) std::thread(Fault).join();
+    return true;
+  });
+  if (where == Where::AfterSetup) Fault();
+  _exit(0);
+}
+
+}  // namespace guard
+
+TEST(DisplayLossGuard, OnlyAFaultOfTheSetupOnAConnectionThatHungUpEndsAsALostDisplay) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using guard::When;
+  using guard::Where;
+  // A crash either ends by the signal or, under a sanitizer, with its report and status.
+  const auto crashed = [](int status) {
+    return WIFSIGNALED(status) ? WTERMSIG(status) == SIGSEGV
+                               : WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != guard::LOST;
+  };
+  EXPECT_EXIT(guard::Run(When::ServerKilled, Where::SetupThread), ::testing::ExitedWithCode(guard::LOST), "");
+  EXPECT_EXIT(guard::Run(When::ServerUp, Where::SetupThread), crashed, "") << "a fault with the server up";
+  EXPECT_EXIT(guard::Run(When::ServerKilled, Where::OtherThread), crashed, "") << "another thread's fault";
+  EXPECT_EXIT(guard::Run(When::ServerKilled, Where::AfterSetup), crashed, "") << "a fault after the setup";
+}
+
+}  // namespace
