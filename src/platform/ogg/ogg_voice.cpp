@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -52,44 +53,67 @@ bool SetOggPageChecksum(uint8_t* header, size_t headerLength, const uint8_t* bod
   return std::memcmp(old, header + 22, 4) == 0;
 }
 
-// Walks the file's pages as the decoder will meet them. A file that ends inside a page has that
-// page rewritten to end after its last whole packet, so that a cut song plays up to the cut (the
-// decoder drops a page that is not whole, and with it everything the cut left of it).
-OggDamage CheckOggPages(std::vector<uint8_t>& bytes) {
+// True when the bytes from `at` to the end are the start of a page header that the file cut off.
+bool IsCutOggPageHeader(std::span<const uint8_t> bytes, size_t at) {
+  const size_t left = bytes.size() - at;
+  if (left >= OGG_PAGE_HEADER && left >= OGG_PAGE_HEADER + bytes[at + 26]) return false;
+  static constexpr uint8_t PAGE_START[5] = {'O', 'g', 'g', 'S', 0};
+  return std::memcmp(&bytes[at], PAGE_START, std::min(left, sizeof(PAGE_START))) == 0;
+}
+
+// Walks the file's pages as the decoder will meet them and keeps the whole ones only, moved
+// together in their order: the decoder then never searches for a page among other bytes, a search
+// that it would make on the audio thread while the song's lock is held. A file that ends inside a
+// page has that page rewritten to end after its last whole packet, so that a cut song plays up to
+// the cut (the decoder drops a page that is not whole, and with it everything the cut left of it).
+OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
   size_t at = 0;         // where the next page is looked for
   size_t wholeEnd = 0;   // the end of the last whole page
+  size_t kept = 0;       // the end of the whole pages moved to the front
   bool skipped = false;  // bytes that are no page, or a page missing
   bool cutInside = false;
-  bool tracking = false;  // the stream being played: its serial number and next page number
-  uint32_t serial = 0;
-  uint32_t nextPage = 0;
+  bool gaveUp = false;
+  // The streams of the link being read that have begun and not ended: serial number -> next page
+  // number. A link's streams all begin before any of them goes on; the next link begins after.
+  std::map<uint32_t, uint32_t> streams;
+  bool inStartGroup = false;
   // Checksums over false page starts could take long on a hostile file: past this many bytes the
-  // file is called broken without looking further.
+  // rest of the file is dropped and the file called broken.
   uint64_t budget = 2 * static_cast<uint64_t>(bytes.size()) + (1u << 20);
   while (at < bytes.size()) {
     const std::optional<OggPageSize> size = ReadOggPageSize(bytes, at);
     if (size && bytes.size() - at - size->header >= size->body) {
       const size_t length = size->header + size->body;
-      if (budget < length) return OggDamage::Broken;
+      if (budget < length) {
+        gaveUp = true;
+        break;
+      }
       budget -= length;
       uint8_t header[OGG_PAGE_HEADER + 255];
       std::memcpy(header, &bytes[at], size->header);
       if (SetOggPageChecksum(header, size->header, &bytes[at + size->header], size->body)) {
         if (at != wholeEnd) skipped = true;
-        const uint32_t pageSerial = ReadOggLe32(bytes, at + 14);
-        const uint32_t pageNumber = ReadOggLe32(bytes, at + 18);
-        // A stream starts on a page marked as its first; pages of other streams beside it are not ours.
-        if ((bytes[at + 5] & 2) != 0 || !tracking) {
-          tracking = true;
-          serial = pageSerial;
-        } else if (pageSerial == serial && pageNumber != nextPage) {
-          skipped = true;
+        const uint8_t flags = bytes[at + 5];
+        const uint32_t serial = ReadOggLe32(bytes, at + 14);
+        const uint32_t number = ReadOggLe32(bytes, at + 18);
+        const bool begins = (flags & 2) != 0;
+        if (begins) {
+          // The first page of the next link: the link before it must have ended.
+          if (!inStartGroup && !streams.empty()) skipped = true;
+          if (!inStartGroup) streams.clear();
+          streams[serial] = number + 1;
+        } else if (const auto stream = streams.find(serial); stream != streams.end()) {
+          if (number != stream->second) skipped = true;
+          stream->second = number + 1;
         }
-        if (pageSerial == serial) nextPage = pageNumber + 1;
+        if ((flags & 4) != 0) streams.erase(serial);
+        inStartGroup = begins;
+        if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
+        kept += length;
         at = wholeEnd = at + length;
         continue;
       }
-    } else if (at == wholeEnd && size) {
+    } else if (at == wholeEnd && (size || IsCutOggPageHeader(bytes, at))) {
       cutInside = true;
       break;
     }
@@ -97,7 +121,8 @@ OggDamage CheckOggPages(std::vector<uint8_t>& bytes) {
     const void* next = memmem(from, bytes.size() - at - 1, "OggS", 4);
     at = next ? static_cast<size_t>(static_cast<const uint8_t*>(next) - bytes.data()) : bytes.size();
   }
-  if (cutInside) {
+  std::vector<uint8_t> mended;
+  if (cutInside && !IsCutOggPageHeader(bytes, at)) {
     const OggPageSize size = *ReadOggPageSize(bytes, at);
     const size_t room = bytes.size() - at - size.header;
     size_t sum = 0;
@@ -113,60 +138,81 @@ OggDamage CheckOggPages(std::vector<uint8_t>& bytes) {
       }
     }
     if (keepSegments > 0) {
-      std::vector<uint8_t> page(bytes.begin() + static_cast<ptrdiff_t>(at),
-                                bytes.begin() + static_cast<ptrdiff_t>(at + OGG_PAGE_HEADER + keepSegments));
-      page[5] &= ~4;                                         // not the stream's last page any more
-      std::fill(page.begin() + 6, page.begin() + 14, 0xFF);  // no end position known
-      page[26] = static_cast<uint8_t>(keepSegments);
+      mended.assign(bytes.begin() + static_cast<ptrdiff_t>(at),
+                    bytes.begin() + static_cast<ptrdiff_t>(at + OGG_PAGE_HEADER + keepSegments));
+      mended[5] &= ~4;                                           // not the stream's last page any more
+      std::fill(mended.begin() + 6, mended.begin() + 14, 0xFF);  // no end position known
+      mended[26] = static_cast<uint8_t>(keepSegments);
       const auto body = bytes.begin() + static_cast<ptrdiff_t>(at + size.header);
-      page.insert(page.end(), body, body + static_cast<ptrdiff_t>(keepBody));
+      mended.insert(mended.end(), body, body + static_cast<ptrdiff_t>(keepBody));
       const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
-      SetOggPageChecksum(page.data(), headerLength, page.data() + headerLength, keepBody);
-      bytes.resize(at);
-      bytes.insert(bytes.end(), page.begin(), page.end());
+      SetOggPageChecksum(mended.data(), headerLength, mended.data() + headerLength, keepBody);
     }
   }
-  if (wholeEnd < bytes.size() || cutInside) return OggDamage::Cut;
-  return skipped ? OggDamage::Broken : OggDamage::None;
+  const bool trailing = wholeEnd < bytes.size();
+  bytes.resize(kept);
+  bytes.insert(bytes.end(), mended.begin(), mended.end());
+  if (gaveUp) return OggDamage::Broken;
+  // A file that stops inside a page, or after a page that is not its stream's last, is cut.
+  if (cutInside || !streams.empty()) return OggDamage::Cut;
+  // Bytes after the last stream's end are no cut: the song is whole.
+  return skipped || trailing ? OggDamage::Broken : OggDamage::None;
 }
 
 }  // namespace
 
+// One pass through a song's bytes by the decoder. The bytes are shared, so that a new pass can be
+// opened while the mixer still pulls the one before.
 struct OggVoice::Song {
-  std::vector<uint8_t> bytes;
-  size_t position = 0;
-  OggVorbis_File file{};
-  bool open = false;
-  int channels = 0;
-  uint32_t rate = 0;
-  float** pcm = nullptr;
-  long count = 0;  // decoded frames in pcm
-  long index = 0;  // next of them
-
+  explicit Song(std::shared_ptr<const std::vector<uint8_t>> songBytes) : bytes(std::move(songBytes)) {}
   ~Song() {
     if (open) ov_clear(&file);
   }
+  Song(const Song&) = delete;
+  Song& operator=(const Song&) = delete;
+
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  size_t position = 0;
+  OggVorbis_File file{};
+  bool open = false;
+  // The link being decoded: a chained file changes both from one link to the next.
+  int channels = 0;
+  uint32_t rate = 0;
+  float** pcm = nullptr;
+  long count = 0;  // decoded frames in pcm, of `channels` channels each
+  long index = 0;  // next of them
 
   // Opens the stream at its first byte, as a stream that cannot seek: a restart opens it again.
   // Nothing is then worked out from the file's last pages, which a cut or broken file lacks (the
   // decoder's search through them is also where it loses memory on some broken files).
-  bool Open() {
+  bool Open(const std::function<void()>& hook = {}) {
     if (open) ov_clear(&file);
+    if (hook) hook();
     position = 0;
     pcm = nullptr;
     count = index = 0;
     const ov_callbacks callbacks{&Song::Read, nullptr, nullptr, nullptr};
     open = ov_open_callbacks(this, &file, nullptr, 0, callbacks) == 0;
-    return open;
+    return open && TakeLinkFormat();
+  }
+
+  // The channels and rate of the link the decoder is in; false for a link that cannot be played.
+  bool TakeLinkFormat() {
+    const vorbis_info* info = ov_info(&file, -1);
+    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return false;
+    channels = info->channels;
+    rate = static_cast<uint32_t>(info->rate);
+    return true;
   }
 
   static size_t Read(void* out, size_t size, size_t count, void* source) {
     auto* song = static_cast<Song*>(source);
     if (size == 0) return 0;
-    const size_t n = std::min(count, (song->bytes.size() - song->position) / size);
+    const std::vector<uint8_t>& bytes = *song->bytes;
+    const size_t n = std::min(count, (bytes.size() - song->position) / size);
     // Nothing left (or nothing at all: an empty vector has no data to copy from).
     if (n == 0) return 0;
-    std::memcpy(out, song->bytes.data() + song->position, n * size);
+    std::memcpy(out, bytes.data() + song->position, n * size);
     song->position += n * size;
     return n;
   }
@@ -196,17 +242,14 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   Unload();
   if (bytes.empty()) return OggLoad::Empty;
   if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
-  const OggDamage damage = CheckOggPages(bytes);
+  const OggDamage damage = KeepWholeOggPages(bytes);
   if (!VorbisBooksBuildable(bytes)) return OggLoad::NotVorbis;
-  auto song = std::make_unique<Song>();
-  song->bytes = std::move(bytes);
+  auto song = std::make_unique<Song>(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
   // Opened outside the lock as well.
-  if (!song->Open()) return OggLoad::NotVorbis;
-  const vorbis_info* info = ov_info(&song->file, -1);
-  if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return OggLoad::NotVorbis;
-  song->channels = info->channels;
-  song->rate = static_cast<uint32_t>(info->rate);
+  if (!song->Open(m_openHook)) return OggLoad::NotVorbis;
+  std::unique_ptr<Song> old;
   std::lock_guard lock(m_mutex);
+  old = std::move(m_song);
   m_song = std::move(song);
   m_playing = false;
   m_damage = damage;
@@ -228,18 +271,34 @@ void OggVoice::Reset() {
 }
 
 void OggVoice::Play() {
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_song) return;
+    bytes = m_song->bytes;
+  }
+  // The new pass is opened outside the lock, as a load is: the mixer goes on pulling the pass
+  // before meanwhile, and a song whose headers take long to read holds up no one.
+  auto pass = std::make_unique<Song>(bytes);
+  const bool opened = pass->Open(m_openHook);
+  std::unique_ptr<Song> old;  // dropped after the lock is released
   std::lock_guard lock(m_mutex);
-  if (!m_song) return;
-  if (!m_song->Open()) {
+  // Another song was loaded meanwhile: the play was meant for the song before it.
+  if (!m_song || m_song->bytes != bytes) return;
+  if (!opened) {
     m_playing = false;
     return;
   }
+  old = std::move(m_song);
+  m_song = std::move(pass);
   m_loopsLeft = m_loopCount;
   m_prev[0] = m_prev[1] = m_next[0] = m_next[1] = 0.0f;
   m_phase = 2.0;  // the first output frame is the first source frame
   m_ending = false;
   m_playing = true;
 }
+
+void OggVoice::SetOpenHook(std::function<void()> hook) { m_openHook = std::move(hook); }
 
 void OggVoice::Stop() {
   std::lock_guard lock(m_mutex);
@@ -281,6 +340,8 @@ bool OggVoice::PullFrameLocked() {
     int section = 0;
     const long n = ov_read_float(&s.file, &s.pcm, 4096, &section);
     if (n > 0) {
+      // Each link of a chain plays in its own channels and rate.
+      if (!s.TakeLinkFormat()) return false;
       s.count = n;
       s.index = 0;
       break;
@@ -307,7 +368,6 @@ void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
   if ((channels != 1 && channels != 2) || rate == 0) return;
   std::lock_guard lock(m_mutex);
   if (!m_playing || !m_song) return;
-  const double step = static_cast<double>(m_song->rate) / rate;
   const size_t frames = out.size() / static_cast<size_t>(channels);
   for (size_t f = 0; f < frames; ++f) {
     while (m_phase >= 1.0) {
@@ -333,7 +393,8 @@ void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
     } else {
       out[f] += (left + right) * 0.5f;
     }
-    m_phase += step;
+    // The step of the link the frame came from: a chain's links may differ in rate.
+    m_phase += static_cast<double>(m_song->rate) / rate;
   }
 }
 

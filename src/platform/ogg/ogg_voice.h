@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,8 +22,8 @@ enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis };
 // What is wrong with a song that loaded all the same: it plays what of it is whole.
 enum class OggDamage {
   None,
-  Cut,     // the file ends inside a page
-  Broken,  // bytes that are no page, or pages missing between others
+  Cut,     // the file ends inside a page, or before the last page of a stream
+  Broken,  // bytes that are no page (before, between or after the pages), or pages missing
 };
 
 class OggVoice final : public MixerStream {
@@ -55,11 +56,17 @@ class OggVoice final : public MixerStream {
 
   void Mix(std::span<float> out, int channels, uint32_t rate) override;
 
+  // Runs on the thread that opens the song for a load or a play, as the decoder starts reading it:
+  // lets a test see what the voice allows meanwhile. Set before the voice is used.
+  void SetOpenHook(std::function<void()> hook);
+
  private:
   struct Song;
   // Decodes the next source frame into m_next; false at the end of the song or on a broken stream.
+  // A chained song's links each bring their own channels and rate.
   bool PullFrameLocked();
 
+  std::function<void()> m_openHook;
   mutable std::mutex m_mutex;
   std::unique_ptr<Song> m_song;
   bool m_playing = false;

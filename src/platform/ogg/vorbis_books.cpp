@@ -63,59 +63,66 @@ uint64_t LatticeValues(uint32_t entries, uint32_t dimensions) {
   return count;
 }
 
-enum class BookWalk { Buildable, Unbuildable, Unread };
+// The decoder refuses a book whose dimensions and entries need more than this many bits together.
+constexpr int VORBIS_BOOK_SIZE_BITS = 24;
 
-// Reads the code books at the start of a setup header packet. Unread when the packet is no setup
-// header or ends or goes astray inside its books: the decoder then refuses the headers itself.
-BookWalk WalkVorbisBooks(std::span<const uint8_t> packet) {
-  if (packet.size() < 7 || std::memcmp(packet.data(), "\x05vorbis", 7) != 0) return BookWalk::Unread;
+// True when every code book at the start of a setup header packet is one the Vorbis I layout
+// allows and the decoder can build. Anything else is refused, a packet that is no setup header or
+// ends inside its books as well: a book that cannot be read leaves the books behind it unread, and
+// a stream is refused whole rather than played on books nobody looked at.
+bool VorbisBooksSound(std::span<const uint8_t> packet) {
+  if (packet.size() < 7 || std::memcmp(packet.data(), "\x05vorbis", 7) != 0) return false;
   VorbisBits bits(packet.subspan(7));
   const std::optional<uint32_t> books = bits.Read(8);
-  if (!books) return BookWalk::Unread;
+  if (!books) return false;
   for (uint32_t book = 0; book <= *books; ++book) {
     const std::optional<uint32_t> sync = bits.Read(24), dimensions = bits.Read(16), entries = bits.Read(24),
                                   ordered = bits.Read(1);
-    if (!ordered || *sync != VORBIS_BOOK_SYNC) return BookWalk::Unread;
+    if (!ordered || *sync != VORBIS_BOOK_SYNC) return false;
+    if (BitLength(*dimensions) + BitLength(*entries) > VORBIS_BOOK_SIZE_BITS) return false;
     // The code lengths as shares of the code tree, in units of 2^-32: a whole tree holds 2^32.
     uint64_t tree = 0;
     uint32_t used = 0;
     if (*ordered == 0) {
       const std::optional<uint32_t> sparse = bits.Read(1);
-      if (!sparse) return BookWalk::Unread;
+      if (!sparse) return false;
       for (uint32_t entry = 0; entry < *entries; ++entry) {
         if (*sparse) {
           const std::optional<uint32_t> present = bits.Read(1);
-          if (!present) return BookWalk::Unread;
+          if (!present) return false;
           if (*present == 0) continue;
         }
         const std::optional<uint32_t> length = bits.Read(5);
-        if (!length) return BookWalk::Unread;
+        if (!length) return false;
         tree += uint64_t{1} << (31 - *length);
         ++used;
       }
     } else {
       const std::optional<uint32_t> first = bits.Read(5);
-      if (!first) return BookWalk::Unread;
+      if (!first) return false;
       for (uint32_t entry = 0, length = *first + 1; entry < *entries; ++length) {
         const std::optional<uint32_t> count = bits.Read(BitLength(*entries - entry));
-        if (!count || length > 32 || *count > *entries - entry) return BookWalk::Unread;
+        if (!count || length > 32 || *count > *entries - entry) return false;
         tree += uint64_t{*count} << (32 - length);
         used += *count;
         entry += *count;
       }
     }
     // A single code needs no tree; any other book must fill its tree exactly.
-    if (used > 1 && tree != uint64_t{1} << 32) return BookWalk::Unbuildable;
+    if (used > 1 && tree != uint64_t{1} << 32) return false;
     const std::optional<uint32_t> lookup = bits.Read(4);
-    if (!lookup || *lookup > 2) return BookWalk::Unread;
+    if (!lookup || *lookup > 2) return false;
     if (*lookup == 0) continue;
-    if (!bits.Skip(64)) return BookWalk::Unread;  // the smallest value and the step
+    // Vectors of no values: the decoder would look for the lattice's size for ever, or step
+    // through the audio by nothing.
+    if (*dimensions == 0) return false;
+    if (!bits.Skip(64)) return false;  // the smallest value and the step
     const std::optional<uint32_t> valueBits = bits.Read(4);
-    if (!valueBits || !bits.Skip(1) || *dimensions == 0) return BookWalk::Unread;
+    if (!valueBits || !bits.Skip(1)) return false;
     const uint64_t values = *lookup == 1 ? LatticeValues(*entries, *dimensions) : uint64_t{*entries} * *dimensions;
-    if (!bits.Skip(values * (*valueBits + 1))) return BookWalk::Unread;
+    if (!bits.Skip(values * (*valueBits + 1))) return false;
   }
-  return BookWalk::Buildable;
+  return true;
 }
 
 // The setup header of the stream the decoder takes from each group of starting pages: the first
@@ -127,7 +134,7 @@ class SetupHeaderFinder {
   SetupHeaderFinder(const SetupHeaderFinder&) = delete;
   SetupHeaderFinder& operator=(const SetupHeaderFinder&) = delete;
 
-  // False once a setup header with a book that cannot be built has come.
+  // False once a setup header with a book that is not sound has come.
   bool Page(ogg_page& page) {
     const bool starts = ogg_page_bos(&page) != 0;
     if (starts && !m_inStartGroup) m_tracking = false;  // the next link of a chain
@@ -155,7 +162,7 @@ class SetupHeaderFinder {
       if (++m_packets == 3) {
         m_tracking = false;
         const auto* bytes = static_cast<const uint8_t*>(packet.packet);
-        if (WalkVorbisBooks({bytes, static_cast<size_t>(packet.bytes)}) == BookWalk::Unbuildable) return false;
+        if (!VorbisBooksSound({bytes, static_cast<size_t>(packet.bytes)})) return false;
       }
     }
     return true;
