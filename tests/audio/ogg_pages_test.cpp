@@ -39,12 +39,15 @@ TEST(OggPages, BytesThatAreNoPagesAreDroppedAndNamed) {
   size_t headerBytes = 0;
   const std::string song = t4::test::MakeOggSine(RATE, 2, FRAMES, 440.0, 0.5, &headerBytes);
   const std::string audio = song.substr(headerBytes);
-  // A page of the song's audio with one byte of its body changed: it starts like a page and its
-  // checksum is wrong. Many of them, one after the other, between the headers and the audio.
+  // Bytes that start like a page and whose checksum is wrong, a few megabytes of them between the
+  // headers and the audio: copies of a page of the song's audio with one byte of its body changed,
+  // and page headers one after the other that each claim the longest page there can be.
   std::string falsePage = audio.substr(0, PageLength(audio, 0));
   falsePage[falsePage.size() - 10] = static_cast<char>(falsePage[falsePage.size() - 10] ^ 0x20);
-  std::string falseStarts;
-  while (falseStarts.size() < (4u << 20)) falseStarts += falsePage;
+  std::string falseHeader = falsePage.substr(0, 26) + std::string(1, '\xFF') + std::string(255, '\xFF');
+  std::string falsePages, falseHeaders;
+  while (falsePages.size() < (4u << 20)) falsePages += falsePage;
+  while (falseHeaders.size() < (4u << 20)) falseHeaders += falseHeader;
   // A second stream beside the song's, its pages between the song's.
   const std::string other = t4::test::MakeOggSine(11025, 1, 11025, 300.0, 0.5, nullptr, 2);
   std::string multiplexed;
@@ -67,7 +70,8 @@ TEST(OggPages, BytesThatAreNoPagesAreDroppedAndNamed) {
   };
   const Case cases[] = {
       {"the song", song, t4p::OggDamage::None, true},
-      {"megabytes of false page starts after the headers", song.substr(0, headerBytes) + falseStarts + audio,
+      {"false pages after the headers", song.substr(0, headerBytes) + falsePages + audio, t4p::OggDamage::Broken, true},
+      {"false page headers after the headers", song.substr(0, headerBytes) + falseHeaders + audio,
        t4p::OggDamage::Broken, true},
       {"another stream's pages between the song's", multiplexed, t4p::OggDamage::None, true},
       // Nothing is missing from the song: the bytes after it are no cut.

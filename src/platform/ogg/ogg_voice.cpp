@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <span>
 
 #include "platform/files.h"
+#include "platform/ogg/ogg_pages.h"
 #include "platform/ogg/vorbis_books.h"
 
 namespace t4::platform {
@@ -18,146 +18,6 @@ namespace {
 
 // A broken stream gives errors without end; this many in a row end the song.
 constexpr int MAX_DECODE_ERRORS = 32;
-
-// An Ogg page: a header of 27 bytes ending in the count of segments, one length byte per segment,
-// then the body.
-constexpr size_t OGG_PAGE_HEADER = 27;
-
-struct OggPageSize {
-  size_t header = 0;  // with the segment lengths
-  size_t body = 0;
-};
-
-// The lengths the page at `at` claims, when its header and segment lengths are there.
-std::optional<OggPageSize> ReadOggPageSize(std::span<const uint8_t> bytes, size_t at) {
-  if (bytes.size() - at < OGG_PAGE_HEADER || std::memcmp(&bytes[at], "OggS", 4) != 0 || bytes[at + 4] != 0) {
-    return std::nullopt;
-  }
-  const size_t segments = bytes[at + 26];
-  if (bytes.size() - at - OGG_PAGE_HEADER < segments) return std::nullopt;
-  OggPageSize size{OGG_PAGE_HEADER + segments, 0};
-  for (size_t i = 0; i < segments; ++i) size.body += bytes[at + OGG_PAGE_HEADER + i];
-  return size;
-}
-
-uint32_t ReadOggLe32(std::span<const uint8_t> bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-// Writes the page's checksum into its header; true when it was that already.
-bool SetOggPageChecksum(uint8_t* header, size_t headerLength, const uint8_t* body, size_t bodyLength) {
-  uint8_t old[4];
-  std::memcpy(old, header + 22, 4);
-  ogg_page page{header, static_cast<long>(headerLength), const_cast<uint8_t*>(body), static_cast<long>(bodyLength)};
-  ogg_page_checksum_set(&page);
-  return std::memcmp(old, header + 22, 4) == 0;
-}
-
-// True when the bytes from `at` to the end are the start of a page header that the file cut off.
-bool IsCutOggPageHeader(std::span<const uint8_t> bytes, size_t at) {
-  const size_t left = bytes.size() - at;
-  if (left >= OGG_PAGE_HEADER && left >= OGG_PAGE_HEADER + bytes[at + 26]) return false;
-  static constexpr uint8_t PAGE_START[5] = {'O', 'g', 'g', 'S', 0};
-  return std::memcmp(&bytes[at], PAGE_START, std::min(left, sizeof(PAGE_START))) == 0;
-}
-
-// Walks the file's pages as the decoder will meet them and keeps the whole ones only, moved
-// together in their order: the decoder then never searches for a page among other bytes, a search
-// that it would make on the audio thread while the song's lock is held. A file that ends inside a
-// page has that page rewritten to end after its last whole packet, so that a cut song plays up to
-// the cut (the decoder drops a page that is not whole, and with it everything the cut left of it).
-OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
-  size_t at = 0;         // where the next page is looked for
-  size_t wholeEnd = 0;   // the end of the last whole page
-  size_t kept = 0;       // the end of the whole pages moved to the front
-  bool skipped = false;  // bytes that are no page, or a page missing
-  bool cutInside = false;
-  bool gaveUp = false;
-  // The streams of the link being read that have begun and not ended: serial number -> next page
-  // number. A link's streams all begin before any of them goes on; the next link begins after.
-  std::map<uint32_t, uint32_t> streams;
-  bool inStartGroup = false;
-  // Checksums over false page starts could take long on a hostile file: past this many bytes the
-  // rest of the file is dropped and the file called broken.
-  uint64_t budget = 2 * static_cast<uint64_t>(bytes.size()) + (1u << 20);
-  while (at < bytes.size()) {
-    const std::optional<OggPageSize> size = ReadOggPageSize(bytes, at);
-    if (size && bytes.size() - at - size->header >= size->body) {
-      const size_t length = size->header + size->body;
-      if (budget < length) {
-        gaveUp = true;
-        break;
-      }
-      budget -= length;
-      uint8_t header[OGG_PAGE_HEADER + 255];
-      std::memcpy(header, &bytes[at], size->header);
-      if (SetOggPageChecksum(header, size->header, &bytes[at + size->header], size->body)) {
-        if (at != wholeEnd) skipped = true;
-        const uint8_t flags = bytes[at + 5];
-        const uint32_t serial = ReadOggLe32(bytes, at + 14);
-        const uint32_t number = ReadOggLe32(bytes, at + 18);
-        const bool begins = (flags & 2) != 0;
-        if (begins) {
-          // The first page of the next link: the link before it must have ended.
-          if (!inStartGroup && !streams.empty()) skipped = true;
-          if (!inStartGroup) streams.clear();
-          streams[serial] = number + 1;
-        } else if (const auto stream = streams.find(serial); stream != streams.end()) {
-          if (number != stream->second) skipped = true;
-          stream->second = number + 1;
-        }
-        if ((flags & 4) != 0) streams.erase(serial);
-        inStartGroup = begins;
-        if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
-        kept += length;
-        at = wholeEnd = at + length;
-        continue;
-      }
-    } else if (at == wholeEnd && (size || IsCutOggPageHeader(bytes, at))) {
-      cutInside = true;
-      break;
-    }
-    const uint8_t* from = bytes.data() + at + 1;
-    const void* next = memmem(from, bytes.size() - at - 1, "OggS", 4);
-    at = next ? static_cast<size_t>(static_cast<const uint8_t*>(next) - bytes.data()) : bytes.size();
-  }
-  std::vector<uint8_t> mended;
-  if (cutInside && !IsCutOggPageHeader(bytes, at)) {
-    const OggPageSize size = *ReadOggPageSize(bytes, at);
-    const size_t room = bytes.size() - at - size.header;
-    size_t sum = 0;
-    size_t keepSegments = 0;
-    size_t keepBody = 0;
-    for (size_t i = 0; i < size.header - OGG_PAGE_HEADER; ++i) {
-      const uint8_t lacing = bytes[at + OGG_PAGE_HEADER + i];
-      sum += lacing;
-      if (sum > room) break;
-      if (lacing < 255) {  // a packet ends here
-        keepSegments = i + 1;
-        keepBody = sum;
-      }
-    }
-    if (keepSegments > 0) {
-      mended.assign(bytes.begin() + static_cast<ptrdiff_t>(at),
-                    bytes.begin() + static_cast<ptrdiff_t>(at + OGG_PAGE_HEADER + keepSegments));
-      mended[5] &= ~4;                                           // not the stream's last page any more
-      std::fill(mended.begin() + 6, mended.begin() + 14, 0xFF);  // no end position known
-      mended[26] = static_cast<uint8_t>(keepSegments);
-      const auto body = bytes.begin() + static_cast<ptrdiff_t>(at + size.header);
-      mended.insert(mended.end(), body, body + static_cast<ptrdiff_t>(keepBody));
-      const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
-      SetOggPageChecksum(mended.data(), headerLength, mended.data() + headerLength, keepBody);
-    }
-  }
-  const bool trailing = wholeEnd < bytes.size();
-  bytes.resize(kept);
-  bytes.insert(bytes.end(), mended.begin(), mended.end());
-  if (gaveUp) return OggDamage::Broken;
-  // A file that stops inside a page, or after a page that is not its stream's last, is cut.
-  if (cutInside || !streams.empty()) return OggDamage::Cut;
-  // Bytes after the last stream's end are no cut: the song is whole.
-  return skipped || trailing ? OggDamage::Broken : OggDamage::None;
-}
 
 }  // namespace
 

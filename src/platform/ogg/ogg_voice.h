@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/ogg/ogg_pages.h"
 
 namespace t4::platform {
 
@@ -19,13 +20,6 @@ constexpr size_t OGG_FILE_LIMIT = 256u * 1024u * 1024u;
 
 // Why a song did not load.
 enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis };
-// What is wrong with a song that loaded all the same: it plays what of it is whole.
-enum class OggDamage {
-  None,
-  Cut,     // the file ends inside a page, or before the last page of a stream
-  Broken,  // bytes that are no page (before, between or after the pages), or pages missing
-};
-
 class OggVoice final : public MixerStream {
  public:
   OggVoice();
