@@ -3,6 +3,7 @@
 // The mixer's lock and the song's are held for the whole of a Mix call: a call longer than a
 // buffer stalls the sound and every thread that plays a sound meanwhile.
 #include <benchmark/benchmark.h>
+#include <ogg/ogg.h>
 #include <time.h>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ size_t PageLength(const std::string& song, size_t at) {
 }
 
 // A ten-second song, with `junk` between its headers and its audio.
-enum class Junk { None, FalsePageHeaders, FalsePages };
+enum class Junk { None, FalsePageHeaders, FalsePages, OtherStreamPages };
 
 std::vector<uint8_t> HostileSong(Junk junk) {
   size_t headerBytes = 0;
@@ -48,6 +49,15 @@ std::vector<uint8_t> HostileSong(Junk junk) {
     // Copies of a page of audio with one byte changed: 16 MB of them.
     std::string page = audio.substr(0, PageLength(audio, 0));
     page[page.size() - 10] = static_cast<char>(page[page.size() - 10] ^ 0x20);
+    while (between.size() < (16u << 20)) between += page;
+  } else if (junk == Junk::OtherStreamPages) {
+    // Whole pages of another stream, 16 MB of them: a song multiplexed with something else.
+    std::string page = audio.substr(0, PageLength(audio, 0));
+    page[14] = static_cast<char>(page[14] ^ 0x40);
+    auto* header = reinterpret_cast<unsigned char*>(page.data());
+    ogg_page checked{header, 27 + header[26], header + 27 + header[26],
+                     static_cast<long>(page.size()) - 27 - header[26]};
+    ogg_page_checksum_set(&checked);
     while (between.size() < (16u << 20)) between += page;
   }
   const std::string bytes = song.substr(0, headerBytes) + between + audio;
@@ -90,9 +100,9 @@ void BM_OggLongestMix(benchmark::State& state) {
   state.counters["buffers_played"] = buffers;
 }
 
-// Argument: 0 a whole song, 1 false page headers, 2 false pages.
-BENCHMARK(BM_OggLoad)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OggLongestMix)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument: 0 a whole song, 1 false page headers, 2 false pages, 3 another stream's pages.
+BENCHMARK(BM_OggLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OggLongestMix)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

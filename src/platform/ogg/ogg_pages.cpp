@@ -140,6 +140,11 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
   // number. A link's streams all begin before any of them goes on; the next link begins after.
   std::map<uint32_t, uint32_t> streams;
   bool inStartGroup = false;
+  // The stream the decoder plays in the link: the first to start with a Vorbis identification
+  // header. The pages of the link's other streams are not kept: the decoder would only pass over
+  // them, as many as there are, inside one call on the audio thread.
+  bool playing = false;
+  uint32_t played = 0;
   OggChecksums checksums(bytes);
   while (at < bytes.size()) {
     const std::optional<OggPageSize> size = ReadOggPageSize(bytes, at);
@@ -154,16 +159,25 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
         if (begins) {
           // The first page of the next link: the link before it must have ended.
           if (!inStartGroup && !streams.empty()) skipped = true;
-          if (!inStartGroup) streams.clear();
+          if (!inStartGroup) {
+            streams.clear();
+            playing = false;
+          }
           streams[serial] = number + 1;
+          if (!playing && size->body >= 7 && std::memcmp(&bytes[at + size->header], "\x01vorbis", 7) == 0) {
+            playing = true;
+            played = serial;
+          }
         } else if (const auto stream = streams.find(serial); stream != streams.end()) {
           if (number != stream->second) skipped = true;
           stream->second = number + 1;
         }
         if ((flags & 4) != 0) streams.erase(serial);
         inStartGroup = begins;
-        if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
-        kept += length;
+        if (playing && serial == played) {
+          if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
+          kept += length;
+        }
         at = wholeEnd = at + length;
         continue;
       }
@@ -191,7 +205,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
         keepBody = sum;
       }
     }
-    if (keepSegments > 0) {
+    if (keepSegments > 0 && playing && ReadOggLe32(bytes, at + 14) == played) {
       mended.assign(bytes.begin() + static_cast<ptrdiff_t>(at),
                     bytes.begin() + static_cast<ptrdiff_t>(at + OGG_PAGE_HEADER + keepSegments));
       mended[5] &= ~4;                                           // not the stream's last page any more

@@ -14,8 +14,9 @@ enum class OggDamage {
   Broken,  // bytes that are no page (before, between or after the pages), or pages missing
 };
 
-// Keeps the whole pages of the file only, moved together in their order, so that the decoder
-// never searches for a page among other bytes: it would do so on the audio thread. A file that
+// Keeps the whole pages of the file only, of the stream the decoder plays in each link, moved
+// together in their order, so that the decoder never searches for a page among other bytes or
+// passes over another stream's pages: it would do so on the audio thread. A file that
 // ends inside a page has that page rewritten to end after its last whole packet, so that a cut
 // song plays up to the cut (the decoder drops a page that is not whole, and with it everything the
 // cut left of it). Takes one read through the file however many false page starts it holds.
