@@ -105,7 +105,7 @@ constexpr int SILENT_PACKETS = 40;
 constexpr int FRAMES_PER_PACKET = 128;  // blocks of 256
 
 // A mono song at 22050 Hz of silent packets over the setup header of the given extra books.
-std::vector<uint8_t> SongWithBooks(const std::vector<Book>& extraBooks) {
+std::vector<uint8_t> SongWithBooks(const std::vector<Book>& extraBooks, int serial = 7) {
   BitWriter id;
   id.Put(1, 8);
   id.PutText("vorbis");
@@ -128,7 +128,7 @@ std::vector<uint8_t> SongWithBooks(const std::vector<Book>& extraBooks) {
   for (int i = 0; i < SILENT_PACKETS; ++i) packets.emplace_back(1, '\0');  // audio; the floor unused
 
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 7);
+  ogg_stream_init(&stream, serial);
   std::vector<uint8_t> out;
   ogg_page page;
   const auto flush = [&] {
@@ -190,6 +190,33 @@ TEST(OggBooks, BooksTheDecoderCannotBuildOrLoopsOnAreRefusedWhereverTheyStand) {
     }
     EXPECT_EQ(frames, (SILENT_PACKETS - 1) * FRAMES_PER_PACKET);
   }
+}
+
+// The decoder takes a stream's headers from wherever the stream's pages go on, across the links
+// after it too. A song whose first link holds only the first page of a stream that has a book the
+// decoder would loop on, beside a whole stream, and whose hostile stream goes on after a second
+// link: the first link is dropped and the second link plays.
+TEST(OggBooks, HeadersAfterTheNextLinkAreNotTaken) {
+  const std::vector<uint8_t> hostile = SongWithBooks({{0, {1, 1}, 1}}, 7);
+  const std::vector<uint8_t> beside = SongWithBooks({}, 8);
+  const std::vector<uint8_t> next = SongWithBooks({}, 9);
+  ASSERT_EQ(hostile[26], 1);
+  const auto firstPage = static_cast<ptrdiff_t>(27 + hostile[26] + hostile[27]);
+  std::vector<uint8_t> song(hostile.begin(), hostile.begin() + firstPage);
+  song.insert(song.end(), beside.begin(), beside.end());
+  song.insert(song.end(), next.begin(), next.end());
+  song.insert(song.end(), hostile.begin() + firstPage, hostile.end());
+  t4p::OggVoice voice;
+  ASSERT_EQ(voice.LoadBytes(song), t4p::OggLoad::Ok);
+  EXPECT_EQ(voice.Damage(), t4p::OggDamage::Broken);
+  voice.Play();
+  int frames = 0;
+  float out[2];
+  while (voice.IsPlaying() && frames < 100000) {
+    voice.Mix(out, 2, 22050);
+    if (voice.IsPlaying()) ++frames;
+  }
+  EXPECT_EQ(frames, (SILENT_PACKETS - 1) * FRAMES_PER_PACKET);
 }
 
 }  // namespace ogg_books_test

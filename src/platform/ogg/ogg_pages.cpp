@@ -128,6 +128,59 @@ bool IsCutOggPageHeader(std::span<const uint8_t> bytes, size_t at) {
   return std::memcmp(&bytes[at], PAGE_START, std::min(left, sizeof(PAGE_START))) == 0;
 }
 
+// The link being read: the stream the decoder plays in it, and that stream's header packets as
+// the decoder will take them out of its pages. A link whose three headers do not come whole
+// before the next link starts is dropped: the decoder would look for them in the next link's
+// pages, and take headers there that were never looked at as this link's.
+class OggLink {
+ public:
+  OggLink() { ogg_stream_init(&m_headers, 0); }
+  ~OggLink() { ogg_stream_clear(&m_headers); }
+  OggLink(const OggLink&) = delete;
+  OggLink& operator=(const OggLink&) = delete;
+
+  // A new link starts with its pages kept from `kept` on.
+  void Start(size_t kept) {
+    m_playing = false;
+    m_start = kept;
+  }
+  // The first page of a stream: the link plays the first that starts with a Vorbis
+  // identification header.
+  void StreamStarts(uint32_t serial, std::span<const uint8_t> body) {
+    if (m_playing || body.size() < 7 || std::memcmp(body.data(), "\x01vorbis", 7) != 0) return;
+    m_playing = true;
+    m_played = serial;
+    m_headerPackets = 0;
+    ogg_stream_reset_serialno(&m_headers, static_cast<int>(serial));
+  }
+  bool Plays(uint32_t serial) const { return m_playing && serial == m_played; }
+  // A kept page of the played stream.
+  void Page(const uint8_t* page, size_t header, size_t body) {
+    if (m_headerPackets < 0 || m_headerPackets >= 3) return;
+    ogg_page view{const_cast<uint8_t*>(page), static_cast<long>(header), const_cast<uint8_t*>(page + header),
+                  static_cast<long>(body)};
+    if (ogg_stream_pagein(&m_headers, &view) != 0) return;
+    ogg_packet packet;
+    int got = 0;
+    while (m_headerPackets < 3 && (got = ogg_stream_packetout(&m_headers, &packet)) != 0) {
+      if (got < 0) {
+        m_headerPackets = -1;  // a hole among the headers: the decoder refuses them
+        return;
+      }
+      ++m_headerPackets;
+    }
+  }
+  // Where the kept pages end once the link is over: its start when its headers are not whole.
+  size_t End(size_t kept) const { return !m_playing || m_headerPackets == 3 ? kept : m_start; }
+
+ private:
+  ogg_stream_state m_headers;
+  bool m_playing = false;
+  uint32_t m_played = 0;
+  int m_headerPackets = 0;
+  size_t m_start = 0;
+};
+
 }  // namespace
 
 OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
@@ -140,11 +193,14 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
   // number. A link's streams all begin before any of them goes on; the next link begins after.
   std::map<uint32_t, uint32_t> streams;
   bool inStartGroup = false;
-  // The stream the decoder plays in the link: the first to start with a Vorbis identification
-  // header. The pages of the link's other streams are not kept: the decoder would only pass over
-  // them, as many as there are, inside one call on the audio thread.
-  bool playing = false;
-  uint32_t played = 0;
+  // Only the pages of the stream the decoder plays are kept: it would only pass over the others,
+  // as many as there are, inside one call on the audio thread.
+  OggLink link;
+  const auto endLink = [&] {
+    const size_t end = link.End(kept);
+    if (end != kept) skipped = true;
+    kept = end;
+  };
   OggChecksums checksums(bytes);
   while (at < bytes.size()) {
     const std::optional<OggPageSize> size = ReadOggPageSize(bytes, at);
@@ -156,25 +212,31 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
         const uint32_t serial = ReadOggLe32(bytes, at + 14);
         const uint32_t number = ReadOggLe32(bytes, at + 18);
         const bool begins = (flags & 2) != 0;
+        bool keep = link.Plays(serial);
         if (begins) {
           // The first page of the next link: the link before it must have ended.
-          if (!inStartGroup && !streams.empty()) skipped = true;
           if (!inStartGroup) {
+            if (!streams.empty()) skipped = true;
             streams.clear();
-            playing = false;
+            endLink();
+            link.Start(kept);
+          }
+          if (link.Plays(serial)) {
+            skipped = true;  // the played stream starts twice: the decoder refuses the second start
+            keep = false;
+          } else {
+            link.StreamStarts(serial, {&bytes[at + size->header], size->body});
+            keep = link.Plays(serial);
           }
           streams[serial] = number + 1;
-          if (!playing && size->body >= 7 && std::memcmp(&bytes[at + size->header], "\x01vorbis", 7) == 0) {
-            playing = true;
-            played = serial;
-          }
         } else if (const auto stream = streams.find(serial); stream != streams.end()) {
           if (number != stream->second) skipped = true;
           stream->second = number + 1;
         }
         if ((flags & 4) != 0) streams.erase(serial);
         inStartGroup = begins;
-        if (playing && serial == played) {
+        if (keep) {
+          link.Page(&bytes[at], size->header, size->body);
           if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
           kept += length;
         }
@@ -205,7 +267,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
         keepBody = sum;
       }
     }
-    if (keepSegments > 0 && playing && ReadOggLe32(bytes, at + 14) == played) {
+    if (keepSegments > 0 && (bytes[at + 5] & 2) == 0 && link.Plays(ReadOggLe32(bytes, at + 14))) {
       mended.assign(bytes.begin() + static_cast<ptrdiff_t>(at),
                     bytes.begin() + static_cast<ptrdiff_t>(at + OGG_PAGE_HEADER + keepSegments));
       mended[5] &= ~4;                                           // not the stream's last page any more
@@ -215,11 +277,15 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
       mended.insert(mended.end(), body, body + static_cast<ptrdiff_t>(keepBody));
       const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
       SetOggPageChecksum(mended.data(), headerLength, mended.data() + headerLength, keepBody);
+      link.Page(mended.data(), headerLength, keepBody);
     }
   }
   const bool trailing = wholeEnd < bytes.size();
   bytes.resize(kept);
   bytes.insert(bytes.end(), mended.begin(), mended.end());
+  kept = bytes.size();
+  endLink();
+  bytes.resize(kept);
   // A file that stops inside a page, or after a page that is not its stream's last, is cut.
   if (cutInside || !streams.empty()) return OggDamage::Cut;
   // Bytes after the last stream's end are no cut: the song is whole.
