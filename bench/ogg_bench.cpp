@@ -20,9 +20,11 @@ namespace t4p = t4::platform;
 
 constexpr uint32_t BUFFER_FRAMES = 1024;
 
-double NowMs() {
+// Wall time, or with `cpu` the processor time of the calling thread (what a call costs on a busy
+// machine too).
+double NowMs(bool cpu = false) {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(cpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -83,6 +85,7 @@ void BM_OggLongestMix(benchmark::State& state) {
   }
   std::vector<float> out(2 * BUFFER_FRAMES);
   double longest = 0.0;
+  double longestCpu = 0.0;
   int buffers = 0;
   for (auto _ : state) {
     voice.Play();
@@ -90,12 +93,15 @@ void BM_OggLongestMix(benchmark::State& state) {
     while (voice.IsPlaying()) {
       std::fill(out.begin(), out.end(), 0.0f);
       const double start = NowMs();
+      const double startCpu = NowMs(true);
       voice.Mix(out, 2, t4p::OUTPUT_RATE);
+      longestCpu = std::max(longestCpu, NowMs(true) - startCpu);
       longest = std::max(longest, NowMs() - start);
       ++buffers;
     }
   }
   state.counters["longest_mix_ms"] = longest;
+  state.counters["longest_mix_cpu_ms"] = longestCpu;
   state.counters["buffer_ms"] = 1000.0 * BUFFER_FRAMES / t4p::OUTPUT_RATE;
   state.counters["buffers_played"] = buffers;
 }
