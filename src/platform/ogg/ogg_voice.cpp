@@ -59,7 +59,10 @@ struct OggVoice::Song {
   // The channels and rate of the link the decoder is in; false for a link that cannot be played.
   bool TakeLinkFormat() {
     const vorbis_info* info = ov_info(&file, -1);
-    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return false;
+    if (!info || info->channels < 1 || info->channels > VORBIS_CHANNELS_MAX || info->rate < 1 ||
+        info->rate > static_cast<long>(VORBIS_RATE_MAX)) {
+      return false;
+    }
     channels = info->channels;
     rate = static_cast<uint32_t>(info->rate);
     return true;
