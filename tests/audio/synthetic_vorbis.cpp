@@ -118,13 +118,10 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
   for (size_t i = 0; i < song.vendorBytes; ++i) comment.Put('v', 8);
   comment.Put(0, 32);  // no comments
   comment.Put(1, 1);
-  std::vector<std::string> packets = {id.Bytes(), comment.Bytes(), SetupHeader(song)};
+  const std::string headers[3] = {id.Bytes(), comment.Bytes(), SetupHeader(song)};
   // Audio: the type bit, then one bit a channel, all clear: no floor is used.
   const std::string silent(static_cast<size_t>(1 + song.channels + 7) / 8, '\0');
-  for (int i = 0; i < song.audioPackets; ++i) {
-    packets.push_back(silent);
-    if (i == 0) packets.insert(packets.end(), static_cast<size_t>(song.refusedPackets), std::string(1, '\x01'));
-  }
+  const std::string refused(1, '\x01');
 
   ogg_stream_state stream;
   ogg_stream_init(&stream, song.serial);
@@ -134,15 +131,18 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
     out.insert(out.end(), page.header, page.header + page.header_len);
     out.insert(out.end(), page.body, page.body + page.body_len);
   };
+  const size_t count = 3 + static_cast<size_t>(song.audioPackets + song.refusedPackets);
   int64_t granule = 0;
-  for (size_t i = 0; i < packets.size(); ++i) {
-    const bool audio = i >= 3 && packets[i][0] == '\0';
-    if (audio && i > 3) granule += VORBIS_SONG_FRAMES_PER_PACKET;
+  for (size_t i = 0; i < count; ++i) {
+    // The refused packets come after the first audio packet.
+    const bool isRefused = i > 3 && i <= 3 + static_cast<size_t>(song.refusedPackets);
+    const std::string& bytes = i < 3 ? headers[i] : isRefused ? refused : silent;
+    if (i > 3 && !isRefused) granule += VORBIS_SONG_FRAMES_PER_PACKET;
     ogg_packet packet{};
-    packet.packet = reinterpret_cast<unsigned char*>(packets[i].data());
-    packet.bytes = static_cast<long>(packets[i].size());
+    packet.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+    packet.bytes = static_cast<long>(bytes.size());
     packet.b_o_s = i == 0;
-    packet.e_o_s = i + 1 == packets.size();
+    packet.e_o_s = i + 1 == count;
     packet.granulepos = granule;
     packet.packetno = static_cast<ogg_int64_t>(i);
     ogg_stream_packetin(&stream, &packet);

@@ -154,8 +154,8 @@ class OggLink {
     ogg_stream_reset_serialno(&m_headers, static_cast<int>(serial));
   }
   bool Plays(uint32_t serial) const { return m_playing && serial == m_played; }
-  // A kept page of the played stream.
-  void Page(const uint8_t* page, size_t header, size_t body) {
+  // A kept page of the played stream, which ends at `end` among the kept pages.
+  void Page(const uint8_t* page, size_t header, size_t body, size_t end) {
     if (m_headerPackets < 0 || m_headerPackets >= 3) return;
     ogg_page view{const_cast<uint8_t*>(page), static_cast<long>(header), const_cast<uint8_t*>(page + header),
                   static_cast<long>(body)};
@@ -169,9 +169,15 @@ class OggLink {
       }
       ++m_headerPackets;
     }
+    m_headersEnd = end;
   }
   // Where the kept pages end once the link is over: its start when its headers are not whole.
   size_t End(size_t kept) const { return !m_playing || m_headerPackets == 3 ? kept : m_start; }
+  // The link's pages, once it is over and kept.
+  std::optional<OggLinkPages> Pages() const {
+    if (!m_playing || m_headerPackets != 3) return std::nullopt;
+    return OggLinkPages{m_start, m_headersEnd};
+  }
 
  private:
   ogg_stream_state m_headers;
@@ -179,11 +185,12 @@ class OggLink {
   uint32_t m_played = 0;
   int m_headerPackets = 0;
   size_t m_start = 0;
+  size_t m_headersEnd = 0;
 };
 
 }  // namespace
 
-OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
+OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPages>* links) {
   size_t at = 0;         // where the next page is looked for
   size_t wholeEnd = 0;   // the end of the last whole page
   size_t kept = 0;       // the end of the whole pages moved to the front
@@ -200,6 +207,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
     const size_t end = link.End(kept);
     if (end != kept) skipped = true;
     kept = end;
+    if (const std::optional<OggLinkPages> pages = link.Pages(); pages && links) links->push_back(*pages);
   };
   OggChecksums checksums(bytes);
   while (at < bytes.size()) {
@@ -236,7 +244,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
         if ((flags & 4) != 0) streams.erase(serial);
         inStartGroup = begins;
         if (keep) {
-          link.Page(&bytes[at], size->header, size->body);
+          link.Page(&bytes[at], size->header, size->body, kept + length);
           if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
           kept += length;
         }
@@ -277,7 +285,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes) {
       mended.insert(mended.end(), body, body + static_cast<ptrdiff_t>(keepBody));
       const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
       SetOggPageChecksum(mended.data(), headerLength, mended.data() + headerLength, keepBody);
-      link.Page(mended.data(), headerLength, keepBody);
+      link.Page(mended.data(), headerLength, keepBody, kept + mended.size());
     }
   }
   const bool trailing = wholeEnd < bytes.size();

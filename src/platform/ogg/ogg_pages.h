@@ -14,12 +14,20 @@ enum class OggDamage {
   Broken,  // bytes that are no page (before, between or after the pages), or pages missing
 };
 
+// Where a link's pages start among the kept ones, and where the page that completes its three
+// headers ends: the decoder reads those pages in one go when it starts the link.
+struct OggLinkPages {
+  size_t start = 0;
+  size_t headersEnd = 0;
+};
+
 // Keeps the whole pages of the file only, of the stream the decoder plays in each link, moved
 // together in their order, so that the decoder never searches for a page among other bytes or
 // passes over another stream's pages: it would do so on the audio thread. A file that
 // ends inside a page has that page rewritten to end after its last whole packet, so that a cut
 // song plays up to the cut (the decoder drops a page that is not whole, and with it everything the
 // cut left of it). Takes one read through the file however many false page starts it holds.
-OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes);
+// `links`, when given, receives where each link that is kept lies among the kept pages.
+OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPages>* links = nullptr);
 
 }  // namespace t4::platform

@@ -18,21 +18,46 @@ namespace {
 
 // A broken stream gives errors without end; this many in a row end the song.
 constexpr int MAX_DECODE_ERRORS = 32;
+// The most bytes the decoder gets in one Mix call, beyond the headers of a link it starts: some
+// ten times what the densest song (eight channels at 192 kHz) plays in one output buffer, and a
+// few milliseconds of work however the bytes are laid out (a song can hold millions of tiny
+// packets that the decoder refuses one by one, all inside one of its calls).
+constexpr size_t MIX_BYTES = size_t{256} << 10;
 
 }  // namespace
 
+// A song's whole pages, as the decoder reads them, and where its links lie among them.
+struct OggVoice::Pages {
+  std::vector<uint8_t> bytes;
+  std::vector<OggLinkPages> links;
+};
+
 // One pass through a song's bytes by the decoder. The bytes are shared, so that a new pass can be
 // opened while the mixer still pulls the one before.
+//
+// The decoder works through whatever it is given inside one of its calls: a link's setup, and
+// every packet it refuses, until it has audio. So the bytes are handed out by turns, a turn being
+// one Mix call (or the opening of the pass): at most MIX_BYTES of them, and the first page of at
+// most one new link, whose headers come whole. When the decoder has had its turn's bytes it stops
+// as at the song's end, the rest of that output buffer stays silent, and it goes on at the next
+// turn. Songs as encoders write them never run out of a turn, unless a chain has a link that
+// lasts less than a buffer.
 struct OggVoice::Song {
-  explicit Song(std::shared_ptr<const std::vector<uint8_t>> songBytes) : bytes(std::move(songBytes)) {}
+  explicit Song(std::shared_ptr<const Pages> songPages) : pages(std::move(songPages)) {}
   ~Song() {
     if (open) ov_clear(&file);
   }
   Song(const Song&) = delete;
   Song& operator=(const Song&) = delete;
 
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  std::shared_ptr<const Pages> pages;
   size_t position = 0;
+  size_t nextLink = 0;  // the first link whose first page the decoder has not had
+  // The turn: the bytes it may still hand out, whether it has started a link (a new pass counts
+  // as one), and where that link's headers end.
+  size_t turnBytes = MIX_BYTES;
+  bool linkTaken = false;
+  size_t linkHeadersEnd = 0;
   OggVorbis_File file{};
   bool open = false;
   // The link being decoded: a chained file changes both from one link to the next.
@@ -49,6 +74,7 @@ struct OggVoice::Song {
     if (open) ov_clear(&file);
     if (hook) hook();
     position = 0;
+    nextLink = 0;
     pcm = nullptr;
     count = index = 0;
     const ov_callbacks callbacks{&Song::Read, nullptr, nullptr, nullptr};
@@ -68,15 +94,39 @@ struct OggVoice::Song {
     return true;
   }
 
+  // A Mix call's turn.
+  void BeginTurn() {
+    turnBytes = MIX_BYTES;
+    linkTaken = false;
+  }
+
+  // Where the bytes handed out now must stop: where the turn's bytes run out, but never inside the
+  // headers of the link it started, and at the next link's first page once it has started one.
+  size_t ReadEnd() {
+    const std::vector<OggLinkPages>& links = pages->links;
+    if (nextLink < links.size() && position == links[nextLink].start && !linkTaken) {
+      linkTaken = true;
+      linkHeadersEnd = links[nextLink].headersEnd;
+      ++nextLink;
+    }
+    size_t end = std::min(position + turnBytes, pages->bytes.size());
+    if (linkTaken) end = std::max(end, linkHeadersEnd);
+    return nextLink < links.size() ? std::min(end, links[nextLink].start) : end;
+  }
+
+  // True when the decoder stopped for the end of its turn, not of the song.
+  bool TurnOver() const { return position < pages->bytes.size(); }
+
   static size_t Read(void* out, size_t size, size_t count, void* source) {
     auto* song = static_cast<Song*>(source);
     if (size == 0) return 0;
-    const std::vector<uint8_t>& bytes = *song->bytes;
-    const size_t n = std::min(count, (bytes.size() - song->position) / size);
+    const std::vector<uint8_t>& bytes = song->pages->bytes;
+    const size_t n = std::min(count, (song->ReadEnd() - song->position) / size);
     // Nothing left (or nothing at all: an empty vector has no data to copy from).
     if (n == 0) return 0;
     std::memcpy(out, bytes.data() + song->position, n * size);
     song->position += n * size;
+    song->turnBytes -= std::min(song->turnBytes, n * size);
     return n;
   }
 };
@@ -105,9 +155,11 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   Unload();
   if (bytes.empty()) return OggLoad::Empty;
   if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
-  const OggDamage damage = KeepWholeOggPages(bytes);
+  auto pages = std::make_shared<Pages>();
+  const OggDamage damage = KeepWholeOggPages(bytes, &pages->links);
   if (!VorbisBooksBuildable(bytes)) return OggLoad::NotVorbis;
-  auto song = std::make_unique<Song>(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+  pages->bytes = std::move(bytes);
+  auto song = std::make_unique<Song>(std::move(pages));
   // Opened outside the lock as well.
   if (!song->Open(m_openHook)) return OggLoad::NotVorbis;
   std::unique_ptr<Song> old;
@@ -134,20 +186,20 @@ void OggVoice::Reset() {
 }
 
 void OggVoice::Play() {
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  std::shared_ptr<const Pages> pages;
   {
     std::lock_guard lock(m_mutex);
     if (!m_song) return;
-    bytes = m_song->bytes;
+    pages = m_song->pages;
   }
   // The new pass is opened outside the lock, as a load is: the mixer goes on pulling the pass
   // before meanwhile, and a song whose headers take long to read holds up no one.
-  auto pass = std::make_unique<Song>(bytes);
+  auto pass = std::make_unique<Song>(pages);
   const bool opened = pass->Open(m_openHook);
   std::unique_ptr<Song> old;  // dropped after the lock is released
   std::lock_guard lock(m_mutex);
   // Another song was loaded meanwhile: the play was meant for the song before it.
-  if (!m_song || m_song->bytes != bytes) return;
+  if (!m_song || m_song->pages != pages) return;
   if (!opened) {
     m_playing = false;
     return;
@@ -194,8 +246,8 @@ float OggVoice::Volume() const {
   return m_volume;
 }
 
-bool OggVoice::PullFrameLocked() {
-  if (m_ending) return false;
+OggVoice::Pull OggVoice::PullFrameLocked() {
+  if (m_ending) return Pull::End;
   Song& s = *m_song;
   int errors = 0;
   bool restarted = false;
@@ -204,19 +256,22 @@ bool OggVoice::PullFrameLocked() {
     const long n = ov_read_float(&s.file, &s.pcm, 4096, &section);
     if (n > 0) {
       // Each link of a chain plays in its own channels and rate.
-      if (!s.TakeLinkFormat()) return false;
+      if (!s.TakeLinkFormat()) return Pull::End;
       s.count = n;
       s.index = 0;
       break;
     }
     if (n < 0) {
-      if (++errors >= MAX_DECODE_ERRORS) return false;
+      if (++errors >= MAX_DECODE_ERRORS) return Pull::End;
       continue;
     }
+    if (s.TurnOver()) return Pull::TurnOver;
     // The end of the song: start again while loops are left (an empty song never restarts twice).
-    if (m_loopsLeft <= 0 || restarted) return false;
+    // A new pass is a new link: it waits for the next turn when this one has started a link.
+    if (m_loopsLeft <= 0 || restarted) return Pull::End;
+    if (s.linkTaken) return Pull::TurnOver;
     if (m_loopsLeft != OGG_LOOP_FOREVER) --m_loopsLeft;
-    if (!s.Open()) return false;
+    if (!s.Open()) return Pull::End;
     restarted = true;
   }
   m_prev[0] = m_next[0];
@@ -224,17 +279,21 @@ bool OggVoice::PullFrameLocked() {
   m_next[0] = s.pcm[0][s.index];
   m_next[1] = s.channels > 1 ? s.pcm[1][s.index] : m_next[0];
   ++s.index;
-  return true;
+  return Pull::Frame;
 }
 
 void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
   if ((channels != 1 && channels != 2) || rate == 0) return;
   std::lock_guard lock(m_mutex);
   if (!m_playing || !m_song) return;
+  m_song->BeginTurn();
   const size_t frames = out.size() / static_cast<size_t>(channels);
   for (size_t f = 0; f < frames; ++f) {
     while (m_phase >= 1.0) {
-      if (!PullFrameLocked()) {
+      const Pull pull = PullFrameLocked();
+      // The decoder has had its work for this buffer: the rest of it stays silent.
+      if (pull == Pull::TurnOver) return;
+      if (pull == Pull::End) {
         // The output lags one source frame behind: the last one still sounds for one source
         // frame's time, held, before the song ends.
         if (m_ending) {

@@ -55,10 +55,13 @@ class OggVoice final : public MixerStream {
   void SetOpenHook(std::function<void()> hook);
 
  private:
+  struct Pages;
   struct Song;
-  // Decodes the next source frame into m_next; false at the end of the song or on a broken stream.
-  // A chained song's links each bring their own channels and rate.
-  bool PullFrameLocked();
+  enum class Pull { Frame, End, TurnOver };
+  // Decodes the next source frame into m_next; End at the end of the song or on a broken stream,
+  // TurnOver when the decoder has had its work for this Mix call. A chained song's links each
+  // bring their own channels and rate.
+  Pull PullFrameLocked();
 
   std::function<void()> m_openHook;
   mutable std::mutex m_mutex;
