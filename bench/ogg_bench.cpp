@@ -54,10 +54,12 @@ enum class Junk {
   HeavyLoop,       // one of those links looped for ever
   RefusedPackets,  // four million packets the decoder refuses one by one
   ShortLinks,      // ten thousand links of 128 frames
+  LastPages,       // 100,000 pages of one packet of eight channels, each marked as the last
 };
-constexpr int JUNK_CASES = 8;
-const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",  "false page headers", "false pages",     "other stream",
-                                            "heavy links", "heavy loop",         "refused packets", "short links"};
+constexpr int JUNK_CASES = 9;
+const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",      "false page headers", "false pages",
+                                            "other stream",    "heavy links",        "heavy loop",
+                                            "refused packets", "short links",        "pages after the last"};
 
 // A code book of `entries` entries whose code lengths fill the code tree exactly.
 t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t lookup) {
@@ -96,6 +98,8 @@ std::vector<uint8_t> HostileSong(Junk junk) {
     case Junk::HeavyLinks: return Concatenated(16, [](int i) { return t4::test::MakeVorbisSong(HeavyLink(i)); });
     case Junk::HeavyLoop: return t4::test::MakeVorbisSong(HeavyLink(1));
     case Junk::RefusedPackets: return t4::test::MakeVorbisSong({.refusedPackets = 4 << 20});
+    case Junk::LastPages:
+      return t4::test::MakeVorbisSong({.channels = 8, .audioPackets = 100000, .blockBits = 13, .everyPageLast = true});
     case Junk::ShortLinks:
       return Concatenated(10000, [](int i) { return t4::test::MakeVorbisSong({.audioPackets = 2, .serial = i}); });
     default: break;

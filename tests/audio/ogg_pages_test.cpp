@@ -1,6 +1,7 @@
 // The pages of a song as it loads: bytes that only look like pages are dropped before the decoder
 // sees them, and what the load says of the song is what is wrong with it.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,30 @@ size_t PageLength(const std::string& song, size_t at) {
   size_t body = 0;
   for (int i = 0; i < header[26]; ++i) body += header[27 + i];
   return 27 + header[26] + body;
+}
+
+// The song's pages of audio once more after its last page, each marked as the stream's last and
+// at sample position 0. The decoder would go on into them, and take each page's last packet
+// off again.
+std::string AfterItsEnd(const std::string& song, size_t headerBytes) {
+  std::string extra;
+  const size_t lastPage = song.rfind("OggS");
+  uint32_t number = 0;
+  for (int i = 3; i >= 0; --i)
+    number = number << 8 | static_cast<uint8_t>(song[lastPage + 18 + static_cast<size_t>(i)]);
+  for (size_t at = headerBytes; at < song.size(); at += PageLength(song, at)) {
+    std::string page = song.substr(at, PageLength(song, at));
+    page[5] = 4;
+    std::fill(page.begin() + 6, page.begin() + 14, '\0');
+    ++number;
+    for (size_t i = 0; i < 4; ++i) page[18 + i] = static_cast<char>(number >> (8 * i));
+    auto* header = reinterpret_cast<unsigned char*>(page.data());
+    const long headerLength = 27 + header[26];
+    ogg_page checked{header, headerLength, header + headerLength, static_cast<long>(page.size()) - headerLength};
+    ogg_page_checksum_set(&checked);
+    extra += page;
+  }
+  return extra;
 }
 
 // Source frames the voice plays at the song's own rate before it ends.
@@ -76,6 +101,8 @@ TEST(OggPages, BytesThatAreNoPagesAreDroppedAndNamed) {
       {"another stream's pages between the song's", multiplexed, t4p::OggDamage::None, true},
       // Nothing is missing from the song: the bytes after it are no cut.
       {"a tag after the song", song + "TAG" + std::string(125, 'x'), t4p::OggDamage::Broken, true},
+      {"pages of the song's stream after its last page", song + AfterItsEnd(song, headerBytes), t4p::OggDamage::Broken,
+       true},
       {"a song that stops at a page end before its last page", song.substr(0, lastPage), t4p::OggDamage::Cut, false},
       {"a song cut inside its last page's header", song.substr(0, lastPage + 10), t4p::OggDamage::Cut, false},
   };

@@ -2,6 +2,7 @@
 
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <string>
 
 namespace t4::test {
@@ -108,8 +109,8 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
   id.Put(0, 32);
   id.Put(0, 32);
   id.Put(0, 32);
-  id.Put(8, 4);  // short blocks of 256
-  id.Put(8, 4);  // long blocks of 256
+  id.Put(static_cast<uint32_t>(song.blockBits), 4);  // short blocks
+  id.Put(static_cast<uint32_t>(song.blockBits), 4);  // long blocks
   id.Put(1, 1);
   BitWriter comment;
   comment.Put(3, 8);
@@ -148,6 +149,14 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
     ogg_stream_packetin(&stream, &packet);
     if (i == 2) {
       while (ogg_stream_flush(&stream, &page) != 0) append();  // audio starts on a page of its own
+    }
+    if (i > 2 && song.everyPageLast) {
+      while (ogg_stream_flush(&stream, &page) != 0) {
+        page.header[5] |= 4;
+        std::fill(page.header + 6, page.header + 14, 0);
+        ogg_page_checksum_set(&page);
+        append();
+      }
     }
     while (ogg_stream_pageout(&stream, &page) != 0) append();
   }

@@ -149,11 +149,17 @@ class OggLink {
   void StreamStarts(uint32_t serial, std::span<const uint8_t> body) {
     if (m_playing || body.size() < 7 || std::memcmp(body.data(), "\x01vorbis", 7) != 0) return;
     m_playing = true;
+    m_ended = false;
     m_played = serial;
     m_headerPackets = 0;
     ogg_stream_reset_serialno(&m_headers, static_cast<int>(serial));
   }
-  bool Plays(uint32_t serial) const { return m_playing && serial == m_played; }
+  bool Owns(uint32_t serial) const { return m_playing && serial == m_played; }
+  // The played stream's pages up to its last one. The decoder would go on decoding pages after
+  // the last: each of them a last page again, every packet a page, it would take each packet's
+  // audio off again inside one of its calls, on and on.
+  bool Plays(uint32_t serial) const { return Owns(serial) && !m_ended; }
+  void StreamEnds() { m_ended = true; }
   // A kept page of the played stream, which ends at `end` among the kept pages.
   void Page(const uint8_t* page, size_t header, size_t body, size_t end) {
     if (m_headerPackets < 0 || m_headerPackets >= 3) return;
@@ -182,6 +188,7 @@ class OggLink {
  private:
   ogg_stream_state m_headers;
   bool m_playing = false;
+  bool m_ended = false;  // the played stream's last page has come
   uint32_t m_played = 0;
   int m_headerPackets = 0;
   size_t m_start = 0;
@@ -221,6 +228,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
         const uint32_t number = ReadOggLe32(bytes, at + 18);
         const bool begins = (flags & 2) != 0;
         bool keep = link.Plays(serial);
+        if (!keep && !begins && link.Owns(serial)) skipped = true;  // after the played stream's last page
         if (begins) {
           // The first page of the next link: the link before it must have ended.
           if (!inStartGroup) {
@@ -229,7 +237,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
             endLink();
             link.Start(kept);
           }
-          if (link.Plays(serial)) {
+          if (link.Owns(serial)) {
             skipped = true;  // the played stream starts twice: the decoder refuses the second start
             keep = false;
           } else {
@@ -247,6 +255,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
           link.Page(&bytes[at], size->header, size->body, kept + length);
           if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
           kept += length;
+          if ((flags & 4) != 0) link.StreamEnds();
         }
         at = wholeEnd = at + length;
         continue;
