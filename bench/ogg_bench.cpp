@@ -55,11 +55,12 @@ enum class Junk {
   RefusedPackets,  // four million packets the decoder refuses one by one
   ShortLinks,      // ten thousand links of 128 frames
   LastPages,       // 100,000 pages of one packet of eight channels, each marked as the last
+  CostlyPackets,   // the costliest audio a load lets through
 };
-constexpr int JUNK_CASES = 9;
-const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",      "false page headers", "false pages",
-                                            "other stream",    "heavy links",        "heavy loop",
-                                            "refused packets", "short links",        "pages after the last"};
+constexpr int JUNK_CASES = 10;
+const char* const JUNK_NAMES[JUNK_CASES] = {
+    "whole song", "false page headers", "false pages", "other stream",         "heavy links",
+    "heavy loop", "refused packets",    "short links", "pages after the last", "costly packets"};
 
 // A code book of `entries` entries whose code lengths fill the code tree exactly.
 t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t lookup) {
@@ -72,7 +73,8 @@ t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t l
 }
 
 // What a load lets through at most: 32,768 book entries, 262,140 lookup values, 4,096 residue
-// class combinations and a megabyte of headers, with two packets of audio.
+// class combinations and a megabyte of headers, with two packets of audio of eight channels at
+// 192 kHz in blocks of 8,192.
 t4::test::VorbisSong HeavyLink(int serial) {
   t4::test::VorbisSong song;
   song.books = {WholeBook(52428, 5, 2), WholeBook(2, 4096, 0), WholeBook(1, 16384, 0), WholeBook(1, 12281, 0)};
@@ -80,6 +82,9 @@ t4::test::VorbisSong HeavyLink(int serial) {
   song.classBook = 2;
   song.vendorBytes = 960u << 10;
   song.audioPackets = 2;
+  song.channels = 8;
+  song.rate = 192000;
+  song.blockBits = 13;
   song.serial = serial;
   return song;
 }
@@ -100,6 +105,18 @@ std::vector<uint8_t> HostileSong(Junk junk) {
     case Junk::RefusedPackets: return t4::test::MakeVorbisSong({.refusedPackets = 4 << 20});
     case Junk::LastPages:
       return t4::test::MakeVorbisSong({.channels = 8, .audioPackets = 100000, .blockBits = 13, .everyPageLast = true});
+    case Junk::CostlyPackets:
+      // Eight channels at 192 kHz in blocks of 8,192, each channel with a floor of type 0 of order
+      // 255 over 256 points.
+      return t4::test::MakeVorbisSong({.books = {{1, {1, 1}, 1}},
+                                       .floorType = 0,
+                                       .floorOrder = 255,
+                                       .floorPoints = 256,
+                                       .floorUsed = true,
+                                       .channels = 8,
+                                       .rate = 192000,
+                                       .audioPackets = 200,
+                                       .blockBits = 13});
     case Junk::ShortLinks:
       return Concatenated(10000, [](int i) { return t4::test::MakeVorbisSong({.audioPackets = 2, .serial = i}); });
     default: break;

@@ -70,7 +70,12 @@ TEST(OggBooks, BooksTheDecoderCannotBuildOrLoopsOnAreRefusedWhereverTheyStand) {
       {"residues of 8,192 class combinations",
        {.books = {UniformBook(2, 12)}, .residues = 2, .classifications = 64, .classBook = 1},
        false},
-      {"a floor of type 0", {.books = {lookupBook}, .floorType = 0}, true},
+      {"a floor of type 0 of order 255 over 256 points",
+       {.books = {lookupBook}, .floorType = 0, .floorOrder = 255, .floorPoints = 256},
+       true},
+      {"a floor of type 0 of order 255 over 65,535 points",
+       {.books = {lookupBook}, .floorType = 0, .floorOrder = 255, .floorPoints = 65535},
+       false},
       // The decoder works through every channel of every frame.
       {"eight channels at 192 kHz", {.channels = 8, .rate = 192000}, true},
       {"nine channels", {.channels = 9}, false},

@@ -58,13 +58,13 @@ std::string SetupHeader(const VorbisSong& song) {
   bits.Put(0, 6);   // one floor
   bits.Put(static_cast<uint32_t>(song.floorType), 16);
   if (song.floorType == 0) {
-    bits.Put(2, 8);       // order
+    bits.Put(song.floorOrder, 8);
     bits.Put(22050, 16);  // rate
-    bits.Put(64, 16);     // bark map size
-    bits.Put(8, 6);       // amplitude bits
-    bits.Put(100, 8);     // amplitude offset
-    bits.Put(0, 4);       // one book
-    bits.Put(1, 8);       // book 1
+    bits.Put(song.floorPoints, 16);
+    bits.Put(8, 6);    // amplitude bits
+    bits.Put(100, 8);  // amplitude offset
+    bits.Put(0, 4);    // one book
+    bits.Put(1, 8);    // book 1
   } else {
     bits.Put(0, 5);  // no partitions
     bits.Put(0, 2);  // multiplier 1
@@ -120,8 +120,20 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
   comment.Put(0, 32);  // no comments
   comment.Put(1, 1);
   const std::string headers[3] = {id.Bytes(), comment.Bytes(), SetupHeader(song)};
-  // Audio: the type bit, then one bit a channel, all clear: no floor is used.
-  const std::string silent(static_cast<size_t>(1 + song.channels + 7) / 8, '\0');
+  // Audio: the type bit, then each channel's floor: one clear bit when unused; used, a floor of
+  // type 0 at full amplitude from its one book, whose entries are one bit each.
+  BitWriter audio;
+  audio.Put(0, 1);
+  for (int c = 0; c < song.channels; ++c) {
+    if (!song.floorUsed) {
+      audio.Put(0, 1);
+      continue;
+    }
+    audio.Put(255, 8);
+    audio.Put(0, 1);
+    for (uint32_t k = 0; k < song.floorOrder; ++k) audio.Put(k & 1, 1);
+  }
+  const std::string silent = audio.Bytes();
   const std::string refused(1, '\x01');
 
   ogg_stream_state stream;

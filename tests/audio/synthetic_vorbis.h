@@ -1,6 +1,6 @@
 // Vorbis songs written bit by bit, for headers no encoder writes: code books, floors and residues
 // of any size, many channels, long comments, packets the decoder refuses. Their audio is silent:
-// every packet leaves each channel's floor unused.
+// no packet codes a residue.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,10 @@ struct VorbisBook {
 struct VorbisSong {
   // Book 0 (two entries of dimension 1, no lookup) comes first, then these.
   std::vector<VorbisBook> books = {};
-  int floorType = 1;  // one floor: type 1 without partitions, or type 0 over book 1 (needs a lookup)
+  int floorType = 1;        // one floor: type 1 without partitions, or type 0 over book 1 (needs a lookup)
+  uint32_t floorOrder = 2;  // of a floor of type 0, and the points of its bark map
+  uint32_t floorPoints = 64;
+  bool floorUsed = false;  // a floor of type 0 in every channel of every packet (silent all the same)
   // The residues, each of `classifications` classes read with book `classBook`, no cascade.
   uint32_t residues = 1;
   uint32_t classifications = 1;

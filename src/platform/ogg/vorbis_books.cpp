@@ -77,6 +77,11 @@ constexpr int VORBIS_BOOK_SIZE_BITS = 24;
 constexpr uint64_t VORBIS_SETUP_ENTRIES = uint64_t{1} << 15;  // code book entries, all books
 constexpr uint64_t VORBIS_SETUP_VALUES = uint64_t{1} << 18;   // vector values of the lookups
 constexpr uint64_t VORBIS_SETUP_CLASSES = uint64_t{1} << 12;  // partition classes of the residues
+// A floor of type 0 costs, for every channel of every packet, its order times the points of its
+// curve (its bark map size, and no more than half the longest block): at most this many, which
+// orders of some tens over maps of a few hundred points keep well within. An order of 255 over
+// 65,535 points costs tens of milliseconds for a packet of eight channels.
+constexpr uint64_t VORBIS_FLOOR0_WORK = uint64_t{1} << 16;
 
 // Reads the code books at the start of a setup header, keeping each one's dimension. False for a
 // book the Vorbis I layout does not allow or the decoder cannot build, and for books that cannot
@@ -142,8 +147,9 @@ bool ReadVorbisBooks(VorbisBits& bits, std::vector<uint32_t>& dimensionsOfBooks)
   return true;
 }
 
-// Steps over the time transforms and floors after the books; false when they cannot be read.
-bool SkipVorbisFloors(VorbisBits& bits) {
+// Reads the time transforms and floors after the books; false when they cannot be read or a floor
+// of type 0 costs more than the limit.
+bool ReadVorbisFloors(VorbisBits& bits) {
   const std::optional<uint32_t> transforms = bits.Read(6);
   if (!transforms || !bits.Skip(16 * (uint64_t{*transforms} + 1))) return false;
   const std::optional<uint32_t> floors = bits.Read(6);
@@ -153,7 +159,10 @@ bool SkipVorbisFloors(VorbisBits& bits) {
     if (!type || *type > 1) return false;
     if (*type == 0) {
       // Order, rate, bark map size, amplitude bits and offset, then the books.
-      const std::optional<uint32_t> books = bits.Skip(8 + 16 + 16 + 6 + 8) ? bits.Read(4) : std::nullopt;
+      const std::optional<uint32_t> order = bits.Read(8), rate = bits.Read(16), points = bits.Read(16);
+      if (!order || !rate || !points) return false;
+      if (uint64_t{*order} * std::min<uint32_t>(*points, 4096) > VORBIS_FLOOR0_WORK) return false;
+      const std::optional<uint32_t> books = bits.Skip(6 + 8) ? bits.Read(4) : std::nullopt;
       if (!books || !bits.Skip(8 * (uint64_t{*books} + 1))) return false;
       continue;
     }
@@ -225,7 +234,7 @@ bool VorbisSetupSound(std::span<const uint8_t> packet) {
   if (packet.size() < 7 || std::memcmp(packet.data(), "\x05vorbis", 7) != 0) return false;
   VorbisBits bits(packet.subspan(7));
   std::vector<uint32_t> dimensionsOfBooks;
-  return ReadVorbisBooks(bits, dimensionsOfBooks) && SkipVorbisFloors(bits) &&
+  return ReadVorbisBooks(bits, dimensionsOfBooks) && ReadVorbisFloors(bits) &&
          ReadVorbisResidues(bits, dimensionsOfBooks);
 }
 
