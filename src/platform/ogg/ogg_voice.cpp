@@ -69,7 +69,9 @@ struct OggVoice::Song {
 
   // Opens the stream at its first byte, as a stream that cannot seek: a restart opens it again.
   // Nothing is then worked out from the file's last pages, which a cut or broken file lacks (the
-  // decoder's search through them is also where it loses memory on some broken files).
+  // decoder's search through them is also where it loses memory on some broken files). The first
+  // decode, which builds the link's code books, is made here too: a pass opened outside the lock
+  // leaves none of that to the mixer.
   bool Open(const std::function<void()>& hook = {}) {
     if (open) ov_clear(&file);
     if (hook) hook();
@@ -79,7 +81,11 @@ struct OggVoice::Song {
     count = index = 0;
     const ov_callbacks callbacks{&Song::Read, nullptr, nullptr, nullptr};
     open = ov_open_callbacks(this, &file, nullptr, 0, callbacks) == 0;
-    return open && TakeLinkFormat();
+    if (!open || !TakeLinkFormat()) return false;
+    // The pass has taken its first link in this turn: what comes is of that link.
+    int section = 0;
+    count = std::max(ov_read_float(&file, &pcm, 4096, &section), 0L);
+    return true;
   }
 
   // The channels and rate of the link the decoder is in; false for a link that cannot be played.
