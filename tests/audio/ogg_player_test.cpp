@@ -202,6 +202,8 @@ TEST_F(OggPlayerTest, CutOrBrokenSongsPlayWhatIsWholeAndSayWhyInOneLine) {
   // A byte changed inside the first page of audio: that page is dropped and the rest plays.
   const size_t secondPage = song.find("OggS", headerBytes + 1);
   ASSERT_NE(secondPage, std::string::npos);
+  const size_t lastPage = song.rfind("OggS");
+  ASSERT_GT(lastPage, headerBytes);
   std::string broken = song;
   broken[headerBytes + 100] = static_cast<char>(broken[headerBytes + 100] ^ 0x55);
   struct Case {
@@ -219,6 +221,9 @@ TEST_F(OggPlayerTest, CutOrBrokenSongsPlayWhatIsWholeAndSayWhyInOneLine) {
       {"bgm\\short.ogg", song.substr(0, song.size() - 100), headerBytes, song.size() - 100,
        "Init ファイルが途中で切れている"},
       {"bgm\\broken.ogg", broken, secondPage, song.size(), "Init ファイルが壊れている"},
+      {"bgm\\pageend.ogg", song.substr(0, lastPage), headerBytes, lastPage, "Init ファイルが途中で切れている"},
+      // A whole song with bytes after it that are no page plays to its end: it is not cut.
+      {"bgm\\tagged.ogg", song + "TAG" + std::string(125, 'x'), headerBytes, song.size(), "Init ファイルが壊れている"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

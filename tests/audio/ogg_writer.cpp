@@ -15,8 +15,8 @@ void Append(std::string& out, const ogg_page& page) {
 
 }  // namespace
 
-std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz, double amplitude,
-                        size_t* headerBytes) {
+std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz, double amplitude, size_t* headerBytes,
+                        int serial) {
   vorbis_info info;
   vorbis_info_init(&info);
   if (vorbis_encode_init_vbr(&info, channels, static_cast<long>(rate), 0.5f) != 0) return {};
@@ -27,7 +27,7 @@ std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz,
   vorbis_block block;
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
+  ogg_stream_init(&stream, serial);
 
   std::string out;
   ogg_packet header, headerComment, headerCode;

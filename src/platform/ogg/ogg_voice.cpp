@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/files.h"
+#include "platform/ogg/ogg_pages.h"
 #include "platform/ogg/vorbis_books.h"
 
 namespace t4::platform {
@@ -17,157 +18,121 @@ namespace {
 
 // A broken stream gives errors without end; this many in a row end the song.
 constexpr int MAX_DECODE_ERRORS = 32;
-
-// An Ogg page: a header of 27 bytes ending in the count of segments, one length byte per segment,
-// then the body.
-constexpr size_t OGG_PAGE_HEADER = 27;
-
-struct OggPageSize {
-  size_t header = 0;  // with the segment lengths
-  size_t body = 0;
-};
-
-// The lengths the page at `at` claims, when its header and segment lengths are there.
-std::optional<OggPageSize> ReadOggPageSize(std::span<const uint8_t> bytes, size_t at) {
-  if (bytes.size() - at < OGG_PAGE_HEADER || std::memcmp(&bytes[at], "OggS", 4) != 0 || bytes[at + 4] != 0) {
-    return std::nullopt;
-  }
-  const size_t segments = bytes[at + 26];
-  if (bytes.size() - at - OGG_PAGE_HEADER < segments) return std::nullopt;
-  OggPageSize size{OGG_PAGE_HEADER + segments, 0};
-  for (size_t i = 0; i < segments; ++i) size.body += bytes[at + OGG_PAGE_HEADER + i];
-  return size;
-}
-
-uint32_t ReadOggLe32(std::span<const uint8_t> bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-// Writes the page's checksum into its header; true when it was that already.
-bool SetOggPageChecksum(uint8_t* header, size_t headerLength, const uint8_t* body, size_t bodyLength) {
-  uint8_t old[4];
-  std::memcpy(old, header + 22, 4);
-  ogg_page page{header, static_cast<long>(headerLength), const_cast<uint8_t*>(body), static_cast<long>(bodyLength)};
-  ogg_page_checksum_set(&page);
-  return std::memcmp(old, header + 22, 4) == 0;
-}
-
-// Walks the file's pages as the decoder will meet them. A file that ends inside a page has that
-// page rewritten to end after its last whole packet, so that a cut song plays up to the cut (the
-// decoder drops a page that is not whole, and with it everything the cut left of it).
-OggDamage CheckOggPages(std::vector<uint8_t>& bytes) {
-  size_t at = 0;         // where the next page is looked for
-  size_t wholeEnd = 0;   // the end of the last whole page
-  bool skipped = false;  // bytes that are no page, or a page missing
-  bool cutInside = false;
-  bool tracking = false;  // the stream being played: its serial number and next page number
-  uint32_t serial = 0;
-  uint32_t nextPage = 0;
-  // Checksums over false page starts could take long on a hostile file: past this many bytes the
-  // file is called broken without looking further.
-  uint64_t budget = 2 * static_cast<uint64_t>(bytes.size()) + (1u << 20);
-  while (at < bytes.size()) {
-    const std::optional<OggPageSize> size = ReadOggPageSize(bytes, at);
-    if (size && bytes.size() - at - size->header >= size->body) {
-      const size_t length = size->header + size->body;
-      if (budget < length) return OggDamage::Broken;
-      budget -= length;
-      uint8_t header[OGG_PAGE_HEADER + 255];
-      std::memcpy(header, &bytes[at], size->header);
-      if (SetOggPageChecksum(header, size->header, &bytes[at + size->header], size->body)) {
-        if (at != wholeEnd) skipped = true;
-        const uint32_t pageSerial = ReadOggLe32(bytes, at + 14);
-        const uint32_t pageNumber = ReadOggLe32(bytes, at + 18);
-        // A stream starts on a page marked as its first; pages of other streams beside it are not ours.
-        if ((bytes[at + 5] & 2) != 0 || !tracking) {
-          tracking = true;
-          serial = pageSerial;
-        } else if (pageSerial == serial && pageNumber != nextPage) {
-          skipped = true;
-        }
-        if (pageSerial == serial) nextPage = pageNumber + 1;
-        at = wholeEnd = at + length;
-        continue;
-      }
-    } else if (at == wholeEnd && size) {
-      cutInside = true;
-      break;
-    }
-    const uint8_t* from = bytes.data() + at + 1;
-    const void* next = memmem(from, bytes.size() - at - 1, "OggS", 4);
-    at = next ? static_cast<size_t>(static_cast<const uint8_t*>(next) - bytes.data()) : bytes.size();
-  }
-  if (cutInside) {
-    const OggPageSize size = *ReadOggPageSize(bytes, at);
-    const size_t room = bytes.size() - at - size.header;
-    size_t sum = 0;
-    size_t keepSegments = 0;
-    size_t keepBody = 0;
-    for (size_t i = 0; i < size.header - OGG_PAGE_HEADER; ++i) {
-      const uint8_t lacing = bytes[at + OGG_PAGE_HEADER + i];
-      sum += lacing;
-      if (sum > room) break;
-      if (lacing < 255) {  // a packet ends here
-        keepSegments = i + 1;
-        keepBody = sum;
-      }
-    }
-    if (keepSegments > 0) {
-      std::vector<uint8_t> page(bytes.begin() + static_cast<ptrdiff_t>(at),
-                                bytes.begin() + static_cast<ptrdiff_t>(at + OGG_PAGE_HEADER + keepSegments));
-      page[5] &= ~4;                                         // not the stream's last page any more
-      std::fill(page.begin() + 6, page.begin() + 14, 0xFF);  // no end position known
-      page[26] = static_cast<uint8_t>(keepSegments);
-      const auto body = bytes.begin() + static_cast<ptrdiff_t>(at + size.header);
-      page.insert(page.end(), body, body + static_cast<ptrdiff_t>(keepBody));
-      const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
-      SetOggPageChecksum(page.data(), headerLength, page.data() + headerLength, keepBody);
-      bytes.resize(at);
-      bytes.insert(bytes.end(), page.begin(), page.end());
-    }
-  }
-  if (wholeEnd < bytes.size() || cutInside) return OggDamage::Cut;
-  return skipped ? OggDamage::Broken : OggDamage::None;
-}
+// The most bytes the decoder gets in one Mix call, beyond the headers of a link it starts: some
+// ten times what the densest song (eight channels at 192 kHz) plays in one output buffer, and a
+// few milliseconds of work however the bytes are laid out (a song can hold millions of tiny
+// packets that the decoder refuses one by one, all inside one of its calls).
+constexpr size_t MIX_BYTES = size_t{256} << 10;
 
 }  // namespace
 
-struct OggVoice::Song {
+// A song's whole pages, as the decoder reads them, and where its links lie among them.
+struct OggVoice::Pages {
   std::vector<uint8_t> bytes;
-  size_t position = 0;
-  OggVorbis_File file{};
-  bool open = false;
-  int channels = 0;
-  uint32_t rate = 0;
-  float** pcm = nullptr;
-  long count = 0;  // decoded frames in pcm
-  long index = 0;  // next of them
+  std::vector<OggLinkPages> links;
+};
 
+// One pass through a song's bytes by the decoder. The bytes are shared, so that a new pass can be
+// opened while the mixer still pulls the one before.
+//
+// The decoder works through whatever it is given inside one of its calls: a link's setup, and
+// every packet it refuses, until it has audio. So the bytes are handed out by turns, a turn being
+// one Mix call (or the opening of the pass): at most MIX_BYTES of them, and the first page of at
+// most one new link, whose headers come whole. When the decoder has had its turn's bytes it stops
+// as at the song's end, the rest of that output buffer stays silent, and it goes on at the next
+// turn. Songs as encoders write them never run out of a turn, unless a chain has a link that
+// lasts less than a buffer.
+struct OggVoice::Song {
+  explicit Song(std::shared_ptr<const Pages> songPages) : pages(std::move(songPages)) {}
   ~Song() {
     if (open) ov_clear(&file);
   }
+  Song(const Song&) = delete;
+  Song& operator=(const Song&) = delete;
+
+  std::shared_ptr<const Pages> pages;
+  size_t position = 0;
+  size_t nextLink = 0;  // the first link whose first page the decoder has not had
+  // The turn: the bytes it may still hand out, whether it has started a link (a new pass counts
+  // as one), and where that link's headers end.
+  size_t turnBytes = MIX_BYTES;
+  bool linkTaken = false;
+  size_t linkHeadersEnd = 0;
+  OggVorbis_File file{};
+  bool open = false;
+  // The link being decoded: a chained file changes both from one link to the next.
+  int channels = 0;
+  uint32_t rate = 0;
+  float** pcm = nullptr;
+  long count = 0;  // decoded frames in pcm, of `channels` channels each
+  long index = 0;  // next of them
 
   // Opens the stream at its first byte, as a stream that cannot seek: a restart opens it again.
   // Nothing is then worked out from the file's last pages, which a cut or broken file lacks (the
-  // decoder's search through them is also where it loses memory on some broken files).
-  bool Open() {
+  // decoder's search through them is also where it loses memory on some broken files). The first
+  // decode, which builds the link's code books, is made here too: a pass opened outside the lock
+  // leaves none of that to the mixer.
+  bool Open(const std::function<void()>& hook = {}) {
     if (open) ov_clear(&file);
+    if (hook) hook();
     position = 0;
+    nextLink = 0;
     pcm = nullptr;
     count = index = 0;
     const ov_callbacks callbacks{&Song::Read, nullptr, nullptr, nullptr};
     open = ov_open_callbacks(this, &file, nullptr, 0, callbacks) == 0;
-    return open;
+    if (!open || !TakeLinkFormat()) return false;
+    // The pass has taken its first link in this turn: what comes is of that link.
+    int section = 0;
+    count = std::max(ov_read_float(&file, &pcm, 4096, &section), 0L);
+    return true;
   }
+
+  // The channels and rate of the link the decoder is in; false for a link that cannot be played.
+  bool TakeLinkFormat() {
+    const vorbis_info* info = ov_info(&file, -1);
+    if (!info || info->channels < 1 || info->channels > VORBIS_CHANNELS_MAX || info->rate < 1 ||
+        info->rate > static_cast<long>(VORBIS_RATE_MAX)) {
+      return false;
+    }
+    channels = info->channels;
+    rate = static_cast<uint32_t>(info->rate);
+    return true;
+  }
+
+  // A Mix call's turn.
+  void BeginTurn() {
+    turnBytes = MIX_BYTES;
+    linkTaken = false;
+  }
+
+  // Where the bytes handed out now must stop: where the turn's bytes run out, but never inside the
+  // headers of the link it started, and at the next link's first page once it has started one.
+  size_t ReadEnd() {
+    const std::vector<OggLinkPages>& links = pages->links;
+    if (nextLink < links.size() && position == links[nextLink].start && !linkTaken) {
+      linkTaken = true;
+      linkHeadersEnd = links[nextLink].headersEnd;
+      ++nextLink;
+    }
+    size_t end = std::min(position + turnBytes, pages->bytes.size());
+    if (linkTaken) end = std::max(end, linkHeadersEnd);
+    return nextLink < links.size() ? std::min(end, links[nextLink].start) : end;
+  }
+
+  // True when the decoder stopped for the end of its turn, not of the song.
+  bool TurnOver() const { return position < pages->bytes.size(); }
 
   static size_t Read(void* out, size_t size, size_t count, void* source) {
     auto* song = static_cast<Song*>(source);
     if (size == 0) return 0;
-    const size_t n = std::min(count, (song->bytes.size() - song->position) / size);
+    const std::vector<uint8_t>& bytes = song->pages->bytes;
+    const size_t n = std::min(count, (song->ReadEnd() - song->position) / size);
     // Nothing left (or nothing at all: an empty vector has no data to copy from).
     if (n == 0) return 0;
-    std::memcpy(out, song->bytes.data() + song->position, n * size);
+    std::memcpy(out, bytes.data() + song->position, n * size);
     song->position += n * size;
+    song->turnBytes -= std::min(song->turnBytes, n * size);
     return n;
   }
 };
@@ -196,17 +161,16 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   Unload();
   if (bytes.empty()) return OggLoad::Empty;
   if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
-  const OggDamage damage = CheckOggPages(bytes);
+  auto pages = std::make_shared<Pages>();
+  const OggDamage damage = KeepWholeOggPages(bytes, &pages->links);
   if (!VorbisBooksBuildable(bytes)) return OggLoad::NotVorbis;
-  auto song = std::make_unique<Song>();
-  song->bytes = std::move(bytes);
+  pages->bytes = std::move(bytes);
+  auto song = std::make_unique<Song>(std::move(pages));
   // Opened outside the lock as well.
-  if (!song->Open()) return OggLoad::NotVorbis;
-  const vorbis_info* info = ov_info(&song->file, -1);
-  if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return OggLoad::NotVorbis;
-  song->channels = info->channels;
-  song->rate = static_cast<uint32_t>(info->rate);
+  if (!song->Open(m_openHook)) return OggLoad::NotVorbis;
+  std::unique_ptr<Song> old;
   std::lock_guard lock(m_mutex);
+  old = std::move(m_song);
   m_song = std::move(song);
   m_playing = false;
   m_damage = damage;
@@ -228,18 +192,34 @@ void OggVoice::Reset() {
 }
 
 void OggVoice::Play() {
+  std::shared_ptr<const Pages> pages;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_song) return;
+    pages = m_song->pages;
+  }
+  // The new pass is opened outside the lock, as a load is: the mixer goes on pulling the pass
+  // before meanwhile, and a song whose headers take long to read holds up no one.
+  auto pass = std::make_unique<Song>(pages);
+  const bool opened = pass->Open(m_openHook);
+  std::unique_ptr<Song> old;  // dropped after the lock is released
   std::lock_guard lock(m_mutex);
-  if (!m_song) return;
-  if (!m_song->Open()) {
+  // Another song was loaded meanwhile: the play was meant for the song before it.
+  if (!m_song || m_song->pages != pages) return;
+  if (!opened) {
     m_playing = false;
     return;
   }
+  old = std::move(m_song);
+  m_song = std::move(pass);
   m_loopsLeft = m_loopCount;
   m_prev[0] = m_prev[1] = m_next[0] = m_next[1] = 0.0f;
   m_phase = 2.0;  // the first output frame is the first source frame
   m_ending = false;
   m_playing = true;
 }
+
+void OggVoice::SetOpenHook(std::function<void()> hook) { m_openHook = std::move(hook); }
 
 void OggVoice::Stop() {
   std::lock_guard lock(m_mutex);
@@ -272,8 +252,8 @@ float OggVoice::Volume() const {
   return m_volume;
 }
 
-bool OggVoice::PullFrameLocked() {
-  if (m_ending) return false;
+OggVoice::Pull OggVoice::PullFrameLocked() {
+  if (m_ending) return Pull::End;
   Song& s = *m_song;
   int errors = 0;
   bool restarted = false;
@@ -281,18 +261,23 @@ bool OggVoice::PullFrameLocked() {
     int section = 0;
     const long n = ov_read_float(&s.file, &s.pcm, 4096, &section);
     if (n > 0) {
+      // Each link of a chain plays in its own channels and rate.
+      if (!s.TakeLinkFormat()) return Pull::End;
       s.count = n;
       s.index = 0;
       break;
     }
     if (n < 0) {
-      if (++errors >= MAX_DECODE_ERRORS) return false;
+      if (++errors >= MAX_DECODE_ERRORS) return Pull::End;
       continue;
     }
+    if (s.TurnOver()) return Pull::TurnOver;
     // The end of the song: start again while loops are left (an empty song never restarts twice).
-    if (m_loopsLeft <= 0 || restarted) return false;
+    // A new pass is a new link: it waits for the next turn when this one has started a link.
+    if (m_loopsLeft <= 0 || restarted) return Pull::End;
+    if (s.linkTaken) return Pull::TurnOver;
     if (m_loopsLeft != OGG_LOOP_FOREVER) --m_loopsLeft;
-    if (!s.Open()) return false;
+    if (!s.Open()) return Pull::End;
     restarted = true;
   }
   m_prev[0] = m_next[0];
@@ -300,18 +285,21 @@ bool OggVoice::PullFrameLocked() {
   m_next[0] = s.pcm[0][s.index];
   m_next[1] = s.channels > 1 ? s.pcm[1][s.index] : m_next[0];
   ++s.index;
-  return true;
+  return Pull::Frame;
 }
 
 void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
   if ((channels != 1 && channels != 2) || rate == 0) return;
   std::lock_guard lock(m_mutex);
   if (!m_playing || !m_song) return;
-  const double step = static_cast<double>(m_song->rate) / rate;
+  m_song->BeginTurn();
   const size_t frames = out.size() / static_cast<size_t>(channels);
   for (size_t f = 0; f < frames; ++f) {
     while (m_phase >= 1.0) {
-      if (!PullFrameLocked()) {
+      const Pull pull = PullFrameLocked();
+      // The decoder has had its work for this buffer: the rest of it stays silent.
+      if (pull == Pull::TurnOver) return;
+      if (pull == Pull::End) {
         // The output lags one source frame behind: the last one still sounds for one source
         // frame's time, held, before the song ends.
         if (m_ending) {
@@ -333,7 +321,8 @@ void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
     } else {
       out[f] += (left + right) * 0.5f;
     }
-    m_phase += step;
+    // The step of the link the frame came from: a chain's links may differ in rate.
+    m_phase += static_cast<double>(m_song->rate) / rate;
   }
 }
 

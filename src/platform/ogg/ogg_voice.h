@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/ogg/ogg_pages.h"
 
 namespace t4::platform {
 
@@ -18,13 +20,6 @@ constexpr size_t OGG_FILE_LIMIT = 256u * 1024u * 1024u;
 
 // Why a song did not load.
 enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis };
-// What is wrong with a song that loaded all the same: it plays what of it is whole.
-enum class OggDamage {
-  None,
-  Cut,     // the file ends inside a page
-  Broken,  // bytes that are no page, or pages missing between others
-};
-
 class OggVoice final : public MixerStream {
  public:
   OggVoice();
@@ -55,11 +50,20 @@ class OggVoice final : public MixerStream {
 
   void Mix(std::span<float> out, int channels, uint32_t rate) override;
 
- private:
-  struct Song;
-  // Decodes the next source frame into m_next; false at the end of the song or on a broken stream.
-  bool PullFrameLocked();
+  // Runs on the thread that opens the song for a load or a play, as the decoder starts reading it:
+  // lets a test see what the voice allows meanwhile. Set before the voice is used.
+  void SetOpenHook(std::function<void()> hook);
 
+ private:
+  struct Pages;
+  struct Song;
+  enum class Pull { Frame, End, TurnOver };
+  // Decodes the next source frame into m_next; End at the end of the song or on a broken stream,
+  // TurnOver when the decoder has had its work for this Mix call. A chained song's links each
+  // bring their own channels and rate.
+  Pull PullFrameLocked();
+
+  std::function<void()> m_openHook;
   mutable std::mutex m_mutex;
   std::unique_ptr<Song> m_song;
   bool m_playing = false;

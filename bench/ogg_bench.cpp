@@ -1,0 +1,222 @@
+// Hostile songs against the Ogg voice: how long a load takes, and the longest single Mix call
+// while the song plays, against the time of one output buffer (1024 frames at 44100 Hz, 23.2 ms).
+// The mixer's lock and the song's are held for the whole of a Mix call: a call longer than a
+// buffer stalls the sound and every thread that plays a sound meanwhile. Each case's longest
+// call, in the thread's processor time, is checked against the buffer's time ("goal |" lines;
+// exit 1 when one is over).
+#include <benchmark/benchmark.h>
+#include <ogg/ogg.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ogg_writer.h"
+#include "platform/audio/mixer.h"
+#include "platform/ogg/ogg_voice.h"
+#include "synthetic_vorbis.h"
+
+namespace {
+
+namespace t4p = t4::platform;
+
+constexpr uint32_t BUFFER_FRAMES = 1024;
+
+double BufferMs() { return 1000.0 * BUFFER_FRAMES / t4p::OUTPUT_RATE; }
+
+// Wall time, or with `cpu` the processor time of the calling thread (what a call costs on a busy
+// machine too).
+double NowMs(bool cpu = false) {
+  timespec now{};
+  clock_gettime(cpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+size_t PageLength(const std::string& song, size_t at) {
+  const auto* header = reinterpret_cast<const uint8_t*>(song.data()) + at;
+  size_t body = 0;
+  for (int i = 0; i < header[26]; ++i) body += header[27 + i];
+  return 27 + header[26] + body;
+}
+
+// A ten-second song, with `junk` between its headers and its audio; or a song made to keep the
+// decoder at work inside one call.
+enum class Junk {
+  None,
+  FalsePageHeaders,
+  FalsePages,
+  OtherStreamPages,
+  HeavyLinks,      // a chain of short links, each with the costliest setup a load lets through
+  HeavyLoop,       // one of those links looped for ever
+  RefusedPackets,  // four million packets the decoder refuses one by one
+  ShortLinks,      // ten thousand links of 128 frames
+  LastPages,       // 100,000 pages of one packet of eight channels, each marked as the last
+  CostlyPackets,   // the costliest audio a load lets through
+};
+constexpr int JUNK_CASES = 10;
+const char* const JUNK_NAMES[JUNK_CASES] = {
+    "whole song", "false page headers", "false pages", "other stream",         "heavy links",
+    "heavy loop", "refused packets",    "short links", "pages after the last", "costly packets"};
+
+// A code book of `entries` entries whose code lengths fill the code tree exactly.
+t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t lookup) {
+  uint32_t bits = 0;
+  while ((1u << bits) < entries) ++bits;
+  const uint32_t shorter = (1u << bits) - entries;  // entries one bit shorter
+  std::vector<uint32_t> lengths(entries, bits);
+  std::fill(lengths.begin(), lengths.begin() + shorter, bits - 1);
+  return {dimensions, lengths, lookup};
+}
+
+// What a load lets through at most: 32,768 book entries, 262,140 lookup values, 4,096 residue
+// class combinations and a megabyte of headers, with two packets of audio of eight channels at
+// 192 kHz in blocks of 8,192.
+t4::test::VorbisSong HeavyLink(int serial) {
+  t4::test::VorbisSong song;
+  song.books = {WholeBook(52428, 5, 2), WholeBook(2, 4096, 0), WholeBook(1, 16384, 0), WholeBook(1, 12281, 0)};
+  song.classifications = 64;
+  song.classBook = 2;
+  song.vendorBytes = 960u << 10;
+  song.audioPackets = 2;
+  song.channels = 8;
+  song.rate = 192000;
+  song.blockBits = 13;
+  song.serial = serial;
+  return song;
+}
+
+std::vector<uint8_t> Concatenated(int count, const std::function<std::vector<uint8_t>(int)>& link) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < count; ++i) {
+    const std::vector<uint8_t> one = link(i + 1);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> HostileSong(Junk junk) {
+  switch (junk) {
+    case Junk::HeavyLinks: return Concatenated(16, [](int i) { return t4::test::MakeVorbisSong(HeavyLink(i)); });
+    case Junk::HeavyLoop: return t4::test::MakeVorbisSong(HeavyLink(1));
+    case Junk::RefusedPackets: return t4::test::MakeVorbisSong({.refusedPackets = 4 << 20});
+    case Junk::LastPages:
+      return t4::test::MakeVorbisSong({.channels = 8, .audioPackets = 100000, .blockBits = 13, .everyPageLast = true});
+    case Junk::CostlyPackets:
+      // Eight channels at 192 kHz in blocks of 8,192, each channel with a floor of type 0 of order
+      // 255 over 256 points.
+      return t4::test::MakeVorbisSong({.books = {{1, {1, 1}, 1}},
+                                       .floorType = 0,
+                                       .floorOrder = 255,
+                                       .floorPoints = 256,
+                                       .floorUsed = true,
+                                       .channels = 8,
+                                       .rate = 192000,
+                                       .audioPackets = 200,
+                                       .blockBits = 13});
+    case Junk::ShortLinks:
+      return Concatenated(10000, [](int i) { return t4::test::MakeVorbisSong({.audioPackets = 2, .serial = i}); });
+    default: break;
+  }
+  size_t headerBytes = 0;
+  const std::string song = t4::test::MakeOggSine(44100, 2, 10 * 44100, 440.0, 0.5, &headerBytes);
+  const std::string audio = song.substr(headerBytes);
+  std::string between;
+  if (junk == Junk::FalsePageHeaders) {
+    // Page headers back to back, each claiming the longest page there can be: 16 MB of them.
+    const std::string header = audio.substr(0, 26) + std::string(256, '\xFF');
+    while (between.size() < (16u << 20)) between += header;
+  } else if (junk == Junk::FalsePages) {
+    // Copies of a page of audio with one byte changed: 16 MB of them.
+    std::string page = audio.substr(0, PageLength(audio, 0));
+    page[page.size() - 10] = static_cast<char>(page[page.size() - 10] ^ 0x20);
+    while (between.size() < (16u << 20)) between += page;
+  } else if (junk == Junk::OtherStreamPages) {
+    // Whole pages of another stream, 16 MB of them: a song multiplexed with something else.
+    std::string page = audio.substr(0, PageLength(audio, 0));
+    page[14] = static_cast<char>(page[14] ^ 0x40);
+    auto* header = reinterpret_cast<unsigned char*>(page.data());
+    ogg_page checked{header, 27 + header[26], header + 27 + header[26],
+                     static_cast<long>(page.size()) - 27 - header[26]};
+    ogg_page_checksum_set(&checked);
+    while (between.size() < (16u << 20)) between += page;
+  }
+  const std::string bytes = song.substr(0, headerBytes) + between + audio;
+  return {bytes.begin(), bytes.end()};
+}
+
+// The longest Mix call of each case, in processor time, for the goal table.
+std::map<int, double>& LongestMixes() {
+  static std::map<int, double> longest;
+  return longest;
+}
+
+void BM_OggLoad(benchmark::State& state) {
+  const std::vector<uint8_t> song = HostileSong(static_cast<Junk>(state.range(0)));
+  for (auto _ : state) {
+    t4p::OggVoice voice;
+    benchmark::DoNotOptimize(voice.LoadBytes(song));
+  }
+  state.counters["file_mb"] = static_cast<double>(song.size()) / (1 << 20);
+  state.SetLabel(JUNK_NAMES[state.range(0)]);
+}
+
+// Plays the whole song once (for 300 buffers at most), a buffer at a time; reports the
+// longest call and the buffer's time.
+void BM_OggLongestMix(benchmark::State& state) {
+  const auto junk = static_cast<Junk>(state.range(0));
+  const std::vector<uint8_t> song = HostileSong(junk);
+  t4p::OggVoice voice;
+  if (voice.LoadBytes(song) != t4p::OggLoad::Ok) {
+    state.SkipWithError("the song did not load");
+    return;
+  }
+  if (junk == Junk::HeavyLoop) voice.SetLoopCount(t4p::OGG_LOOP_FOREVER);
+  std::vector<float> out(2 * BUFFER_FRAMES);
+  double longest = 0.0;
+  double longestCpu = 0.0;
+  int buffers = 0;
+  for (auto _ : state) {
+    voice.Play();
+    buffers = 0;
+    while (voice.IsPlaying() && buffers < 300) {
+      std::fill(out.begin(), out.end(), 0.0f);
+      const double start = NowMs();
+      const double startCpu = NowMs(true);
+      voice.Mix(out, 2, t4p::OUTPUT_RATE);
+      longestCpu = std::max(longestCpu, NowMs(true) - startCpu);
+      longest = std::max(longest, NowMs() - start);
+      ++buffers;
+    }
+  }
+  state.counters["longest_mix_ms"] = longest;
+  state.counters["longest_mix_cpu_ms"] = longestCpu;
+  state.counters["buffer_ms"] = BufferMs();
+  state.counters["buffers_played"] = buffers;
+  state.SetLabel(JUNK_NAMES[state.range(0)]);
+  LongestMixes()[static_cast<int>(state.range(0))] = longestCpu;
+}
+
+BENCHMARK(BM_OggLoad)->DenseRange(0, JUNK_CASES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OggLongestMix)->DenseRange(0, JUNK_CASES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // One line of the goal table that scripts/bench.sh gathers for each case measured.
+  bool met = true;
+  for (const auto& [junk, longest] : LongestMixes()) {
+    const std::string figure = std::string("ogg longest Mix call, ") + JUNK_NAMES[junk];
+    const bool ok = longest <= BufferMs();
+    std::printf("goal | %-44s | %10.1f %-9s | <= %8.1f | %s\n", figure.c_str(), longest, "ms", BufferMs(),
+                ok ? "met" : "over goal");
+    met = met && ok;
+  }
+  return met ? 0 : 1;
+}

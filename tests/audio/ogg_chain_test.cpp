@@ -1,0 +1,133 @@
+// A chained song (one logical stream after another) plays every link as itself: in its own
+// channels and at its own rate, converted to the output as the first link is.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ogg_writer.h"
+#include "platform/ogg/ogg_voice.h"
+
+namespace ogg_chain_test {
+
+namespace t4p = t4::platform;
+
+constexpr uint32_t OUTPUT_RATE = 44100;
+
+struct Link {
+  uint32_t rate;
+  int channels;
+  uint32_t frames;
+  double hz;
+  bool cut;  // the second half of its last page is missing
+};
+
+// The offsets of the pages of a song written in one piece.
+std::vector<size_t> PageStarts(const std::string& song) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 27 <= song.size();) {
+    starts.push_back(at);
+    const auto* header = reinterpret_cast<const uint8_t*>(song.data()) + at;
+    size_t body = 0;
+    for (int i = 0; i < header[26]; ++i) body += header[27 + i];
+    at += 27 + header[26] + body;
+  }
+  return starts;
+}
+
+int64_t Granule(const std::string& song, size_t page) {
+  int64_t granule = 0;
+  for (int i = 7; i >= 0; --i) granule = granule << 8 | static_cast<uint8_t>(song[page + 6 + static_cast<size_t>(i)]);
+  return granule;
+}
+
+// The links one after the other, each a stream of its own; `frames` gets the frames each must play.
+std::string Chain(const std::vector<Link>& links, std::vector<int64_t>& frames) {
+  std::string chain;
+  for (size_t i = 0; i < links.size(); ++i) {
+    const Link& link = links[i];
+    size_t headerBytes = 0;
+    std::string song = t4::test::MakeOggSine(link.rate, link.channels, link.frames, link.hz, 0.5, &headerBytes,
+                                             static_cast<int>(i + 1));
+    frames.push_back(link.frames);
+    if (link.cut) {
+      const std::vector<size_t> pages = PageStarts(song);
+      EXPECT_GE(pages.size(), 4u) << "a cut link needs two pages of audio";
+      const size_t last = pages.back();
+      frames.back() = Granule(song, pages[pages.size() - 2]);
+      song.resize(last + (song.size() - last) / 2);
+    }
+    chain += song;
+  }
+  return chain;
+}
+
+struct Heard {
+  std::vector<float> left, right;
+};
+
+// Everything the voice gives at the output rate, one frame at a time, until it ends.
+Heard HearAll(t4p::OggVoice& voice) {
+  Heard heard;
+  float out[2];
+  while (voice.IsPlaying() && heard.left.size() < 10 * OUTPUT_RATE) {
+    out[0] = out[1] = 0.0f;
+    voice.Mix(out, 2, OUTPUT_RATE);
+    if (!voice.IsPlaying()) break;
+    heard.left.push_back(out[0]);
+    heard.right.push_back(out[1]);
+  }
+  return heard;
+}
+
+TEST(OggChain, EveryLinkPlaysInItsOwnChannelsAndRate) {
+  struct Case {
+    const char* name;
+    std::vector<Link> links;
+  };
+  const Case cases[] = {
+      {"stereo then mono", {{44100, 2, 13230, 440.0, false}, {44100, 1, 13230, 660.0, false}}},
+      {"mono then stereo", {{22050, 1, 6615, 440.0, false}, {44100, 2, 13230, 660.0, false}}},
+      {"44.1 kHz then 22.05 kHz", {{44100, 2, 13230, 440.0, false}, {22050, 2, 6615, 660.0, false}}},
+      {"a cut link, then a whole one", {{44100, 2, 2 * 44100, 440.0, true}, {22050, 1, 6615, 660.0, false}}},
+      {"three links",
+       {{11025, 2, 3308, 330.0, false}, {44100, 1, 13230, 550.0, false}, {22050, 2, 6615, 770.0, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int64_t> frames;
+    const std::string chain = Chain(c.links, frames);
+    t4p::OggVoice voice;
+    ASSERT_EQ(voice.LoadBytes(std::vector<uint8_t>(chain.begin(), chain.end())), t4p::OggLoad::Ok);
+    voice.Play();
+    const Heard heard = HearAll(voice);
+    // Where each link's output frames start and end.
+    std::vector<double> bounds = {0.0};
+    for (size_t i = 0; i < c.links.size(); ++i) {
+      bounds.push_back(bounds.back() + static_cast<double>(frames[i]) * OUTPUT_RATE / c.links[i].rate);
+    }
+    EXPECT_NEAR(static_cast<double>(heard.left.size()), bounds.back(), 3.0);
+    for (size_t i = 0; i < c.links.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "link " << i);
+      // The middle of the link: its tone must be the link's own, not shifted by another rate.
+      const double margin = 0.1 * (bounds[i + 1] - bounds[i]);
+      const auto from = static_cast<size_t>(bounds[i] + margin);
+      const auto to = std::min(static_cast<size_t>(bounds[i + 1] - margin), heard.left.size());
+      ASSERT_LT(from + 1000, to);
+      int crossings = 0;
+      for (size_t f = from + 1; f < to; ++f) crossings += (heard.left[f - 1] < 0.0f) != (heard.left[f] < 0.0f);
+      const double hz = crossings / 2.0 / (static_cast<double>(to - from) / OUTPUT_RATE);
+      EXPECT_NEAR(hz, c.links[i].hz, 0.03 * c.links[i].hz);
+      // A mono link sounds the same on both sides.
+      if (c.links[i].channels == 1) {
+        bool same = true;
+        for (size_t f = from; f < to; ++f) same = same && heard.left[f] == heard.right[f];
+        EXPECT_TRUE(same);
+      }
+    }
+  }
+}
+
+}  // namespace ogg_chain_test

@@ -1,0 +1,77 @@
+// The decoder works inside Mix, under the song's lock and the mixer's: however a song is laid out,
+// one Mix call gives it the first page of at most one new link (a new pass of a looped song
+// counts as one) and a bounded run of bytes, and what it has not reached plays at the next call,
+// the rest of that buffer silent. Nothing of the song is lost on the way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ogg_writer.h"
+#include "platform/ogg/ogg_voice.h"
+#include "synthetic_vorbis.h"
+
+namespace ogg_voice_turns_test {
+
+namespace t4p = t4::platform;
+
+constexpr uint32_t RATE = 22050;
+constexpr size_t BUFFER_FRAMES = 1024;
+
+struct Played {
+  double energy = 0.0;  // the sum of the squares of every sample, in the order played
+  int calls = 0;
+};
+
+// Plays the song to its end in Mix calls of `frames` frames each, at the songs' own rate. A call
+// that runs out of work leaves the rest of its buffer silent: silence adds nothing to the sum.
+Played Play(const std::vector<uint8_t>& song, int32_t loops, size_t frames) {
+  t4p::OggVoice voice;
+  EXPECT_EQ(voice.LoadBytes(song), t4p::OggLoad::Ok);
+  voice.SetLoopCount(loops);
+  voice.Play();
+  Played played;
+  std::vector<float> out(2 * frames);
+  while (voice.IsPlaying() && played.calls < 1000000) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    voice.Mix(out, 2, RATE);
+    ++played.calls;
+    for (float sample : out) played.energy += static_cast<double>(sample) * sample;
+  }
+  return played;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(OggVoiceTurns, OneMixCallStartsAtMostOneLinkAndReadsABoundedRunOfBytes) {
+  // Links of 300 frames, each a stream of its own, about four to a buffer.
+  constexpr int LINKS = 60;
+  std::string chain;
+  for (int i = 0; i < LINKS; ++i) chain += t4::test::MakeOggSine(RATE, 1 + i % 2, 300, 440.0, 0.5, nullptr, i + 1);
+  const std::vector<uint8_t> refused = t4::test::MakeVorbisSong({.refusedPackets = 4 << 20});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> song;
+    int32_t loops;
+    int leastCalls;
+  };
+  const Case cases[] = {
+      {"a chain of short links", Bytes(chain), 0, LINKS - 1},
+      // Every pass starts the song's link anew.
+      {"a short song looped", Bytes(t4::test::MakeOggSine(RATE, 2, 300, 440.0, 0.5)), 40, 40},
+      // Millions of packets the decoder refuses one by one, eight megabytes: a quarter of a
+      // megabyte a call.
+      {"a song of refused packets", refused, 0, static_cast<int>(refused.size() >> 18)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Played buffers = Play(c.song, c.loops, BUFFER_FRAMES);
+    EXPECT_GE(buffers.calls, c.leastCalls);
+    // Frame by frame, every call has work enough for its frame: the same samples, none lost.
+    const Played frames = Play(c.song, c.loops, 1);
+    EXPECT_EQ(buffers.energy, frames.energy);
+  }
+}
+
+}  // namespace ogg_voice_turns_test
