@@ -145,16 +145,25 @@ sh -c '
 
   # The game itself: a stage named in System.ini is played at once, F1 asks where to save the
   # replay, and Enter takes the name the game proposes. F1 counts only once play has recorded
-  # something, so it is tried again until a replay file appears. The game reads whether F1 is
-  # down once a frame, and a starved program reads the press and the release of a short hold
+  # something, and the game plays (and records) only while its window has the focus; a starved
+  # program loads the stage slowly. So F1 and Enter are tried again, the focus given back to the
+  # window before each try, until a replay file appears or a deadline (stretched) passes: a fixed
+  # count of tries runs out on a busy machine before play has begun. The game reads whether F1
+  # is down once a frame, and a starved program reads the press and the release of a short hold
   # together: F1 is held, and the dialog given time to open, for longer at a lower priority.
   printf "%s\n" Direct3D=2 WindowMode=1 ShowFps=0 "FreeStage=data\\stg4\\demo1-1.stg4_001" Exit > "$game/System.ini"
   "$prog" --frames 1000000 "$game" > "$work/replay.out" 2>&1 &
   pid=$!
   find_window tarnwick4
-  xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
   saved=""
-  for try in 1 2 3 4 5 6 7 8; do
+  try=0
+  deadline=$(($(date +%s) + $(stretch 240)))
+  while [ -z "$saved" ] && [ "$(date +%s)" -lt "$deadline" ]; do
+    try=$((try + 1))
+    kill -0 "$pid" 2> /dev/null || fail "the game ended before F1 and Enter saved a replay (try $try)"
+    if [ "$(xdotool getwindowfocus 2> /dev/null)" != "$id" ]; then
+      xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id" 2>> "$work/xdotool.out"
+    fi
     sleep 2
     xdotool keydown F1
     sleep "$(stretch 1)"
@@ -162,14 +171,15 @@ sh -c '
     sleep "$(stretch 1)"
     [ "$try" = 1 ] && shot file_replay
     xdotool key Return
-    # A glob, not a process per look, which a starved machine is slow to start.
-    for i in $(seq 30); do
+    # A glob, not a process per look, which a starved machine is slow to start. The save is
+    # written once the dialog has closed: on a starved machine that takes a while.
+    for i in $(seq "$(stretch 50)"); do
       for f in "$game"/user_data/rpl4/demo1__*.rpl4_902; do [ -e "$f" ] && saved=$f; done
       [ -n "$saved" ] && break
       sleep 0.1
     done
-    [ -n "$saved" ] && break
   done
+  echo "F1 and Enter tried $try times" > "$work/tries.out"
   [ -n "$saved" ] || fail "F1 and Enter saved no replay under the proposed name"
   kill -TERM "$pid"
   end_ok "the program, terminated after the replay was saved,"
