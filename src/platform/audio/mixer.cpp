@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace t4::platform {
 
@@ -43,7 +44,16 @@ Mixer::Mixer() : m_format(MakePcmFormat(22050, 8, 1)) {}
 std::unique_lock<std::timed_mutex> Mixer::LockBounded() const {
   std::unique_lock lock(m_mutex, std::defer_lock);
   // Known held: no wait, only a look whether the render has returned meanwhile.
-  const bool got = m_bHeld.load() ? lock.try_lock() : lock.try_lock_for(std::chrono::milliseconds(MIXER_WAIT_MS));
+  // Tries in short steps rather than a timed lock: the timed lock's clock-based wait is not seen
+  // by the thread sanitizer, which then takes the unlock for one of a mutex nobody held.
+  bool got = lock.try_lock();
+  if (!got && !m_bHeld.load()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(MIXER_WAIT_MS);
+    while (!got && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      got = lock.try_lock();
+    }
+  }
   m_bHeld.store(!got);
   return lock;
 }
