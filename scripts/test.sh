@@ -32,11 +32,12 @@ thread_sanitizer_stage() {
     -DCMAKE_CXX_FLAGS_RELEASE=-O1 >/dev/null
   cmake --build build-tsan -j "$JOBS" --target t4_core_tests t4_platform_tests t4_app_tests tarnwick4 demo_project
   export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-  # Only these suites are built here; each entry carries its suite's name as a label. As in the
-  # other stages, the shards and program tests share the cores and the window tests come after.
+  # Only these suites are built here, and each of their entries carries its suite's name as a
+  # label; a selection that finds no test fails. As in the other stages, the shards and program
+  # tests share the cores and the window tests come after.
   local suites='^t4_(core|platform|app)_tests$'
-  ctest --test-dir build-tsan -j "$JOBS" --output-on-failure -L "$suites" -LE window
-  ctest --test-dir build-tsan -j 2 --output-on-failure -L "$suites" -L window
+  ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error -L "$suites" -LE window
+  ctest --test-dir build-tsan -j 2 --output-on-failure --no-tests=error -L "$suites" -L window
   local demo
   demo=$(mktemp -d)
   cp -r build-tsan/demo/. "$demo"
