@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the runtime and runs every test: a release build with assertions, then the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded parts under
-# ThreadSanitizer, then each fuzz target briefly on its corpus. Each stage's window tests run last
-# in it, with the next stage's build behind them.
+# ThreadSanitizer, then each fuzz target briefly on its corpus. Each sanitizer tree is built behind
+# the window tests of the stage before it.
 # Usage: scripts/test.sh [--quick]   (--quick: release build only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,13 +28,18 @@ build_tree() {
 # The next stage's tree can be built behind a stage's window tests (see window_tests): they wait
 # on their screens most of the time and leave about a core idle, which a build at the lowest
 # priority takes without taking it from them. It runs in a session of its own, so that a failed or
-# interrupted run stops it whole; its output is shown when the next stage begins.
+# interrupted run stops it whole; its output, ending with its own processor time, is shown when the
+# next stage begins. Where the kernel schedules each session as a group (autogroup), a new session
+# would get as much of the processors as everything else together whatever its nice value: its
+# group is lowered to the lowest priority as well.
 BEHIND_PID=
 BEHIND_LOG=
 build_behind() {
   BEHIND_LOG=$(mktemp)
-  setsid nice -n 19 bash -c "set -euo pipefail; $(declare -f build_tree); JOBS=$JOBS build_tree \"\$@\"" \
-    build_tree "$@" >"$BEHIND_LOG" 2>&1 &
+  setsid nice -n 19 bash -c "set -euo pipefail; { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    $(declare -f build_tree)
+    TIMEFORMAT='-- build behind done: %U s user, %S s system, %R s elapsed'
+    time JOBS=$JOBS build_tree \"\$@\"" build_tree "$@" >"$BEHIND_LOG" 2>&1 &
   BEHIND_PID=$!
 }
 join_behind() {
