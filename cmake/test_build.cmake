@@ -6,6 +6,7 @@
 # - Test code is optimised at -O1 in every build type: the program's own libraries keep the build
 #   type's level (-O3 in Release), so what the tests check is the optimised program; only the test
 #   bodies around it build faster.
+# - Test code compiles in unity batches of sixteen files, twice the program's.
 option(T4_TEST_PCH "Precompile GoogleTest and the standard headers for test targets" ON)
 
 set(T4_TEST_PCH_HEADERS
@@ -44,4 +45,7 @@ function(t4_test_code target)
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
   endif()
+  # Test files are small beside the headers they parse: batches twice the program's size take
+  # about a sixth less processor time than batches of eight, and a suite still compiles in several.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
 endfunction()

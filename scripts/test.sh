@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the runtime and runs every test: a release build with assertions, then the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded parts under
-# ThreadSanitizer, then each fuzz target briefly on its corpus.
+# ThreadSanitizer, then each fuzz target briefly on its corpus. Each sanitizer tree is built behind
+# the window tests of the stage before it.
 # Usage: scripts/test.sh [--quick]   (--quick: release build only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,29 +13,80 @@ JOBS=${T4_JOBS:-$(nproc)}
 QUICK=0
 [ "${1:-}" = "--quick" ] && QUICK=1
 
-run_suite() {
-  local dir=$1; shift
+# Configures and builds one tree: build_tree DIR [cmake options...] [-- targets...]
+build_tree() {
+  local dir=$1 options=() targets=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
   # scripts/play.sh configures build/ with the same line: keep the two alike.
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DT4_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
-  # The headless tests share the cores. The tests that open windows (label "window") each start a
-  # private X server and wait on what the screen shows: they run afterwards, two at a time, so that
-  # no parallel build or headless test can starve them into missing their waits. They spend most
-  # of their time waiting on the screen, so two of them use about one core and a half; the one
-  # that times a key's hold against the key repeat runs alone (RUN_SERIAL).
-  ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -LE window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
-  ctest --test-dir "$dir" -j 2 --output-on-failure -L window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DT4_WERROR=ON ${options[@]+"${options[@]}"} >/dev/null
+  cmake --build "$dir" -j "$JOBS" ${targets[@]+--target "${targets[@]}"}
 }
 
-thread_sanitizer_stage() {
-  # -O1 as for the other sanitizer: it is there to find races, not to run fast.
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DT4_WERROR=ON -DT4_TSAN=ON \
-    -DCMAKE_CXX_FLAGS_RELEASE=-O1 >/dev/null
-  cmake --build build-tsan -j "$JOBS" --target t4_core_tests t4_platform_tests t4_app_tests tarnwick4 demo_project
+# The next stage's tree can be built behind a stage's window tests (see window_tests): they wait
+# on their screens most of the time and leave about a core idle, which a build at the lowest
+# priority takes without taking it from them. It runs in a session of its own, so that a failed or
+# interrupted run stops it whole; its output, ending with its own processor time, is shown when the
+# next stage begins. Where the kernel schedules each session as a group (autogroup), a new session
+# would get as much of the processors as everything else together whatever its nice value: its
+# group is lowered to the lowest priority as well.
+BEHIND_PID=
+BEHIND_LOG=
+build_behind() {
+  BEHIND_LOG=$(mktemp)
+  setsid nice -n 19 bash -c "set -euo pipefail; { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    $(declare -f build_tree)
+    TIMEFORMAT='-- build behind done: %U s user, %S s system, %R s elapsed'
+    time JOBS=$JOBS build_tree \"\$@\"" build_tree "$@" >"$BEHIND_LOG" 2>&1 &
+  BEHIND_PID=$!
+}
+join_behind() {
+  local status=0
+  wait "$BEHIND_PID" || status=$?
+  BEHIND_PID=
+  cat "$BEHIND_LOG"
+  rm -f "$BEHIND_LOG"
+  return "$status"
+}
+stop_behind() {
+  if [ -n "$BEHIND_PID" ]; then
+    kill -TERM -- "-$BEHIND_PID" 2>/dev/null || true
+    wait "$BEHIND_PID" 2>/dev/null || true
+    rm -f "$BEHIND_LOG"
+  fi
+}
+trap stop_behind EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The headless tests share the cores.
+headless_tests() {
+  ctest --test-dir "$1" -j "$JOBS" --output-on-failure -LE window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+}
+
+# The tests that open windows (label "window") each start a private X server and wait on what the
+# screen shows: they run after the headless ones, two at a time, so that no build or headless test
+# at their own priority can starve them into missing their waits. They spend most of their time
+# waiting on the screen, so two of them use about one core; the one that times a key's hold
+# against the key repeat runs alone (RUN_SERIAL).
+window_tests() {
+  ctest --test-dir "$1" -j 2 --output-on-failure -L window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+}
+
+# -O1 as for the other sanitizer: it is there to find races, not to run fast.
+TSAN_TREE=(build-tsan -DT4_TSAN=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1
+           -- t4_core_tests t4_platform_tests t4_app_tests tarnwick4 demo_project)
+
+thread_sanitizer_tests() {
   export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-  for suite in core/t4_core_tests platform/t4_platform_tests app/t4_app_tests; do
-    "build-tsan/tests/$suite" --gtest_brief=1
-  done
+  # Only these suites are built here, and each of their entries carries its suite's name as a
+  # label; a selection that finds no test fails. As in the other stages, the shards and program
+  # tests share the cores and the window tests come after.
+  local suites='^t4_(core|platform|app)_tests$'
+  ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error -L "$suites" -LE window
+  ctest --test-dir build-tsan -j 2 --output-on-failure --no-tests=error -L "$suites" -L window
   local demo
   demo=$(mktemp -d)
   cp -r build-tsan/demo/. "$demo"
@@ -54,8 +106,16 @@ fuzz_stage() {
 # machine (CI must stay well inside its limit on two cores).
 TIMEFORMAT="-- stage done: %U s user, %S s system, %R s elapsed"
 
+ASAN_TREE=(build-asan -DT4_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1)
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+
 echo "== release build (assertions on) =="
-time run_suite build
+time {
+  build_tree build
+  headless_tests build
+  [ "$QUICK" -eq 1 ] || build_behind "${ASAN_TREE[@]}"
+  window_tests build
+}
 
 if [ "$QUICK" -eq 0 ]; then
   # The sanitizer and fuzz builds compile at -O1: they are there to find faults, and -O3 would
@@ -68,11 +128,20 @@ if [ "$QUICK" -eq 0 ]; then
   # process, the close box, an uncovered window) wait on the screen too; their code is the
   # window's, and the pacing they check is covered here by the headless present tests; a lost
   # display and the window's placement under a window manager ask the same of a private X server.
-  time CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e|tarnwick4_window_(stall|close_box|expose|lost_display|placement)' ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build-asan -DT4_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1
+  time {
+    join_behind
+    CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e|tarnwick4_window_(stall|close_box|expose|lost_display|placement)'
+    headless_tests build-asan
+    build_behind "${TSAN_TREE[@]}"
+    window_tests build-asan
+    unset CTEST_EXCLUDE
+  }
 
   echo "== thread sanitizer (core, platform and program tests, a headless run) =="
-  time thread_sanitizer_stage
+  time {
+    join_behind
+    thread_sanitizer_tests
+  }
 
   if [ -f fuzz/CMakeLists.txt ]; then
     echo "== fuzz targets (short runs on the committed corpus) =="

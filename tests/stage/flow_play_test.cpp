@@ -24,7 +24,8 @@ void FireTriggerWith(cCharaBase& chara, int trigger, cCharaBase* other, int id);
 namespace t4::test {
 namespace {
 
-constexpr int16_t DIR_LEFT = 1, DIR_RIGHT = 2, DIR_DOWN = 8;
+// Direction bits of the key stream (not the move records' directions).
+constexpr int16_t PAD_LEFT = 1, PAD_RIGHT = 2, PAD_DOWN = 8;
 constexpr int16_t BUTTON_7 = 0x40, BUTTON_8 = 0x80;
 
 cFlowCommand Wait(int16_t time, int8_t parallel = 0) {
@@ -203,12 +204,12 @@ TEST_F(FlowPlay, KeyEighteenIsButtonEightAndTheHeldDirectionIsKept) {
   f.m_KeyConds.push_back(Pressed({18}));
   f.m_cKeyRepeat = 1;
   Start({f});
-  H().Frame(DIR_LEFT | DIR_RIGHT, BUTTON_7);
+  H().Frame(PAD_LEFT | PAD_RIGHT, BUTTON_7);
   EXPECT_EQ(State(0).m_bStarted, 0);
-  H().Frame(DIR_LEFT | DIR_RIGHT, BUTTON_8);
+  H().Frame(PAD_LEFT | PAD_RIGHT, BUTTON_8);
   EXPECT_EQ(State(0).m_bStarted, 1);
   EXPECT_EQ(State(0).m_nHeldKey, 9);  // left and right together: "any direction"
-  H().Frame(DIR_DOWN, BUTTON_8);
+  H().Frame(PAD_DOWN, BUTTON_8);
   EXPECT_EQ(State(0).m_nHeldKey, 4);
 }
 
@@ -226,10 +227,10 @@ TEST_F(FlowPlay, KeySequenceAllowsTheGapBetweenItsSteps) {
     f.m_cKeyGap = 4;
     Start({f});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    H().Frames(3, DIR_DOWN);
+    H().Frames(3, PAD_DOWN);
     H().Frames(c.pause);
     EXPECT_EQ(State(0).m_bStarted, 0);
-    H().Frame(DIR_RIGHT);
+    H().Frame(PAD_RIGHT);
     EXPECT_EQ(State(0).m_bStarted, c.started);
   }
 }
@@ -259,7 +260,7 @@ TEST_F(FlowPlay, RelativeKeyFollowsTheFacing) {
     Start({f});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     H().Hero().m_bRight = 0;
-    H().Frame(DIR_LEFT);
+    H().Frame(PAD_LEFT);
     EXPECT_EQ(State(0).m_bStarted, mirror);
   }
 }
