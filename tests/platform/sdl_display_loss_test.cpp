@@ -1,8 +1,10 @@
 // Which X protocol errors mean that the game's window is gone: only a window or drawable that
 // does not exist, named by the window itself. Anything else about the window closes nothing.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +94,28 @@ void Run(When when, Where where) {
   _exit(0);
 }
 
+// A write that meets a connection closed to writing, although the wait before it found the
+// connection open: what a server killed between the two leaves. By the kernel's default that ends
+// the process on the spot with a broken-pipe signal; the X library must get the failed write
+// instead, and so end as a lost display. The server stays up; this side closes the connection to
+// writing.
+void RunWriteOnClosedConnection() {
+  t4::test::Xvfb x(320, 240);
+  if (x.Display().empty()) _exit(3);
+  setenv("DISPLAY", x.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  t4::platform::EndOnDisplayLoss([](const char*) { _exit(LOST); });
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(4);
+  SDL_Window* window = SDL_CreateWindow("writes", 0, 0, 64, 64, 0);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) _exit(5);
+  shutdown(ConnectionNumber(info.info.x11.display), SHUT_WR);
+  // The title goes out at once.
+  SDL_SetWindowTitle(window, "written");
+  _exit(0);
+}
+
 }  // namespace guard
 
 TEST(DisplayLossGuard, OnlyAFaultOfTheSetupOnAConnectionThatHungUpEndsAsALostDisplay) {
@@ -108,6 +132,12 @@ TEST(DisplayLossGuard, OnlyAFaultOfTheSetupOnAConnectionThatHungUpEndsAsALostDis
   EXPECT_EXIT(guard::Run(When::ServerUp, Where::SetupThread), crashed, "") << "a fault with the server up";
   EXPECT_EXIT(guard::Run(When::ServerKilled, Where::OtherThread), crashed, "") << "another thread's fault";
   EXPECT_EXIT(guard::Run(When::ServerKilled, Where::AfterSetup), crashed, "") << "a fault after the setup";
+}
+
+TEST(DisplayLossGuard, AWriteOnAClosedConnectionEndsAsALostDisplayNotByASignal) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(guard::RunWriteOnClosedConnection(), ::testing::ExitedWithCode(guard::LOST), "");
 }
 
 }  // namespace

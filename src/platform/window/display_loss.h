@@ -14,7 +14,8 @@ namespace t4::platform {
 // window is watched, a lost connection calls `onLoss` (it may only write the report log) with what
 // happened and then ends the process with status 1. Nothing can be closed in order yet, and going
 // on would leave the X and graphics libraries working on a dead connection, halfway through
-// making a window.
+// making a window. From this call on a write to a closed socket or pipe fails instead of ending
+// the process (the broken-pipe signal is ignored, process-wide).
 void EndOnDisplayLoss(void (*onLoss)(const char* what));
 
 // Runs `setup`, the making of `window`'s renderer. The graphics library can meet a broken

@@ -131,6 +131,11 @@ XErrorVerdict JudgeXError(int errorCode, unsigned long resource, unsigned long w
 
 void EndOnDisplayLoss(void (*onLoss)(const char* what)) {
   g_lpfnOnStartupLoss = onLoss;
+  // A server that goes between the X library's wait on the connection and its write leaves the
+  // write on a closed socket, which by default ends the process on the spot with a broken-pipe
+  // signal. Ignored, the write fails and the library reports the connection lost, as it does when
+  // its wait sees the server gone. Nothing of the program relies on that signal.
+  signal(SIGPIPE, SIG_IGN);
 #if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
   InstallHandlers();
 #endif
