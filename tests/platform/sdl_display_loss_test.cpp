@@ -97,8 +97,11 @@ void Run(When when, Where where) {
 // A write that meets a connection closed to writing, although the wait before it found the
 // connection open: what a server killed between the two leaves. By the kernel's default that ends
 // the process on the spot with a broken-pipe signal; the X library must get the failed write
-// instead, and so end as a lost display. The server stays up; this side closes the connection to
-// writing.
+// instead, and so end as a lost display. The connection's descriptor is taken over by a socket
+// that this side has closed to writing and whose other end stays open and silent, so the wait
+// finds it writable with nothing to read, every time. The server's own connection closed to
+// writing would not do: the server sees its end and hangs up, and a wait that sees that first
+// reports the loss without any write.
 void RunWriteOnClosedConnection() {
   t4::test::Xvfb x(320, 240);
   if (x.Display().empty()) _exit(3);
@@ -110,7 +113,10 @@ void RunWriteOnClosedConnection() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) _exit(5);
-  shutdown(ConnectionNumber(info.info.x11.display), SHUT_WR);
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0 || shutdown(ends[0], SHUT_WR) != 0 ||
+      dup2(ends[0], ConnectionNumber(info.info.x11.display)) < 0)
+    _exit(6);
   // The title goes out at once.
   SDL_SetWindowTitle(window, "written");
   _exit(0);
