@@ -436,7 +436,15 @@ TEST_F(SingleInstance, CopiesThatAllTakeOverLeaveExactlyOnePlaying) {
     ASSERT_TRUE(WaitHeld({&a, &b}));
     const pid_t asked = playing->pid;
     Release(a);
-    ASSERT_TRUE(WaitFor(60, [&] { return Named() != asked; })) << "the playing copy kept the lock";
+    // What the two copies said, and the report log they share, for a wait that fails.
+    const auto lockKept = [&] {
+      const bool asking = Alive(a);
+      Alive(*playing);
+      return "the playing copy kept the lock; its state is " + std::string(1, State(asked)) + "\n--- asking copy (" +
+             (asking ? "running" : "ended with " + std::to_string(a.status)) + "):\n" + a.output +
+             "--- playing copy:\n" + playing->output + "--- report log:\n" + Log();
+    };
+    ASSERT_TRUE(WaitFor(60, [&] { return Named() != asked; })) << lockKept();
     Release(b);
     EXPECT_EQ(Finish(*playing, 60), 0) << playing->output;
     // Exactly one of the two plays on, and it holds the lock; the other has ended.
