@@ -31,8 +31,9 @@ struct VorbisSong {
   uint32_t classBook = 0;
   int channels = 1;
   uint32_t rate = 22050;
-  size_t vendorBytes = 0;  // the length of the comment header's vendor text
-  int audioPackets = 40;   // silent packets (of blocks of 256: 128 frames each after the first)
+  size_t vendorBytes = 0;      // the length of the comment header's vendor text
+  uint32_t emptyComments = 0;  // comments of no bytes after it
+  int audioPackets = 40;       // silent packets (of blocks of 256: 128 frames each after the first)
   // Packets the decoder refuses (a header's type bit), after the first audio packet.
   int refusedPackets = 0;
   int serial = 7;
