@@ -2,6 +2,7 @@
 // channels and at its own rate, converted to the output as the first link is, also when the links
 // carry the same serial number (songs joined end to end, from an encoder that always writes one).
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "ogg_writer.h"
 #include "platform/ogg/ogg_voice.h"
+#include "synthetic_vorbis.h"
 
 namespace ogg_chain_test {
 
@@ -99,7 +101,8 @@ TEST(OggChain, EveryLinkPlaysInItsOwnChannelsAndRate) {
        {{11025, 2, 3308, 330.0, false}, {44100, 1, 13230, 550.0, false}, {22050, 2, 6615, 770.0, false}}},
   };
   // The decoder sees a new link only where the serial number changes. Songs joined end to end can
-  // share one: the second link is then given another, which the third must not have either.
+  // share one: the second link is then given another, and the third must not have the number the
+  // second was given.
   const std::vector<int> serialNumbers[] = {{1, 2, 3}, {1, 1, 1}, {0, 0, 1}, {7, 7, 8}};
   for (const std::vector<int>& serials : serialNumbers) {
     for (const Case& c : cases) {
@@ -144,6 +147,69 @@ TEST(OggChain, EveryLinkPlaysInItsOwnChannelsAndRate) {
         }
       }
     }
+  }
+}
+
+// Source frames the voice plays, mixed at the rate of the synthetic songs.
+int SourceFramesPlayed(const std::vector<uint8_t>& bytes) {
+  t4p::OggVoice voice;
+  EXPECT_EQ(voice.LoadBytes(bytes), t4p::OggLoad::Ok);
+  voice.Play();
+  int frames = 0;
+  float out[2];
+  while (voice.IsPlaying() && frames < 1000000) {
+    out[0] = out[1] = 0.0f;
+    voice.Mix(out, 2, t4::test::VorbisSong{}.rate);
+    if (voice.IsPlaying()) ++frames;
+  }
+  return frames;
+}
+
+// A link under the serial number of the link kept before it plays as under a number of its own:
+// also after a link that is dropped (its headers never come whole), and when the file stops inside
+// its last page, which is rewritten and must be kept under the link's number, even where that page
+// completes the link's headers.
+TEST(OggChain, ALinkUnderTheSerialNumberOfTheLinkBeforePlaysAsUnderItsOwn) {
+  struct Case {
+    const char* name;
+    bool droppedBetween;  // a link between the two that is dropped
+    bool audioWithHeaders;
+    size_t cut;  // bytes missing at the end: packets of one byte
+  };
+  const Case cases[] = {
+      {"after a dropped link", true, false, 0},
+      {"cut inside its last page", false, false, 10},
+      {"cut inside the page that completes its headers", false, true, 10},
+  };
+  const std::vector<uint8_t> first = t4::test::MakeVorbisSong({.serial = 7});
+  const int firstFrames = SourceFramesPlayed(first);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int played[2] = {};
+    for (const bool shared : {false, true}) {
+      std::vector<uint8_t> chain = first;
+      if (c.droppedBetween) {
+        // Its first page, then an empty page of its stream: its headers never come whole.
+        const std::vector<uint8_t> between = t4::test::MakeVorbisSong({.serial = shared ? 7 : 8});
+        size_t length = 27 + between[26];
+        for (size_t i = 0; i < between[26]; ++i) length += between[27 + i];
+        std::vector<uint8_t> empty(between.begin(), between.begin() + 27);
+        empty[5] = 0;   // no first page
+        empty[18] = 1;  // the page number
+        empty[26] = 0;  // no segments
+        ogg_page page{empty.data(), 27, empty.data() + 27, 0};
+        ogg_page_checksum_set(&page);
+        chain.insert(chain.end(), between.begin(), between.begin() + static_cast<ptrdiff_t>(length));
+        chain.insert(chain.end(), empty.begin(), empty.end());
+      }
+      std::vector<uint8_t> last =
+          t4::test::MakeVorbisSong({.serial = shared ? 7 : 9, .audioWithHeaders = c.audioWithHeaders});
+      last.resize(last.size() - c.cut);
+      chain.insert(chain.end(), last.begin(), last.end());
+      played[shared] = SourceFramesPlayed(chain);
+    }
+    EXPECT_GT(played[0], firstFrames);
+    EXPECT_EQ(played[1], played[0]);
   }
 }
 

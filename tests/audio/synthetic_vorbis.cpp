@@ -160,7 +160,7 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
     packet.granulepos = granule;
     packet.packetno = static_cast<ogg_int64_t>(i);
     ogg_stream_packetin(&stream, &packet);
-    if (i == 2) {
+    if (i == 2 && !song.audioWithHeaders) {
       while (ogg_stream_flush(&stream, &page) != 0) append();  // audio starts on a page of its own
     }
     if (i > 2 && song.everyPageLast) {

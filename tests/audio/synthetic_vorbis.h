@@ -40,6 +40,8 @@ struct VorbisSong {
   int blockBits = 8;  // blocks of 2^blockBits samples
   // One audio packet a page, each page marked as the stream's last, at sample position 0.
   bool everyPageLast = false;
+  // The audio packets on the page of the comment and setup headers (no encoder writes this).
+  bool audioWithHeaders = false;
 };
 
 constexpr int VORBIS_SONG_FRAMES_PER_PACKET = 128;

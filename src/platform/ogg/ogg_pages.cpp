@@ -6,7 +6,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 
 namespace t4::platform {
@@ -133,26 +132,6 @@ bool IsCutOggPageHeader(std::span<const uint8_t> bytes, size_t at) {
   return std::memcmp(&bytes[at], PAGE_START, std::min(left, sizeof(PAGE_START))) == 0;
 }
 
-// Serial numbers for the kept links, each different from every other's. The decoder reads the
-// song as a stream it cannot seek in, and sees a new link only where the serial number changes:
-// given the next link under the same number, it would decode that link's audio with the setup of
-// the link before (at full scale, in the wrong channels and rate). Songs joined end to end can
-// carry the same number, as some encoders always write the same one.
-class OggLinkSerials {
- public:
-  // The serial number the link that plays `serial` is kept under: its own, unless a link kept
-  // before has it; then the lowest number no link has had yet.
-  uint32_t Take(uint32_t serial) {
-    if (m_taken.insert(serial).second) return serial;
-    while (!m_taken.insert(m_next).second) ++m_next;
-    return m_next++;
-  }
-
- private:
-  std::set<uint32_t> m_taken;
-  uint32_t m_next = 0;  // no number below this one is free
-};
-
 // The link being read: the stream the decoder plays in it, and that stream's header packets as
 // the decoder will take them out of its pages. A link whose three headers do not come whole
 // before the next link starts is dropped: the decoder would look for them in the next link's
@@ -166,23 +145,27 @@ class OggLink {
 
   // A new link starts with its pages kept from `kept` on.
   void Start(size_t kept) {
+    if (Pages()) m_keptBefore = m_keptAs;
     m_playing = false;
     m_start = kept;
   }
   // The first page of a stream: the link plays the first that starts with a Vorbis
-  // identification header, kept under a serial number no other kept link has.
-  void StreamStarts(uint32_t serial, std::span<const uint8_t> body, OggLinkSerials& serials) {
+  // identification header. The decoder reads the song as a stream it cannot seek in, and sees a
+  // new link only where the serial number changes: given the next link under the same number, it
+  // would decode that link's audio with the setup of the link before (at full scale, in the wrong
+  // channels and rate). Songs joined end to end can carry the same number, as some encoders always
+  // write the same one; such a link is kept under another. Each pass of a looped song opens the
+  // decoder anew, so only the link just before among the kept pages counts.
+  void StreamStarts(uint32_t serial, std::span<const uint8_t> body) {
     if (m_playing || body.size() < 7 || std::memcmp(body.data(), "\x01vorbis", 7) != 0) return;
     m_playing = true;
     m_ended = false;
     m_played = serial;
-    m_keptAs = serials.Take(serial);
+    m_keptAs = !m_keptBefore || serial != *m_keptBefore ? serial : *m_keptBefore == 0 ? 1 : 0;
     m_headerPackets = 0;
     ogg_stream_reset_serialno(&m_headers, static_cast<int>(serial));
   }
   bool Owns(uint32_t serial) const { return m_playing && serial == m_played; }
-  // The serial number the played stream's pages are kept under.
-  uint32_t KeptAs() const { return m_keptAs; }
   // Gives a kept page of the played stream the serial number it is kept under.
   void Renumber(uint8_t* page, size_t header, size_t body) const {
     if (m_keptAs == m_played) return;
@@ -225,6 +208,7 @@ class OggLink {
   bool m_ended = false;  // the played stream's last page has come
   uint32_t m_played = 0;
   uint32_t m_keptAs = 0;
+  std::optional<uint32_t> m_keptBefore;  // the serial number of the last link kept
   int m_headerPackets = 0;
   size_t m_start = 0;
   size_t m_headersEnd = 0;
@@ -245,7 +229,6 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
   // Only the pages of the stream the decoder plays are kept: it would only pass over the others,
   // as many as there are, inside one call on the audio thread.
   OggLink link;
-  OggLinkSerials serials;
   const auto endLink = [&] {
     const size_t end = link.End(kept);
     if (end != kept) skipped = true;
@@ -277,7 +260,7 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
             skipped = true;  // the played stream starts twice: the decoder refuses the second start
             keep = false;
           } else {
-            link.StreamStarts(serial, {&bytes[at + size->header], size->body}, serials);
+            link.StreamStarts(serial, {&bytes[at + size->header], size->body});
             keep = link.Plays(serial);
           }
           streams[serial] = number + 1;
@@ -332,9 +315,10 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
       const auto body = bytes.begin() + static_cast<ptrdiff_t>(at + size.header);
       mended.insert(mended.end(), body, body + static_cast<ptrdiff_t>(keepBody));
       const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
-      WriteOggLe32(&mended[14], link.KeptAs());
       SetOggPageChecksum(mended.data(), headerLength, mended.data() + headerLength, keepBody);
+      // Read under the number the link's headers are gathered under, then kept under the link's.
       link.Page(mended.data(), headerLength, keepBody, kept + mended.size());
+      link.Renumber(mended.data(), headerLength, keepBody);
     }
   }
   const bool trailing = wholeEnd < bytes.size();
