@@ -18,6 +18,7 @@
 #include "ogg_writer.h"
 #include "platform/audio/mixer.h"
 #include "platform/ogg/ogg_voice.h"
+#include "platform/ogg/vorbis_books.h"
 #include "synthetic_vorbis.h"
 
 namespace {
@@ -50,17 +51,19 @@ enum class Junk {
   FalsePageHeaders,
   FalsePages,
   OtherStreamPages,
-  HeavyLinks,      // a chain of short links, each with the costliest setup a load lets through
-  HeavyLoop,       // one of those links looped for ever
-  RefusedPackets,  // four million packets the decoder refuses one by one
-  ShortLinks,      // ten thousand links of 128 frames
-  LastPages,       // 100,000 pages of one packet of eight channels, each marked as the last
-  CostlyPackets,   // the costliest audio a load lets through
+  HeavyLinks,           // a chain of short links, each with the costliest setup a load lets through
+  HeavyLoop,            // one of those links looped for ever
+  RefusedPackets,       // four million packets the decoder refuses one by one
+  ShortLinks,           // ten thousand links of 128 frames
+  LastPages,            // 100,000 pages of one packet of eight channels, each marked as the last
+  CostlyPackets,        // the costliest audio a load lets through
+  HeavyLoopOfComments,  // the heavy loop, with as many empty comments as a load lets through
 };
-constexpr int JUNK_CASES = 10;
-const char* const JUNK_NAMES[JUNK_CASES] = {
-    "whole song", "false page headers", "false pages", "other stream",         "heavy links",
-    "heavy loop", "refused packets",    "short links", "pages after the last", "costly packets"};
+constexpr int JUNK_CASES = 11;
+const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",      "false page headers",    "false pages",
+                                            "other stream",    "heavy links",           "heavy loop",
+                                            "refused packets", "short links",           "pages after the last",
+                                            "costly packets",  "heavy loop of comments"};
 
 // A code book of `entries` entries whose code lengths fill the code tree exactly.
 t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t lookup) {
@@ -102,6 +105,13 @@ std::vector<uint8_t> HostileSong(Junk junk) {
   switch (junk) {
     case Junk::HeavyLinks: return Concatenated(16, [](int i) { return t4::test::MakeVorbisSong(HeavyLink(i)); });
     case Junk::HeavyLoop: return t4::test::MakeVorbisSong(HeavyLink(1));
+    case Junk::HeavyLoopOfComments: {
+      // The decoder makes a block of memory for every comment at every pass.
+      t4::test::VorbisSong song = HeavyLink(1);
+      song.emptyComments = t4p::VORBIS_COMMENTS_MAX;
+      song.vendorBytes -= 4 * song.emptyComments;
+      return t4::test::MakeVorbisSong(song);
+    }
     case Junk::RefusedPackets: return t4::test::MakeVorbisSong({.refusedPackets = 4 << 20});
     case Junk::LastPages:
       return t4::test::MakeVorbisSong({.channels = 8, .audioPackets = 100000, .blockBits = 13, .everyPageLast = true});
@@ -174,7 +184,7 @@ void BM_OggLongestMix(benchmark::State& state) {
     state.SkipWithError("the song did not load");
     return;
   }
-  if (junk == Junk::HeavyLoop) voice.SetLoopCount(t4p::OGG_LOOP_FOREVER);
+  if (junk == Junk::HeavyLoop || junk == Junk::HeavyLoopOfComments) voice.SetLoopCount(t4p::OGG_LOOP_FOREVER);
   std::vector<float> out(2 * BUFFER_FRAMES);
   double longest = 0.0;
   double longestCpu = 0.0;

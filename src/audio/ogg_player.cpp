@@ -22,6 +22,8 @@ void LogLoadFailure(const char* lpFile, OggLoad result) {
     case OggLoad::Empty: WriteReportLogAndDebugLog("Ogg %s Init ファイルが空", lpFile); return;
     case OggLoad::TooLarge: WriteReportLogAndDebugLog("Ogg %s Init ファイルが大きすぎる", lpFile); return;
     case OggLoad::NotVorbis: WriteReportLogAndDebugLog("Ogg %s Init Ogg Vorbisでない", lpFile); return;
+    case OggLoad::HeadersTooLarge: WriteReportLogAndDebugLog("Ogg %s Init ヘッダーが大きすぎる", lpFile); return;
+    case OggLoad::TooManyComments: WriteReportLogAndDebugLog("Ogg %s Init コメントが多すぎる", lpFile); return;
   }
 }
 

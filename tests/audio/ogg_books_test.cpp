@@ -80,7 +80,6 @@ TEST(OggBooks, BooksTheDecoderCannotBuildOrLoopsOnAreRefusedWhereverTheyStand) {
       {"eight channels at 192 kHz", {.channels = 8, .rate = 192000}, true},
       {"nine channels", {.channels = 9}, false},
       {"a rate above 192 kHz", {.rate = 192001}, false},
-      {"a comment of a megabyte", {.vendorBytes = size_t{1} << 20}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,10 @@
 // A chained song (one logical stream after another) plays every link as itself: in its own
-// channels and at its own rate, converted to the output as the first link is.
+// channels and at its own rate, converted to the output as the first link is, also when the links
+// carry the same serial number (songs joined end to end, from an encoder that always writes one).
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "ogg_writer.h"
 #include "platform/ogg/ogg_voice.h"
+#include "synthetic_vorbis.h"
 
 namespace ogg_chain_test {
 
@@ -43,14 +47,15 @@ int64_t Granule(const std::string& song, size_t page) {
   return granule;
 }
 
-// The links one after the other, each a stream of its own; `frames` gets the frames each must play.
-std::string Chain(const std::vector<Link>& links, std::vector<int64_t>& frames) {
+// The links one after the other, each a stream of its own, under the serial numbers given (the
+// last one for all links after); `frames` gets the frames each must play.
+std::string Chain(const std::vector<Link>& links, const std::vector<int>& serials, std::vector<int64_t>& frames) {
   std::string chain;
   for (size_t i = 0; i < links.size(); ++i) {
     const Link& link = links[i];
     size_t headerBytes = 0;
     std::string song = t4::test::MakeOggSine(link.rate, link.channels, link.frames, link.hz, 0.5, &headerBytes,
-                                             static_cast<int>(i + 1));
+                                             serials[std::min(i, serials.size() - 1)]);
     frames.push_back(link.frames);
     if (link.cut) {
       const std::vector<size_t> pages = PageStarts(song);
@@ -95,38 +100,116 @@ TEST(OggChain, EveryLinkPlaysInItsOwnChannelsAndRate) {
       {"three links",
        {{11025, 2, 3308, 330.0, false}, {44100, 1, 13230, 550.0, false}, {22050, 2, 6615, 770.0, false}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<int64_t> frames;
-    const std::string chain = Chain(c.links, frames);
-    t4p::OggVoice voice;
-    ASSERT_EQ(voice.LoadBytes(std::vector<uint8_t>(chain.begin(), chain.end())), t4p::OggLoad::Ok);
-    voice.Play();
-    const Heard heard = HearAll(voice);
-    // Where each link's output frames start and end.
-    std::vector<double> bounds = {0.0};
-    for (size_t i = 0; i < c.links.size(); ++i) {
-      bounds.push_back(bounds.back() + static_cast<double>(frames[i]) * OUTPUT_RATE / c.links[i].rate);
-    }
-    EXPECT_NEAR(static_cast<double>(heard.left.size()), bounds.back(), 3.0);
-    for (size_t i = 0; i < c.links.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "link " << i);
-      // The middle of the link: its tone must be the link's own, not shifted by another rate.
-      const double margin = 0.1 * (bounds[i + 1] - bounds[i]);
-      const auto from = static_cast<size_t>(bounds[i] + margin);
-      const auto to = std::min(static_cast<size_t>(bounds[i + 1] - margin), heard.left.size());
-      ASSERT_LT(from + 1000, to);
-      int crossings = 0;
-      for (size_t f = from + 1; f < to; ++f) crossings += (heard.left[f - 1] < 0.0f) != (heard.left[f] < 0.0f);
-      const double hz = crossings / 2.0 / (static_cast<double>(to - from) / OUTPUT_RATE);
-      EXPECT_NEAR(hz, c.links[i].hz, 0.03 * c.links[i].hz);
-      // A mono link sounds the same on both sides.
-      if (c.links[i].channels == 1) {
-        bool same = true;
-        for (size_t f = from; f < to; ++f) same = same && heard.left[f] == heard.right[f];
-        EXPECT_TRUE(same);
+  // The decoder sees a new link only where the serial number changes. Songs joined end to end can
+  // share one: the second link is then given another, and the third must not have the number the
+  // second was given.
+  const std::vector<int> serialNumbers[] = {{1, 2, 3}, {1, 1, 1}, {0, 0, 1}, {7, 7, 8}};
+  for (const std::vector<int>& serials : serialNumbers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(testing::Message() << "serial numbers " << serials[0] << ", " << serials[1] << ", " << serials[2]);
+      std::vector<int64_t> frames;
+      const std::string chain = Chain(c.links, serials, frames);
+      t4p::OggVoice voice;
+      ASSERT_EQ(voice.LoadBytes(std::vector<uint8_t>(chain.begin(), chain.end())), t4p::OggLoad::Ok);
+      voice.Play();
+      const Heard heard = HearAll(voice);
+      // Where each link's output frames start and end.
+      std::vector<double> bounds = {0.0};
+      for (size_t i = 0; i < c.links.size(); ++i) {
+        bounds.push_back(bounds.back() + static_cast<double>(frames[i]) * OUTPUT_RATE / c.links[i].rate);
+      }
+      EXPECT_NEAR(static_cast<double>(heard.left.size()), bounds.back(), 3.0);
+      for (size_t i = 0; i < c.links.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "link " << i);
+        // The middle of the link: its tone must be the link's own, not shifted by another rate.
+        const double margin = 0.1 * (bounds[i + 1] - bounds[i]);
+        const auto from = static_cast<size_t>(bounds[i] + margin);
+        const auto to = std::min(static_cast<size_t>(bounds[i + 1] - margin), heard.left.size());
+        ASSERT_LT(from + 1000, to);
+        int crossings = 0;
+        for (size_t f = from + 1; f < to; ++f) crossings += (heard.left[f - 1] < 0.0f) != (heard.left[f] < 0.0f);
+        const double hz = crossings / 2.0 / (static_cast<double>(to - from) / OUTPUT_RATE);
+        EXPECT_NEAR(hz, c.links[i].hz, 0.03 * c.links[i].hz);
+        // The links are sines at half scale: decoded with another link's setup, a link bursts out at
+        // full scale.
+        float peak = 0.0f;
+        for (auto f = static_cast<size_t>(bounds[i]);
+             f < std::min(static_cast<size_t>(bounds[i + 1]), heard.left.size()); ++f) {
+          peak = std::max({peak, std::abs(heard.left[f]), std::abs(heard.right[f])});
+        }
+        EXPECT_LT(peak, 0.6f);
+        // A mono link sounds the same on both sides.
+        if (c.links[i].channels == 1) {
+          bool same = true;
+          for (size_t f = from; f < to; ++f) same = same && heard.left[f] == heard.right[f];
+          EXPECT_TRUE(same);
+        }
       }
     }
+  }
+}
+
+// Source frames the voice plays, mixed at the rate of the synthetic songs.
+int SourceFramesPlayed(const std::vector<uint8_t>& bytes) {
+  t4p::OggVoice voice;
+  EXPECT_EQ(voice.LoadBytes(bytes), t4p::OggLoad::Ok);
+  voice.Play();
+  int frames = 0;
+  float out[2];
+  while (voice.IsPlaying() && frames < 1000000) {
+    out[0] = out[1] = 0.0f;
+    voice.Mix(out, 2, t4::test::VorbisSong{}.rate);
+    if (voice.IsPlaying()) ++frames;
+  }
+  return frames;
+}
+
+// A link under the serial number of the link kept before it plays as under a number of its own:
+// also after a link that is dropped (its headers never come whole), and when the file stops inside
+// its last page, which is rewritten and must be kept under the link's number, even where that page
+// completes the link's headers.
+TEST(OggChain, ALinkUnderTheSerialNumberOfTheLinkBeforePlaysAsUnderItsOwn) {
+  struct Case {
+    const char* name;
+    bool droppedBetween;  // a link between the two that is dropped
+    bool audioWithHeaders;
+    size_t cut;  // bytes missing at the end: packets of one byte
+  };
+  const Case cases[] = {
+      {"after a dropped link", true, false, 0},
+      {"cut inside its last page", false, false, 10},
+      {"cut inside the page that completes its headers", false, true, 10},
+  };
+  const std::vector<uint8_t> first = t4::test::MakeVorbisSong({.serial = 7});
+  const int firstFrames = SourceFramesPlayed(first);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int played[2] = {};
+    for (const bool shared : {false, true}) {
+      std::vector<uint8_t> chain = first;
+      if (c.droppedBetween) {
+        // Its first page, then an empty page of its stream: its headers never come whole.
+        const std::vector<uint8_t> between = t4::test::MakeVorbisSong({.serial = shared ? 7 : 8});
+        size_t length = 27 + between[26];
+        for (size_t i = 0; i < between[26]; ++i) length += between[27 + i];
+        std::vector<uint8_t> empty(between.begin(), between.begin() + 27);
+        empty[5] = 0;   // no first page
+        empty[18] = 1;  // the page number
+        empty[26] = 0;  // no segments
+        ogg_page page{empty.data(), 27, empty.data() + 27, 0};
+        ogg_page_checksum_set(&page);
+        chain.insert(chain.end(), between.begin(), between.begin() + static_cast<ptrdiff_t>(length));
+        chain.insert(chain.end(), empty.begin(), empty.end());
+      }
+      std::vector<uint8_t> last =
+          t4::test::MakeVorbisSong({.serial = shared ? 7 : 9, .audioWithHeaders = c.audioWithHeaders});
+      last.resize(last.size() - c.cut);
+      chain.insert(chain.end(), last.begin(), last.end());
+      played[shared] = SourceFramesPlayed(chain);
+    }
+    EXPECT_GT(played[0], firstFrames);
+    EXPECT_EQ(played[1], played[0]);
   }
 }
 

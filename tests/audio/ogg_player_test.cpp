@@ -14,9 +14,11 @@
 #include "audio/ogg_player.h"
 #include "ogg_writer.h"
 #include "platform/message_box.h"
+#include "platform/ogg/vorbis_books.h"
 #include "platform/midi/fluid_midi_synth.h"
 #include "sound_fixture.h"
 #include "support/smf_writer.h"
+#include "synthetic_vorbis.h"
 
 namespace {
 
@@ -246,6 +248,51 @@ TEST_F(OggPlayerTest, CutOrBrokenSongsPlayWhatIsWholeAndSayWhyInOneLine) {
     const std::string log = ReportLog();
     ASSERT_EQ(log.substr(0, before.size()), before);
     EXPECT_EQ(log.substr(before.size()), std::string("Ogg ") + c.file + " " + c.line + "\n");
+  }
+}
+
+// The decoder reads a link's comment and setup headers again at every link and every pass of a
+// looped song, on the audio thread, with a block of memory for each comment: headers beyond the
+// limits are refused when the song loads, in bytes as in comments, in any link.
+TEST_F(OggPlayerTest, HeadersOfTooManyBytesOrCommentsAreRefusedAndNamed) {
+  ASSERT_TRUE(m_player.Init());
+  ASSERT_TRUE(m_player.SetChannels(1));
+  const auto song = [](size_t vendorBytes, uint32_t comments) {
+    return MakeVorbisSong({.vendorBytes = vendorBytes, .emptyComments = comments});
+  };
+  const auto chain = [](std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* line;  // empty: the song plays
+  };
+  const Case cases[] = {
+      {"bgm\\vendor.ogg", song(size_t{1} << 20, 0), "Init ヘッダーが大きすぎる"},
+      {"bgm\\tags.ogg", song(960u << 10, t4p::VORBIS_COMMENTS_MAX), ""},
+      {"bgm\\moretags.ogg", song(0, t4p::VORBIS_COMMENTS_MAX + 1), "Init コメントが多すぎる"},
+      // The same bytes as the longest vendor text that plays, as empty comments.
+      {"bgm\\emptytags.ogg", song(0, (960u << 10) / 4), "Init コメントが多すぎる"},
+      {"bgm\\secondlink.ogg",
+       chain(MakeVorbisSong({.serial = 1}),
+             MakeVorbisSong({.emptyComments = t4p::VORBIS_COMMENTS_MAX + 1, .serial = 2})),
+       "Init コメントが多すぎる"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = c.file;
+    path[3] = '/';
+    m_dir.WriteFile(path, std::string(c.bytes.begin(), c.bytes.end()));
+    const std::string before = ReportLog();
+    const BGMOGGSLOT slot = Slot(c.file, 100);
+    const bool plays = *c.line == '\0';
+    EXPECT_EQ(m_player.Play(0, &slot, true, 100), plays);
+    EXPECT_EQ(m_player.GetObject(0)->IsPlaying(), plays);
+    const std::string log = ReportLog();
+    ASSERT_EQ(log.substr(0, before.size()), before);
+    EXPECT_EQ(log.substr(before.size()), plays ? "" : std::string("Ogg ") + c.file + " " + c.line + "\n");
   }
 }
 

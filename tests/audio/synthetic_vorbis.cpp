@@ -117,7 +117,8 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
   comment.PutText("vorbis");
   comment.Put(static_cast<uint32_t>(song.vendorBytes), 32);
   for (size_t i = 0; i < song.vendorBytes; ++i) comment.Put('v', 8);
-  comment.Put(0, 32);  // no comments
+  comment.Put(song.emptyComments, 32);
+  for (uint32_t i = 0; i < song.emptyComments; ++i) comment.Put(0, 32);
   comment.Put(1, 1);
   const std::string headers[3] = {id.Bytes(), comment.Bytes(), SetupHeader(song)};
   // Audio: the type bit, then each channel's floor: one clear bit when unused; used, a floor of
@@ -159,7 +160,7 @@ std::vector<uint8_t> MakeVorbisSong(const VorbisSong& song) {
     packet.granulepos = granule;
     packet.packetno = static_cast<ogg_int64_t>(i);
     ogg_stream_packetin(&stream, &packet);
-    if (i == 2) {
+    if (i == 2 && !song.audioWithHeaders) {
       while (ogg_stream_flush(&stream, &page) != 0) append();  // audio starts on a page of its own
     }
     if (i > 2 && song.everyPageLast) {

@@ -31,14 +31,17 @@ struct VorbisSong {
   uint32_t classBook = 0;
   int channels = 1;
   uint32_t rate = 22050;
-  size_t vendorBytes = 0;  // the length of the comment header's vendor text
-  int audioPackets = 40;   // silent packets (of blocks of 256: 128 frames each after the first)
+  size_t vendorBytes = 0;      // the length of the comment header's vendor text
+  uint32_t emptyComments = 0;  // comments of no bytes after it
+  int audioPackets = 40;       // silent packets (of blocks of 256: 128 frames each after the first)
   // Packets the decoder refuses (a header's type bit), after the first audio packet.
   int refusedPackets = 0;
   int serial = 7;
   int blockBits = 8;  // blocks of 2^blockBits samples
   // One audio packet a page, each page marked as the stream's last, at sample position 0.
   bool everyPageLast = false;
+  // The audio packets on the page of the comment and setup headers (no encoder writes this).
+  bool audioWithHeaders = false;
 };
 
 constexpr int VORBIS_SONG_FRAMES_PER_PACKET = 128;

@@ -37,6 +37,10 @@ uint32_t ReadOggLe32(std::span<const uint8_t> bytes, size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
+void WriteOggLe32(uint8_t* to, uint32_t value) {
+  for (int i = 0; i < 4; ++i) to[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 // Writes the page's checksum into its header.
 void SetOggPageChecksum(uint8_t* header, size_t headerLength, const uint8_t* body, size_t bodyLength) {
   ogg_page page{header, static_cast<long>(headerLength), const_cast<uint8_t*>(body), static_cast<long>(bodyLength)};
@@ -141,20 +145,33 @@ class OggLink {
 
   // A new link starts with its pages kept from `kept` on.
   void Start(size_t kept) {
+    if (Pages()) m_keptBefore = m_keptAs;
     m_playing = false;
     m_start = kept;
   }
   // The first page of a stream: the link plays the first that starts with a Vorbis
-  // identification header.
+  // identification header. The decoder reads the song as a stream it cannot seek in, and sees a
+  // new link only where the serial number changes: given the next link under the same number, it
+  // would decode that link's audio with the setup of the link before (at full scale, in the wrong
+  // channels and rate). Songs joined end to end can carry the same number, as some encoders always
+  // write the same one; such a link is kept under another. Each pass of a looped song opens the
+  // decoder anew, so only the link just before among the kept pages counts.
   void StreamStarts(uint32_t serial, std::span<const uint8_t> body) {
     if (m_playing || body.size() < 7 || std::memcmp(body.data(), "\x01vorbis", 7) != 0) return;
     m_playing = true;
     m_ended = false;
     m_played = serial;
+    m_keptAs = !m_keptBefore || serial != *m_keptBefore ? serial : *m_keptBefore == 0 ? 1 : 0;
     m_headerPackets = 0;
     ogg_stream_reset_serialno(&m_headers, static_cast<int>(serial));
   }
   bool Owns(uint32_t serial) const { return m_playing && serial == m_played; }
+  // Gives a kept page of the played stream the serial number it is kept under.
+  void Renumber(uint8_t* page, size_t header, size_t body) const {
+    if (m_keptAs == m_played) return;
+    WriteOggLe32(page + 14, m_keptAs);
+    SetOggPageChecksum(page, header, page + header, body);
+  }
   // The played stream's pages up to its last one. The decoder would go on decoding pages after
   // the last: each of them a last page again, every packet a page, it would take each packet's
   // audio off again inside one of its calls, on and on.
@@ -190,6 +207,8 @@ class OggLink {
   bool m_playing = false;
   bool m_ended = false;  // the played stream's last page has come
   uint32_t m_played = 0;
+  uint32_t m_keptAs = 0;
+  std::optional<uint32_t> m_keptBefore;  // the serial number of the last link kept
   int m_headerPackets = 0;
   size_t m_start = 0;
   size_t m_headersEnd = 0;
@@ -254,6 +273,9 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
         if (keep) {
           link.Page(&bytes[at], size->header, size->body, kept + length);
           if (kept != at) std::memmove(&bytes[kept], &bytes[at], length);
+          // The checksums have been read past this page and are never read back: rewriting it
+          // changes none of them.
+          link.Renumber(&bytes[kept], size->header, size->body);
           kept += length;
           if ((flags & 4) != 0) link.StreamEnds();
         }
@@ -294,7 +316,9 @@ OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPage
       mended.insert(mended.end(), body, body + static_cast<ptrdiff_t>(keepBody));
       const size_t headerLength = OGG_PAGE_HEADER + keepSegments;
       SetOggPageChecksum(mended.data(), headerLength, mended.data() + headerLength, keepBody);
+      // Read under the number the link's headers are gathered under, then kept under the link's.
       link.Page(mended.data(), headerLength, keepBody, kept + mended.size());
+      link.Renumber(mended.data(), headerLength, keepBody);
     }
   }
   const bool trailing = wholeEnd < bytes.size();

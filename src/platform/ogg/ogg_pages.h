@@ -26,7 +26,10 @@ struct OggLinkPages {
 // passes over another stream's pages: it would do so on the audio thread. A file that
 // ends inside a page has that page rewritten to end after its last whole packet, so that a cut
 // song plays up to the cut (the decoder drops a page that is not whole, and with it everything the
-// cut left of it). Takes one read through the file however many false page starts it holds.
+// cut left of it). A link kept under the same serial number as the link kept before it is given
+// another (its pages' checksums made anew), so that the decoder sees every link start even in
+// songs joined end to end that share a number. Takes one read through the file however many
+// false page starts it holds.
 // `links`, when given, receives where each link that is kept lies among the kept pages.
 OggDamage KeepWholeOggPages(std::vector<uint8_t>& bytes, std::vector<OggLinkPages>* links = nullptr);
 

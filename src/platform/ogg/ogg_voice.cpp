@@ -163,7 +163,12 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
   auto pages = std::make_shared<Pages>();
   const OggDamage damage = KeepWholeOggPages(bytes, &pages->links);
-  if (!VorbisBooksBuildable(bytes)) return OggLoad::NotVorbis;
+  switch (CheckVorbisHeaders(bytes)) {
+    case VorbisHeaders::Playable: break;
+    case VorbisHeaders::Unplayable: return OggLoad::NotVorbis;
+    case VorbisHeaders::TooLarge: return OggLoad::HeadersTooLarge;
+    case VorbisHeaders::TooManyComments: return OggLoad::TooManyComments;
+  }
   pages->bytes = std::move(bytes);
   auto song = std::make_unique<Song>(std::move(pages));
   // Opened outside the lock as well.

@@ -19,7 +19,7 @@ constexpr int32_t OGG_LOOP_FOREVER = 0x7FFFFFFF;
 constexpr size_t OGG_FILE_LIMIT = 256u * 1024u * 1024u;
 
 // Why a song did not load.
-enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis };
+enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis, HeadersTooLarge, TooManyComments };
 class OggVoice final : public MixerStream {
  public:
   OggVoice();

@@ -245,6 +245,20 @@ bool VorbisFormatPlayable(std::span<const uint8_t> packet) {
   return packet[11] >= 1 && packet[11] <= VORBIS_CHANNELS_MAX && rate >= 1 && rate <= VORBIS_RATE_MAX;
 }
 
+// The count of comments a comment header declares; nothing when the packet is no comment header
+// or ends before the count (the decoder refuses it then).
+std::optional<uint32_t> VorbisCommentCount(std::span<const uint8_t> packet) {
+  // The type and name, the vendor text's length and the vendor text, then the count.
+  constexpr size_t FIXED = 7 + 4 + 4;
+  if (packet.size() < FIXED || std::memcmp(packet.data(), "\x03vorbis", 7) != 0) return std::nullopt;
+  const auto le32 = [&](size_t at) {
+    return packet[at] | packet[at + 1] << 8 | packet[at + 2] << 16 | static_cast<uint32_t>(packet[at + 3]) << 24;
+  };
+  const uint32_t vendor = le32(7);
+  if (vendor > packet.size() - FIXED) return std::nullopt;
+  return le32(11 + size_t{vendor});
+}
+
 // The setup header of the stream the decoder takes from each group of starting pages: the first
 // stream there whose first packet is a Vorbis identification header.
 class SetupHeaderFinder {
@@ -254,8 +268,8 @@ class SetupHeaderFinder {
   SetupHeaderFinder(const SetupHeaderFinder&) = delete;
   SetupHeaderFinder& operator=(const SetupHeaderFinder&) = delete;
 
-  // False once a stream the decoder would play has come whose headers are not sound.
-  bool Page(ogg_page& page) {
+  // Playable until a stream the decoder would play has come whose headers are not.
+  VorbisHeaders Page(ogg_page& page) {
     const bool starts = ogg_page_bos(&page) != 0;
     if (starts && !m_inStartGroup) m_tracking = false;  // the next link of a chain
     m_inStartGroup = starts;
@@ -265,13 +279,15 @@ class SetupHeaderFinder {
       ogg_packet packet;
       m_tracking = ogg_stream_packetout(&m_stream, &packet) > 0 && packet.bytes >= 7 &&
                    std::memcmp(packet.packet, "\x01vorbis", 7) == 0;
-      if (m_tracking && !VorbisFormatPlayable({packet.packet, static_cast<size_t>(packet.bytes)})) return false;
+      if (m_tracking && !VorbisFormatPlayable({packet.packet, static_cast<size_t>(packet.bytes)})) {
+        return VorbisHeaders::Unplayable;
+      }
       m_packets = 1;
       m_headerBytes = 0;
     } else if (m_tracking && m_packets < 3 && ogg_page_serialno(&page) == m_stream.serialno) {
       ogg_stream_pagein(&m_stream, &page);
     } else {
-      return true;
+      return VorbisHeaders::Playable;
     }
     ogg_packet packet;
     int got = 0;
@@ -283,14 +299,18 @@ class SetupHeaderFinder {
       }
       // The decoder reads the comments and the setup again at every link and every pass.
       m_headerBytes += static_cast<size_t>(packet.bytes);
-      if (m_headerBytes > VORBIS_HEADERS_MAX) return false;
-      if (++m_packets == 3) {
+      if (m_headerBytes > VORBIS_HEADERS_MAX) return VorbisHeaders::TooLarge;
+      const std::span<const uint8_t> bytes{static_cast<const uint8_t*>(packet.packet),
+                                           static_cast<size_t>(packet.bytes)};
+      if (++m_packets == 2) {
+        const std::optional<uint32_t> comments = VorbisCommentCount(bytes);
+        if (comments && *comments > VORBIS_COMMENTS_MAX) return VorbisHeaders::TooManyComments;
+      } else if (m_packets == 3) {
         m_tracking = false;
-        const auto* bytes = static_cast<const uint8_t*>(packet.packet);
-        if (!VorbisSetupSound({bytes, static_cast<size_t>(packet.bytes)})) return false;
+        if (!VorbisSetupSound(bytes)) return VorbisHeaders::Unplayable;
       }
     }
-    return true;
+    return VorbisHeaders::Playable;
   }
 
  private:
@@ -303,13 +323,13 @@ class SetupHeaderFinder {
 
 }  // namespace
 
-bool VorbisBooksBuildable(std::span<const uint8_t> bytes) {
+VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes) {
   ogg_sync_state sync;
   ogg_sync_init(&sync);
   SetupHeaderFinder finder;
-  bool buildable = true;
+  VorbisHeaders found = VorbisHeaders::Playable;
   constexpr size_t CHUNK = 65536;
-  for (size_t at = 0; buildable && at < bytes.size();) {
+  for (size_t at = 0; found == VorbisHeaders::Playable && at < bytes.size();) {
     const size_t length = std::min(CHUNK, bytes.size() - at);
     char* buffer = ogg_sync_buffer(&sync, static_cast<long>(length));
     if (!buffer) break;
@@ -318,12 +338,12 @@ bool VorbisBooksBuildable(std::span<const uint8_t> bytes) {
     at += length;
     ogg_page page;
     int got = 0;
-    while (buildable && (got = ogg_sync_pageout(&sync, &page)) != 0) {
-      if (got > 0) buildable = finder.Page(page);
+    while (found == VorbisHeaders::Playable && (got = ogg_sync_pageout(&sync, &page)) != 0) {
+      if (got > 0) found = finder.Page(page);
     }
   }
   ogg_sync_clear(&sync);
-  return buildable;
+  return found;
 }
 
 }  // namespace t4::platform

@@ -12,18 +12,30 @@ namespace t4::platform {
 // thread, for more than the mixer can wait.
 constexpr int VORBIS_CHANNELS_MAX = 8;
 constexpr uint32_t VORBIS_RATE_MAX = 192000;
-// The most bytes of a link's comment and setup headers together: the decoder reads them again at
-// every link and every pass of a looped song.
+// The most bytes of a link's comment and setup headers together, and the most comments: the
+// decoder reads the headers again at every link and every pass of a looped song, on the audio
+// thread, and makes a block of memory for each comment there, empty or not (a megabyte of empty
+// comments is some 260,000 of them). Tags as players and editors write them run to some tens.
 constexpr size_t VORBIS_HEADERS_MAX = size_t{1} << 20;
+constexpr uint32_t VORBIS_COMMENTS_MAX = 4096;
 
-// False when a Vorbis stream the decoder would play in the file has a setup header whose code
+// What a look at a song's Vorbis headers finds.
+enum class VorbisHeaders {
+  Playable,
+  Unplayable,       // a setup, channels or rate the decoder cannot or must not be given
+  TooLarge,         // comment and setup headers of more bytes than allowed
+  TooManyComments,  // more comments than allowed
+};
+
+// Unplayable when a Vorbis stream the decoder would play in the file has a setup header whose code
 // books cannot all be read, or one of them is not allowed by the Vorbis I layout or cannot be
 // built by the decoder (code lengths that do not make a whole code tree, a value lookup over
 // vectors of no values), or the books and residues ask the decoder to build more than it can
-// within a few milliseconds; also when the stream has more channels, a higher rate or larger
-// headers than the limits above. The decoder looks at most of this only when it starts decoding,
-// on the audio thread: there such a book makes it divide by zero, loop for ever or overrun its
-// stack. A stream whose headers never complete is left to the decoder, which refuses it itself.
-bool VorbisBooksBuildable(std::span<const uint8_t> bytes);
+// within a few milliseconds; also when the stream has more channels or a higher rate than the
+// limits above. TooLarge or TooManyComments for headers beyond theirs. The decoder looks at most
+// of this only when it starts decoding, on the audio thread: there such a book makes it divide by
+// zero, loop for ever or overrun its stack. A stream whose headers never complete is left to the
+// decoder, which refuses it itself.
+VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes);
 
 }  // namespace t4::platform
