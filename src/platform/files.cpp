@@ -104,14 +104,14 @@ class WritePlace {
 // Finds the folder a native path names an entry in, for writing there. Below the current folder
 // (the project) no folder may be a link, so that nothing a game folder holds can lead a write
 // outside it; only the player's own folder, right under the current one, is followed. A path
-// that leaves the current folder by ".." is refused. A folder outside the current one (an
-// absolute path given by the player) is taken as it is.
+// that climbs with ".." below the current folder is refused. A folder outside the current one
+// (an absolute path given by the player) is taken as it is.
 bool FindWritePlace(const std::string& native, WritePlace& place) {
   std::string path = native;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name == "/") {
+  if (name.empty() || name == "." || name == "..") {
     errno = EINVAL;
     return false;
   }
@@ -146,12 +146,12 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     const std::string part = below.substr(pos, end - pos);
     pos = end + 1;
     if (part.empty() || part == ".") continue;
-    int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     if (part == "..") {
       close(dirFd);
       errno = EACCES;
       return false;
     }
+    int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     if (!(first && EqualsIgnoringAsciiCase(part, PLAYER_FOLDER))) flags |= O_NOFOLLOW;
     first = false;
     // With O_NOFOLLOW a link fails here (ENOTDIR, or ELOOP).

@@ -35,7 +35,7 @@ std::optional<std::string> ResolvePath(std::string_view gamePath);
 //   file anew; "r+", which updates a file that must exist, is refused.
 // - Below the current folder no folder on the way may be a link (the write is refused), except
 //   `user_data` right under it: the player's own folder, which a player may keep elsewhere.
-// - A ".." that leaves the current folder is refused; a path outside the current folder (the
+// - A path that climbs with ".." below the current folder is refused; a path outside it (the
 //   player's own choice) is taken as it is.
 // Reading follows links, as a game may share its pictures or sounds that way.
 FILE* OpenFile(std::string_view gamePath, const char* mode);
