@@ -168,27 +168,35 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
 // file with another name (a hard link) is never written through: it is removed, the thing it
 // names left as it is, and the file made anew, so what a game folder holds cannot overwrite a
 // file elsewhere. Without `create` (an update of a file that must exist) such an entry is refused.
+// A file written from its start is always made anew, even where a plain file stands: only a file
+// this open creates is sure to have no name elsewhere, whatever changes in the folder meanwhile.
 int OpenPlaceForWriting(const WritePlace& place, int access, bool create, bool truncate) {
+  const int dir = place.Dir();
+  const char* name = place.Name().c_str();
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = OpenSoleFile(place.Dir(), place.Name().c_str(), access);
-    if (fd >= 0) {
-      if (truncate && ftruncate(fd, 0) != 0) {
-        const int e = errno;
-        close(fd);
-        errno = e;
+    if (truncate) {
+      struct stat st {};
+      if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+          errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+          return -1;
+        }
+        if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
+      } else if (errno != ENOENT) {
         return -1;
       }
-      return fd;
-    }
-    if (!create) return -1;
-    if (errno == ENOENT) {
-      fd = openat(place.Dir(), place.Name().c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0 || errno != EEXIST) return fd;
-    } else if (errno == ELOOP || errno == EMLINK) {
-      if (unlinkat(place.Dir(), place.Name().c_str(), 0) != 0 && errno != ENOENT) return -1;
     } else {
-      return -1;
+      const int fd = OpenSoleFile(dir, name, access);
+      if (fd >= 0 || !create) return fd;
+      if (errno == ELOOP || errno == EMLINK) {
+        if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
+      } else if (errno != ENOENT && errno != EAGAIN) {
+        return -1;
+      }
     }
+    // O_EXCL: whatever was put at the name since (a link included) makes this fail, never followed.
+    const int fd = openat(dir, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EAGAIN;  // something keeps putting an entry back at the name
   return -1;
@@ -221,7 +229,7 @@ bool WriteFlags(std::string_view mode, int& access, bool& create, bool& truncate
 
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode) {
   // O_NONBLOCK: a named pipe must not block the open; it is no plain file anyway.
-  const int fd = openat(dirFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  const int fd = openat(dirFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   struct stat st {};
   int problem = 0;
@@ -231,6 +239,13 @@ int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode) {
     problem = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   else if (st.st_nlink != 1)
     problem = EMLINK;
+  if (problem == 0) {
+    // The name must still lead to the file opened, after the count: a second name removed between
+    // the open and the count would leave a file elsewhere looking like a sole one.
+    struct stat now {};
+    if (fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+      problem = EAGAIN;
+  }
   if (problem == 0) {
     // Plain files never block; the flag only guarded the open.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

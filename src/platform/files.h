@@ -32,7 +32,8 @@ std::optional<std::string> ResolvePath(std::string_view gamePath);
 // may lead a write to a file elsewhere.
 // - A symbolic link, or a file with another name (a hard link), is never written through. A
 //   mode that creates ('w', 'a') removes that name, never the file it leads to, and makes the
-//   file anew; "r+", which updates a file that must exist, is refused.
+//   file anew; "r+", which updates a file that must exist, is refused. 'w' always makes the
+//   file anew, so its old name elsewhere (if any) never sees the write.
 // - Below the current folder no folder on the way may be a link (the write is refused), except
 //   `user_data` right under it: the player's own folder, which a player may keep elsewhere.
 // - A path that climbs with ".." below the current folder is refused; a path outside it (the
@@ -43,7 +44,8 @@ FILE* OpenFile(std::string_view gamePath, const char* mode);
 // openat(dirFd, name, flags, mode) that keeps the descriptor only when a plain file with no other
 // name stands at `name`, reached without following a link. -1 otherwise, with errno ELOOP for a
 // link, EMLINK for a file with other names (hard links), EISDIR for a folder, EINVAL for a pipe
-// or device, or the open's own error. Never blocks on a named pipe.
+// or device, EAGAIN when the name no longer leads to the file opened, or the open's own error.
+// Never blocks on a named pipe.
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode = 0);
 
 // True when a file or folder of that name exists.

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "platform/files.h"
@@ -74,6 +76,32 @@ TEST_F(WriteLinks, EachWritingModeReplacesOrRefusesALinkAndNeverWritesThroughIt)
     std::fclose(fp);
     EXPECT_EQ(m_dir.ReadFile("game/own.txt"), after) << mode;
   }
+}
+
+// What stands at the name may change between any check and the open: something keeps putting a
+// second name of the player's file there and taking it away. A file written from its start must
+// still never be that file.
+TEST_F(WriteLinks, AFileWrittenFromItsStartIsNeverOneThatAppearsAtTheNameMeanwhile) {
+  const fs::path at = Project() / "Log.txt";
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      unlink(at.c_str());
+      link(m_outside.c_str(), at.c_str());
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 20000; ++i) {
+    FILE* fp = t4::platform::OpenFile("Log.txt", "wb");
+    if (!fp) continue;
+    std::fputs("new", fp);
+    std::fclose(fp);
+    ++written;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(t4::test::ReadFile(m_outside), OUTSIDE_TEXT);
 }
 
 TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlayerFolder) {

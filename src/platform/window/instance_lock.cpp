@@ -66,6 +66,7 @@ int OpenLockFile(const std::string& path, int flags, std::string& problem) {
       // ELOOP: a clearer word than "too many levels of links".
       case ELOOP: problem = "it is a symbolic link"; break;
       case EMLINK: problem = "it has other names (hard links)"; break;
+      case EAGAIN: problem = "it was replaced while it was opened"; break;
       case EISDIR:
       case EINVAL: problem = "it is not a plain file"; break;
       default: problem = std::strerror(errno);
