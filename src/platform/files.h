@@ -9,6 +9,8 @@
 // the rest is kept as given, so that new files and folders can be created.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -24,7 +26,27 @@ std::optional<std::string> ResolvePath(std::string_view gamePath);
 // fopen on the resolved path. The 't' of the game's text modes is dropped: line ends are the
 // writer's business. Null when the path cannot be resolved or the file cannot be opened, and
 // when something other than a regular file (folder, pipe, device) stands at the path.
+//
+// Whatever writes (a mode with 'w', 'a' or '+', and CreateDirectory, RemoveFile, ReplaceFile)
+// keeps to the project: a game folder may hold links, which an archive keeps, and none of them
+// may lead a write to a file elsewhere.
+// - A symbolic link, or a file with another name (a hard link), is never written through. A
+//   mode that creates ('w', 'a') removes that name, never the file it leads to, and makes the
+//   file anew; "r+", which updates a file that must exist, is refused. 'w' always makes the
+//   file anew, so its old name elsewhere (if any) never sees the write.
+// - Below the current folder no folder on the way may be a link (the write is refused), except
+//   `user_data` right under it: the player's own folder, which a player may keep elsewhere.
+// - A path that climbs with ".." below the current folder is refused; a path outside it (the
+//   player's own choice) is taken as it is.
+// Reading follows links, as a game may share its pictures or sounds that way.
 FILE* OpenFile(std::string_view gamePath, const char* mode);
+
+// openat(dirFd, name, flags, mode) that keeps the descriptor only when a plain file with no other
+// name stands at `name`, reached without following a link. -1 otherwise, with errno ELOOP for a
+// link, EMLINK for a file with other names (hard links), EISDIR for a folder, EINVAL for a pipe
+// or device, EAGAIN when the name no longer leads to the file opened, or the open's own error.
+// Never blocks on a named pipe.
+int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode = 0);
 
 // True when a file or folder of that name exists.
 bool FileExists(std::string_view gamePath);

@@ -77,6 +77,20 @@ TEST_F(DefaultDataTest, CopiesTheDefaultFolderIntoData) {
   EXPECT_FALSE(fs::exists(m_dir.Path() / "data/partial.dat"));
 }
 
+TEST_F(DefaultDataTest, ALinkAtTheCopysTemporaryNameIsRemovedNotFollowed) {
+  MakeDefaultFolder();
+  // A folder of the player's, which a link left in the project leads to.
+  TempDir player;
+  player.WriteFile("keep/precious.txt", "precious");
+  fs::create_directory_symlink(player.Path() / "keep", m_dir.Path() / "data.copying");
+  m_boxes.QueueAnswer(IDYES);
+  EXPECT_EQ(CreateDefaultData(nullptr), 1);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(m_dir.Path() / "data")));
+  EXPECT_EQ(m_dir.ReadFile("data/System.dat"), "sys");
+  EXPECT_EQ(player.ReadFile("keep/precious.txt"), "precious");
+  EXPECT_EQ(std::distance(fs::directory_iterator(player.Path() / "keep"), fs::directory_iterator()), 1);
+}
+
 TEST_F(DefaultDataTest, FailedCopyLeavesNoDataFolder) {
   MakeDefaultFolder();
   // Something that cannot be copied as a file, late in the tree.

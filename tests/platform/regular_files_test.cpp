@@ -23,10 +23,13 @@ TEST(RegularFiles, OnlyRegularFilesOpen) {
   struct Case {
     const char* name;
     bool opens;
+    bool isLink = false;
   };
-  for (const Case& c : {Case{"plain.dat", true}, Case{"link.dat", true}, Case{"folder.dat", false},
-                        Case{"pipe.dat", false}, Case{"device.dat", false}}) {
+  for (const Case& c : {Case{"plain.dat", true}, Case{"link.dat", true, true}, Case{"folder.dat", false},
+                        Case{"pipe.dat", false}, Case{"device.dat", false, true}}) {
     for (const char* mode : {"rb", "r+b", "ab"}) {
+      // A link is followed for reading only; what writing does with one is tested with the links.
+      if (c.isLink && std::string(mode) != "rb") continue;
       SCOPED_TRACE(std::string(c.name) + " " + mode);
       FILE* fp = t4::platform::OpenFile(c.name, mode);
       EXPECT_EQ(fp != nullptr, c.opens);

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace t4::platform {
 
@@ -59,21 +60,24 @@ long long RealMs() {
 // would make the truncation below destroy whatever it points at), and keeps it only when it is a
 // plain file of this user with no other name. -1 with `problem` set otherwise.
 int OpenLockFile(const std::string& path, int flags, std::string& problem) {
-  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const int fd = OpenSoleFile(AT_FDCWD, path.c_str(), flags, 0600);
   if (fd < 0) {
-    // O_NOFOLLOW fails with ELOOP on a link, a clearer word than "too many levels of links".
-    problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    switch (errno) {
+      // ELOOP: a clearer word than "too many levels of links".
+      case ELOOP: problem = "it is a symbolic link"; break;
+      case EMLINK: problem = "it has other names (hard links)"; break;
+      case EAGAIN: problem = "it was replaced while it was opened"; break;
+      case EISDIR:
+      case EINVAL: problem = "it is not a plain file"; break;
+      default: problem = std::strerror(errno);
+    }
     return -1;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0)
     problem = std::strerror(errno);
-  else if (!S_ISREG(st.st_mode))
-    problem = "it is not a plain file";
   else if (st.st_uid != geteuid())
     problem = "it belongs to another user";
-  else if (st.st_nlink != 1)
-    problem = "it has other names (hard links)";
   else
     return fd;
   close(fd);

@@ -1,0 +1,160 @@
+// Writing in a project folder never goes through a link: a link or a second hard name at the name
+// written is replaced by a new file (or, for an update in place, refused), and no folder below
+// the current one leads a write elsewhere, except a linked user_data folder, the player's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string OUTSIDE_TEXT = "outside the project\n";
+
+// A project folder (current) beside a folder of the player's with one file in it.
+class WriteLinks : public ::testing::Test {
+ protected:
+  WriteLinks() : m_cwd(Made(m_dir.Path() / "game")) { m_outside = m_dir.WriteFile("player/file.txt", OUTSIDE_TEXT); }
+  static fs::path Made(const fs::path& folder) {
+    fs::create_directories(folder);
+    return folder;
+  }
+  fs::path Project() const { return m_dir.Path() / "game"; }
+
+  t4::test::TempDir m_dir;
+  t4::test::ScopedCurrentDir m_cwd;
+  fs::path m_outside;
+};
+
+TEST_F(WriteLinks, EachWritingModeReplacesOrRefusesALinkAndNeverWritesThroughIt) {
+  struct Mode {
+    const char* mode;
+    bool createsAnew;  // else refused
+  };
+  for (const Mode& m : {Mode{"wb", true}, Mode{"wt", true}, Mode{"w+b", true}, Mode{"ab", true}, Mode{"a+b", true},
+                        Mode{"r+b", false}}) {
+    for (const bool hard : {false, true}) {
+      SCOPED_TRACE(std::string(m.mode) + (hard ? " second hard name" : " symbolic link"));
+      const fs::path at = Project() / "Log.txt";
+      if (hard)
+        fs::create_hard_link(m_outside, at);
+      else
+        fs::create_symlink(m_outside, at);
+      FILE* fp = t4::platform::OpenFile("log.TXT", m.mode);
+      EXPECT_EQ(fp != nullptr, m.createsAnew);
+      if (fp) {
+        std::fputs("new", fp);
+        std::fclose(fp);
+        struct stat st {};
+        ASSERT_EQ(lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(t4::test::ReadFile(at), "new");
+      } else {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(at)));  // refused, and left as it was
+      }
+      EXPECT_EQ(t4::test::ReadFile(m_outside), OUTSIDE_TEXT);
+      fs::remove(at);
+    }
+  }
+  // A plain file of the project's own is written as before: updated, appended, truncated.
+  m_dir.WriteFile("game/own.txt", "old text");
+  for (const auto& [mode, text, after] :
+       {std::tuple{"r+b", "NEW", "NEW text"}, std::tuple{"ab", "!", "NEW text!"}, std::tuple{"wb", "!", "!"}}) {
+    FILE* fp = t4::platform::OpenFile("own.txt", mode);
+    ASSERT_NE(fp, nullptr) << mode;
+    std::fputs(text, fp);
+    std::fclose(fp);
+    EXPECT_EQ(m_dir.ReadFile("game/own.txt"), after) << mode;
+  }
+}
+
+// What stands at the name may change between any check and the open: something keeps putting a
+// second name of the player's file there and taking it away. A file written from its start must
+// still never be that file.
+TEST_F(WriteLinks, AFileWrittenFromItsStartIsNeverOneThatAppearsAtTheNameMeanwhile) {
+  const fs::path at = Project() / "Log.txt";
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      unlink(at.c_str());
+      link(m_outside.c_str(), at.c_str());
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 20000; ++i) {
+    FILE* fp = t4::platform::OpenFile("Log.txt", "wb");
+    if (!fp) continue;
+    std::fputs("new", fp);
+    std::fclose(fp);
+    ++written;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(t4::test::ReadFile(m_outside), OUTSIDE_TEXT);
+}
+
+TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlayerFolder) {
+  fs::create_directories(m_dir.Path() / "player" / "saves" / "rpl4");
+  fs::create_directories(m_dir.Path() / "player" / "elsewhere");
+  fs::create_directory_symlink(m_dir.Path() / "player" / "saves", Project() / "User_Data");
+  fs::create_directories(Project() / "data");
+  fs::create_directory_symlink(m_dir.Path() / "player" / "elsewhere", Project() / "data" / "stg4");
+  fs::create_directory_symlink(m_dir.Path() / "player", Project() / "bmp");
+  m_dir.WriteFile("game/data/new.tmp", "temporary");
+  const std::string absolute = Project().string();
+
+  // The player's folder is followed, found without regard to case, also by an absolute name.
+  for (const std::string& path :
+       {std::string("user_data\\Option.dat"), absolute + "\\USER_DATA\\rpl4\\a.rpl4_902", absolute + "\\a.txt"}) {
+    SCOPED_TRACE(path);
+    FILE* fp = t4::platform::OpenFile(path, "wb");
+    ASSERT_NE(fp, nullptr);
+    std::fclose(fp);
+  }
+  EXPECT_TRUE(fs::is_regular_file(m_dir.Path() / "player" / "saves" / "Option.dat"));
+  EXPECT_TRUE(fs::is_regular_file(m_dir.Path() / "player" / "saves" / "rpl4" / "a.rpl4_902"));
+  EXPECT_TRUE(t4::platform::CreateDirectory("user_data\\story"));
+  EXPECT_TRUE(fs::is_directory(m_dir.Path() / "player" / "saves" / "story"));
+
+  // Any other linked folder is not: not for a file, a folder, a removal or a rename, and neither
+  // is a way out by "..".
+  for (const char* path : {"data\\stg4\\c01.stg4_902", "bmp\\file.txt", "data\\stg4\\..\\..\\x.txt",
+                           "user_data\\..\\bmp\\file.txt", "..\\player\\file.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(t4::platform::OpenFile(path, "wb"), nullptr);
+    EXPECT_EQ(t4::platform::OpenFile(path, "ab"), nullptr);
+    EXPECT_FALSE(t4::platform::RemoveFile(path));
+    EXPECT_FALSE(t4::platform::ReplaceFile("data\\new.tmp", path));
+  }
+  EXPECT_FALSE(t4::platform::CreateDirectory("data\\stg4\\old_ver"));
+  EXPECT_FALSE(t4::platform::CreateDirectory("bmp\\back"));
+  EXPECT_TRUE(fs::is_empty(m_dir.Path() / "player" / "elsewhere"));
+  EXPECT_EQ(t4::test::ReadFile(m_outside), OUTSIDE_TEXT);
+  EXPECT_EQ(m_dir.ReadFile("game/data/new.tmp"), "temporary");
+  // Reading follows links as before.
+  FILE* fp = t4::platform::OpenFile("bmp\\file.txt", "rb");
+  EXPECT_NE(fp, nullptr);
+  if (fp) std::fclose(fp);
+}
+
+// A name outside the project (the player's own, from the command line) is taken as it is.
+TEST_F(WriteLinks, ANameOutsideTheProjectIsThePlayersOwn) {
+  fs::create_directory_symlink(m_dir.Path() / "player", m_dir.Path() / "linked");
+  FILE* fp = t4::platform::OpenFile((m_dir.Path() / "linked" / "shot.txt").string(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fclose(fp);
+  EXPECT_TRUE(fs::is_regular_file(m_dir.Path() / "player" / "shot.txt"));
+}
+
+}  // namespace
