@@ -67,6 +67,12 @@ void FailDataRead(FILE* fp, const char* reason) {
 
 bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }
 
+void ReportReplacedValue(FILE* fp, long pos, const char* reason, double replacement) {
+  const ReadState& state = StateFor(fp);
+  WriteReportLog("%s の数値が不正です！（%s、位置 %ld）既定値 %g を使います",
+                 state.name.empty() ? "データファイル" : state.name.c_str(), reason, pos, replacement);
+}
+
 size_t RemainingBytes(FILE* fp) {
   ReadState& state = StateFor(fp);
   if (state.size < 0) state.size = StreamSize(fp);

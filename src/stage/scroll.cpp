@@ -34,9 +34,9 @@ int cScroll::SetAutoScroll(int bOn, int nSpeed) {
 }
 
 void cScroll::SetLimits(int nLowerTile, int nUpperTile, int bLower, int bUpper) {
-  m_nLowerLimit = bLower ? m_nStageStart + 32 * nLowerTile : m_nStageStart;
+  m_nLowerLimit = bLower ? m_nStageStart + 32 * int64_t{nLowerTile} : m_nStageStart;
   if (bUpper) {
-    m_nUpperLimit = m_nStageStart + 32 * (nUpperTile + 1);
+    m_nUpperLimit = m_nStageStart + 32 * (int64_t{nUpperTile} + 1);
     if (m_nUpperLimit < m_nLowerLimit) m_nUpperLimit = m_nLowerLimit;
   } else {
     m_nUpperLimit = m_nStageEnd;
