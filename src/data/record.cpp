@@ -73,7 +73,6 @@ int cRecord::Load(FILE* fp) {
   for (int i = 0; ok && i < n && i < tableSize; ++i) {
     const RECORDMEMBER& member = m_Members.At(i);
     void* field = MemberAddress(member);
-    const long pos = std::ftell(fp);
     ok = field ? ReadData(fp, field, static_cast<size_t>(member.GetBytes()))
                : SkipData(fp, static_cast<size_t>(member.GetBytes()));
     if (ok && field && member.bDouble) {
@@ -81,6 +80,8 @@ int cRecord::Load(FILE* fp) {
       // computed from it: the member takes its default, and the log names the place.
       double& value = *static_cast<double*>(field);
       if (!std::isfinite(value)) {
+        // Its place is asked for only here: a position query per member would slow every load.
+        const long pos = std::ftell(fp) - static_cast<long>(sizeof(double));
         ReportReplacedValue(fp, pos, "有限の実数ではありません", member.dDefault);
         value = member.dDefault;
       }

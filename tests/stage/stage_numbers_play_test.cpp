@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/report_log.h"
+#include "data/data_file.h"
 #include "data/ed_move.h"
 #include "data/stage_file.h"
 #include "stage/chara.h"
@@ -93,6 +94,28 @@ TEST(StageNumbersPlay, ANonFiniteNumberInAStageFileIsLoggedAndTakesTheMembersDef
       ++lines;
     EXPECT_EQ(lines, c.lines) << log;
   }
+}
+
+TEST(StageNumbersPlay, AFileFullOfNonFiniteNumbersKeepsTheLogShort) {
+  // Two damaged numbers in each of 200 layers: every one takes its default, but the log names
+  // only the first few, then says there are more.
+  StageHarness h;
+  cStage stage = FallingHeroStage();
+  cBackground layer = stage.m_Backgrounds.At(0);
+  layer.m_dRatioX = NOT_A_NUMBER;
+  layer.m_dRatioY = INFINITE;
+  stage.m_Backgrounds.assign(200, layer);
+  std::string log;
+  ASSERT_TRUE(StartSaved(h, stage, &log));
+  for (const cBackground& loaded : g_Stage.m_Backgrounds) {
+    EXPECT_EQ(loaded.m_dRatioX, 0.1);
+    EXPECT_EQ(loaded.m_dRatioY, 0.1);
+  }
+  int lines = 0;
+  for (size_t at = log.find("の数値が不正です"); at != std::string::npos; at = log.find("の数値が不正です", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, REPLACED_VALUE_LINES_MAX + 1) << log;
+  EXPECT_NE(log.find("の数値が不正です！（ほかにもあります、位置 "), std::string::npos) << log;
 }
 
 TEST(StageNumbersPlay, AStageWithNonFiniteGravityPlaysAsOneWithTheDefault) {
