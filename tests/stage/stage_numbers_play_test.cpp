@@ -182,6 +182,50 @@ TEST(StageNumbersPlay, HeroBoxesAtTheEndsOfTheInt32RangePlayAndSortByArea) {
   }
 }
 
+// Every other box and the map's extent in dots, at the ends of the int32 range, with characters,
+// a flier and an item on the map: the stage plays on and nothing asks to close.
+TEST(StageNumbersPlay, BoxesAndExtentsAtTheEndsOfTheInt32RangePlay) {
+  struct Case {
+    const char* name;
+    std::function<void(cStage&, int32_t)> set;
+  };
+  auto fill = [](auto& values, int32_t v) {
+    for (int32_t& value : values) value = v;
+  };
+  const std::vector<Case> cases = {
+      {"character base box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxA, v); }},
+      {"character body box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxB, v); }},
+      {"character shot box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxC, v); }},
+      {"shot boxes", [&](cStage& s, int32_t v) { fill(s.m_ShotBoxes, v); }},
+      {"item box", [&](cStage& s, int32_t v) { fill(s.m_ItemBox, v); }},
+      {"every hero box",
+       [&](cStage& s, int32_t v) {
+         fill(s.m_HeroBoxA, v);
+         fill(s.m_HeroBoxB, v);
+         fill(s.m_HeroBoxC, v);
+       }},
+      {"extent across", [](cStage& s, int32_t v) { s.m_nAreaWidth = v; }},
+      {"extent down", [](cStage& s, int32_t v) { s.m_nAreaHeight = v; }},
+  };
+  for (const Case& c : cases) {
+    for (int32_t value : {INT32_MAX, INT32_MIN}) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << value);
+      StageHarness h;
+      cStage stage = StageFromRows({
+          "........................",
+          "..H...w....f....c.......",
+          "........................",
+          "########################",
+      });
+      c.set(stage, value);
+      h.Start(stage);
+      ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
+      h.Frames(40);
+      EXPECT_EQ(h.CloseRequests(), 0);
+    }
+  }
+}
+
 // Scroll limits whose tile numbers lie far outside the map: the limit is the edge of that tile,
 // so a lower limit left of the grid lets the view follow the hero to the grid's edge.
 TEST(StageNumbersPlay, ScrollLimitsAtTheEndsOfTheInt32RangeKeepTheirMeaning) {
