@@ -26,6 +26,7 @@ struct ReadState {
   std::string name;
   long size = -1;
   bool failed = false;
+  int replaced = 0;  // values replaced so far, counted up to one past the logged ones
 };
 thread_local ReadState t_read;
 
@@ -66,6 +67,18 @@ void FailDataRead(FILE* fp, const char* reason) {
 }
 
 bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }
+
+void ReportReplacedValue(FILE* fp, long pos, const char* reason, double replacement) {
+  ReadState& state = StateFor(fp);
+  if (state.replaced > REPLACED_VALUE_LINES_MAX) return;
+  const char* name = state.name.empty() ? "データファイル" : state.name.c_str();
+  if (state.replaced < REPLACED_VALUE_LINES_MAX)
+    WriteReportLog("%s の数値が不正です！（%s、位置 %ld）既定値 %g を使います", name, reason, pos, replacement);
+  else
+    WriteReportLog("%s の数値が不正です！（ほかにもあります、位置 %ld から先は記録しません）既定値を使います", name,
+                   pos);
+  ++state.replaced;
+}
 
 size_t RemainingBytes(FILE* fp) {
   ReadState& state = StateFor(fp);

@@ -14,7 +14,7 @@ void cEdMove::SetDefaults() {
   m_cMirrorX = 1;
   m_cReverseOnTurn = 1;
   m_sSpeed = 10;
-  m_dBrake = 1.0;
+  m_dBrake = MOVE_BRAKE_DEFAULT;
 }
 
 void cEdMove::Register(int nVersion) {
@@ -53,7 +53,7 @@ void cEdMove::Register(int nVersion) {
   AddMember2(&m_sRadiusPerClone, 1);
   AddMember1(&m_cInertia, 1);
   AddMember2(&m_sMaxSpeed, 1);
-  AddMember8(&m_dBrake, 1);
+  AddDouble(&m_dBrake, MOVE_BRAKE_DEFAULT);
   if (nVersion >= 162) AddMember1(&m_cAnime, 1);
   if (nVersion >= 767) AddMember1(&m_cTargetSlot, 1);
 }

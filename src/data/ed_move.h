@@ -26,6 +26,9 @@ enum : int {
   DIR_INPUT
 };
 
+// The brake factor of a new movement record.
+constexpr double MOVE_BRAKE_DEFAULT = 1.0;
+
 class cEdMove : public cRecord {
  public:
   cEdMove();
@@ -71,7 +74,7 @@ class cEdMove : public cRecord {
   int16_t m_sRadiusPerClone = 0;
   int8_t m_cInertia = 0;
   int16_t m_sMaxSpeed = 0;
-  double m_dBrake = 1.0;
+  double m_dBrake = MOVE_BRAKE_DEFAULT;
   int8_t m_cAnime = 0;
   int8_t m_cTargetSlot = 0;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 int32_t g_nDummyMember = 0;
@@ -32,6 +33,13 @@ void cRecord::AddMember1(void* field, int count) { AddMember(field, count, 1); }
 void cRecord::AddMember2(void* field, int count) { AddMember(field, count, 2); }
 void cRecord::AddMember4(void* field, int count) { AddMember(field, count, 4); }
 void cRecord::AddMember8(void* field, int count) { AddMember(field, count, 8); }
+
+void cRecord::AddDouble(double* field, double defaultValue) {
+  AddMember(field, 1, static_cast<int>(sizeof(double)));
+  RECORDMEMBER& member = m_Members.back();
+  member.bDouble = true;
+  member.dDefault = defaultValue;
+}
 
 void cRecord::AddString(std::string* text) {
   RECORDSTRING entry;
@@ -67,6 +75,17 @@ int cRecord::Load(FILE* fp) {
     void* field = MemberAddress(member);
     ok = field ? ReadData(fp, field, static_cast<size_t>(member.GetBytes()))
                : SkipData(fp, static_cast<size_t>(member.GetBytes()));
+    if (ok && field && member.bDouble) {
+      // No editor writes a NaN or an infinity, and either would spread through every position
+      // computed from it: the member takes its default, and the log names the place.
+      double& value = *static_cast<double*>(field);
+      if (!std::isfinite(value)) {
+        // Its place is asked for only here: a position query per member would slow every load.
+        const long pos = std::ftell(fp) - static_cast<long>(sizeof(double));
+        ReportReplacedValue(fp, pos, "有限の実数ではありません", member.dDefault);
+        value = member.dDefault;
+      }
+    }
   }
   if (ok && n > tableSize) {
     // A damaged or foreign file: the surplus has no member to go to. Reported once, with the

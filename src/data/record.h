@@ -21,6 +21,9 @@ struct RECORDMEMBER {
   ptrdiff_t nOffset = 0;  // from the record's base; DUMMY_OFFSET for a discarded member
   int32_t nCount = 0;
   BYTE cSize = 0;
+  // A double (registered by AddDouble): a stored NaN or infinity is replaced by dDefault.
+  bool bDouble = false;
+  double dDefault = 0.0;
 
   static constexpr ptrdiff_t DUMMY_OFFSET = -1;
   int32_t GetBytes() const { return nCount * cSize; }
@@ -56,6 +59,9 @@ class cRecord {
   void AddMember2(void* field, int count);
   void AddMember4(void* field, int count);
   void AddMember8(void* field, int count);
+  // A stored double and the value it takes when the file holds no finite number there: every
+  // double of a record is registered this way, so that no NaN or infinity reaches play.
+  void AddDouble(double* field, double defaultValue);
   void AddString(std::string* text);
   void ClearMemberTables();
 

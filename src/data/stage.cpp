@@ -81,8 +81,8 @@ void cBackground::Register(int nVersion) {
   AddMember4(&m_nFillColor, 1);
   AddMember4(&m_nFront, 1);
   if (nVersion >= 61) {
-    AddMember8(&m_dRatioX, 1);
-    AddMember8(&m_dRatioY, 1);
+    AddDouble(&m_dRatioX, BACKGROUND_RATIO_DEFAULT);
+    AddDouble(&m_dRatioY, BACKGROUND_RATIO_DEFAULT);
     AddMember4(&m_nAutoX, 1);
     AddMember4(&m_nAutoY, 1);
   } else {
@@ -91,12 +91,12 @@ void cBackground::Register(int nVersion) {
     AddMember4(&g_nDummyMember, 1);
   }
   if (nVersion >= 876) {
-    AddMember8(&m_dAutoSpeedX, 1);
-    AddMember8(&m_dAutoSpeedY, 1);
+    AddDouble(&m_dAutoSpeedX, 0.0);
+    AddDouble(&m_dAutoSpeedY, 0.0);
   }
   if (nVersion >= 62) {
-    AddMember8(&m_dAutoOffsetX, 1);
-    AddMember8(&m_dAutoOffsetY, 1);
+    AddDouble(&m_dAutoOffsetX, 0.0);
+    AddDouble(&m_dAutoOffsetY, 0.0);
   } else if (nVersion == 61) {
     AddMember4(&g_nDummyMember, 1);
     AddMember4(&g_nDummyMember, 1);
@@ -108,8 +108,8 @@ void cBackground::SetDefault() {
   Clear();
   m_nVisible = 1;
   m_nFillColor = 16;
-  m_dRatioX = 0.1;
-  m_dRatioY = 0.1;
+  m_dRatioX = BACKGROUND_RATIO_DEFAULT;
+  m_dRatioY = BACKGROUND_RATIO_DEFAULT;
 }
 
 // ---- cVarInfo ----
@@ -156,7 +156,7 @@ void cStage::Register(int nVersion) {
   add(&m_nScrollModeY);
   add(&m_nAutoScrollX);
   add(&m_nAutoScrollY);
-  AddMember8(&m_dGravity, 1);
+  AddDouble(&m_dGravity, STAGE_GRAVITY_DEFAULT);
   add(&m_nCollisionLevel);
   add(&m_nContactChecks);
   add(&m_nBgm);
@@ -193,11 +193,12 @@ void cStage::Register(int nVersion) {
   add(&m_nAreaWidth);
   add(&m_nAreaHeight);
   add(&m_nSubSteps);
-  AddMember8(&m_dSubSteps, 1);
-  AddMember8(&m_dSubStepsSq, 1);
-  AddMember8(&m_dSpeedLimit, 1);
-  AddMember8(&m_dGravityStep, 1);
-  AddMember8(&m_dSpeedLimitStep, 1);
+  // Derived: recomputed by the normalisation whatever the file holds.
+  AddDouble(&m_dSubSteps, 0.0);
+  AddDouble(&m_dSubStepsSq, 0.0);
+  AddDouble(&m_dSpeedLimit, 0.0);
+  AddDouble(&m_dGravityStep, 0.0);
+  AddDouble(&m_dSpeedLimitStep, 0.0);
   add(&m_nAirDelay);
   add(&m_nTargetFlag);
   add(&m_nHeroHitInterval);
@@ -219,7 +220,7 @@ void cStage::SetDefault() {
   m_nFps = 60;
   m_nTimeLimit = 200;
   m_nTimeWarning = 20;
-  m_dGravity = 0.4;
+  m_dGravity = STAGE_GRAVITY_DEFAULT;
   m_nCollisionLevel = COLLISION_LEVEL_DEFAULT;
   m_nUseLayers = 1;
   m_nShowStatus = 1;

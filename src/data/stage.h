@@ -42,6 +42,9 @@ constexpr bool IsPlayableSize(int32_t width, int32_t height) {
   return width >= 1 && height >= 1 && width <= STAGE_SIZE_MAX && height <= STAGE_SIZE_MAX &&
          static_cast<int64_t>(width) * height <= STAGE_AREA_MAX;
 }
+// Gravity of a new stage, in dots per frame squared, and the scroll ratio of a new layer.
+constexpr double STAGE_GRAVITY_DEFAULT = 0.4;
+constexpr double BACKGROUND_RATIO_DEFAULT = 0.1;
 // Old files get exactly this many stage variable names.
 constexpr int STAGE_VAR_COUNT = 1000;
 

@@ -26,6 +26,8 @@ void cCmdParamInfo::Set(const char* name, int32_t nMin, int32_t nMax) {
 namespace {
 
 constexpr int32_t BIG = std::numeric_limits<int32_t>::max();
+// Values of an arrange entry: kind, parameter, operation, scope, variable number.
+constexpr size_t ARRANGE_ENTRY_VALUES = 5;
 
 // Where a changeable parameter lives.
 enum : int8_t { AT_PARAM, AT_SOUND, AT_MOVE, AT_SHOT8, AT_SHOT16, AT_SHOT32, AT_FORM, AT_MOVETYPE };
@@ -389,15 +391,28 @@ bool SetCmdParam(int kind, int index, cFlowCommand& cmd, int32_t value) {
 }
 
 void ApplyArrange(cFlowCommand& cmd, const ARRANGEENTRY& entry, cCharaBase* chara) {
+  // An entry is kind, parameter, operation, scope and variable number. A shorter one, or one
+  // naming a parameter its kind does not have, is a bad index like any other: logged, and the
+  // program closes.
+  if (entry.size() < ARRANGE_ENTRY_VALUES) {
+    ReportBadIndex('V', static_cast<int>(entry.size()), static_cast<int>(entry.size()),
+                   static_cast<int>(sizeof(int32_t)));
+    return;
+  }
   const int kind = cmd.m_cCategory == CMDCAT_ITEM ? cmd.m_cKind + ITEMCMD_KIND_OFFSET : cmd.m_cKind;
   if (entry.At(0) != kind || !HasParams(kind)) return;
   const int index = entry.At(1);
+  if (g_CmdParamTable.size() != CMD_KIND_COUNT) InitCmdParamTable();
+  const cSafeVector<cCmdParamInfo>& params = g_CmdParamTable.At(kind);
+  if (index < 0 || index >= static_cast<int>(params.size())) {
+    ReportBadIndex('V', index, static_cast<int>(params.size()), static_cast<int>(sizeof(cCmdParamInfo)));
+    return;
+  }
   int32_t value = 0;
   if (!GetCmdParam(kind, index, cmd, &value)) return;
   int32_t operand = 0;
   if (!ReadOperand(entry.At(3), entry.At(4), chara, &operand)) return;
-  if (g_CmdParamTable.size() != CMD_KIND_COUNT) InitCmdParamTable();
-  const cCmdParamInfo& info = g_CmdParamTable.At(kind).At(index);
+  const cCmdParamInfo& info = params.At(index);
   int32_t lo = info.m_nMin;
   int32_t hi = info.m_nMax;
   const cParamRow* row = FindRow(kind, index);

@@ -22,7 +22,7 @@ bool DestroyedByBlocks(const cStageObject& o) { return o.m_nFlyKind == 2; }
 int GridWidthDots() { return ScrollX().m_nGridExtent; }
 int GridHeightDots() { return ScrollY().m_nGridExtent; }
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int Clamp(int64_t v, int lo, int hi) { return static_cast<int>(v < lo ? lo : (v > hi ? hi : v)); }
 
 int SampleScale(const cCharaBase& obj) { return obj.m_Def.m_cSize; }
 
@@ -87,7 +87,8 @@ int PickLineBlock(const cCharaBase& obj, int x1, int y1, int x2, int y2) {
     int best = -1;
     int cell = 0;
     for (int i = 0; i < count; ++i) {
-      const int y = Clamp(y1 + i * (obj.m_nBaseHitHeight - 1), 0, maxY);
+      // Sample points of a body of any stored size: worked out in 64 bits, then held to the grid.
+      const int y = Clamp(y1 + int64_t{i} * (int64_t{obj.m_nBaseHitHeight} - 1), 0, maxY);
       const int index = CellAtDots(x1, y);
       const int hit = CellHit(index, obj.m_nLayer);
       if (hit > best) {
@@ -101,7 +102,7 @@ int PickLineBlock(const cCharaBase& obj, int x1, int y1, int x2, int y2) {
     const int middle = (x1 + x2) >> 1;
     RowPick pick;
     for (int i = 0; i < count; ++i) {
-      const int x = Clamp(x1 + i * (obj.m_nBaseHitWidth - 1), 0, maxX);
+      const int x = Clamp(x1 + int64_t{i} * (int64_t{obj.m_nBaseHitWidth} - 1), 0, maxX);
       pick.Offer(CellAtDots(x, y1), obj.m_nLayer, x, middle);
     }
     return pick.cell;
@@ -119,10 +120,10 @@ int PickFootBlock(const cCharaBase& obj) {
   const int left = TruncToInt(obj.m_dX);
   const int right = TruncToInt(obj.m_dRight);
   const int y = Clamp(TruncToInt(obj.m_dBottom), 0, GridHeightDots() - 1);
-  const int middle = (left + right) >> 1;
+  const int middle = static_cast<int>((int64_t{left} + right) >> 1);
   RowPick pick;
   for (int i = 0; i < count; ++i) {
-    const int x = Clamp(i == count - 1 ? right : left + i * step, 0, maxX);
+    const int x = Clamp(i == count - 1 ? right : left + int64_t{i} * step, 0, maxX);
     pick.Offer(CellAtDots(x, y), obj.m_nLayer, x, middle);
   }
   return pick.cell;

@@ -32,8 +32,8 @@ void cChara::Setup(int id, cCharaDef* def, const cItem* item, double placeX, dou
     w = walk ? st.m_CharaBoxA[0] : st.m_CharaBoxA[2];
     h = walk ? st.m_CharaBoxA[1] : st.m_CharaBoxA[3];
     const int bottom = walk ? st.m_CharaBoxAAlign[0] : st.m_CharaBoxAAlign[1];
-    offX = (32 - w) >> 1;
-    offY = bottom ? 32 - h : (32 - h) >> 1;
+    offX = SaturateToInt32((int64_t{32} - w) >> 1);
+    offY = SaturateToInt32(bottom ? int64_t{32} - h : (int64_t{32} - h) >> 1);
   }
   Init(id, m_Def.m_cController, m_Def.m_cPlayerNo, m_Def.m_cLayer, m_Def.m_sGraphicNo, nullptr, 0, offX, offY, w, h, 32,
        32, m_Def.m_cFacing, m_Def.m_cFlight, cloneValue);
@@ -55,7 +55,8 @@ void cChara::Setup(int id, cCharaDef* def, const cItem* item, double placeX, dou
       case 3: SetHitBoxA(0, m_nDrawWidth, m_nDrawHeight); break;
       default: break;
     }
-    m_BoxB.SetBase(16 - (shotW >> 1) - offX, 16 - (shotH >> 1) - offY, shotW, shotH);
+    m_BoxB.SetBase(SaturateToInt32(int64_t{16} - (shotW >> 1) - offX),
+                   SaturateToInt32(int64_t{16} - (shotH >> 1) - offY), shotW, shotH);
   }
   SetScale(m_Def.m_cSize, 1, 1);
   m_nItemBlink = 0;
@@ -73,8 +74,9 @@ void cChara::Setup(int id, cCharaDef* def, const cItem* item, double placeX, dou
 }
 
 void cChara::SetBlockPos(int bx, int by) {
-  m_dX = (bx + ScrollX().m_nBorder) * 32 + m_nBaseDrawOffsetX + 0.5;
-  m_dY = (by + ScrollY().m_nBorder) * 32 + m_nBaseDrawOffsetY;
+  // In 64 bits, as for the hero: the offsets come from box sizes a stage file may hold at any int32.
+  m_dX = static_cast<double>(int64_t{bx + ScrollX().m_nBorder} * 32 + m_nBaseDrawOffsetX) + 0.5;
+  m_dY = static_cast<double>(int64_t{by + ScrollY().m_nBorder} * 32 + m_nBaseDrawOffsetY);
   ScaleKeepPosition(m_Def.m_cSize, 1, 1);
   AfterMoveX();
   AfterMoveY();

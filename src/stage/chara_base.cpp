@@ -26,19 +26,19 @@ void HITBOX::SetBase(int offX, int offY, int w, int h) {
 }
 
 void HITBOX::Scale(int scale) {
-  nOffsetX = scale * nBaseOffsetX;
-  nOffsetY = scale * nBaseOffsetY;
-  nWidth = scale * nBaseWidth;
-  nHeight = scale * nBaseHeight;
+  nOffsetX = SaturateToInt32(int64_t{scale} * nBaseOffsetX);
+  nOffsetY = SaturateToInt32(int64_t{scale} * nBaseOffsetY);
+  nWidth = SaturateToInt32(int64_t{scale} * nBaseWidth);
+  nHeight = SaturateToInt32(int64_t{scale} * nBaseHeight);
 }
 
 void HITBOX::FollowX(double x) {
-  dLeft = static_cast<double>(TruncToInt(x) + nOffsetX);
+  dLeft = static_cast<double>(int64_t{TruncToInt(x)} + nOffsetX);
   dRight = dLeft + nWidth - 1;
 }
 
 void HITBOX::FollowY(double y) {
-  dTop = static_cast<double>(TruncToInt(y) + nOffsetY);
+  dTop = static_cast<double>(int64_t{TruncToInt(y)} + nOffsetY);
   dBottom = dTop + nHeight - 1;
 }
 
@@ -173,9 +173,10 @@ void cCharaBase::InitLinks(cCharaBase* owner) {
 }
 
 void cCharaBase::SetHitBoxA(int bottomAligned, int width, int height) {
-  const int offX = 16 - m_nDrawOffsetX - width / 2;
-  const int offY = bottomAligned ? 32 - m_nDrawOffsetY - height : 16 - m_nDrawOffsetY - height / 2;
-  m_BoxA.SetBase(offX, offY, width, height);
+  const int64_t offX = int64_t{16} - m_nDrawOffsetX - width / 2;
+  const int64_t offY =
+      bottomAligned ? int64_t{32} - m_nDrawOffsetY - height : int64_t{16} - m_nDrawOffsetY - height / 2;
+  m_BoxA.SetBase(SaturateToInt32(offX), SaturateToInt32(offY), width, height);
 }
 
 void cCharaBase::KeepFootOnScale(int newScale, int oldScale, int keepFoot) {

@@ -45,16 +45,18 @@ void DrawGauge(const cCharaBase& c, DDSURFACEDATA* dst, const GAUGEANIME& g, int
   const bool tall = sheet->nHeight > 208;
   const int y0 = tall ? 208 : 128;
   const int step = tall ? 2 : 16;
-  const int x = c.m_rcScreen[0] + (c.m_nDrawWidth >> 1) - 25;
+  // A character far outside the view (its screen rectangle held at the int range's ends) gets
+  // positions held there too, which no drawing reaches.
+  const int x = SaturateToInt32(int64_t{c.m_rcScreen[0]} + (c.m_nDrawWidth >> 1) - 25);
   DDBlt(dst, x, y, 50, 2, sheet, sx, y0, BLT_TRANSPARENT);
   const int len = std::clamp(g.nLength, 0, 50);
   const int row = g_SystemData.CheckGaugeLevel(item, value, maxValue) ? y0 + 2 * step : y0 + step;
   if (len > 0) DDBlt(dst, x, y, len, 2, sheet, sx, row, BLT_TRANSPARENT);
   const int moving = static_cast<int>(g.dMoving);
   if (moving < 0)
-    DDBlt(dst, x + len, y, -moving, 2, sheet, sx, y0 + 3 * step, BLT_TRANSPARENT);
+    DDBlt(dst, SaturateToInt32(int64_t{x} + len), y, -moving, 2, sheet, sx, y0 + 3 * step, BLT_TRANSPARENT);
   else if (moving > 0)
-    DDBlt(dst, x + len - moving, y, moving, 2, sheet, sx, y0 + 4 * step, BLT_TRANSPARENT);
+    DDBlt(dst, SaturateToInt32(int64_t{x} + len - moving), y, moving, 2, sheet, sx, y0 + 4 * step, BLT_TRANSPARENT);
 }
 
 void CountGauge(GAUGEANIME& g) {
@@ -162,11 +164,11 @@ void cCharaBase::BlitWork(DDSURFACEDATA* dst, DDSURFACEDATA* work, const DRAWDES
 }
 
 void cCharaBase::DrawHpGauge(DDSURFACEDATA* dst) {
-  DrawGauge(*this, dst, m_HpGauge, m_nHp, m_Def.m_nMaxHp, 2, 0, m_rcScreen[1] - 3);
+  DrawGauge(*this, dst, m_HpGauge, m_nHp, m_Def.m_nMaxHp, 2, 0, SaturateToInt32(int64_t{m_rcScreen[1]} - 3));
 }
 
 void cCharaBase::DrawSpGauge(DDSURFACEDATA* dst) {
-  DrawGauge(*this, dst, m_SpGauge, m_nSp, m_Def.m_nMaxSp, 3, 64, m_rcScreen[1] - 7);
+  DrawGauge(*this, dst, m_SpGauge, m_nSp, m_Def.m_nMaxSp, 3, 64, SaturateToInt32(int64_t{m_rcScreen[1]} - 7));
 }
 
 void CountCharaGauges(cCharaBase& c) {

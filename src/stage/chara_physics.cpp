@@ -57,13 +57,14 @@ int cCharaBase::JumpFramesFromHbl(int8_t h) const {
 }
 
 void cCharaBase::SetBlockX(int bx) {
-  m_dX = (bx + ScrollX().m_nBorder) * 32 + m_nBaseDrawOffsetX + 0.5;
+  // In 64 bits: the offset comes from a box size, which a stage file may hold at any int32.
+  m_dX = static_cast<double>(int64_t{bx + ScrollX().m_nBorder} * 32 + m_nBaseDrawOffsetX) + 0.5;
   KeepCentreXOnScale(m_Def.m_cSize, 1);
   AfterMoveX();
 }
 
 void cCharaBase::SetBlockY(int by, int keepFoot) {
-  m_dY = (by + ScrollY().m_nBorder) * 32 + m_nBaseDrawOffsetY;
+  m_dY = static_cast<double>(int64_t{by + ScrollY().m_nBorder} * 32 + m_nBaseDrawOffsetY);
   KeepFootOnScale(m_Def.m_cSize, 1, keepFoot);
   AfterMoveY();
 }

@@ -83,8 +83,8 @@ void cHero::GetBody(int& offX, int& offY, int& w, int& h) const {
   w = m_bFly ? st.m_HeroBoxA[2] : st.m_HeroBoxA[0];
   h = m_bFly ? st.m_HeroBoxA[3] : st.m_HeroBoxA[1];
   const int bottom = m_bFly ? st.m_HeroBoxAAlign[1] : st.m_HeroBoxAAlign[0];
-  offX = (32 - w) >> 1;
-  offY = bottom ? 32 - h : (32 - h) >> 1;
+  offX = SaturateToInt32((int64_t{32} - w) >> 1);
+  offY = SaturateToInt32(bottom ? int64_t{32} - h : (int64_t{32} - h) >> 1);
 }
 
 void cHero::SetForm(int form, int rescale, int keepPos, int restoreOnStop) {
@@ -132,23 +132,19 @@ void cHero::SetForm(int form, int rescale, int keepPos, int restoreOnStop) {
     default: break;
   }
   auto centred = [&](HITBOX& box, int bw, int bh) {
-    box.SetBase(16 - (bw >> 1) - offX, 16 - (bh >> 1) - offY, bw, bh);
+    box.SetBase(SaturateToInt32(int64_t{16} - (bw >> 1) - offX), SaturateToInt32(int64_t{16} - (bh >> 1) - offY), bw,
+                bh);
   };
   centred(m_BoxB, st.m_HeroBoxC[0], st.m_HeroBoxC[1]);
   centred(m_BoxC, st.m_HeroBoxC[2], st.m_HeroBoxC[3]);
   if (rescale) {
-    const int s = m_Def.m_cSize;
-    m_nHitWidth *= s;
-    m_nHitHeight *= s;
-    m_nDrawOffsetX *= s;
-    m_nDrawOffsetY *= s;
-    m_nDrawWidth *= s;
-    m_nDrawHeight *= s;
+    const int64_t s = m_Def.m_cSize;
+    for (int32_t* value :
+         {&m_nHitWidth, &m_nHitHeight, &m_nDrawOffsetX, &m_nDrawOffsetY, &m_nDrawWidth, &m_nDrawHeight})
+      *value = SaturateToInt32(s * *value);
     for (HITBOX* box : {&m_BoxA, &m_BoxB, &m_BoxC}) {
-      box->nOffsetX *= s;
-      box->nOffsetY *= s;
-      box->nWidth *= s;
-      box->nHeight *= s;
+      for (int32_t* value : {&box->nOffsetX, &box->nOffsetY, &box->nWidth, &box->nHeight})
+        *value = SaturateToInt32(s * *value);
     }
   }
   BuildHitBoxView();
@@ -174,7 +170,7 @@ void cHero::BuildHitBoxView() {
     m_HitBoxView.push_back(v);
   }
   std::stable_sort(m_HitBoxView.begin(), m_HitBoxView.end(), [](const HITBOXVIEW& a, const HITBOXVIEW& b) {
-    return a.nWidth * a.nHeight > b.nWidth * b.nHeight;
+    return int64_t{a.nWidth} * a.nHeight > int64_t{b.nWidth} * b.nHeight;
   });
 }
 

@@ -1,6 +1,7 @@
 #include "stage/scroll.h"
 
 #include "data/stage_file.h"
+#include "stage/stage_object.h"
 
 void cScroll::Clamp(int) {
   if (m_nLowerLimit >= m_dPos) {
@@ -34,9 +35,9 @@ int cScroll::SetAutoScroll(int bOn, int nSpeed) {
 }
 
 void cScroll::SetLimits(int nLowerTile, int nUpperTile, int bLower, int bUpper) {
-  m_nLowerLimit = bLower ? m_nStageStart + 32 * nLowerTile : m_nStageStart;
+  m_nLowerLimit = bLower ? m_nStageStart + 32 * int64_t{nLowerTile} : m_nStageStart;
   if (bUpper) {
-    m_nUpperLimit = m_nStageStart + 32 * (nUpperTile + 1);
+    m_nUpperLimit = m_nStageStart + 32 * (int64_t{nUpperTile} + 1);
     if (m_nUpperLimit < m_nLowerLimit) m_nUpperLimit = m_nLowerLimit;
   } else {
     m_nUpperLimit = m_nStageEnd;
@@ -47,7 +48,8 @@ void cScroll::Setup(int nAxis, int nTiles, int nExtent, int nPitchShift) {
   m_nAxis = nAxis;
   m_nView = nAxis == 0 ? 640 : 480;
   m_nBorder = GRID_BORDER_TILES;
-  m_nGridExtent = nExtent + 640;
+  // The extent is a stage setting of any int32; the grid's far edge is held to the int range.
+  m_nGridExtent = SaturateToInt32(int64_t{nExtent} + 640);
   m_nGridTiles = nTiles + 2 * GRID_BORDER_TILES;
   m_nPitchShift = nAxis == 0 ? nPitchShift : 0;
   m_nPitch = nAxis == 0 ? (1 << nPitchShift) : m_nGridTiles;

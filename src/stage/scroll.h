@@ -24,8 +24,9 @@ class cScroll {
   int32_t m_bAtEdge = 0;
   int32_t m_nAxis = 0;
   int32_t m_nView = 0;
-  int32_t m_nLowerLimit = 0;
-  int32_t m_nUpperLimit = 0;
+  // In 64 bits: a limit tile may be any int32, and 32 times it must keep its sign.
+  int64_t m_nLowerLimit = 0;
+  int64_t m_nUpperLimit = 0;
   int32_t m_nStageStart = 0;
   int32_t m_nStageEnd = 0;
   int32_t m_nBorder = 0;

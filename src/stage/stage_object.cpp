@@ -118,7 +118,7 @@ int cStageObject::CheckBoundsX(int mode) {
       if (ax.m_nStageStart > m_dX)
         m_dX = ax.m_nStageStart;
       else if (m_dX + w - 1 >= ax.m_nStageEnd)
-        m_dX = ax.m_nStageEnd - w;
+        m_dX = int64_t{ax.m_nStageEnd} - w;
       else if (outside(ax.m_nLowerLimit, ax.m_nUpperLimit))
         code = 1;
       break;
@@ -127,7 +127,7 @@ int cStageObject::CheckBoundsX(int mode) {
         m_dX = 0;
         code = 3;
       } else if (m_dX + w - 1 >= ax.m_nGridExtent) {
-        m_dX = ax.m_nGridExtent - w;
+        m_dX = int64_t{ax.m_nGridExtent} - w;
         code = 3;
       } else if (outside(ax.m_nStageStart, ax.m_nStageEnd)) {
         code = 2;
@@ -158,7 +158,7 @@ int cStageObject::CheckBoundsY(int mode) {
       if (above(ax.m_nStageStart))
         m_dY = ax.m_nStageStart;
       else if (below(ax.m_nStageEnd))
-        m_dY = ax.m_nStageEnd - h;
+        m_dY = int64_t{ax.m_nStageEnd} - h;
       else if (above(ax.m_nLowerLimit))
         code = 1;
       else if (below(ax.m_nUpperLimit))
@@ -169,7 +169,7 @@ int cStageObject::CheckBoundsY(int mode) {
         m_dY = 0;
         code = 3;
       } else if (h < ax.m_nBorder * 32 && below(ax.m_nGridExtent)) {
-        m_dY = ax.m_nGridExtent - h;
+        m_dY = int64_t{ax.m_nGridExtent} - h;
         code = 6;
       } else if (h >= ax.m_nBorder * 32) {
         code = 0;

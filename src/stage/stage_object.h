@@ -13,6 +13,11 @@ class cFlowCommandState;
 // Maps a double to int as the processor's truncating conversion does: NaN and values outside the
 // int range give INT_MIN instead of undefined behaviour.
 int TruncToInt(double d);
+// A sum or product of stored int32 values, worked out in 64 bits, held to the int32 range: box
+// sizes and offsets from a stage file may lie anywhere in it.
+constexpr int32_t SaturateToInt32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v));
+}
 // The 32-dot map column or row an edge lies in.
 inline int TileOf(double edge) { return TruncToInt(edge) >> 5; }
 

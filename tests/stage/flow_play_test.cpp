@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/report_log.h"
 #include "data/flow_kinds.h"
+#include "flow/cmd_params.h"
 #include "flow/flow_runner.h"
 #include "persist/system_data.h"
 #include "stage/chara.h"
@@ -16,6 +19,7 @@
 #include "stage/stage_globals.h"
 #include "support/scoped_value.h"
 #include "support/stage_harness.h"
+#include "support/temp_dir.h"
 #include "play_constants.h"
 #include "cmd_builders.h"
 
@@ -453,6 +457,44 @@ TEST_F(FlowPlay, ArrangeChangesTheNextCommandByAVariableWithinItsLimits) {
     EXPECT_EQ(H().Scene().m_StageVars.At(c.var), c.firstRun);
     H().Frames(3);
     EXPECT_EQ(H().Scene().m_StageVars.At(c.var), c.secondRun);
+  }
+}
+
+TEST_F(FlowPlay, ArrangeEntryNamingNoParameterOfItsCommandIsLoggedAndClosesTheProgram) {
+  // The status command has its set of changeable parameters; a queued entry outside it, or one
+  // too short to name a variable, changes nothing, logs the bad index and asks the window to close.
+  InitCmdParamTable();
+  const int count = static_cast<int>(g_CmdParamTable.At(CMD_STATUS).size());
+  const int infoSize = static_cast<int>(sizeof(cCmdParamInfo));
+  struct Case {
+    const char* name;
+    ARRANGEENTRY entry;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"past the last parameter",
+       {CMD_STATUS, count, CALC_SET, 1, 3},
+       "err V[" + std::to_string(count) + "] ( " + std::to_string(count) + " , " + std::to_string(infoSize) + " )"},
+      {"a negative parameter",
+       {CMD_STATUS, -1, CALC_SET, 1, 3},
+       "err V[-1] ( " + std::to_string(count) + " , " + std::to_string(infoSize) + " )"},
+      {"four values", {CMD_STATUS, 7, CALC_SET, 1}, "err V[4] ( 4 , 4 )"},
+      {"no value", {}, "err V[0] ( 0 , 4 )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The status command adds 1 to S1; the entry would make it add S3 (50).
+    Start({MakeFlow(TRIG_ALWAYS, {Wait(1), AddToStageVar(1, 1, 0), Wait(100)})});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(InitReportLog((H().ProjectDir() / "Report_Game.txt").string().c_str()));
+    H().Scene().m_StageVars.At(3) = 50;
+    H().Frame();  // the flow has started its wait: the entry goes to the status command
+    State(0).m_Arranges.push_back(c.entry);
+    H().Frames(12);
+    EXPECT_EQ(H().Scene().m_StageVars.At(1), 1);
+    EXPECT_NE(ReadFile(H().ProjectDir() / "Report_Game.txt").find(c.line + "\r\n"), std::string::npos)
+        << ReadFile(H().ProjectDir() / "Report_Game.txt");
+    EXPECT_EQ(H().CloseRequests(), 1);
   }
 }
 

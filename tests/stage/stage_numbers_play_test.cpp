@@ -1,0 +1,290 @@
+// Stage numbers that parse but that no editor writes: doubles that are not finite, and int32
+// settings at the ends of their range (hit boxes, scroll limits), played through the stage.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/report_log.h"
+#include "data/data_file.h"
+#include "data/ed_move.h"
+#include "data/stage_file.h"
+#include "stage/chara.h"
+#include "stage/hero.h"
+#include "stage/scene_play.h"
+#include "stage/scroll.h"
+#include "support/stage_harness.h"
+#include "support/temp_dir.h"
+
+#include "cmd_builders.h"
+#include "play_constants.h"
+
+namespace t4::test {
+namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+
+// The hero over a floor, two tiles to fall.
+cStage FallingHeroStage() {
+  return WithPlainBodies(StageFromRows({
+      "........................",
+      "..H.....................",
+      "........................",
+      "........................",
+      "########################",
+  }));
+}
+
+// Saves `stage` as a numbered stage file of the project and loads and starts it as the game
+// does, with a report log in the project folder; the log's text, or a failure.
+::testing::AssertionResult StartSaved(StageHarness& h, cStage stage, std::string* log) {
+  const std::string path = (h.ProjectDir() / "data" / "stg4" / "numbers.stg4_001").string();
+  if (!InitReportLog((h.ProjectDir() / "Report_Game.txt").string().c_str()))
+    return ::testing::AssertionFailure() << "no report log";
+  if (!stage.SaveToFile(path.c_str())) return ::testing::AssertionFailure() << "cannot save " << path;
+  if (!h.StartFile("data\\stg4\\numbers.stg4")) return ::testing::AssertionFailure() << "the stage did not load";
+  if (h.RunUntilState(PLAY_PLAY) < 0) return ::testing::AssertionFailure() << "the stage did not start";
+  *log = ReadFile(h.ProjectDir() / "Report_Game.txt");
+  return ::testing::AssertionSuccess();
+}
+
+TEST(StageNumbersPlay, ANonFiniteNumberInAStageFileIsLoggedAndTakesTheMembersDefault) {
+  struct Case {
+    const char* name;
+    std::function<void(cStage&)> damage;
+    std::function<double()> loaded;
+    double expected;
+    int lines;  // the stored gravity step, derived from the gravity, is no number either
+  };
+  const std::vector<Case> cases = {
+      {"gravity NaN", [](cStage& s) { s.m_dGravity = NOT_A_NUMBER; }, [] { return g_Stage.m_dGravity; }, 0.4, 2},
+      {"gravity +inf", [](cStage& s) { s.m_dGravity = INFINITE; }, [] { return g_Stage.m_dGravity; }, 0.4, 2},
+      {"gravity -inf", [](cStage& s) { s.m_dGravity = -INFINITE; }, [] { return g_Stage.m_dGravity; }, 0.4, 2},
+      {"layer ratio", [](cStage& s) { s.m_Backgrounds.At(0).m_dRatioY = -INFINITE; },
+       [] { return g_Stage.m_Backgrounds.At(0).m_dRatioY; }, 0.1, 1},
+      {"layer auto-scroll speed", [](cStage& s) { s.m_Backgrounds.At(0).m_dAutoSpeedX = NOT_A_NUMBER; },
+       [] { return g_Stage.m_Backgrounds.At(0).m_dAutoSpeedX; }, 0.0, 1},
+      {"brake of a hero's move command",
+       [](cStage& s) {
+         cFlowCommand move = Command(CMD_STRAIGHT_MOVE, {});
+         MakeEdMove(move.m_pMove);
+         move.m_pMove->m_dBrake = NOT_A_NUMBER;
+         s.m_CharaPlaces.At(0).m_Flows.push_back(TriggeredFlow(TRIG_NONE, {move}));
+       },
+       [] { return g_Stage.m_CharaPlaces.At(0).m_Flows.At(0).m_Cmds.At(0).m_pMove->m_dBrake; }, 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageHarness h;
+    cStage stage = FallingHeroStage();
+    c.damage(stage);
+    std::string log;
+    ASSERT_TRUE(StartSaved(h, stage, &log));
+    EXPECT_EQ(c.loaded(), c.expected);
+    EXPECT_NE(log.find("numbers.stg4_001 の数値が不正です！（有限の実数ではありません、位置 "), std::string::npos)
+        << log;
+    // A line for each damaged number.
+    int lines = 0;
+    for (size_t at = log.find("の数値が不正です"); at != std::string::npos; at = log.find("の数値が不正です", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.lines) << log;
+  }
+}
+
+TEST(StageNumbersPlay, AFileFullOfNonFiniteNumbersKeepsTheLogShort) {
+  // Two damaged numbers in each of 200 layers: every one takes its default, but the log names
+  // only the first few, then says there are more.
+  StageHarness h;
+  cStage stage = FallingHeroStage();
+  cBackground layer = stage.m_Backgrounds.At(0);
+  layer.m_dRatioX = NOT_A_NUMBER;
+  layer.m_dRatioY = INFINITE;
+  stage.m_Backgrounds.assign(200, layer);
+  std::string log;
+  ASSERT_TRUE(StartSaved(h, stage, &log));
+  for (const cBackground& loaded : g_Stage.m_Backgrounds) {
+    EXPECT_EQ(loaded.m_dRatioX, 0.1);
+    EXPECT_EQ(loaded.m_dRatioY, 0.1);
+  }
+  int lines = 0;
+  for (size_t at = log.find("の数値が不正です"); at != std::string::npos; at = log.find("の数値が不正です", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, REPLACED_VALUE_LINES_MAX + 1) << log;
+  EXPECT_NE(log.find("の数値が不正です！（ほかにもあります、位置 "), std::string::npos) << log;
+}
+
+TEST(StageNumbersPlay, AStageWithNonFiniteGravityPlaysAsOneWithTheDefault) {
+  // The hero's fall, frame by frame, under the default gravity.
+  std::vector<double> expected;
+  {
+    StageHarness h;
+    cStage stage = FallingHeroStage();
+    stage.m_dGravity = 0.4;
+    std::string log;
+    ASSERT_TRUE(StartSaved(h, stage, &log));
+    for (int i = 0; i < 40; ++i) {
+      h.Frame();
+      expected.push_back(h.Hero().m_dY);
+    }
+    ASSERT_EQ(h.Hero().m_bAirborne, 0);
+  }
+  for (double gravity : {NOT_A_NUMBER, INFINITE, -INFINITE}) {
+    SCOPED_TRACE(gravity);
+    StageHarness h;
+    cStage stage = FallingHeroStage();
+    stage.m_dGravity = gravity;
+    std::string log;
+    ASSERT_TRUE(StartSaved(h, stage, &log));
+    std::vector<double> fall;
+    for (int i = 0; i < 40; ++i) {
+      h.Frame();
+      fall.push_back(h.Hero().m_dY);
+    }
+    EXPECT_EQ(fall, expected);
+    EXPECT_EQ(h.Hero().m_bDead, 0);
+    EXPECT_EQ(h.CloseRequests(), 0);
+  }
+}
+
+// The boxes the hero takes from the stage, each as wide and as tall as an int32 can be; the view
+// of its boxes lists the largest first.
+TEST(StageNumbersPlay, HeroBoxesAtTheEndsOfTheInt32RangePlayAndSortByArea) {
+  struct Case {
+    const char* name;
+    std::function<void(cStage&, int32_t)> set;
+    int largestKind;  // 0 body, 1 box A, 2 box C, 3 box B
+  };
+  const std::vector<Case> cases = {
+      {"body", [](cStage& s, int32_t v) { s.m_HeroBoxA[0] = s.m_HeroBoxA[1] = v; }, 0},
+      {"box A", [](cStage& s, int32_t v) { s.m_HeroBoxB[0] = s.m_HeroBoxB[1] = v; }, 1},
+      {"box B", [](cStage& s, int32_t v) { s.m_HeroBoxC[0] = s.m_HeroBoxC[1] = v; }, 3},
+      {"box C", [](cStage& s, int32_t v) { s.m_HeroBoxC[2] = s.m_HeroBoxC[3] = v; }, 2},
+  };
+  for (const Case& c : cases) {
+    for (int32_t size : {INT32_MAX, INT32_MIN}) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << size);
+      StageHarness h;
+      cStage stage = FallingHeroStage();
+      c.set(stage, size);
+      h.Start(stage);
+      ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
+      h.Frames(10);
+      ASSERT_EQ(h.Hero().m_HitBoxView.size(), 4u);
+      // A box of INT32_MIN x INT32_MIN has the largest area too: 2^62.
+      EXPECT_EQ(h.Hero().m_HitBoxView.front().nKind, c.largestKind);
+      EXPECT_EQ(h.CloseRequests(), 0);
+    }
+  }
+}
+
+// Every other box and the map's extent in dots, at the ends of the int32 range, with characters,
+// a flier and an item on the map: the stage plays on and nothing asks to close.
+TEST(StageNumbersPlay, BoxesAndExtentsAtTheEndsOfTheInt32RangePlay) {
+  struct Case {
+    const char* name;
+    std::function<void(cStage&, int32_t)> set;
+  };
+  auto fill = [](auto& values, int32_t v) {
+    for (int32_t& value : values) value = v;
+  };
+  const std::vector<Case> cases = {
+      {"character base box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxA, v); }},
+      {"character body box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxB, v); }},
+      {"character shot box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxC, v); }},
+      {"shot boxes", [&](cStage& s, int32_t v) { fill(s.m_ShotBoxes, v); }},
+      {"item box", [&](cStage& s, int32_t v) { fill(s.m_ItemBox, v); }},
+      {"every hero box",
+       [&](cStage& s, int32_t v) {
+         fill(s.m_HeroBoxA, v);
+         fill(s.m_HeroBoxB, v);
+         fill(s.m_HeroBoxC, v);
+       }},
+      {"extent across", [](cStage& s, int32_t v) { s.m_nAreaWidth = v; }},
+      {"extent down", [](cStage& s, int32_t v) { s.m_nAreaHeight = v; }},
+  };
+  for (const Case& c : cases) {
+    for (int32_t value : {INT32_MAX, INT32_MIN}) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << value);
+      StageHarness h;
+      cStage stage = StageFromRows({
+          "........................",
+          "..H...w....f....c.......",
+          "........................",
+          "########################",
+      });
+      c.set(stage, value);
+      h.Start(stage);
+      ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
+      h.Frames(40);
+      EXPECT_EQ(h.CloseRequests(), 0);
+    }
+  }
+}
+
+// Scroll limits whose tile numbers lie far outside the map: the limit is the edge of that tile,
+// so a lower limit left of the grid lets the view follow the hero to the grid's edge.
+TEST(StageNumbersPlay, ScrollLimitsAtTheEndsOfTheInt32RangeKeepTheirMeaning) {
+  struct Case {
+    const char* name;
+    std::function<void(cStage&, int32_t)> set;
+    int32_t farther, near;  // the damaged tile and one that means the same for this map
+  };
+  const std::vector<Case> cases = {
+      {"left", [](cStage& s, int32_t t) { s.m_nLimitLeftOn = 1, s.m_nLimitLeft = t; }, INT32_MIN, -10},
+      {"top", [](cStage& s, int32_t t) { s.m_nLimitTopOn = 1, s.m_nLimitTop = t; }, INT32_MIN, -10},
+      // An upper limit left of the lower one is raised to it.
+      {"right", [](cStage& s, int32_t t) { s.m_nLimitRightOn = 1, s.m_nLimitRight = t; }, INT32_MIN, -5},
+      {"bottom", [](cStage& s, int32_t t) { s.m_nLimitBottomOn = 1, s.m_nLimitBottom = t; }, INT32_MIN, -5},
+  };
+  // The hero near the top left corner of a map larger than the view.
+  const std::vector<std::string> rows = {
+      "........................", ".H......................", "........................", "........................",
+      "........................", "........................", "........................", "........................",
+      "........................", "........................", "........................", "........................",
+      "........................", "........................", "........................", "........................",
+      "........................", "########################",
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double positions[2][2] = {};
+    for (int k = 0; k < 2; ++k) {
+      StageHarness h;
+      cStage stage = WithPlainBodies(StageFromRows(rows));
+      c.set(stage, k == 0 ? c.farther : c.near);
+      h.Start(stage);
+      ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
+      h.Frames(5);
+      positions[k][0] = h.Scene().m_ScrollX.m_dPos;
+      positions[k][1] = h.Scene().m_ScrollY.m_dPos;
+      EXPECT_EQ(h.CloseRequests(), 0);
+    }
+    EXPECT_EQ(positions[0][0], positions[1][0]);
+    EXPECT_EQ(positions[0][1], positions[1][1]);
+  }
+}
+
+// A hero whose position is no number (a stage installed with a NaN gravity, as the loader left
+// it before the number was checked) is drawn with its gauges without any arithmetic going wrong.
+TEST(StageNumbersPlay, GaugesOfAHeroWhosePositionIsNoNumberAreDrawnSafely) {
+  StageHarness h;
+  cStage stage = FallingHeroStage();
+  stage.m_dGravity = NOT_A_NUMBER;
+  h.Start(stage);
+  ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
+  h.Frames(2);
+  ASSERT_TRUE(std::isnan(h.Hero().m_dY));
+  h.Hero().m_HpGauge.nFrames = 120;
+  h.Hero().m_HpGauge.nLength = 30;
+  h.Hero().m_SpGauge.nFrames = 120;
+  h.Hero().m_SpGauge.dMoving = -10.0;
+  h.Frames(3);
+  EXPECT_EQ(h.CloseRequests(), 0);
+}
+
+}  // namespace
+}  // namespace t4::test
