@@ -17,3 +17,30 @@ start_private_xserver() {
   DISPLAY=:$(tr -d ' \n' < "$1/display")
   export DISPLAY
 }
+
+# A server killed leaves its display number free at once, and the next server started anywhere on
+# the machine (another test's, beside this one) takes it: a program that connects only after the
+# kill would then find that server and play on there, instead of losing its display. So the
+# number stays taken until release_display: a server that picks its own number takes none whose
+# socket path is in use, and a folder at that path is in use, yet refuses a program's connection
+# as a dead server's socket does. The folder replaces the socket while the server still holds the
+# number through its other listening socket (one without a path, which programs try first), so
+# the number is never free in between.
+# Usage: kill_private_xserver   kills $xpid at once and waits for its end; $held names the folder
+kill_private_xserver() {
+  held=/tmp/.X11-unix/X${DISPLAY#:}
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    [ -d "$held" ] && [ ! -L "$held" ] && break
+    rm -f "$held"
+    mkdir "$held" 2> /dev/null
+  done
+  kill -KILL "$xpid"
+  wait "$xpid" 2> /dev/null
+  xpid=""
+}
+
+# Usage: release_display   gives back the number that kill_private_xserver kept
+release_display() {
+  [ -n "${held:-}" ] && rmdir "$held" 2> /dev/null
+  held=""
+}

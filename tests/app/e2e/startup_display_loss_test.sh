@@ -19,8 +19,9 @@ e2e_game "$2"
 export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
 game=$work/game
 first=""
+held=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; [ -n "$first" ] && kill -KILL "$first" 2> /dev/null;
-  [ -n "$xpid" ] && kill "$xpid" 2> /dev/null; rm -rf "$work"' EXIT
+  [ -n "$xpid" ] && kill "$xpid" 2> /dev/null; release_display; rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
 # Only the X server: with it gone SDL would go on to try a Wayland display, whose library has its
 # own say about the session.
@@ -64,13 +65,12 @@ for ms in $moments; do
   "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   sleep "$(awk -v ms="$ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
-  kill -KILL "$xpid"
-  wait "$xpid" 2> /dev/null
-  xpid=""
+  kill_private_xserver
   what="try $try ($kind, the server killed after $ms ms)"
   wait_end "$pid" 60
   status=$?
   pid=""
+  release_display
   case $status in
     0 | 1) ;;
     124) fail "$what: the program did not end within $(stretch 60) s" ;;
