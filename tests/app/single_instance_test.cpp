@@ -220,6 +220,32 @@ class SingleInstance : public ProgramRun {
     }
     return false;
   }
+  // Whether the process's main thread waits in a poll of one descriptor (for ten milliseconds,
+  // where /proc shows the time).
+  static bool AwaitingClose(pid_t pid) {
+    std::string call;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/syscall"), call);
+    long number = -1;
+    std::string fds, count, timeout;
+    std::istringstream(call) >> number >> fds >> count >> timeout;
+#ifdef SYS_poll
+    if (number == SYS_poll) return count == "0x1" && timeout == "0xa";
+#endif
+    return number == SYS_ppoll && count == "0x1";
+  }
+  static long long NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+  }
+  // How often the process's main thread has waited so far.
+  static long Waits(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+  }
   // The state letter /proc shows of the process ('T' when stopped).
   static char State(pid_t pid) {
     std::string stat;
@@ -321,7 +347,18 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   // be named and asked (5 s), the running copy still has the request in its window's queue.
   ASSERT_TRUE(
       WaitFor(60, [&] { return !Alive(next) || next.output.find(Echoed("既に起動しています")) != std::string::npos; }));
-  usleep(7000000);
+  // It has asked once it waits for the running copy's end: its main thread then polls that copy's
+  // process descriptor, ten milliseconds at a time. (A poll that does not wait cannot be seen.)
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || AwaitingClose(next.pid); })) << "the asking copy did not ask\n"
+                                                                                    << next.output;
+  ASSERT_TRUE(Alive(next)) << "the asking copy gave up before it waited for the close\n" << next.output;
+  // Its wait to ask, five seconds of real time from its question, is over once as much has passed
+  // since it was seen asking, and it has looked at the time since then once it has waited again.
+  const long long asked = NowMs();
+  WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 5500; });
+  const long waits = Waits(next.pid);
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || Waits(next.pid) >= waits + 2; }))
+      << "the asking copy stood still";
   EXPECT_TRUE(Alive(next)) << "the asking copy gave up on a copy that was closing\n" << next.output;
   // The window thread goes on without the stop, and closes.
   ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
