@@ -23,6 +23,7 @@
 #include "platform/text_codec.h"
 #include "platform/window/instance_lock.h"
 #include "program_runner.h"
+#include "support/owned_child.h"
 #include "support/patience.h"
 
 using t4::test::ProgramRun;
@@ -70,8 +71,10 @@ class SingleInstance : public ProgramRun {
     std::vector<std::string> args = {m_program, "--headless"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(dir);
+    const pid_t parent = getpid();
     copy->pid = fork();
     if (copy->pid == 0) {
+      t4::test::EndWithParent(parent);
       setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
       setenv("TARNWICK4_ANSWERS", "yes", 1);
       const int null = open("/dev/null", O_RDWR);
@@ -372,9 +375,11 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
 
 TEST_F(SingleInstance, AProcessThatIsNotACopyIsNeverSignalled) {
   // Another program holds the lock (this test) and names a bystander in it.
+  const pid_t parent = getpid();
   const pid_t bystander = fork();
   ASSERT_GE(bystander, 0);
   if (bystander == 0) {
+    t4::test::EndWithParent(parent);
     execlp("sleep", "sleep", std::to_string(600 * t4::test::Patience()).c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -439,9 +444,11 @@ TEST_F(SingleInstance, YesAfterTheRunningCopyCrashedStartsThisCopyAndSignalsNoOn
     ASSERT_TRUE(WaitHeld({&second}));
     kill(first.pid, SIGKILL);
     Finish(first, 60);
+    const pid_t parent = getpid();
     const pid_t bystander = fork();
     ASSERT_GE(bystander, 0);
     if (bystander == 0) {
+      t4::test::EndWithParent(parent);
       pause();
       _exit(0);
     }

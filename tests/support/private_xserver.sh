@@ -6,7 +6,7 @@
 # e2e_wait.sh is sourced first: the server gets a minute, stretched as every deadline there.
 # Usage: start_private_xserver WORK_DIR   (writes WORK_DIR/display and WORK_DIR/xvfb.log)
 start_private_xserver() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$1/display" 2> "$1/xvfb.log" &
+  setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$1/display" 2> "$1/xvfb.log" &
   xpid=$!
   for i in $(seq "$(stretch 600)"); do
     [ -s "$1/display" ] && break

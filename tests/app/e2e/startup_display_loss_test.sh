@@ -40,7 +40,7 @@ moments=$(awk -v s="$seed" -v n="$((3 * tries))" -v span="$span" \
 # A headless copy that holds the single-instance lock, in $first, for the second copy's question.
 holder() {
   rm -f "$work"/tarnwick4-*.lock
-  "$prog" --headless --frames 100000000 "$game" > /dev/null 2> "$work/first.out" &
+  setpriv --pdeathsig KILL "$prog" --headless --frames 100000000 "$game" > /dev/null 2> "$work/first.out" &
   first=$!
   for i in $(seq "$(stretch 200)"); do
     [ -n "$(cat "$work"/tarnwick4-*.lock 2> /dev/null)" ] && return
@@ -62,7 +62,7 @@ for ms in $moments; do
   [ "$kind" = question ] && holder
   rm -f "$work/display"
   start_private_xserver "$work"
-  "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+  setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   sleep "$(awk -v ms="$ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
   kill_private_xserver

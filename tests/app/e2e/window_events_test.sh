@@ -47,7 +47,7 @@ drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.out"; }
 
 # The program at its title, its pid in $pid and its window in $id, focused.
 start() {
-  "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+  setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   find_program_window "$pid"
   [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
@@ -65,7 +65,7 @@ corner() { xdotool getwindowgeometry "$id" 2> /dev/null | sed -n 's/^  Position:
 # The program started and its window placed: the display report in the log follows the placing.
 start_placed() {
   rm -f "$game/Report_Game.txt"
-  "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+  setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   find_program_window "$pid"
   [ -n "$id" ] || fail "$1: no window of the program within $(stretch 60) s"
@@ -158,7 +158,7 @@ case $what in
         if [ $where = title ]; then
           start
         else
-          "$prog" --frames 10000000 --test-play data/stg4/demo1-1.stg4 "$game" > /dev/null 2> "$work/program.out" &
+          setpriv --pdeathsig KILL "$prog" --frames 10000000 --test-play data/stg4/demo1-1.stg4 "$game" > /dev/null 2> "$work/program.out" &
           pid=$!
           find_program_window "$pid"
           [ -n "$id" ] || fail "no window of the stage's test play within $(stretch 60) s"
@@ -194,7 +194,7 @@ case $what in
   placement)
     command -v openbox > /dev/null || { echo "SKIP: no openbox"; exit 77; }
     walk 1 1 "101 120" "bare"
-    openbox --sm-disable > "$work/openbox.out" 2>&1 &
+    setpriv --pdeathsig KILL openbox --sm-disable > "$work/openbox.out" 2>&1 &
     "$events" wm 2>> "$work/keys.out" || fail "openbox did not start: $(tail -n 1 "$work/keys.out")"
     walk 1 1 "101 120" "under a window manager"
     walk 1 2 "203 157" "under a window manager, a free-size window"
