@@ -15,7 +15,8 @@
 #   lost_display  the program's connection to the X server killed (as xkill does) and its window
 #              destroyed by another client, each at the title and in a stage played at once: the
 #              program closes in order, as a SIGTERM closes it (status 0, no question, Window.dat
-#              written, the single-instance lock released, no thread left behind).
+#              written, the single-instance lock released, no thread left behind); and the server
+#              gone while the program, asked to end, takes its window down: it still ends, with 0.
 #   placement  the window opens where it was left at the next start: moved by the player on a bare
 #              server, and under a window manager (openbox, whose frame goes around the window),
 #              both a fixed-size window and a free-size one (the render mode with WindowMode 2).
@@ -190,6 +191,28 @@ case $what in
           fail "after $how at the $where a thread of the game was left running"
       done
     done
+    # The server stops answering once the program, asked to end, has closed the game (its lock
+    # names no process any more) and waits for the server while taking its window down; then the
+    # server dies. The program still ends, with the status of its close.
+    start
+    kill -STOP "$xpid"
+    kill -TERM "$pid"
+    for i in $(seq "$(stretch 600)"); do
+      if [ ! -s "$(echo "$work"/tarnwick4-*.lock)" ] && grep -q poll "/proc/$pid/wchan" 2> /dev/null; then break; fi
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$xpid"
+    wait "$xpid" 2> /dev/null
+    xpid=""
+    wait_end "$pid" 60
+    status=$?
+    pid=""
+    case $status in
+      0) ;;
+      124) fail "with the server gone while the window was taken down the program did not end within $(stretch 60) s" ;;
+      *) fail "with the server gone while the window was taken down the program ended with status $status" ;;
+    esac
     ;;
   placement)
     command -v openbox > /dev/null || { echo "SKIP: no openbox"; exit 77; }
