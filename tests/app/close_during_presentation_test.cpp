@@ -84,7 +84,8 @@ TEST_F(CloseDuringPresentation, OneEscapeInAWindowEndsTheProgramDuringAPresentat
   // must end the program. A close that only ends the presentation leaves the stage running,
   // killed after a minute. Only a shown window is taken, and it is looked up again until the key
   // reaches it: a busy machine can show a window found early under another id by then. Every
-  // deadline, and the time the presentation is given, is stretched at a lower priority ($s).
+  // deadline, and the time the presentation is given, is stretched at a lower priority ($s). The
+  // time limit ends with the script and the program with its time limit (setpriv).
   const std::string script =
       "p=$1; d=$2; s=" + std::to_string(Patience()) +
       "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 setpriv --pdeathsig KILL timeout -s KILL $((60 * s)) "

@@ -16,7 +16,9 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   // Ten rounds (a lost signal showed in about one round of ten): start a headless copy without a
   // frame limit, wait until it has published its process id, stop it, continue it and at once ask
   // it to terminate. Each copy gets 30 seconds before it is killed, and 20 to publish its id (both
-  // stretched at a lower priority); the script prints the exit status of each round.
+  // stretched at a lower priority); the script prints the exit status of each round. The time
+  // limit ends with the script and the copy with its time limit (setpriv), so that none is left
+  // running when the test ends first.
   const std::string script =
       "p=$1; d=$2; s=" + std::to_string(Patience()) +
       "; "
