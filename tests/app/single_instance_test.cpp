@@ -356,12 +356,15 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
                                                                                     << next.output;
   ASSERT_TRUE(Alive(next)) << "the asking copy gave up before it waited for the close\n" << next.output;
   // Its wait to ask, five seconds of real time from its question, is over once as much has passed
-  // since it was seen asking, and it has looked at the time since then once it has waited again.
+  // since it was seen asking. It has looked at the time since then once it has waited twice more,
+  // and it still waits for the close when it is then seen in that poll again: a copy that gave up
+  // never polls so again.
   const long long asked = NowMs();
   WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 5500; });
   const long waits = Waits(next.pid);
-  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || Waits(next.pid) >= waits + 2; }))
-      << "the asking copy stood still";
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || (Waits(next.pid) >= waits + 2 && AwaitingClose(next.pid)); }))
+      << "the asking copy stopped waiting for the close\n"
+      << next.output;
   EXPECT_TRUE(Alive(next)) << "the asking copy gave up on a copy that was closing\n" << next.output;
   // The window thread goes on without the stop, and closes.
   ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
