@@ -193,26 +193,34 @@ case $what in
     done
     # The server stops answering once the program, asked to end, has closed the game (its lock
     # names no process any more) and waits for the server while taking its window down; then the
-    # server dies. The program still ends, with the status of its close.
-    start
-    kill -STOP "$xpid"
-    kill -TERM "$pid"
-    for i in $(seq "$(stretch 600)"); do
-      if [ ! -s "$(echo "$work"/tarnwick4-*.lock)" ] && grep -q poll "/proc/$pid/wchan" 2> /dev/null; then break; fi
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
+    # server dies. The program still ends, with the status of its close. The X library's wait then
+    # loops for ever only in some of the tries (about half here): five rounds, each on a new server.
+    for round in 1 2 3 4 5; do
+      if [ -z "$xpid" ]; then
+        rm -f "$work/display"
+        start_private_xserver "$work"
+      fi
+      start
+      kill -STOP "$xpid"
+      kill -TERM "$pid"
+      for i in $(seq "$(stretch 600)"); do
+        if [ ! -s "$(echo "$work"/tarnwick4-*.lock)" ] && grep -q poll "/proc/$pid/wchan" 2> /dev/null; then break; fi
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+      done
+      kill -KILL "$xpid"
+      wait "$xpid" 2> /dev/null
+      xpid=""
+      wait_end "$pid" 60
+      status=$?
+      pid=""
+      what="round $round: with the server gone while the window was taken down the program"
+      case $status in
+        0) ;;
+        124) fail "$what did not end within $(stretch 60) s" ;;
+        *) fail "$what ended with status $status" ;;
+      esac
     done
-    kill -KILL "$xpid"
-    wait "$xpid" 2> /dev/null
-    xpid=""
-    wait_end "$pid" 60
-    status=$?
-    pid=""
-    case $status in
-      0) ;;
-      124) fail "with the server gone while the window was taken down the program did not end within $(stretch 60) s" ;;
-      *) fail "with the server gone while the window was taken down the program ended with status $status" ;;
-    esac
     ;;
   placement)
     command -v openbox > /dev/null || { echo "SKIP: no openbox"; exit 77; }
