@@ -26,6 +26,10 @@ start_private_xserver() {
 # as a dead server's socket does. The folder replaces the socket while the server still holds the
 # number through its other listening socket (one without a path, which programs try first), so
 # the number is never free in between.
+# A folder left there would keep the number from every later server that asks for it by name
+# (xvfb-run -a takes the first number without a lock file, and a server with a picked number
+# leaves none): a guard outside the test's process tree, in a session of its own, removes it once
+# the script has gone, however it went, unless release_display did first.
 # Usage: kill_private_xserver   kills $xpid at once and waits for its end; $held names the folder
 kill_private_xserver() {
   held=/tmp/.X11-unix/X${DISPLAY#:}
@@ -34,6 +38,8 @@ kill_private_xserver() {
     rm -f "$held"
     mkdir "$held" 2> /dev/null
   done
+  held_guard=$(setsid sh -c 'while kill -0 "$1" 2> /dev/null; do sleep 1; done; rmdir "$2"' sh "$$" "$held" \
+    < /dev/null > /dev/null 2>&1 & echo $!)
   kill -KILL "$xpid"
   wait "$xpid" 2> /dev/null
   xpid=""
@@ -41,6 +47,8 @@ kill_private_xserver() {
 
 # Usage: release_display   gives back the number that kill_private_xserver kept
 release_display() {
+  [ -n "${held_guard:-}" ] && kill "$held_guard" 2> /dev/null
   [ -n "${held:-}" ] && rmdir "$held" 2> /dev/null
   held=""
+  held_guard=""
 }
