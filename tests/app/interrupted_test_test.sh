@@ -41,6 +41,17 @@ case $folder in
   */t4test-*) ;;
   *) fail "the program's last argument is no temporary folder of a test: $folder" ;;
 esac
+# The test reads the pipe five seconds after it asked the program to close, and a program slow to
+# close (a sanitizer build, a busy machine) would meet a reader there and never stand: the test
+# is held still, and the program asked to close here as the test asks it, once its drawing device
+# is up. (Should the test have asked already, a second request changes nothing.)
+kill -STOP "$test_pid"
+for i in $(seq "$(stretch 600)"); do
+  grep -q TextureMaxSize "$folder/Report_Game.txt" 2> /dev/null && break
+  runs "$program" || break
+  sleep 0.1
+done
+kill -TERM "$program"
 standing=""
 for i in $(seq "$(stretch 600)"); do
   grep -q -x wait_for_partner "/proc/$program/wchan" 2> /dev/null && standing=yes && break
@@ -51,6 +62,8 @@ done
 
 group=$test_pid
 kill -INT "-$group"
+# The interrupt reaches the held test as it goes on.
+kill -CONT "$test_pid"
 wait "$test_pid"
 status=$?
 test_pid=""
