@@ -424,8 +424,11 @@ int RunProgram(const RUNOPTIONS& o) {
       if (status == 0) status = 1;
     }
   }
-  if (!o.bHeadless) sdlDisplay.Close();
   std::fflush(nullptr);
+  if (!o.bHeadless) {
+    t4::platform::EndOnDisplayLossWhileTakingDown(status);
+    sdlDisplay.Close();
+  }
   // A thread that never ended holds objects the static destructors would pull away from it, and
   // the held sound device its mixer and songs.
   if (t4::platform::AbandonedThreadCount() > 0 || DS_OutputHeld()) {

@@ -66,7 +66,7 @@ TEST_F(CloseDuringPresentation, TheFrameLimitEndsAWaitThatWouldNeverEnd) {
     WriteStage(c.kind, c.params);
     // Bounded: before the frames of the wait were counted, the run never ended.
     EXPECT_EQ(Run("--headless --test-play data/stg4/hold.stg4_001 --frames 90",
-                  "timeout -s KILL " + std::to_string(30 * Patience())),
+                  "timeout -s KILL " + std::to_string(30 * Patience()) + " setpriv --pdeathsig KILL"),
               0)
         << c.name << "\n"
         << Stderr();
@@ -84,10 +84,12 @@ TEST_F(CloseDuringPresentation, OneEscapeInAWindowEndsTheProgramDuringAPresentat
   // must end the program. A close that only ends the presentation leaves the stage running,
   // killed after a minute. Only a shown window is taken, and it is looked up again until the key
   // reaches it: a busy machine can show a window found early under another id by then. Every
-  // deadline, and the time the presentation is given, is stretched at a lower priority ($s).
+  // deadline, and the time the presentation is given, is stretched at a lower priority ($s). The
+  // time limit ends with the script and the program with its time limit (setpriv).
   const std::string script =
       "p=$1; d=$2; s=" + std::to_string(Patience()) +
-      "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout -s KILL $((60 * s)) \"$p\" "
+      "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 setpriv --pdeathsig KILL timeout -s KILL $((60 * s)) "
+      "setpriv --pdeathsig KILL \"$p\" "
       "--test-play data/stg4/hold.stg4_001 \"$d\" 2> \"$d/stderr.txt\" > /dev/null & pid=$!; "
       "look() { id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1); }; "
       "for i in $(seq $((120 * s))); do look; [ -n \"$id\" ] && break; kill -0 $pid 2> /dev/null || break; "
@@ -102,7 +104,7 @@ TEST_F(CloseDuringPresentation, OneEscapeInAWindowEndsTheProgramDuringAPresentat
                               "' sh '" T4_PROGRAM "' '" + dir + "'";
   for (const Presentation& c : Presentations()) {
     WriteStage(c.kind, c.params);
-    const int status = std::system(command.c_str());
+    const int status = RunShell(command, 300 * Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": status " << status << "\n" << Stderr();
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "support/owned_child.h"
 #include "support/patience.h"
 
 using t4::test::ProgramRun;
@@ -33,9 +34,11 @@ class HeldSoundClose : public ProgramRun {
     args.push_back(dir);
     // What the run before said must not be read as this one's.
     std::filesystem::remove(project.Path() / "stderr.txt");
+    const pid_t parent = getpid();
     m_pid = fork();
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
+      t4::test::EndWithParent(parent);
       setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

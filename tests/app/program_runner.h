@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "data/stage.h"
+#include "support/owned_child.h"
 #include "support/patience.h"
 #include "support/temp_dir.h"
 
@@ -17,24 +19,23 @@ namespace t4::test {
 
 class ProgramRun : public ::testing::Test {
  protected:
-  // The status of `timeout -s KILL` when it had to kill.
-  static constexpr int TIMEOUT_KILLED = 128 + 9;
   void SetUp() override {
     std::filesystem::copy(T4_DEMO_DIR, project.Path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
   // `env` goes before the program (e.g. "env -u DISPLAY"); status -1 when it did not exit. A run
   // that has not ended within two minutes (stretched at a lower priority) is killed, and stderr.txt
-  // ends with a line that says so. `program`: another build of the program, with a test's seams.
+  // ends with a line that says so. The program ends with the test, whatever ends the test.
+  // `program`: another build of the program, with a test's seams.
   int Run(const std::string& args, const std::string& env = "", const std::string& program = T4_PROGRAM) {
     const std::string dir = project.Path().string();
     const int limit = 120 * Patience();
-    // The lock folder comes first so that `env` can replace it.
-    const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "' timeout -s KILL " + std::to_string(limit) + " " +
-                                env + " '" + program + "' " + args + " '" + dir + "' 2> '" + dir +
+    // The lock folder comes first so that `env` can replace it. The shell becomes the program.
+    const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "'; export TARNWICK4_LOCK_DIR; exec " + env + " '" +
+                                program + "' " + args + " '" + dir + "' 2> '" + dir +
                                 "/stderr.txt' > /dev/null < /dev/null";
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == TIMEOUT_KILLED)
+    const int status = RunShell(command, limit);
+    if (status == -1)
       std::ofstream(project.Path() / "stderr.txt", std::ios::app)
           << "the program did not end within " << limit << " s and was killed\n";
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -16,12 +16,15 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   // Ten rounds (a lost signal showed in about one round of ten): start a headless copy without a
   // frame limit, wait until it has published its process id, stop it, continue it and at once ask
   // it to terminate. Each copy gets 30 seconds before it is killed, and 20 to publish its id (both
-  // stretched at a lower priority); the script prints the exit status of each round.
+  // stretched at a lower priority); the script prints the exit status of each round. The time
+  // limit ends with the script and the copy with its time limit (setpriv), so that none is left
+  // running when the test ends first.
   const std::string script =
       "p=$1; d=$2; s=" + std::to_string(Patience()) +
       "; "
       "for round in $(seq 10); do "
-      "  timeout -s KILL $((30 * s)) \"$p\" --headless \"$d\" > /dev/null 2>> \"$d/stderr.txt\" & pid=$!; "
+      "  setpriv --pdeathsig KILL timeout -s KILL $((30 * s)) setpriv --pdeathsig KILL \"$p\" --headless \"$d\" > "
+      "/dev/null 2>> \"$d/stderr.txt\" & pid=$!; "
       "  for i in $(seq $((400 * s))); do [ -n \"$(cat \"$d\"/tarnwick4-*.lock 2> /dev/null)\" ] && break; sleep 0.05; "
       "done; "
       "  sleep 0.3; "
@@ -33,7 +36,7 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
       "done";
   const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "' sh -c '" + script + "' sh '" T4_PROGRAM "' '" + dir +
                               "' > '" + dir + "/rounds.txt' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(RunShell(command, 600 * Patience()), 0);
   std::string allEnded;
   for (int i = 0; i < 10; ++i) allEnded += "0 ";
   EXPECT_EQ(Read("rounds.txt"), allEnded) << Stderr();

@@ -23,6 +23,7 @@
 #include "platform/text_codec.h"
 #include "platform/window/instance_lock.h"
 #include "program_runner.h"
+#include "support/owned_child.h"
 #include "support/patience.h"
 
 using t4::test::ProgramRun;
@@ -70,8 +71,10 @@ class SingleInstance : public ProgramRun {
     std::vector<std::string> args = {m_program, "--headless"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(dir);
+    const pid_t parent = getpid();
     copy->pid = fork();
     if (copy->pid == 0) {
+      t4::test::EndWithParent(parent);
       setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
       setenv("TARNWICK4_ANSWERS", "yes", 1);
       const int null = open("/dev/null", O_RDWR);
@@ -220,6 +223,32 @@ class SingleInstance : public ProgramRun {
     }
     return false;
   }
+  // Whether the process's main thread waits in a poll of one descriptor (for ten milliseconds,
+  // where /proc shows the time).
+  static bool AwaitingClose(pid_t pid) {
+    std::string call;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/syscall"), call);
+    long number = -1;
+    std::string fds, count, timeout;
+    std::istringstream(call) >> number >> fds >> count >> timeout;
+#ifdef SYS_poll
+    if (number == SYS_poll) return count == "0x1" && timeout == "0xa";
+#endif
+    return number == SYS_ppoll && count == "0x1";
+  }
+  static long long NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+  }
+  // How often the process's main thread has waited so far.
+  static long Waits(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+  }
   // The state letter /proc shows of the process ('T' when stopped).
   static char State(pid_t pid) {
     std::string stat;
@@ -321,7 +350,21 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   // be named and asked (5 s), the running copy still has the request in its window's queue.
   ASSERT_TRUE(
       WaitFor(60, [&] { return !Alive(next) || next.output.find(Echoed("既に起動しています")) != std::string::npos; }));
-  usleep(7000000);
+  // It has asked once it waits for the running copy's end: its main thread then polls that copy's
+  // process descriptor, ten milliseconds at a time. (A poll that does not wait cannot be seen.)
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || AwaitingClose(next.pid); })) << "the asking copy did not ask\n"
+                                                                                    << next.output;
+  ASSERT_TRUE(Alive(next)) << "the asking copy gave up before it waited for the close\n" << next.output;
+  // Its wait to ask, five seconds of real time from its question, is over once as much has passed
+  // since it was seen asking. It has looked at the time since then once it has waited twice more,
+  // and it still waits for the close when it is then seen in that poll again: a copy that gave up
+  // never polls so again.
+  const long long asked = NowMs();
+  WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 5500; });
+  const long waits = Waits(next.pid);
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || (Waits(next.pid) >= waits + 2 && AwaitingClose(next.pid)); }))
+      << "the asking copy stopped waiting for the close\n"
+      << next.output;
   EXPECT_TRUE(Alive(next)) << "the asking copy gave up on a copy that was closing\n" << next.output;
   // The window thread goes on without the stop, and closes.
   ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
@@ -335,9 +378,11 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
 
 TEST_F(SingleInstance, AProcessThatIsNotACopyIsNeverSignalled) {
   // Another program holds the lock (this test) and names a bystander in it.
+  const pid_t parent = getpid();
   const pid_t bystander = fork();
   ASSERT_GE(bystander, 0);
   if (bystander == 0) {
+    t4::test::EndWithParent(parent);
     execlp("sleep", "sleep", std::to_string(600 * t4::test::Patience()).c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -402,9 +447,11 @@ TEST_F(SingleInstance, YesAfterTheRunningCopyCrashedStartsThisCopyAndSignalsNoOn
     ASSERT_TRUE(WaitHeld({&second}));
     kill(first.pid, SIGKILL);
     Finish(first, 60);
+    const pid_t parent = getpid();
     const pid_t bystander = fork();
     ASSERT_GE(bystander, 0);
     if (bystander == 0) {
+      t4::test::EndWithParent(parent);
       pause();
       _exit(0);
     }

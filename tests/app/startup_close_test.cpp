@@ -12,6 +12,7 @@
 #include <string>
 
 #include "program_runner.h"
+#include "support/owned_child.h"
 #include "support/patience.h"
 
 using t4::test::ProgramRun;
@@ -29,9 +30,11 @@ class StartupClose : public ProgramRun {
   // Starts the program headless in the background; its stderr goes to stderr.txt.
   void Start(const std::string& screenshot) {
     const std::string dir = project.Path().string();
+    const pid_t parent = getpid();
     m_pid = fork();
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
+      t4::test::EndWithParent(parent);
       setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
       const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int null = open("/dev/null", O_RDWR);

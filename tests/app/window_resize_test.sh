@@ -9,6 +9,10 @@
 set -u
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# An interrupt or a termination ends the script through that trap.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 cp -r "$2" "$work/game"
 rm -f "$work/game/user_data/Window.dat"
 export TARNWICK4_LOCK_DIR="$work"
@@ -18,13 +22,15 @@ for tool in xdotool import convert; do
   command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
 export E2E_WAIT="$here/../support/e2e_wait.sh"
-xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
+# xvfb-run keeps its folder (the server's authority file) in the work folder, which goes with the test
+# however it ends.
+TMPDIR="$work" xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   prog=$1; game=$2; work=$3
   . "$E2E_WAIT"
   fail() { echo "FAIL: $*"; cat "$work/a.out"; exit 1; }
   start() {
     printf "Direct3D=$1\nWindowMode=$2\nShowFps=0\nExit\n" > "$game/System.ini"
-    "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
+    setpriv --pdeathsig KILL "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
     pid=$!
     find_program_window "$pid"
     [ -n "$id" ] || fail "no window within $(stretch 60) s (Direct3D=$1, WindowMode=$2)"

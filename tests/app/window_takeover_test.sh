@@ -6,12 +6,18 @@
 set -u
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# An interrupt or a termination ends the script through that trap.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 cp -r "$2" "$work/game"
 export TARNWICK4_LOCK_DIR="$work"
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
 export E2E_WAIT="$here/../support/e2e_wait.sh"
-xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
+# xvfb-run keeps its folder (the server's authority file) in the work folder, which goes with the test
+# however it ends.
+TMPDIR="$work" xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   prog=$1; game=$2; work=$3
   . "$E2E_WAIT"
   fail() {
@@ -19,7 +25,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
     for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done
     exit 1
   }
-  "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
+  setpriv --pdeathsig KILL "$prog" --frames 100000 "$game" > "$work/a.out" 2>&1 &
   first=$!
   for i in $(seq "$(stretch 600)"); do
     [ -n "$(cat "$work"/tarnwick4-*.lock 2>/dev/null)" ] && break
@@ -36,7 +42,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   # A second copy with the scripted answer $1 runs $2 frames and ends with 0 within two minutes
   # (stretched).
   second() {
-    TARNWICK4_ANSWERS=$1 "$prog" --headless --frames "$2" "$game" > "$work/$1.out" 2>&1 &
+    TARNWICK4_ANSWERS=$1 setpriv --pdeathsig KILL "$prog" --headless --frames "$2" "$game" > "$work/$1.out" 2>&1 &
     end_in_order $! 120 "the second copy answering $1"
   }
   second no 5

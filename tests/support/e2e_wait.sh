@@ -7,6 +7,13 @@
 # at nice 19, where a single wait of two minutes still ends within the program tests' time limit
 # of four hours. `stretch N` is N (seconds, or tries of a polling loop) so stretched, `$patience`
 # the factor.
+# An interrupt (a terminal's Ctrl-C reaches the whole process group), a termination or a hang-up
+# ends the script through its EXIT trap, which removes what it made; the processes it starts in
+# the background end with it in any case (setpriv --pdeathsig KILL).
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
 patience=$(awk -v n="$(nice)" 'BEGIN { p = 1; for (i = 0; i < n && i < 19; i++) p *= 1.25; printf "%d", p + 0.5 }')
 stretch() { echo $(($1 * patience)); }
 

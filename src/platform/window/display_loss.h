@@ -29,6 +29,11 @@ bool SetUpWindowGuarded(SDL_Window* window, const std::function<bool()>& setup);
 // the report log) with what happened, and the X calls after it fail quietly.
 void WatchForDisplayLoss(SDL_Window* window, void (*onLoss)(const char* what));
 
+// Window thread, once all that is left is to take the game's window down (nothing after it needs
+// the display): a connection lost from now on ends the process at once with `status`. The X
+// library's take-down waits for the server's answer in a loop that a dead connection never leaves.
+void EndOnDisplayLossWhileTakingDown(int status);
+
 // Whether the display or the game's window is gone: nothing can be shown any more, and no X call
 // should be made.
 bool DisplayLost();

@@ -28,6 +28,8 @@ std::atomic<bool> g_bDisplayLost{false};
 std::atomic<bool> g_bWatching{false};
 void (*g_lpfnOnDisplayLoss)(const char*) = nullptr;
 void (*g_lpfnOnStartupLoss)(const char*) = nullptr;
+// The status the process ends with when the connection is lost while its window is taken down.
+std::atomic<int> g_nTakeDownStatus{-1};
 
 #if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 void LoseDisplay(const char* what) {
@@ -63,6 +65,8 @@ int OnXError(::Display* display, XErrorEvent* error) {
 // watched the process ends here instead, without them; afterwards the handler returns, and with
 // the exit handler below the connection stays marked broken and the calls after it return at once.
 int OnConnectionLost(::Display*) {
+  const int takingDown = g_nTakeDownStatus.load();
+  if (takingDown >= 0) _exit(takingDown);
   if (g_bWatching.load()) {
     LoseDisplay("the connection to the display was lost");
     return 0;
@@ -190,6 +194,8 @@ void WatchForDisplayLoss(SDL_Window* window, void (*onLoss)(const char* what)) {
   (void)window;
 #endif
 }
+
+void EndOnDisplayLossWhileTakingDown(int status) { g_nTakeDownStatus.store(status); }
 
 bool DisplayLost() { return g_bDisplayLost.load(); }
 

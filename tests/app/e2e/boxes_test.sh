@@ -80,7 +80,7 @@ sh -c '
     xdotool keyup Return Escape 2>> "$work/xdotool.err"
   }
   start() {
-    "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
+    setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
     pid=$!
     find_program_window "$pid"
     [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
@@ -111,7 +111,7 @@ sh -c '
   mkdir -p "$game/user_data/rpl4"
   printf "old" > "$game/user_data/rpl4/stage_e2e.rpl4_902"
   expect replace "$(printf "stage_e2e.rpl4_902 は既に存在します。\n上書きしますか？")" "リプレイファイルの保存" yesno
-  "$driver" save "$game" > "$work/save.out" 2>&1 &
+  setpriv --pdeathsig KILL "$driver" save "$game" > "$work/save.out" 2>&1 &
   pid=$!
   find_program_window "$pid" t4_dialog_driver
   [ -n "$id" ] || fail "the file selection showed no window within $(stretch 60) s"
@@ -184,7 +184,7 @@ sh -c '
   key Escape
   shows quit || fail "Escape in the challenge list of the first copy showed no quit question"
   for answer in Escape Return; do
-    "$prog" --frames 10000000 "$game" > "$work/second_$answer.out" 2>&1 &
+    setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > "$work/second_$answer.out" 2>&1 &
     pid=$!
     find_program_window "$pid"
     [ -n "$id" ] || fail "the second copy showed no window within $(stretch 60) s"

@@ -69,7 +69,7 @@ sh -c '
   }
 
   # The start-up dialog cancelled: the program ends as a failed start and stores nothing.
-  "$prog" --frames 100000 "$game" > "$work/cancel.out" 2>&1 &
+  setpriv --pdeathsig KILL "$prog" --frames 100000 "$game" > "$work/cancel.out" 2>&1 &
   pid=$!
   find_window tarnwick4
   last_keys Tab Return
@@ -81,7 +81,7 @@ sh -c '
   [ -e "$game/user_data/Boot.dat" ] && fail "Cancel stored Boot.dat"
 
   # The start-up dialog: to DirectDraw, tick "do not ask again", start.
-  "$prog" --frames 100000 "$game" > "$work/boot.out" 2>&1 &
+  setpriv --pdeathsig KILL "$prog" --frames 100000 "$game" > "$work/boot.out" 2>&1 &
   pid=$!
   find_window tarnwick4
   shot boot
@@ -112,7 +112,7 @@ sh -c '
   timeout "$(stretch 120)" "$prog" --frames 30 "$game" > "$work/second.out" 2>&1 || fail "the second start asked again"
 
   # Free play: the second-last stage file of the list, with End, Up and Enter.
-  "$driver" stage "$game" > "$work/stage.out" 2>&1 &
+  setpriv --pdeathsig KILL "$driver" stage "$game" > "$work/stage.out" 2>&1 &
   pid=$!
   find_window t4_dialog_driver
   xdotool key --window "$id" Down End Up
@@ -122,7 +122,7 @@ sh -c '
   grep -q "^chosen data.stg4.demo3-1.stg4_001$" "$work/stage.out" || fail "wrong stage file"
 
   # Saving a replay under the proposed new name.
-  "$driver" save "$game" > "$work/save.out" 2>&1 &
+  setpriv --pdeathsig KILL "$driver" save "$game" > "$work/save.out" 2>&1 &
   pid=$!
   find_window t4_dialog_driver
   shot file_save
@@ -131,7 +131,7 @@ sh -c '
   grep -q "^chosen user_data.rpl4.stage_e2e.rpl4_902$" "$work/save.out" || fail "wrong replay name"
 
   # The ranking name: typed over the selected old name, three characters at most.
-  "$driver" name "$game" > "$work/name.out" 2>&1 &
+  setpriv --pdeathsig KILL "$driver" name "$game" > "$work/name.out" 2>&1 &
   pid=$!
   find_window t4_dialog_driver
   shot name
@@ -152,7 +152,7 @@ sh -c '
   # is down once a frame, and a starved program reads the press and the release of a short hold
   # together: F1 is held, and the dialog given time to open, for longer at a lower priority.
   printf "%s\n" Direct3D=2 WindowMode=1 ShowFps=0 "FreeStage=data\\stg4\\demo1-1.stg4_001" Exit > "$game/System.ini"
-  "$prog" --frames 1000000 "$game" > "$work/replay.out" 2>&1 &
+  setpriv --pdeathsig KILL "$prog" --frames 1000000 "$game" > "$work/replay.out" 2>&1 &
   pid=$!
   find_window tarnwick4
   saved=""

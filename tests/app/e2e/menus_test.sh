@@ -72,7 +72,7 @@ sh -c '
       awk "\$1 > 64 || \$1 < -64 { n = 1; exit } END { print n + 0 }"
   }
   start() {
-    SDL_DISKAUDIOFILE="$work/sound.raw" "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
+    SDL_DISKAUDIOFILE="$work/sound.raw" setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > "$work/$1.out" 2>&1 &
     pid=$!
     find_program_window "$pid"
     [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"

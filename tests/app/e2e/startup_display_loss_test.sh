@@ -19,8 +19,9 @@ e2e_game "$2"
 export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
 game=$work/game
 first=""
+held=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; [ -n "$first" ] && kill -KILL "$first" 2> /dev/null;
-  [ -n "$xpid" ] && kill "$xpid" 2> /dev/null; rm -rf "$work"' EXIT
+  [ -n "$xpid" ] && kill "$xpid" 2> /dev/null; release_display; rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
 # Only the X server: with it gone SDL would go on to try a Wayland display, whose library has its
 # own say about the session.
@@ -39,7 +40,7 @@ moments=$(awk -v s="$seed" -v n="$((3 * tries))" -v span="$span" \
 # A headless copy that holds the single-instance lock, in $first, for the second copy's question.
 holder() {
   rm -f "$work"/tarnwick4-*.lock
-  "$prog" --headless --frames 100000000 "$game" > /dev/null 2> "$work/first.out" &
+  setpriv --pdeathsig KILL "$prog" --headless --frames 100000000 "$game" > /dev/null 2> "$work/first.out" &
   first=$!
   for i in $(seq "$(stretch 200)"); do
     [ -n "$(cat "$work"/tarnwick4-*.lock 2> /dev/null)" ] && return
@@ -61,16 +62,15 @@ for ms in $moments; do
   [ "$kind" = question ] && holder
   rm -f "$work/display"
   start_private_xserver "$work"
-  "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+  setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   sleep "$(awk -v ms="$ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
-  kill -KILL "$xpid"
-  wait "$xpid" 2> /dev/null
-  xpid=""
+  kill_private_xserver
   what="try $try ($kind, the server killed after $ms ms)"
   wait_end "$pid" 60
   status=$?
   pid=""
+  release_display
   case $status in
     0 | 1) ;;
     124) fail "$what: the program did not end within $(stretch 60) s" ;;

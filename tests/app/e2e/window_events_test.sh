@@ -15,7 +15,8 @@
 #   lost_display  the program's connection to the X server killed (as xkill does) and its window
 #              destroyed by another client, each at the title and in a stage played at once: the
 #              program closes in order, as a SIGTERM closes it (status 0, no question, Window.dat
-#              written, the single-instance lock released, no thread left behind).
+#              written, the single-instance lock released, no thread left behind); and the server
+#              gone while the program, asked to end, takes its window down: it still ends, with 0.
 #   placement  the window opens where it was left at the next start: moved by the player on a bare
 #              server, and under a window manager (openbox, whose frame goes around the window),
 #              both a fixed-size window and a free-size one (the render mode with WindowMode 2).
@@ -47,7 +48,7 @@ drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.out"; }
 
 # The program at its title, its pid in $pid and its window in $id, focused.
 start() {
-  "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+  setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   find_program_window "$pid"
   [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
@@ -65,7 +66,7 @@ corner() { xdotool getwindowgeometry "$id" 2> /dev/null | sed -n 's/^  Position:
 # The program started and its window placed: the display report in the log follows the placing.
 start_placed() {
   rm -f "$game/Report_Game.txt"
-  "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+  setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   find_program_window "$pid"
   [ -n "$id" ] || fail "$1: no window of the program within $(stretch 60) s"
@@ -158,7 +159,7 @@ case $what in
         if [ $where = title ]; then
           start
         else
-          "$prog" --frames 10000000 --test-play data/stg4/demo1-1.stg4 "$game" > /dev/null 2> "$work/program.out" &
+          setpriv --pdeathsig KILL "$prog" --frames 10000000 --test-play data/stg4/demo1-1.stg4 "$game" > /dev/null 2> "$work/program.out" &
           pid=$!
           find_program_window "$pid"
           [ -n "$id" ] || fail "no window of the stage's test play within $(stretch 60) s"
@@ -190,11 +191,41 @@ case $what in
           fail "after $how at the $where a thread of the game was left running"
       done
     done
+    # The server stops answering once the program, asked to end, has closed the game (its lock
+    # names no process any more) and waits for the server while taking its window down; then the
+    # server dies. The program still ends, with the status of its close. The X library's wait then
+    # loops for ever only in some of the tries (about half here): five rounds, each on a new server.
+    for round in 1 2 3 4 5; do
+      if [ -z "$xpid" ]; then
+        rm -f "$work/display"
+        start_private_xserver "$work"
+      fi
+      start
+      kill -STOP "$xpid"
+      kill -TERM "$pid"
+      for i in $(seq "$(stretch 600)"); do
+        if [ ! -s "$(echo "$work"/tarnwick4-*.lock)" ] && grep -q poll "/proc/$pid/wchan" 2> /dev/null; then break; fi
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+      done
+      kill -KILL "$xpid"
+      wait "$xpid" 2> /dev/null
+      xpid=""
+      wait_end "$pid" 60
+      status=$?
+      pid=""
+      what="round $round: with the server gone while the window was taken down the program"
+      case $status in
+        0) ;;
+        124) fail "$what did not end within $(stretch 60) s" ;;
+        *) fail "$what ended with status $status" ;;
+      esac
+    done
     ;;
   placement)
     command -v openbox > /dev/null || { echo "SKIP: no openbox"; exit 77; }
     walk 1 1 "101 120" "bare"
-    openbox --sm-disable > "$work/openbox.out" 2>&1 &
+    setpriv --pdeathsig KILL openbox --sm-disable > "$work/openbox.out" 2>&1 &
     "$events" wm 2>> "$work/keys.out" || fail "openbox did not start: $(tail -n 1 "$work/keys.out")"
     walk 1 1 "101 120" "under a window manager"
     walk 1 2 "203 157" "under a window manager, a free-size window"
