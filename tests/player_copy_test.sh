@@ -20,7 +20,7 @@ refresh_player_copy "$build" > "$work/refresh1.out" || fail "the first copy coul
 [ -f "$copy/data/System.dat" ] || fail "the first refresh made no copy"
 
 # A copy of the program plays in the player's copy (a headless run as long as the test needs).
-(cd "$copy" && exec "$1" --headless --frames 1000000000 .) > "$work/game.out" 2>&1 &
+(cd "$copy" && exec setpriv --pdeathsig KILL "$1" --headless --frames 1000000000 .) > "$work/game.out" 2>&1 &
 pid=$!
 tries=$(stretch 600)
 while [ ! -f "$copy/Report_Game.txt" ] || [ -z "$(copies_playing_in "$copy")" ]; do

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/owned_child.h"
 #include "support/patience.h"
 #include "support/xvfb.h"
 
@@ -55,9 +56,11 @@ TEST(PrivateXServer, ATestProcessThatDiesTakesItsServerAlongAndLeavesItsOutputFr
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const pid_t parent = getpid();
   const pid_t test = fork();
   ASSERT_GE(test, 0);
   if (test == 0) {
+    t4::test::EndWithParent(parent);
     // The test process: its output is the pipe; it says its display and waits to be killed,
     // which runs no destructor.
     dup2(out[1], 1);

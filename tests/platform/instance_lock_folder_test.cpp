@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "platform/window/instance_lock.h"
+#include "support/owned_child.h"
 #include "support/patience.h"
 #include "support/temp_dir.h"
 
@@ -127,9 +128,11 @@ TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
 
   // A lock file that cannot be written (no file may grow here) is still a lock, but takes no id.
   // Tried in a child process, whose limit ends with it.
+  const pid_t parent = getpid();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    t4::test::EndWithParent(parent);
     signal(SIGXFSZ, SIG_IGN);
     const rlimit none = {0, 0};
     if (setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(3);
@@ -170,9 +173,11 @@ class InstanceLockTakeover : public ::testing::Test {
       const fs::path sleep = fs::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep";
       ASSERT_TRUE(fs::copy_file(sleep, replaced));
     }
+    const pid_t parent = getpid();
     m_pid = fork();
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
+      t4::test::EndWithParent(parent);
       close(ready[0]);
       if (kind == Holder::Bystander) {
         execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));

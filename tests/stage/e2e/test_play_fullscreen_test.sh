@@ -30,7 +30,7 @@ start_private_xserver "$work"
 # where something moves. A picture letter-boxed for the desktop would show a magnified corner of
 # the stage with black bars, differing nearly everywhere. Looked at again and again for up to two
 # minutes (stretched); then the play is ended as the desktop ends a program (SIGTERM).
-"$prog" --test-play $stage "$work/game" > "$work/look.out" 2>&1 &
+setpriv --pdeathsig KILL "$prog" --test-play $stage "$work/game" > "$work/look.out" 2>&1 &
 pid=$!
 find_program_window $pid
 [ -n "$id" ] || fail "no window of the full-screen test play within $(stretch 60) s"
@@ -53,7 +53,7 @@ kill -TERM "$pid"
 end_in_order "$pid" 120 "the full-screen test play (after SIGTERM)"
 
 # The same play for as many frames as the headless one ends on the same frame.
-"$prog" --frames $frames --screenshot "$work/full.png" --test-play $stage "$work/game" > "$work/full.out" 2>&1 &
+setpriv --pdeathsig KILL "$prog" --frames $frames --screenshot "$work/full.png" --test-play $stage "$work/game" > "$work/full.out" 2>&1 &
 pid=$!
 end_in_order "$pid" 120 "the full-screen test play of $frames frames"
 pid=""

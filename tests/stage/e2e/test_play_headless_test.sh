@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/support/e2e_game.sh"
 . "$here/support/e2e_wait.sh"
 e2e_game "$2"
-"$1" --headless --frames 240 --test-play data/stg4/demo1-1.stg4 "$work/game" > "$work/headless.out" 2>&1 &
+setpriv --pdeathsig KILL "$1" --headless --frames 240 --test-play data/stg4/demo1-1.stg4 "$work/game" > "$work/headless.out" 2>&1 &
 pid=$!
 end_in_order "$pid" 120 "the headless test play"
 pid=""

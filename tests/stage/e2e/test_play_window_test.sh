@@ -26,7 +26,7 @@ start_private_xserver "$work"
 
 # A windowed test play with ARGS before the stage: its pid in $pid, its window in $id.
 start_play() {
-  "$prog" --window "$@" --test-play $stage "$work/game" > "$work/window.out" 2>&1 &
+  setpriv --pdeathsig KILL "$prog" --window "$@" --test-play $stage "$work/game" > "$work/window.out" 2>&1 &
   pid=$!
   find_program_window $pid
   [ -n "$id" ] || fail "no window of the test play within $(stretch 60) s"
