@@ -195,6 +195,9 @@ case $what in
     # names no process any more) and waits for the server while taking its window down; then the
     # server dies. The program still ends, with the status of its close. The X library's wait then
     # loops for ever only in some of the tries (about half here): five rounds, each on a new server.
+    # In some rounds the program meets the stopped server earlier in its close, still holding the
+    # lock, and never gets so far: such a round stops waiting after ten seconds, and the kill
+    # below is then an ordinary lost display.
     for round in 1 2 3 4 5; do
       if [ -z "$xpid" ]; then
         rm -f "$work/display"
@@ -203,7 +206,7 @@ case $what in
       start
       kill -STOP "$xpid"
       kill -TERM "$pid"
-      for i in $(seq "$(stretch 600)"); do
+      for i in $(seq "$(stretch 100)"); do
         if [ ! -s "$(echo "$work"/tarnwick4-*.lock)" ] && grep -q poll "/proc/$pid/wchan" 2> /dev/null; then break; fi
         kill -0 "$pid" 2> /dev/null || break
         sleep 0.1
