@@ -16,10 +16,16 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libfluidsynth-dev timgm6mb-soundfont
   libvorbis-dev
+  # Band-limited conversion of every sound to the output rate.
+  libsamplerate0-dev
+  # Unicode normal forms, to find a file whose name an archive stored decomposed.
+  libutf8proc-dev
   libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # xvfb-run needs xauth, which xvfb only recommends; installs here skip recommends.
   xvfb xauth xdotool x11-xserver-utils imagemagick
+  # The archive test unpacks a game as players do.
+  zip unzip
   # A window manager for the window tests that need a frame around the game's window.
   openbox
 )
