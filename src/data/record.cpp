@@ -13,14 +13,15 @@ int32_t g_nDummyMember = 0;
 namespace {
 
 // Every layout built so far, kept for the life of the process: records hold plain pointers to
-// them. Function-local, because records with static storage are made before main.
+// them. Function-local, because records with static storage are made before main, and never
+// destroyed, because such records are also destroyed, copied or saved at exit in no set order.
 struct LayoutStore {
   std::mutex mutex;
   std::map<std::pair<const std::type_info*, int>, std::unique_ptr<RECORDLAYOUT>> layouts;
 };
 LayoutStore& Store() {
-  static LayoutStore store;
-  return store;
+  static LayoutStore* const store = new LayoutStore;
+  return *store;
 }
 
 // A small cache per thread in front of the store, so that making a record takes no lock.
@@ -40,8 +41,8 @@ size_t CacheSlot(const std::type_info* kind, int nVersion) {
 }  // namespace
 
 const RECORDLAYOUT* cRecord::EmptyLayout() {
-  static const RECORDLAYOUT empty;
-  return &empty;
+  static const RECORDLAYOUT* const empty = new RECORDLAYOUT;  // never destroyed, as the store
+  return empty;
 }
 
 cRecord::cRecord(const cRecord& src) : m_pLayout(src.m_pLayout) {
