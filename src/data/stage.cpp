@@ -95,8 +95,9 @@ void cBackground::Register(int nVersion) {
     AddDouble(&m_dAutoSpeedY, 0.0, "m_dAutoSpeedY");
   }
   if (nVersion >= 62) {
-    AddDouble(&m_dAutoOffsetX, 0.0, "m_dAutoOffsetX");
-    AddDouble(&m_dAutoOffsetY, 0.0, "m_dAutoOffsetY");
+    // Play state that every stage start sets to 0: never an author's setting.
+    AddDerivedDouble(&m_dAutoOffsetX);
+    AddDerivedDouble(&m_dAutoOffsetY);
   } else if (nVersion == 61) {
     AddMember4(&g_nDummyMember, 1);
     AddMember4(&g_nDummyMember, 1);
