@@ -9,7 +9,7 @@ const char* const BASIC_ANIME_NAMES[ANIMESET_BASIC_COUNT] = {"立ち", "立ち�
 }  // namespace
 
 cAnimeFrameData::cAnimeFrameData() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -21,7 +21,7 @@ void cAnimeFrameData::Register(int) {
 }
 
 cAnimeData::cAnimeData() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 
@@ -62,7 +62,7 @@ int LoadAnimeVector(cSafeVector<cAnimeData>& animes, FILE* fp) {
 }
 
 cAnimeSet::cAnimeSet() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_nInvincibleOfs = 4;
   m_nBlockOfs = 8;

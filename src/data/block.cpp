@@ -14,7 +14,7 @@ void SetBlockCondCheck(BlockCondCheck check) { g_pfnBlockCondCheck = check; }
 bool CheckBlockCond(cBlock& block) { return !g_pfnBlockCondCheck || g_pfnBlockCondCheck(block); }
 
 cBlock::cBlock() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 

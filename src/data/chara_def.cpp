@@ -109,7 +109,7 @@ bool IsEmptyFlow(const cFlow& flow) {
 }  // namespace
 
 cCharaDef::cCharaDef() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 
@@ -172,7 +172,7 @@ void cCharaDef::Register(int v) {
 }
 
 void cCharaDef::SetDefault() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   m_sBlockX = 0;
   m_sBlockY = 0;
   m_nPlaceExtra = 0;

@@ -3,7 +3,7 @@
 #include "data/flow_kinds.h"
 
 cCond::cCond() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -86,7 +86,7 @@ void cCond::Upgrade(int v) {
 }
 
 cCondList::cCondList() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 

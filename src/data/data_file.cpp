@@ -68,15 +68,18 @@ void FailDataRead(FILE* fp, const char* reason) {
 
 bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }
 
-void ReportReplacedValue(FILE* fp, long pos, const char* reason, double replacement) {
+void ReportReplacedValue(FILE* fp, long pos, const char* name, const char* reason, double replacement) {
   ReadState& state = StateFor(fp);
   if (state.replaced > REPLACED_VALUE_LINES_MAX) return;
-  const char* name = state.name.empty() ? "データファイル" : state.name.c_str();
-  if (state.replaced < REPLACED_VALUE_LINES_MAX)
-    WriteReportLog("%s の数値が不正です！（%s、位置 %ld）既定値 %g を使います", name, reason, pos, replacement);
-  else
-    WriteReportLog("%s の数値が不正です！（ほかにもあります、位置 %ld から先は記録しません）既定値を使います", name,
+  const char* file = state.name.empty() ? "データファイル" : state.name.c_str();
+  if (state.replaced >= REPLACED_VALUE_LINES_MAX)
+    WriteReportLog("%s の数値が不正です！（ほかにもあります、位置 %ld から先は記録しません）既定値を使います", file,
                    pos);
+  else if (name)
+    WriteReportLog("%s の数値が不正です！（%s が%s、位置 %ld）既定値 %g を使います", file, name, reason, pos,
+                   replacement);
+  else
+    WriteReportLog("%s の数値が不正です！（%s、位置 %ld）既定値 %g を使います", file, reason, pos, replacement);
   ++state.replaced;
 }
 

@@ -49,12 +49,13 @@ bool SkipData(FILE* fp, size_t size);
 // Marks the stream as damaged (for checks made by a record itself) and logs `reason` once.
 void FailDataRead(FILE* fp, const char* reason);
 bool IsDataReadFailed(FILE* fp);
-// Logs a value read at `pos` that cannot be used as it stands and was replaced by `replacement`;
+// Logs a value of the member `name` (none when null) read at `pos` that cannot be used as it
+// stands and was replaced by `replacement`;
 // the stream is not marked as damaged. A file may hold such a value in every record: past the
 // first REPLACED_VALUE_LINES_MAX of a stream, one more line says there are others, and the rest
 // go unlogged, so that the log stays short and the load quick.
 constexpr int REPLACED_VALUE_LINES_MAX = 8;
-void ReportReplacedValue(FILE* fp, long pos, const char* reason, double replacement);
+void ReportReplacedValue(FILE* fp, long pos, const char* name, const char* reason, double replacement);
 // Bytes left between the read position and the end of the stream.
 size_t RemainingBytes(FILE* fp);
 

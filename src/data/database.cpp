@@ -92,7 +92,7 @@ cSafeVector<ANIMEFRAMELIST> g_AnimeTable;
 cSafeVector<ANIMEFRAMELIST> g_EffectAnimeTable;
 
 cDatabase::cDatabase() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 

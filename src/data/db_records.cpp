@@ -49,7 +49,7 @@ int LoadEffectParams(cEffectParamDef& def, FILE* fp, const ParamDefault (&defaul
 }  // namespace
 
 cBmpCharaExc::cBmpCharaExc() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -67,7 +67,7 @@ void cBmpCharaExc::Register(int v) {
 int cBmpCharaExc::Load(FILE* fp) { return LoadWithResetBefore153(*this, m_nValue152, fp); }
 
 cSwordTypeEntry::cSwordTypeEntry() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -88,7 +88,7 @@ void cSwordTypeEntry::Register(int v) {
 }
 
 cSwordType::cSwordType() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_Entries.assign(1, cSwordTypeEntry());
   m_Entries.front().m_nMirrorX = 1;
@@ -116,7 +116,7 @@ void cSwordType::Save(FILE* fp) {
 }
 
 cEffectFrame::cEffectFrame() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -127,7 +127,7 @@ void cEffectFrame::Register(int) {
 }
 
 cEffectDef::cEffectDef() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_nFrameWidth = 32;
   m_nFrameHeight = 32;
@@ -158,7 +158,7 @@ void cEffectDef::Save(FILE* fp) {
 }
 
 cEffectParamDef::cEffectParamDef() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -174,7 +174,7 @@ int cCharaEffectDef::Load(FILE* fp) { return LoadEffectParams(*this, fp, CHARA_E
 int cScrEffectDef::Load(FILE* fp) { return LoadEffectParams(*this, fp, SCR_EFFECT_PARAM_DEFAULTS); }
 
 cPictureDef::cPictureDef() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -188,7 +188,7 @@ void cPictureDef::Register(int v) {
 int cPictureDef::Load(FILE* fp) { return LoadWithResetBefore153(*this, m_nValue151, fp); }
 
 cSoundDef::cSoundDef() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -202,7 +202,7 @@ void cSoundDef::Register(int v) {
 int cSoundDef::Load(FILE* fp) { return LoadWithResetBefore153(*this, m_nValue151, fp); }
 
 cBgmDef::cBgmDef() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_nVolume = 100;
 }

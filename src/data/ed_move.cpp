@@ -1,7 +1,7 @@
 #include "data/ed_move.h"
 
 cEdMove::cEdMove() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   SetDefaults();
 }
@@ -53,7 +53,7 @@ void cEdMove::Register(int nVersion) {
   AddMember2(&m_sRadiusPerClone, 1);
   AddMember1(&m_cInertia, 1);
   AddMember2(&m_sMaxSpeed, 1);
-  AddDouble(&m_dBrake, MOVE_BRAKE_DEFAULT);
+  AddDouble(&m_dBrake, MOVE_BRAKE_DEFAULT, "m_dBrake");
   if (nVersion >= 162) AddMember1(&m_cAnime, 1);
   if (nVersion >= 767) AddMember1(&m_cTargetSlot, 1);
 }

@@ -3,7 +3,7 @@
 #include "data/data_refs.h"
 
 cEdShot::cEdShot() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   SetDefaults();
 }

@@ -13,7 +13,7 @@ thread_local int t_nFlowNesting = 0;
 }  // namespace
 
 cKeyCond::cKeyCond() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_Keys.assign(KEYCOND_KEY_COUNT, 0);
 }
@@ -50,7 +50,7 @@ void cKeyCond::Save(FILE* fp) {
 void ResizeKeyList(cKeyCond& keyCond) { keyCond.m_Keys.resize(KEYCOND_KEY_COUNT, 0); }
 
 cFlow::cFlow() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_cKeyGap = 3;
 }

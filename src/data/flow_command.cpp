@@ -55,7 +55,7 @@ bool IsOutsideCount(int32_t index, int count) {
 }  // namespace
 
 cFlowCommand::cFlowCommand() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 

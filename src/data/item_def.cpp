@@ -7,7 +7,7 @@
 #include "data/palette.h"
 
 cItemDef::cItemDef() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 
@@ -35,7 +35,7 @@ void cItemDef::Register(int) {
 }
 
 void cItemDef::SetDefault() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   m_sBlockX = 0;
   m_sBlockY = 0;
   Clear();

@@ -42,7 +42,7 @@ cPalette& DefaultStagePalette() {
 
 cPalette g_CommonPalette;
 
-cPalette::cPalette() : m_Blocks(1), m_Charas(1), m_Items(1) { Register(DATA_VERSION); }
+cPalette::cPalette() : m_Blocks(1), m_Charas(1), m_Items(1) { UseLayout(DATA_VERSION); }
 
 void cPalette::Register(int) { ClearMemberTables(); }
 

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "core/safe_containers.h"
 #include "data/data_file.h"
@@ -21,9 +23,13 @@ struct RECORDMEMBER {
   ptrdiff_t nOffset = 0;  // from the record's base; DUMMY_OFFSET for a discarded member
   int32_t nCount = 0;
   BYTE cSize = 0;
-  // A double (registered by AddDouble): a stored NaN or infinity is replaced by dDefault.
-  bool bDouble = false;
+  // A double (registered by AddDouble or AddDerivedDouble): a stored NaN or infinity is replaced
+  // by dDefault. A setting's replacement is logged under lpName; a derived value is recomputed
+  // after loading anyway, so its replacement goes unlogged.
+  enum : BYTE { PLAIN, DOUBLE_SETTING, DOUBLE_DERIVED };
+  BYTE cKind = PLAIN;
   double dDefault = 0.0;
+  const char* lpName = nullptr;
 
   static constexpr ptrdiff_t DUMMY_OFFSET = -1;
   int32_t GetBytes() const { return nCount * cSize; }
@@ -37,17 +43,33 @@ struct RECORDSTRING {
   ptrdiff_t nOffset = 0;
 };
 
+// Both tables of a record kind for one data version. Entries hold offsets, so one layout serves
+// every record of the kind: it is built once by the kind's Register and then shared, unchanged.
+struct RECORDLAYOUT {
+  // The kind and version it was built for; null for tables that a direct Register call built on
+  // one record, which belong to that record alone.
+  const std::type_info* lpKind = nullptr;
+  int nVersion = 0;
+  cSafeVector<RECORDMEMBER> members;
+  cSafeVector<RECORDSTRING> strings;
+};
+
 class cRecord {
  public:
   cRecord() = default;
-  cRecord(const cRecord&) = default;
-  cRecord& operator=(const cRecord&) = default;
+  cRecord(const cRecord& src);
+  cRecord& operator=(const cRecord& src);
   virtual ~cRecord() = default;
 
   // Called on the source of an assignment; no record needs it.
   virtual void OnCopySource(int nVersion);
   // Rebuilds both tables for the layout of `nVersion` (each class starts with ClearMemberTables).
+  // The layout must depend on the kind and the version alone: UseLayout shares what it builds.
   virtual void Register(int nVersion);
+  // Points both tables at the layout of this record's kind for `nVersion`, which Register builds
+  // the first time any record of the kind asks for that version. Safe on several threads at once.
+  // Constructors call this rather than Register: a record made during play costs no table.
+  void UseLayout(int nVersion);
   // Reads a record body of g_nFileVersion's layout; 0 when the file is short or damaged, in which
   // case the record keeps a usable state and the tables describe the current layout again.
   virtual int Load(FILE* fp);
@@ -59,9 +81,13 @@ class cRecord {
   void AddMember2(void* field, int count);
   void AddMember4(void* field, int count);
   void AddMember8(void* field, int count);
-  // A stored double and the value it takes when the file holds no finite number there: every
-  // double of a record is registered this way, so that no NaN or infinity reaches play.
-  void AddDouble(double* field, double defaultValue);
+  // A stored double setting, the value it takes when the file holds no finite number there, and
+  // its name for the log: every double of a record is registered this way or as derived below,
+  // so that no NaN or infinity reaches play.
+  void AddDouble(double* field, double defaultValue, const char* name);
+  // A stored double that the record recomputes from its settings after loading: a NaN or an
+  // infinity there becomes 0 without a log line, the author never set it.
+  void AddDerivedDouble(double* field);
   void AddString(std::string* text);
   void ClearMemberTables();
 
@@ -78,8 +104,8 @@ class cRecord {
   int LoadFromFile(const char* path);
   int SaveToFile(const char* path);
 
-  int GetMemberCount() const { return static_cast<int>(m_Members.size()); }
-  int GetStringCount() const { return static_cast<int>(m_Strings.size()); }
+  int GetMemberCount() const { return static_cast<int>(m_pLayout->members.size()); }
+  int GetStringCount() const { return static_cast<int>(m_pLayout->strings.size()); }
   // Total bytes of the registered members (the member part of a body, without the count).
   int GetMemberBytes() const;
 
@@ -88,10 +114,14 @@ class cRecord {
   std::string& StringAt(const RECORDSTRING& entry);
 
  private:
-  void AddMember(void* field, int count, int size);
+  RECORDMEMBER& AddMember(void* field, int count, int size);
+  // The tables of this record alone, which Register calls fill.
+  RECORDLAYOUT& OwnLayout();
 
-  cSafeVector<RECORDMEMBER> m_Members;
-  cSafeVector<RECORDSTRING> m_Strings;
+  const RECORDLAYOUT* m_pLayout = EmptyLayout();
+  std::unique_ptr<RECORDLAYOUT> m_pOwnLayout;
+
+  static const RECORDLAYOUT* EmptyLayout();
 };
 
 // Smallest body a record can have: its member count and its string count.

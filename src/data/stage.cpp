@@ -39,7 +39,7 @@ int32_t LimitWithin(int32_t limit, int32_t size, int32_t blocks) {
 
 // ---- cStageAreaSetting ----
 
-cStageAreaSetting::cStageAreaSetting() { Register(DATA_VERSION); }
+cStageAreaSetting::cStageAreaSetting() { UseLayout(DATA_VERSION); }
 
 void cStageAreaSetting::Register(int nVersion) {
   ClearMemberTables();
@@ -70,7 +70,7 @@ void cStageAreaSetting::Set(int32_t leftOn, int32_t rightOn, int32_t topOn, int3
 // ---- cBackground ----
 
 cBackground::cBackground() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 
@@ -81,8 +81,8 @@ void cBackground::Register(int nVersion) {
   AddMember4(&m_nFillColor, 1);
   AddMember4(&m_nFront, 1);
   if (nVersion >= 61) {
-    AddDouble(&m_dRatioX, BACKGROUND_RATIO_DEFAULT);
-    AddDouble(&m_dRatioY, BACKGROUND_RATIO_DEFAULT);
+    AddDouble(&m_dRatioX, BACKGROUND_RATIO_DEFAULT, "m_dRatioX");
+    AddDouble(&m_dRatioY, BACKGROUND_RATIO_DEFAULT, "m_dRatioY");
     AddMember4(&m_nAutoX, 1);
     AddMember4(&m_nAutoY, 1);
   } else {
@@ -91,12 +91,13 @@ void cBackground::Register(int nVersion) {
     AddMember4(&g_nDummyMember, 1);
   }
   if (nVersion >= 876) {
-    AddDouble(&m_dAutoSpeedX, 0.0);
-    AddDouble(&m_dAutoSpeedY, 0.0);
+    AddDouble(&m_dAutoSpeedX, 0.0, "m_dAutoSpeedX");
+    AddDouble(&m_dAutoSpeedY, 0.0, "m_dAutoSpeedY");
   }
   if (nVersion >= 62) {
-    AddDouble(&m_dAutoOffsetX, 0.0);
-    AddDouble(&m_dAutoOffsetY, 0.0);
+    // Play state that every stage start sets to 0: never an author's setting.
+    AddDerivedDouble(&m_dAutoOffsetX);
+    AddDerivedDouble(&m_dAutoOffsetY);
   } else if (nVersion == 61) {
     AddMember4(&g_nDummyMember, 1);
     AddMember4(&g_nDummyMember, 1);
@@ -114,7 +115,7 @@ void cBackground::SetDefault() {
 
 // ---- cVarInfo ----
 
-cVarInfo::cVarInfo() { Register(DATA_VERSION); }
+cVarInfo::cVarInfo() { UseLayout(DATA_VERSION); }
 
 void cVarInfo::Register(int) {
   ClearMemberTables();
@@ -124,7 +125,7 @@ void cVarInfo::Register(int) {
 // ---- cStage ----
 
 cStage::cStage() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 
@@ -156,7 +157,7 @@ void cStage::Register(int nVersion) {
   add(&m_nScrollModeY);
   add(&m_nAutoScrollX);
   add(&m_nAutoScrollY);
-  AddDouble(&m_dGravity, STAGE_GRAVITY_DEFAULT);
+  AddDouble(&m_dGravity, STAGE_GRAVITY_DEFAULT, "m_dGravity");
   add(&m_nCollisionLevel);
   add(&m_nContactChecks);
   add(&m_nBgm);
@@ -194,11 +195,11 @@ void cStage::Register(int nVersion) {
   add(&m_nAreaHeight);
   add(&m_nSubSteps);
   // Derived: recomputed by the normalisation whatever the file holds.
-  AddDouble(&m_dSubSteps, 0.0);
-  AddDouble(&m_dSubStepsSq, 0.0);
-  AddDouble(&m_dSpeedLimit, 0.0);
-  AddDouble(&m_dGravityStep, 0.0);
-  AddDouble(&m_dSpeedLimitStep, 0.0);
+  AddDerivedDouble(&m_dSubSteps);
+  AddDerivedDouble(&m_dSubStepsSq);
+  AddDerivedDouble(&m_dSpeedLimit);
+  AddDerivedDouble(&m_dGravityStep);
+  AddDerivedDouble(&m_dSpeedLimitStep);
   add(&m_nAirDelay);
   add(&m_nTargetFlag);
   add(&m_nHeroHitInterval);

@@ -45,7 +45,7 @@ int32_t WorldMapPitchShift(int32_t width) {
 // ---- cWorldMapStage ----
 
 cWorldMapStage::cWorldMapStage() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 
@@ -107,7 +107,7 @@ bool cWorldMapStage::Applies(const cWorldMapProgress& progress) const {
 
 // ---- cWorldMapPoint ----
 
-cWorldMapPoint::cWorldMapPoint() { Register(DATA_VERSION); }
+cWorldMapPoint::cWorldMapPoint() { UseLayout(DATA_VERSION); }
 
 void cWorldMapPoint::Register(int) {
   ClearMemberTables();
@@ -141,7 +141,7 @@ int cWorldMapPoint::FindApplyingEntry(const cWorldMapProgress& progress) const {
 
 // ---- cWorldMapChip ----
 
-cWorldMapChip::cWorldMapChip() { Register(DATA_VERSION); }
+cWorldMapChip::cWorldMapChip() { UseLayout(DATA_VERSION); }
 
 void cWorldMapChip::Register(int) {
   ClearMemberTables();
@@ -155,7 +155,7 @@ void cWorldMapChip::Register(int) {
 // ---- cWorldMap ----
 
 cWorldMap::cWorldMap() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   SetDefault();
 }
 

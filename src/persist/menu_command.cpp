@@ -5,7 +5,7 @@
 cCmd::cCmd() : cCmd(1, "") {}
 
 cCmd::cCmd(int32_t bEnabled, const char* caption) {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_bEnabled = bEnabled;
   m_strCaption = caption;

@@ -19,7 +19,7 @@ constexpr int32_t DEFAULT_HIGHER_FIRST[RANKING_KIND_COUNT] = {1, 1, 0, 1, 1};
 // ---- cRankingItem ----
 
 cRankingItem::cRankingItem() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -33,7 +33,7 @@ void cRankingItem::Register(int) {
 // ---- cRankingList ----
 
 cRankingList::cRankingList() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Normalize();
 }
 
@@ -80,7 +80,7 @@ void cRankingList::Normalize() {
 // ---- cRanking ----
 
 cRanking::cRanking() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Reset();
 }
 

@@ -79,7 +79,7 @@ void RequestFromMainWindow(UINT msg, WPARAM arg) {
 int g_nReplayKeyCooldown = 0;
 
 cReplay::cReplay() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 

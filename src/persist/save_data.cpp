@@ -22,7 +22,7 @@ void PadTo(cSafeVector<T>& list, size_t n) {
 // ---- cStatusData ----
 
 cStatusData::cStatusData() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -47,7 +47,7 @@ void cStatusData::Save(FILE* fp) {
 constexpr int STAGE_RESULT_KEY_VERSION = 759;
 
 cStageResult::cStageResult() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -86,7 +86,7 @@ void cStageResult::Set(int32_t best, const std::string& stage, const std::string
 // ---- cIntPair ----
 
 cIntPair::cIntPair() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -99,7 +99,7 @@ void cIntPair::Register(int) {
 // ---- cSaveData ----
 
 cSaveData::cSaveData() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Reset(0);
 }
 

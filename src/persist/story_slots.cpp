@@ -8,7 +8,7 @@
 #include "persist/system_data.h"
 
 cSlotInfo::cSlotInfo() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 

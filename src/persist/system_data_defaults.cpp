@@ -35,7 +35,7 @@ void PadTo(cSafeVector<T>& list, const cSafeVector<T>& defaults, int n) {
 }  // namespace
 
 void cSystemData::SetDefaults() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_nExtraLifeScore = 100;
   m_bPauseDrawsStage = 1;

@@ -3,7 +3,7 @@
 #include "persist/list_io.h"
 
 cStatusItem::cStatusItem() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -28,7 +28,7 @@ int cStatusItem::Load(FILE* fp) {
 }
 
 cRankingRule::cRankingRule() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 
@@ -48,7 +48,7 @@ void cRankingRule::Save(FILE* fp) {
 }
 
 cIniKey::cIniKey() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 

@@ -74,7 +74,7 @@ void cCheckedUserRecord::Save(FILE* fp) {
 }
 
 cOptionData::cOptionData() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_bBgm = 1;
   m_nSoundVolume = 7;
@@ -100,7 +100,7 @@ void cOptionData::Validate() {
 }
 
 cBootData::cBootData() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
   m_bNoBootDialog = 0;
   m_nDrawMode = DRAW_MODE_DIRECT3D;
@@ -119,7 +119,7 @@ void cBootData::Validate() {
 }
 
 cWindowData::cWindowData() {
-  Register(DATA_VERSION);
+  UseLayout(DATA_VERSION);
   Clear();
 }
 

@@ -42,10 +42,10 @@ void HITBOX::FollowY(double y) {
   dBottom = dTop + nHeight - 1;
 }
 
-cCharaBase::cCharaBase() { m_Def.Register(DATA_VERSION); }
+cCharaBase::cCharaBase() { m_Def.UseLayout(DATA_VERSION); }
 
 cCharaBase::cCharaBase(const cCharaBase& other) : cStageObject(other) {
-  m_Def.Register(DATA_VERSION);
+  m_Def.UseLayout(DATA_VERSION);
   CopyFields(other, false);
 }
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "data/record.h"
 #include "data_test_util.h"
@@ -20,7 +22,7 @@ namespace {
 class cTestRecord : public cRecord {
  public:
   cTestRecord() {
-    Register(DATA_VERSION);
+    UseLayout(DATA_VERSION);
     Clear();
   }
   void Register(int v) override {
@@ -41,6 +43,17 @@ class cTestRecord : public cRecord {
   std::string m_strA;
   std::string m_strB;
   cSafeVector<int32_t> m_List;
+};
+
+// A kind derived from another, with one more member at the end.
+class cLongerRecord : public cTestRecord {
+ public:
+  cLongerRecord() { UseLayout(DATA_VERSION); }
+  void Register(int v) override {
+    cTestRecord::Register(v);
+    AddMember4(&m_nExtra, 1);
+  }
+  int32_t m_nExtra = 0x01020304;
 };
 
 cTestRecord Filled() {
@@ -173,6 +186,63 @@ TEST(RecordBase, ClearCopyAndAssignment) {
   expected.m_nArray[0] = 99;
   expected.m_strA = "changed";
   EXPECT_EQ(SaveBody(assigned), SaveBody(expected));
+}
+
+TEST(RecordBase, RecordsOfAKindShareTablesThatNoneOfThemChanges) {
+  // Each kind has its own tables, whichever kind asks first.
+  cTestRecord plain;
+  cLongerRecord longer;
+  EXPECT_EQ(plain.GetMemberCount(), 4);
+  EXPECT_EQ(longer.GetMemberCount(), 5);
+  EXPECT_EQ(SaveBody(longer).substr(0, 4), std::string("\x05\x00\x00\x00", 4));
+
+  // Tables built for an old version on one record stay that record's: its copies take them, the
+  // other records and new ones keep the current layout, and its own next use brings it back.
+  cTestRecord old = Filled();
+  old.Register(499);
+  EXPECT_EQ(old.GetMemberCount(), 4);
+  EXPECT_EQ(old.GetStringCount(), 1);
+  cTestRecord oldCopy = old;
+  EXPECT_EQ(oldCopy.GetStringCount(), 1);
+  EXPECT_EQ(plain.GetStringCount(), 2);
+  EXPECT_EQ(cTestRecord().GetStringCount(), 2);
+  cTestRecord filled = Filled();
+  EXPECT_EQ(SaveBody(old), SaveBody(filled));
+  EXPECT_EQ(old.GetStringCount(), 2);
+
+  // A record loading an old file does not change the layout the others use meanwhile.
+  LeWriter body;
+  body.I32(4).U8(9).I16(-3).I32(4).I32(5).I32(6).I32(0x55555555).I32(1).Str("old");
+  ASSERT_EQ(LoadBody(plain, 499, body.Bytes()), 1);
+  cLongerRecord fresh;
+  EXPECT_EQ(SaveBody(longer), SaveBody(fresh));
+  EXPECT_EQ(cTestRecord().GetMemberBytes(), 1 + 2 + 12 + 8);
+}
+
+TEST(RecordBase, RecordsMadeOnSeveralThreadsAtOnceGetTheirKindsLayouts) {
+  // Every thread makes records of both kinds, one of them loading old bodies meanwhile (one load
+  // at a time: the version being read is process-wide); each record must come out with its own
+  // kind's current tables.
+  LeWriter oldBody;
+  oldBody.I32(4).U8(9).I16(-3).I32(4).I32(5).I32(6).I32(0x55555555).I32(1).Str("old");
+  const std::string old = oldBody.Bytes();
+  cTestRecord fresh;
+  const std::string plainBytes = SaveBody(fresh);
+  std::vector<int> wrong(6, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        cLongerRecord longer;
+        cTestRecord plain;
+        if (t == 0 && LoadBody(plain, 499, old) != 1) ++wrong[t];
+        if (longer.GetMemberCount() != 5 || plain.GetMemberCount() != 4 || plain.GetStringCount() != 2) ++wrong[t];
+        if (t != 0 && SaveBody(plain) != plainBytes) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int count : wrong) EXPECT_EQ(count, 0);
 }
 
 TEST(DataFile, NewerFilesAreRefusedBeforeTheBody) {

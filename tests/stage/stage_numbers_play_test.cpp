@@ -53,22 +53,26 @@ cStage FallingHeroStage() {
   return ::testing::AssertionSuccess();
 }
 
-TEST(StageNumbersPlay, ANonFiniteNumberInAStageFileIsLoggedAndTakesTheMembersDefault) {
+TEST(StageNumbersPlay, ANonFiniteNumberInAStageFileIsLoggedByNameAndTakesTheMembersDefault) {
   struct Case {
     const char* name;
     std::function<void(cStage&)> damage;
     std::function<double()> loaded;
     double expected;
-    int lines;  // the stored gravity step, derived from the gravity, is no number either
+    const char* member;  // as the line names it
   };
+  // The saved gravity step, derived from the gravity, is no number either: it gets no line.
   const std::vector<Case> cases = {
-      {"gravity NaN", [](cStage& s) { s.m_dGravity = NOT_A_NUMBER; }, [] { return g_Stage.m_dGravity; }, 0.4, 2},
-      {"gravity +inf", [](cStage& s) { s.m_dGravity = INFINITE; }, [] { return g_Stage.m_dGravity; }, 0.4, 2},
-      {"gravity -inf", [](cStage& s) { s.m_dGravity = -INFINITE; }, [] { return g_Stage.m_dGravity; }, 0.4, 2},
+      {"gravity NaN", [](cStage& s) { s.m_dGravity = NOT_A_NUMBER; }, [] { return g_Stage.m_dGravity; }, 0.4,
+       "m_dGravity"},
+      {"gravity +inf", [](cStage& s) { s.m_dGravity = INFINITE; }, [] { return g_Stage.m_dGravity; }, 0.4,
+       "m_dGravity"},
+      {"gravity -inf", [](cStage& s) { s.m_dGravity = -INFINITE; }, [] { return g_Stage.m_dGravity; }, 0.4,
+       "m_dGravity"},
       {"layer ratio", [](cStage& s) { s.m_Backgrounds.At(0).m_dRatioY = -INFINITE; },
-       [] { return g_Stage.m_Backgrounds.At(0).m_dRatioY; }, 0.1, 1},
+       [] { return g_Stage.m_Backgrounds.At(0).m_dRatioY; }, 0.1, "m_dRatioY"},
       {"layer auto-scroll speed", [](cStage& s) { s.m_Backgrounds.At(0).m_dAutoSpeedX = NOT_A_NUMBER; },
-       [] { return g_Stage.m_Backgrounds.At(0).m_dAutoSpeedX; }, 0.0, 1},
+       [] { return g_Stage.m_Backgrounds.At(0).m_dAutoSpeedX; }, 0.0, "m_dAutoSpeedX"},
       {"brake of a hero's move command",
        [](cStage& s) {
          cFlowCommand move = Command(CMD_STRAIGHT_MOVE, {});
@@ -76,7 +80,7 @@ TEST(StageNumbersPlay, ANonFiniteNumberInAStageFileIsLoggedAndTakesTheMembersDef
          move.m_pMove->m_dBrake = NOT_A_NUMBER;
          s.m_CharaPlaces.At(0).m_Flows.push_back(TriggeredFlow(TRIG_NONE, {move}));
        },
-       [] { return g_Stage.m_CharaPlaces.At(0).m_Flows.At(0).m_Cmds.At(0).m_pMove->m_dBrake; }, 1.0, 1},
+       [] { return g_Stage.m_CharaPlaces.At(0).m_Flows.At(0).m_Cmds.At(0).m_pMove->m_dBrake; }, 1.0, "m_dBrake"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,13 +90,16 @@ TEST(StageNumbersPlay, ANonFiniteNumberInAStageFileIsLoggedAndTakesTheMembersDef
     std::string log;
     ASSERT_TRUE(StartSaved(h, stage, &log));
     EXPECT_EQ(c.loaded(), c.expected);
-    EXPECT_NE(log.find("numbers.stg4_001 の数値が不正です！（有限の実数ではありません、位置 "), std::string::npos)
+    EXPECT_NE(log.find(std::string("numbers.stg4_001 の数値が不正です！（") + c.member +
+                       " が有限の実数ではありません、位置 "),
+              std::string::npos)
         << log;
-    // A line for each damaged number.
+    // One line for the damaged number, none for what the stage derives from it.
     int lines = 0;
     for (size_t at = log.find("の数値が不正です"); at != std::string::npos; at = log.find("の数値が不正です", at + 1))
       ++lines;
-    EXPECT_EQ(lines, c.lines) << log;
+    EXPECT_EQ(lines, 1) << log;
+    EXPECT_TRUE(std::isfinite(g_Stage.m_dGravityStep));
   }
 }
 
