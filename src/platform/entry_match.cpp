@@ -54,9 +54,9 @@ std::optional<std::string> Normalise(std::string_view utf8, bool compose) {
   if (IsAllAscii(utf8)) return std::string(utf8);
   utf8proc_uint8_t* out = nullptr;
   const int options = UTF8PROC_STABLE | (compose ? UTF8PROC_COMPOSE : UTF8PROC_DECOMPOSE);
-  const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                                          static_cast<utf8proc_ssize_t>(utf8.size()), &out,
-                                          static_cast<utf8proc_option_t>(options));
+  const utf8proc_ssize_t n =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),
+                   &out, static_cast<utf8proc_option_t>(options));
   std::optional<std::string> result;
   if (n >= 0) result.emplace(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
   std::free(out);
@@ -68,13 +68,35 @@ bool IsEntryName(std::string_view name) {
   return !name.empty() && name.find('\0') == std::string_view::npos && name.find('/') == std::string_view::npos;
 }
 
+// A game's name, ready to be compared with stored names but for ASCII case.
+struct FoldedName {
+  explicit FoldedName(std::string_view sjisName) : raw(sjisName), utf8(Cp932ToUtf8(sjisName)) {
+    if (utf8) nfc = Normalise(*utf8, true);
+  }
+  bool Matches(std::string_view stored) const {
+    if (SjisEqualsFolded(stored, raw)) return true;
+    if (!nfc) return false;
+    // Whatever form the entry is stored in, it is compared composed.
+    const std::optional<std::string> composed = Normalise(stored, true);
+    return composed && Utf8EqualsFolded(*composed, *nfc);
+  }
+
+  std::string raw;
+  std::optional<std::string> utf8;
+  std::optional<std::string> nfc;
+};
+
 }  // namespace
 
+bool StoredNameMatches(std::string_view stored, std::string_view sjisName) {
+  return FoldedName(sjisName).Matches(stored);
+}
+
 std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName) {
-  const std::string raw(sjisName);
-  const std::optional<std::string> utf8 = Cp932ToUtf8(sjisName);
-  std::optional<std::string> nfc;
-  if (utf8) nfc = Normalise(*utf8, true);
+  const FoldedName folded(sjisName);
+  const std::string& raw = folded.raw;
+  const std::optional<std::string>& utf8 = folded.utf8;
+  const std::optional<std::string>& nfc = folded.nfc;
 
   std::vector<std::string> spellings;
   const auto add = [&spellings](const std::optional<std::string>& name) {
@@ -115,13 +137,7 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
     const std::string_view entry(e->d_name);
     if (entry == "." || entry == "..") continue;
     if (best && entry >= *best) continue;
-    bool match = SjisEqualsFolded(entry, raw);
-    if (!match && nfc) {
-      // Whatever form the entry is stored in, it is compared composed.
-      const std::optional<std::string> stored = Normalise(entry, true);
-      match = stored && Utf8EqualsFolded(*stored, *nfc);
-    }
-    if (match) best = std::string(entry);
+    if (folded.Matches(entry)) best = std::string(entry);
   }
   closedir(dir);
   if (best) return best;

@@ -24,4 +24,8 @@ namespace t4::platform {
 // Nullopt when there is none, with errno ENOENT, or the error that kept the folder from being read.
 std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName);
 
+// True when a stored entry name equals `sjisName` in one of those spellings but for ASCII case
+// (rule 2), for code that walks a folder's listing itself.
+bool StoredNameMatches(std::string_view stored, std::string_view sjisName);
+
 }  // namespace t4::platform

@@ -92,7 +92,10 @@ TEST_F(StageFileTest, RefusedFilesGiveTheirMessage) {
       {"oldcut.stg4_000", old.substr(0, old.size() - 3), "ステージファイル oldcut.stg4_000 の読み込みに失敗しました！"},
       {"newer.stg4_000", StageFileImage(DATA_VERSION + 1, {}),
        "ステージファイル newer.stg4_000 の読み込みに失敗しました！"},
-      {"missing.stg4_000", "", "ステージファイル missing.stg4_000 の読み込みに失敗しました！"},
+      // A file that cannot be opened says why; one read in part has logged where it went wrong.
+      {"missing.stg4_000", "",
+       "ステージファイル missing.stg4_000 の読み込みに失敗しました！（見つかりません。UTF-8、Shift-JIS、NFC、NFD "
+       "の名前を大文字小文字を問わず探しました）"},
       {"badsize.stg4_000", StageFileImage(DATA_VERSION, {{2, -4}}),
        "ステージファイル badsize.stg4_000 の読み込みに失敗しました！"},
   };

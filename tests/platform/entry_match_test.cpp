@@ -39,12 +39,11 @@ class Folder {
 TEST(FindStoredEntry, FindsANameInEveryFormTheDiskMayHoldIt) {
   t4::test::TempDir dir;
   const std::string nfdStage = Utf8(u8"ステーシ\u3099１.stg4_001");  // ステージ１ decomposed
-  const std::string nfdButton = Utf8(u8"ホ\u3099タン音.wav");                   // ボタン音 decomposed
   const std::string nfdButtonUpper = Utf8(u8"ホ\u3099タン音.WAV");
   for (const std::string& name : {
            std::string("ソード.wav"),  // raw Shift-JIS, 0x5C as the second byte of ソ
            nfdStage,
-           nfdButtonUpper,
+           nfdButtonUpper,               // ボタン音 decomposed
            std::string("ボタン音.Wav"),  // the same name raw, another case
            Utf8(u8"タイトル曲.mid"),
            std::string("曲.mid"),  // raw and UTF-8 side by side
@@ -102,12 +101,12 @@ TEST(FindStoredEntry, GameNamesOpenThroughRawAndDecomposedFolders) {
     int error;
   };
   const Case cases[] = {
-      {"表示\\ボタン音.wav", "button", 0},
-      {"表示/ボタン音.WAV", "button", 0},
-      {"DATA\\ソ\\stage.dat", "stage", 0},
-      {"表示\\ボタン.wav", nullptr, ENOENT},
-      {"ない\\ボタン音.wav", nullptr, ENOENT},
-      {"bad\x81", nullptr, EILSEQ},
+      {"表示\\ボタン音.wav", "button", 0},      // 表 is 95 5C: one component
+      {"表示/ボタン音.WAV", "button", 0},       // case folded
+      {"DATA\\ソ\\stage.dat", "stage", 0},      // ソ is 83 5C
+      {"表示\\ボタン.wav", nullptr, ENOENT},    // no such file
+      {"ない\\ボタン音.wav", nullptr, ENOENT},  // no such folder
+      {"bad\x81", nullptr, EILSEQ},             // no Shift-JIS text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game);
