@@ -260,14 +260,17 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
     thStageLoad.Exit();
   }
   if (!g_Stage.m_bLoaded) {
-    // A file read in part has logged where it went wrong; one that could not be opened says why here.
+    // A file read in part has logged where it went wrong; for one that could not be opened the
+    // report log's line says why. The box shows the usual text.
+    std::string text;
+    FormatString(text, "ステージファイル %s の読み込みに失敗しました！", g_Stage.m_strPath.c_str());
     if (FILE* fp = t4::platform::OpenFile(g_Stage.m_strPath, "rb")) {
       std::fclose(fp);
-      ReportStageError("ステージファイル %s の読み込みに失敗しました！", g_Stage.m_strPath.c_str());
+      WriteReportLog(text.c_str());
     } else {
-      ReportStageError("ステージファイル %s の読み込みに失敗しました！（%s）", g_Stage.m_strPath.c_str(),
-                       t4::platform::OpenFailureReason(errno));
+      WriteReportLog("%s（%s）", text.c_str(), t4::platform::OpenFailureReason(errno));
     }
+    ErrorBox(text.c_str());
     return 0;
   }
   if (!g_Stage.HasPlayer()) {
