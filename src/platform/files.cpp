@@ -284,7 +284,11 @@ std::optional<std::string> ResolvePath(std::string_view gamePath) {
 
 FILE* OpenFile(std::string_view gamePath, const char* mode) {
   std::optional<std::string> native = ResolvePath(gamePath);
-  if (!native || native->empty()) return nullptr;
+  if (!native) return nullptr;
+  if (native->empty()) {
+    errno = ENOENT;  // an empty name names no file; callers report errno
+    return nullptr;
+  }
   const std::string fopenMode = StripTextMode(mode);
   int access = 0;
   bool create = false;
@@ -310,7 +314,11 @@ FILE* OpenFile(std::string_view gamePath, const char* mode) {
 
 bool FileExists(std::string_view gamePath) {
   std::optional<std::string> native = ResolvePath(gamePath);
-  if (!native || native->empty()) return false;
+  if (!native) return false;
+  if (native->empty()) {
+    errno = ENOENT;
+    return false;
+  }
   struct stat st {};
   return stat(native->c_str(), &st) == 0;
 }

@@ -172,7 +172,8 @@ TEST_F(ArchiveNames, AGameUnpackedFromAShiftJisArchiveOrStoredDecomposedPlaysAsW
 
 // A file that matches none of the spellings is named in its line as the game wrote it, with why.
 TEST_F(ArchiveNames, AFileThatIsNotThereOrNotAFileSaysWhyInItsLine) {
-  const std::string notFound = "見つかりません。UTF-8、Shift-JIS、NFC、NFD の名前を大文字小文字を問わず探しました";
+  const std::string notFound =
+      "見つかりません。UTF-8 の NFC・NFD と Shift-JIS の名前を、英字の大文字小文字を区別せずに探しました";
   fs::remove(project.Path() / "wave/jump.wav");
   fs::remove(project.Path() / "wave/coin.wav");
   fs::create_directories(project.Path() / "wave/coin.wav");

@@ -40,6 +40,9 @@ TEST(FindStoredEntry, FindsANameInEveryFormTheDiskMayHoldIt) {
   t4::test::TempDir dir;
   const std::string nfdStage = Utf8(u8"ステーシ\u3099１.stg4_001");  // ステージ１ decomposed
   const std::string nfdButtonUpper = Utf8(u8"ホ\u3099タン音.WAV");
+  // 90 kana: 180 bytes in Shift-JIS, 270 in UTF-8, longer than a name may be here.
+  std::string longName;
+  for (int i = 0; i < 90; ++i) longName += "あ";
   for (const std::string& name : {
            std::string("ソード.wav"),  // raw Shift-JIS, 0x5C as the second byte of ソ
            nfdStage,
@@ -50,6 +53,7 @@ TEST(FindStoredEntry, FindsANameInEveryFormTheDiskMayHoldIt) {
            Utf8(u8"曲.mid"),
            std::string("\x83\x61.wav"),  // ャ raw: its second byte is an 'a'
            std::string("Jump.WAV"),
+           longName,  // raw
        })
     dir.WriteFile(name, "x");
   Folder folder(dir.Path());
@@ -71,6 +75,8 @@ TEST(FindStoredEntry, FindsANameInEveryFormTheDiskMayHoldIt) {
       // Two matches but for case, in two forms: the smallest name in byte order (the raw one).
       {"ボタン音.wav", "ボタン音.Wav"},
       {"jump.wav", "Jump.WAV"},
+      // Its UTF-8 spelling is too long to look up: the raw one is still found.
+      {longName.c_str(), longName},
       // ア (83 41) is not ャ (83 61): a second byte is no letter to fold.
       {"ア.wav", ""},
       {"ステージ２.stg4_001", ""},
@@ -95,6 +101,7 @@ TEST(FindStoredEntry, GameNamesOpenThroughRawAndDecomposedFolders) {
   t4::test::ScopedCurrentDir cwd(dir.Path());
   dir.WriteFile(std::string("表示/") + Utf8(u8"ホ\u3099タン音.wav"), "button");  // 表 is 95 5C
   dir.WriteFile("data/ソ/Stage.dat", "stage");
+  const std::string overlong = "data\\" + std::string(300, 'a') + ".wav";
   struct Case {
     const char* game;
     const char* contents;  // null: the open fails
@@ -107,6 +114,8 @@ TEST(FindStoredEntry, GameNamesOpenThroughRawAndDecomposedFolders) {
       {"表示\\ボタン.wav", nullptr, ENOENT},    // no such file
       {"ない\\ボタン音.wav", nullptr, ENOENT},  // no such folder
       {"bad\x81", nullptr, EILSEQ},             // no Shift-JIS text
+      {"", nullptr, ENOENT},                    // an empty sound or song name of the database
+      {overlong.c_str(), nullptr, ENAMETOOLONG},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game);
