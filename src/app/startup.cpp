@@ -1,6 +1,7 @@
 #include "app/scene_factory.h"
 #include "app/startup.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -46,6 +47,7 @@
 #include "persist/system_ini.h"
 #include "persist/user_records.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 #include "platform/present/display.h"
 #include "platform/random.h"
 #include "platform/system_info.h"
@@ -242,7 +244,8 @@ bool StartFreeStage() {
   std::string newest;
   if (FindLastNumberedFileStr(newest, name, STAGE_FILE_EXT)) name = newest;
   if (!t4::platform::FileExists(name)) {
-    WriteReportLogAndDebugLog("「%s」の読み込みに失敗しました！", name.c_str());
+    WriteReportLogAndDebugLog("「%s」の読み込みに失敗しました！（%s）", name.c_str(),
+                              t4::platform::OpenFailureReason(errno));
     g_SystemIni.m_szFreeStage[0] = '\0';
     return true;
   }

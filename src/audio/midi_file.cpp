@@ -1,11 +1,13 @@
 #include "audio/midi_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <queue>
 
 #include "core/report_log.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ void cSmf::LoadFile(const char* lpFile) {
   m_strFile = lpFile ? lpFile : "";
   FILE* fp = t4::platform::OpenFile(m_strFile, "rb");
   if (!fp) {
-    WriteReportLogAndDebugLog("Midi %s Create ファイルが開けません", m_strFile.c_str());
+    WriteReportLogAndDebugLog("Midi %s Create ファイルが開けません（%s）", m_strFile.c_str(),
+                              t4::platform::OpenFailureReason(errno));
     return;
   }
   std::vector<BYTE> contents;

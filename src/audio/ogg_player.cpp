@@ -1,10 +1,12 @@
 #include "audio/ogg_player.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "audio/sound_effects.h"
 #include "core/message_box.h"
 #include "core/report_log.h"
+#include "platform/open_failure.h"
 
 namespace {
 
@@ -15,10 +17,14 @@ std::shared_ptr<VOXOBJECT> CreateVox() { return std::make_shared<VOXOBJECT>(); }
 
 // A song that does not load leaves the scene silent: the log tells the author which file and why,
 // in the form of the MIDI reader's lines.
-void LogLoadFailure(const char* lpFile, OggLoad result) {
+// `readError`: errno of the failed read.
+void LogLoadFailure(const char* lpFile, OggLoad result, int readError) {
   switch (result) {
     case OggLoad::Ok: return;
-    case OggLoad::CannotRead: WriteReportLogAndDebugLog("Ogg %s Create ファイルが開けません", lpFile); return;
+    case OggLoad::CannotRead:
+      WriteReportLogAndDebugLog("Ogg %s Create ファイルが開けません（%s）", lpFile,
+                                t4::platform::OpenFailureReason(readError));
+      return;
     case OggLoad::Empty: WriteReportLogAndDebugLog("Ogg %s Init ファイルが空", lpFile); return;
     case OggLoad::TooLarge: WriteReportLogAndDebugLog("Ogg %s Init ファイルが大きすぎる", lpFile); return;
     case OggLoad::NotVorbis: WriteReportLogAndDebugLog("Ogg %s Init Ogg Vorbisでない", lpFile); return;
@@ -79,8 +85,9 @@ bool cOggPlayer::Play(int nChannel, const BGMOGGSLOT* lpSlot, bool bLoop, int nV
   if (!object) return false;
   object->Reset();
   const OggLoad loaded = object->Load(lpSlot->szFile);
+  const int readError = errno;
   if (loaded != OggLoad::Ok) {
-    LogLoadFailure(lpSlot->szFile, loaded);
+    LogLoadFailure(lpSlot->szFile, loaded, readError);
     m_nPlayingChannel = -1;
     return false;
   }

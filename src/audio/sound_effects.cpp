@@ -1,6 +1,7 @@
 #include "audio/sound_effects.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/wav_reader.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 
 using t4::platform::AudioOutput;
 using t4::platform::Mixer;
@@ -48,9 +50,13 @@ SOUNDTABLE g_lpSoundTable;
 // A WAV file larger than any sound buffer can be (plus room for its chunks) is read only that far.
 constexpr size_t WAVE_FILE_READ_LIMIT = t4::platform::MAX_BUFFER_BYTES + 0x10000;
 
-bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes) {
+// `openError`: errno of an open that failed, 0 otherwise.
+bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes, int& openError) {
   FILE* fp = t4::platform::OpenFile(lpFile ? lpFile : "", "rb");
-  if (!fp) return false;
+  if (!fp) {
+    openError = errno;
+    return false;
+  }
   try {
     uint8_t block[65536];
     while (bytes.size() < WAVE_FILE_READ_LIMIT) {
@@ -113,9 +119,12 @@ bool DS_Init(HWND hWnd, int nRate, int nBits, int nChannels) {
   return true;
 }
 
-bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
+namespace {
+
+// DS_ReadWave, with the error of a failed open (0 when the file opened) for the caller's line.
+bool ReadWave(const char* lpFile, DSWAVEDATA* lpWave, int& openError) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(lpFile, bytes)) return false;
+  if (!ReadWholeFile(lpFile, bytes, openError)) return false;
   t4::platform::WavData wav = t4::platform::ParseWav(bytes);
   switch (wav.status) {
     case WavStatus::Ok: break;
@@ -149,6 +158,13 @@ bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
   return true;
 }
 
+}  // namespace
+
+bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
+  int openError = 0;
+  return ReadWave(lpFile, lpWave, openError);
+}
+
 void DS_FreeWave(DSWAVEDATA* lpWave) {
   if (!lpWave) return;
   lpWave->Samples.clear();
@@ -159,8 +175,13 @@ bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile) {
   std::lock_guard lock(g_DsMutex);
   if (!g_lpMixer) return true;
   DSWAVEDATA wave;
-  if (!DS_ReadWave(lpFile, &wave)) {
-    WriteReportLogAndDebugLog("%s の読み込みに失敗しました！", lpFile);
+  int openError = 0;
+  if (!ReadWave(lpFile, &wave, openError)) {
+    if (openError != 0)
+      WriteReportLogAndDebugLog("%s の読み込みに失敗しました！（%s）", lpFile,
+                                t4::platform::OpenFailureReason(openError));
+    else
+      WriteReportLogAndDebugLog("%s の読み込みに失敗しました！", lpFile);
     return false;
   }
   // The reader has refused every format the mixer cannot play, so what fails here is memory or size.

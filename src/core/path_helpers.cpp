@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/entry_match.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -115,25 +116,24 @@ constexpr int NUMBERED_FILE_COUNT = 1000;
 std::optional<std::bitset<NUMBERED_FILE_COUNT>> NumbersInFolder(const std::string& base) {
   const size_t fileStart = FileStart(base);
   if (fileStart == 0 && t4::platform::IsAbsolutePath(base)) return std::nullopt;
-  // Entries are stored in UTF-8 and matched there, with ASCII letters folded.
-  std::optional<std::string> stem = t4::platform::Cp932ToUtf8(std::string_view(base).substr(fileStart));
-  if (!stem) return std::nullopt;
+  // Entries are matched as the file check matches them: in any spelling, ASCII letters folded.
+  const std::string_view stem = std::string_view(base).substr(fileStart);
+  if (!t4::platform::Cp932ToUtf8(stem)) return std::nullopt;
   std::optional<std::vector<std::string>> entries = t4::platform::ListFolder(base.substr(0, fileStart));
   if (!entries) return std::nullopt;
 
   std::bitset<NUMBERED_FILE_COUNT> numbers;
-  const size_t digitsAt = stem->size() + 1;
-  auto sameLetter = [](char a, char b) { return FoldAsciiLetter(a) == FoldAsciiLetter(b); };
   for (const std::string& entry : *entries) {
-    if (entry.size() != digitsAt + 3 || entry[stem->size()] != '_') continue;
-    if (!std::equal(stem->begin(), stem->end(), entry.begin(), sameLetter)) continue;
+    // "_" and three digits end the name in every spelling.
+    if (entry.size() < 4 || entry[entry.size() - 4] != '_') continue;
     int n = 0;
     bool digits = true;
-    for (size_t i = digitsAt; i < entry.size(); ++i) {
+    for (size_t i = entry.size() - 3; i < entry.size(); ++i) {
       digits = digits && entry[i] >= '0' && entry[i] <= '9';
       n = n * 10 + (entry[i] - '0');
     }
-    if (digits) numbers.set(static_cast<size_t>(n));
+    if (digits && t4::platform::StoredNameMatches(std::string_view(entry).substr(0, entry.size() - 4), stem))
+      numbers.set(static_cast<size_t>(n));
   }
   return numbers;
 }

@@ -1,7 +1,9 @@
 #include "data/stage_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "core/globals.h"
@@ -9,6 +11,8 @@
 #include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/thread.h"
+#include "platform/files.h"
+#include "platform/open_failure.h"
 #include "platform/winapi.h"
 
 cStage g_Stage;
@@ -256,7 +260,17 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
     thStageLoad.Exit();
   }
   if (!g_Stage.m_bLoaded) {
-    ReportStageError("ステージファイル %s の読み込みに失敗しました！", g_Stage.m_strPath.c_str());
+    // A file read in part has logged where it went wrong; for one that could not be opened the
+    // report log's line says why. The box shows the usual text.
+    std::string text;
+    FormatString(text, "ステージファイル %s の読み込みに失敗しました！", g_Stage.m_strPath.c_str());
+    if (FILE* fp = t4::platform::OpenFile(g_Stage.m_strPath, "rb")) {
+      std::fclose(fp);
+      WriteReportLog(text.c_str());
+    } else {
+      WriteReportLog("%s（%s）", text.c_str(), t4::platform::OpenFailureReason(errno));
+    }
+    ErrorBox(text.c_str());
     return 0;
   }
   if (!g_Stage.HasPlayer()) {

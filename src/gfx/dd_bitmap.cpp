@@ -1,5 +1,6 @@
 // Surfaces loaded from bitmap files: file textures, bitmap copies into blit surfaces, mirrored
 // cells, palette-index copies and the image-slot loader.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,16 +9,20 @@
 #include "core/report_log.h"
 #include "gfx/dd_internal.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 
 using namespace t4::platform::raster;
 using namespace t4::gfx;
 
 namespace t4::gfx {
 
-std::optional<Bitmap> LoadBitmapFile(const char* szFile) {
+std::optional<Bitmap> LoadBitmapFile(const char* szFile, int* lpOpenError) {
   if (!szFile || !*szFile) return std::nullopt;
   std::unique_ptr<FILE, int (*)(FILE*)> f(t4::platform::OpenFile(szFile, "rb"), &std::fclose);
-  if (!f) return std::nullopt;
+  if (!f) {
+    if (lpOpenError) *lpOpenError = errno;
+    return std::nullopt;
+  }
   // A bitmap of the largest accepted size at 32 bits, with headers.
   constexpr size_t kMaxBytes = static_cast<size_t>(BMP_MAX_SIDE) * BMP_MAX_SIDE * 4 + 4096;
   std::vector<uint8_t> bytes;
@@ -94,9 +99,13 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA* lpSD, const char* szFile, BOOL bColor
         }
       }
     }
-    auto bmp = LoadBitmapFile(szFile);
+    int openError = 0;
+    auto bmp = LoadBitmapFile(szFile, &openError);
     if (!bmp) {
-      if (*szFile) WriteReportLog("LoadImage Err %s", szFile);
+      if (openError != 0)
+        WriteReportLog("LoadImage Err %s（%s）", szFile, t4::platform::OpenFailureReason(openError));
+      else if (*szFile)
+        WriteReportLog("LoadImage Err %s", szFile);
       return LOADIMAGE_ERR;
     }
     if (lpSrcSD) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/entry_match.h"
 #include "platform/text_codec.h"
 
 namespace t4::platform {
@@ -25,27 +26,19 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool Exists(const std::string& native) {
-  struct stat st {};
-  return lstat(native.c_str(), &st) == 0;
-}
-
 bool IsNativeDirectory(const std::string& native) {
   struct stat st {};
   return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of `dir` that equals `name` but for ASCII case; empty when there is none.
-std::string FindEntryIgnoringCase(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string best;
-  while (const dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (EqualsIgnoringAsciiCase(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  closedir(d);
-  return best;
+// The stored name of the entry of `dir` (a native path, the current folder when empty) that the
+// Shift-JIS component stands for.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& sjisName) {
+  const int fd = open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> found = FindStoredEntry(fd, sjisName);
+  close(fd);
+  return found;
 }
 
 // Backslashes to '/', outside double-byte characters; a leading drive letter dropped.
@@ -257,9 +250,11 @@ int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode) {
 }
 
 std::optional<std::string> ResolvePath(std::string_view gamePath) {
-  std::optional<std::string> utf8 = Cp932ToUtf8(ToSlashes(gamePath));
-  if (!utf8) return std::nullopt;
-  const std::string& path = *utf8;
+  const std::string path = ToSlashes(gamePath);
+  if (!Cp932ToUtf8(path)) {
+    errno = EILSEQ;
+    return std::nullopt;
+  }
 
   std::string out;
   size_t pos = 0;
@@ -269,22 +264,18 @@ std::optional<std::string> ResolvePath(std::string_view gamePath) {
   }
   bool matching = true;
   while (pos < path.size()) {
+    // Split in Shift-JIS: '/' is never the second byte of a double-byte character.
     size_t slash = path.find('/', pos);
     std::string component = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
     pos = slash == std::string::npos ? path.size() : slash + 1;
     if (component.empty()) continue;  // "a//b"
 
-    std::string chosen = component;
+    std::optional<std::string> found;
     if (matching && component != "." && component != "..") {
-      if (!Exists(out + component)) {
-        std::string found = FindEntryIgnoringCase(out, component);
-        if (found.empty()) {
-          matching = false;
-        } else {
-          chosen = found;
-        }
-      }
+      found = FindEntry(out, component);
+      matching = found.has_value();
     }
+    const std::string chosen = found ? *found : Cp932ToUtf8(component).value_or(component);
     out += chosen;
     if (slash != std::string::npos) out += '/';
   }
@@ -293,7 +284,11 @@ std::optional<std::string> ResolvePath(std::string_view gamePath) {
 
 FILE* OpenFile(std::string_view gamePath, const char* mode) {
   std::optional<std::string> native = ResolvePath(gamePath);
-  if (!native || native->empty()) return nullptr;
+  if (!native) return nullptr;
+  if (native->empty()) {
+    errno = ENOENT;  // an empty name names no file; callers report errno
+    return nullptr;
+  }
   const std::string fopenMode = StripTextMode(mode);
   int access = 0;
   bool create = false;
@@ -319,7 +314,11 @@ FILE* OpenFile(std::string_view gamePath, const char* mode) {
 
 bool FileExists(std::string_view gamePath) {
   std::optional<std::string> native = ResolvePath(gamePath);
-  if (!native || native->empty()) return false;
+  if (!native) return false;
+  if (native->empty()) {
+    errno = ENOENT;
+    return false;
+  }
   struct stat st {};
   return stat(native->c_str(), &st) == 0;
 }

@@ -2,11 +2,10 @@
 // mostly relative to the project folder (the current directory).
 //
 // A game path is resolved when it is used: backslashes outside double-byte characters become
-// '/', a drive letter ("C:") is dropped, the text is converted from CP932 to UTF-8, and each
-// component is matched against the existing entries without regard to ASCII case (an exact
-// match wins; among several case-insensitive matches the smallest name in byte order, so the
-// choice does not depend on directory order). From the first component that does not exist on,
-// the rest is kept as given, so that new files and folders can be created.
+// '/', a drive letter ("C:") is dropped, and each component is matched against the existing
+// entries as UTF-8, as the raw Shift-JIS bytes or in another Unicode normal form, without regard
+// to ASCII case (FindStoredEntry, platform/entry_match.h). From the first component that does not
+// exist on, the rest is kept as given (in UTF-8), so that new files and folders can be created.
 #pragma once
 
 #include <sys/types.h>

@@ -2,11 +2,13 @@
 // and 1 files, and every damaged form refused or ended safely.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "audio/midi_file.h"
 #include "core/report_log.h"
+#include "platform/open_failure.h"
 #include "support/smf_writer.h"
 #include "support/temp_dir.h"
 
@@ -192,7 +194,10 @@ TEST_F(MidiFileTest, LoadsFromTheProjectFolderAndLogsAMissingFile) {
   EXPECT_EQ(loaded.GetImageSize(), 22u + 4u + 4u);
   cSmf missing("bgm\\none.mid");
   EXPECT_EQ(missing.GetImage(), nullptr);
-  EXPECT_NE(Log().find("Midi bgm\\none.mid Create ファイルが開けません\r\n"), std::string::npos);
+  EXPECT_NE(Log().find(std::string("Midi bgm\\none.mid Create ファイルが開けません（") +
+                       t4::platform::OpenFailureReason(ENOENT) + "）\r\n"),
+            std::string::npos)
+      << Log();
 }
 
 }  // namespace

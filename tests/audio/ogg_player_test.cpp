@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/ogg/vorbis_books.h"
 #include "platform/midi/fluid_midi_synth.h"
+#include "platform/open_failure.h"
 #include "sound_fixture.h"
 #include "support/smf_writer.h"
 #include "synthetic_vorbis.h"
@@ -166,15 +168,17 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
   std::filesystem::create_directories(m_dir.Path() / "bgm/folder.ogg");
   struct Case {
     const char* file;
-    const char* line;
+    std::string line;
   };
+  const std::string notFile = std::string("（") + t4::platform::OpenFailureReason(EISDIR) + "）";
+  const std::string notFound = std::string("（") + t4::platform::OpenFailureReason(ENOENT) + "）";
   const Case cases[] = {
       {"bgm\\empty.ogg", "Ogg bgm\\empty.ogg Init ファイルが空"},
       {"bgm\\random.ogg", "Ogg bgm\\random.ogg Init Ogg Vorbisでない"},
       {"bgm\\cut.ogg", "Ogg bgm\\cut.ogg Init Ogg Vorbisでない"},
       {"bgm\\badbook.ogg", "Ogg bgm\\badbook.ogg Init Ogg Vorbisでない"},
-      {"bgm\\folder.ogg", "Ogg bgm\\folder.ogg Create ファイルが開けません"},
-      {"bgm\\missing.ogg", "Ogg bgm\\missing.ogg Create ファイルが開けません"},
+      {"bgm\\folder.ogg", "Ogg bgm\\folder.ogg Create ファイルが開けません" + notFile},
+      {"bgm\\missing.ogg", "Ogg bgm\\missing.ogg Create ファイルが開けません" + notFound},
   };
   const BGMOGGSLOT tone = Slot("bgm\\tone.ogg", 100);
   for (const Case& c : cases) {
@@ -186,7 +190,7 @@ TEST_F(OggPlayerTest, BrokenFilesPlayNothingAndSayWhyInOneLine) {
     EXPECT_EQ(Rms(0.05), 0.0f);
     const std::string log = ReportLog();
     ASSERT_EQ(log.substr(0, before.size()), before);
-    EXPECT_EQ(log.substr(before.size()), std::string(c.line) + "\n");
+    EXPECT_EQ(log.substr(before.size()), c.line + "\n");
   }
 }
 

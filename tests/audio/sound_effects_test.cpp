@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "core/globals.h"
 #include "core/sound_request.h"
 #include "platform/messages.h"
+#include "platform/open_failure.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -140,7 +142,8 @@ TEST_F(SoundEffectsTest, LoadingGoesOnPastABadFileAndLeavesItUnplayable) {
   cSafeVector<DSSOUNDDATA>& sounds = g_SoundList;
   cSafeVector<DSSOUNDINFO>& infos = g_SoundInfoList;
   EXPECT_EQ(DS_LoadSounds(sounds, infos, 0), 1);
-  EXPECT_EQ(ReportLog(), "wave\\missing.wav の読み込みに失敗しました！\n");
+  EXPECT_EQ(ReportLog(), std::string("wave\\missing.wav の読み込みに失敗しました！（") +
+                             t4::platform::OpenFailureReason(ENOENT) + "）\n");
   EXPECT_EQ(sounds[0].Buffers.size(), 1u);
   EXPECT_TRUE(sounds[1].Buffers.empty());
   EXPECT_STREQ(sounds[2].szFile, "wave\\c.wav");

@@ -2,8 +2,10 @@
 // message and without reading past the file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "platform/open_failure.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -138,7 +140,8 @@ TEST_F(WavReadTest, MissingFileWritesOnlyTheLoadFailure) {
   StartSound();
   SOUNDBUFFER buffer = 0;
   EXPECT_FALSE(DS_CreateBuffer(&buffer, "wave\\none.wav"));
-  EXPECT_EQ(ReportLog(), "wave\\none.wav の読み込みに失敗しました！\n");
+  EXPECT_EQ(ReportLog(), std::string("wave\\none.wav の読み込みに失敗しました！（") +
+                             t4::platform::OpenFailureReason(ENOENT) + "）\n");
 }
 
 TEST_F(WavReadTest, SoundsThatCannotPlaySaySoAndACutOneSaysSoOnceAndPlaysWhatItHas) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "core/report_log.h"
 #include "core/thread.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -32,6 +33,7 @@ class StageFileTest : public ProjectDataTest {
   t4::platform::ScopedMessageBoxBackend m_InstalledBoxes{m_Boxes};
   TempDir m_Dir;
   ScopedCurrentDir m_Cwd{m_Dir.Path()};
+  TempDir m_LogDir;
 };
 
 TEST_F(StageFileTest, LoadsTheHighestNumberedFileAndKeepsItsSettings) {
@@ -79,10 +81,12 @@ TEST_F(StageFileTest, RefusedFilesGiveTheirMessage) {
   noMarker.bMarker = false;
   std::string whole = StageFileImage(DATA_VERSION, {});
   std::string old = StageFileImage(172, {});
+  ASSERT_EQ(InitReportLog((m_LogDir.Path() / "Report_Game.txt").string().c_str()), 1);
   struct Case {
     const char* name;
     std::string bytes;
     std::string message;
+    const char* why = "";  // the report log's line adds it, for a file that cannot be opened
   } cases[] = {
       {"noplayer.stg4_000", StageFileImage(DATA_VERSION, {}, noPlayer),
        "主人公が配置されていないのでプレイできません！"},
@@ -92,7 +96,8 @@ TEST_F(StageFileTest, RefusedFilesGiveTheirMessage) {
       {"oldcut.stg4_000", old.substr(0, old.size() - 3), "ステージファイル oldcut.stg4_000 の読み込みに失敗しました！"},
       {"newer.stg4_000", StageFileImage(DATA_VERSION + 1, {}),
        "ステージファイル newer.stg4_000 の読み込みに失敗しました！"},
-      {"missing.stg4_000", "", "ステージファイル missing.stg4_000 の読み込みに失敗しました！"},
+      {"missing.stg4_000", "", "ステージファイル missing.stg4_000 の読み込みに失敗しました！",
+       "（見つかりません。UTF-8 の NFC・NFD と Shift-JIS の名前を、英字の大文字小文字を区別せずに探しました）"},
       {"badsize.stg4_000", StageFileImage(DATA_VERSION, {{2, -4}}),
        "ステージファイル badsize.stg4_000 の読み込みに失敗しました！"},
   };
@@ -103,6 +108,8 @@ TEST_F(StageFileTest, RefusedFilesGiveTheirMessage) {
     g_StageSettings.m_nFps = 12;
     EXPECT_EQ(LoadStageInGame(c.name, 0, &g_StageSettings, &g_PlayerCharaDef), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+    const std::string log = m_LogDir.ReadFile("Report_Game.txt");
+    EXPECT_TRUE(log.ends_with(c.message + c.why + "\r\n")) << log;
     EXPECT_EQ(g_StageSettings.m_nFps, 12);  // changed only by a successful load
     EXPECT_EQ(thStageLoad.m_hThread, nullptr);
   }

@@ -1,5 +1,7 @@
 #include <cstring>
+#include <filesystem>
 
+#include "core/report_log.h"
 #include "support/dd_fixture.h"
 
 namespace t4::test {
@@ -74,6 +76,32 @@ TEST(DDSurfaceTest, ImageSlotsLoadSkipOptionalFailuresAndReportOthers) {
   EXPECT_FALSE(DDLoadImageSlots(f.table, again, 1));
   ASSERT_EQ(f.boxes.Boxes().size(), 1u);
   EXPECT_NE(f.boxes.Boxes()[0].text.find("missing.bmp"), std::string::npos);
+}
+
+// A picture that cannot be opened is named in the report log with why: missing (in every
+// spelling its name may have on the disk) or not a file.
+TEST(DDSurfaceTest, APictureThatCannotBeOpenedSaysWhyInTheLog) {
+  DDFixture f;
+  ASSERT_EQ(InitReportLog((f.dir.Path() / "Report_Game.txt").string().c_str()), 1);
+  ASSERT_TRUE(f.Init(kD3D32));
+  std::filesystem::create_directories(f.dir.Path() / "folder.bmp");
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing.bmp", "見つかりません。"},
+      {"folder.bmp", "通常のファイルではありません"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = f.dir.Str() + "/" + c.name;
+    DDSURFACEDATA sd;
+    EXPECT_EQ(DDCreateSurfaceFromFile(&sd, path.c_str(), TRUE, g_nBpp, 0, 0, nullptr, FALSE, 0, 0, FALSE),
+              LOADIMAGE_ERR);
+    DDReleaseSurface(&sd);
+    const std::string log = f.dir.ReadFile("Report_Game.txt");
+    EXPECT_NE(log.find("LoadImage Err " + path + "（" + c.reason), std::string::npos) << log;
+  }
 }
 
 TEST(DDSurfaceTest, PathsThatDoNotFitAreLoadFailures) {

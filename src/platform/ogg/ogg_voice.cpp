@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -152,8 +153,12 @@ OggLoad OggVoice::Load(const char* file) {
     bytes.insert(bytes.end(), block, block + got);
   }
   const bool failed = std::ferror(fp) != 0;
+  const int readError = errno;
   std::fclose(fp);
-  if (failed) return OggLoad::CannotRead;
+  if (failed) {
+    errno = readError;
+    return OggLoad::CannotRead;
+  }
   return LoadBytes(std::move(bytes));
 }
 

@@ -28,7 +28,7 @@ class OggVoice final : public MixerStream {
   OggVoice& operator=(const OggVoice&) = delete;
 
   // Reads and opens the file (a game path, resolved like every file of the game). The song loaded
-  // before is dropped either way.
+  // before is dropped either way. CannotRead leaves errno saying why.
   OggLoad Load(const char* file);
   // The same from the file's bytes.
   OggLoad LoadBytes(std::vector<uint8_t> bytes);

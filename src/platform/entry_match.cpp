@@ -1,0 +1,148 @@
+#include "platform/entry_match.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/text_codec.h"
+
+namespace t4::platform {
+
+namespace {
+
+char FoldLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// UTF-8 folds byte by byte: every byte of a multi-byte character is 0x80 or above.
+bool Utf8EqualsFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldLetter(a[i]) != FoldLetter(b[i])) return false;
+  }
+  return true;
+}
+
+// Shift-JIS folds only its single-byte characters: "ア" (83 41) and "ャ" (83 61) differ only in a
+// second byte that looks like a letter.
+bool SjisEqualsFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (IsSjisPairAt(a, i)) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (FoldLetter(a[i]) != FoldLetter(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsAllAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The text in normal form C (`compose`) or D; nullopt when it is not valid UTF-8.
+std::optional<std::string> Normalise(std::string_view utf8, bool compose) {
+  if (IsAllAscii(utf8)) return std::string(utf8);
+  utf8proc_uint8_t* out = nullptr;
+  const int options = UTF8PROC_STABLE | (compose ? UTF8PROC_COMPOSE : UTF8PROC_DECOMPOSE);
+  const utf8proc_ssize_t n =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()), static_cast<utf8proc_ssize_t>(utf8.size()),
+                   &out, static_cast<utf8proc_option_t>(options));
+  std::optional<std::string> result;
+  if (n >= 0) result.emplace(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+  std::free(out);
+  return result;
+}
+
+// What may name a file: not empty, no NUL, no separator.
+bool IsEntryName(std::string_view name) {
+  return !name.empty() && name.find('\0') == std::string_view::npos && name.find('/') == std::string_view::npos;
+}
+
+// A game's name, ready to be compared with stored names but for ASCII case.
+struct FoldedName {
+  explicit FoldedName(std::string_view sjisName) : raw(sjisName), utf8(Cp932ToUtf8(sjisName)) {
+    if (utf8) nfc = Normalise(*utf8, true);
+  }
+  bool Matches(std::string_view stored) const {
+    if (SjisEqualsFolded(stored, raw)) return true;
+    if (!nfc) return false;
+    // Whatever form the entry is stored in, it is compared composed.
+    const std::optional<std::string> composed = Normalise(stored, true);
+    return composed && Utf8EqualsFolded(*composed, *nfc);
+  }
+
+  std::string raw;
+  std::optional<std::string> utf8;
+  std::optional<std::string> nfc;
+};
+
+}  // namespace
+
+bool StoredNameMatches(std::string_view stored, std::string_view sjisName) {
+  return FoldedName(sjisName).Matches(stored);
+}
+
+std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName) {
+  const FoldedName folded(sjisName);
+  const std::string& raw = folded.raw;
+  const std::optional<std::string>& utf8 = folded.utf8;
+  const std::optional<std::string>& nfc = folded.nfc;
+
+  std::vector<std::string> spellings;
+  const auto add = [&spellings](const std::optional<std::string>& name) {
+    if (!name || !IsEntryName(*name)) return;
+    for (const std::string& s : spellings) {
+      if (s == *name) return;
+    }
+    spellings.push_back(*name);
+  };
+  add(utf8);
+  add(raw);
+  add(nfc);
+  if (utf8) add(Normalise(*utf8, false));
+
+  for (const std::string& name : spellings) {
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  }
+
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return std::nullopt;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    const int error = errno;
+    close(listFd);
+    errno = error;
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir);
+    if (!e) {
+      error = errno;
+      break;
+    }
+    const std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (best && entry >= *best) continue;
+    if (folded.Matches(entry)) best = std::string(entry);
+  }
+  closedir(dir);
+  if (best) return best;
+  errno = error != 0 ? error : ENOENT;
+  return std::nullopt;
+}
+
+}  // namespace t4::platform

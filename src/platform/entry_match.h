@@ -1,0 +1,31 @@
+// Finding the entry of a folder that one component of a game name stands for.
+//
+// A game writes its names in Shift-JIS; what the disk holds depends on how the game got there.
+// Files copied on this machine have UTF-8 names; an archive made on Japanese Windows, unpacked
+// here, often leaves the raw Shift-JIS bytes; an archive made on a system that stores names
+// decomposed leaves NFD. The component is looked for in all of these spellings, without regard
+// to ASCII case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace t4::platform {
+
+// The stored name of the entry of the folder `dirFd` that `sjisName` (one component of a game
+// name, Shift-JIS, no separator) stands for:
+// 1. an entry spelled exactly as the UTF-8 form, the raw Shift-JIS bytes, the NFC form or the
+//    NFD form of the name, tried in that order;
+// 2. otherwise an entry equal to one of them but for ASCII case (in the raw bytes only single-byte
+//    characters fold: the second byte of a double-byte character is never a letter); among
+//    several, the smallest name in byte order, so that the choice never depends on the order in
+//    which the folder lists its entries.
+// Nullopt when there is none, with errno ENOENT, or the error that kept the folder from being read.
+std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName);
+
+// True when a stored entry name equals `sjisName` in one of those spellings but for ASCII case
+// (rule 2), for code that walks a folder's listing itself.
+bool StoredNameMatches(std::string_view stored, std::string_view sjisName);
+
+}  // namespace t4::platform
