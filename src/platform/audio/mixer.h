@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/audio/resampler.h"
 #include "platform/audio/wave_format.h"
 
 namespace t4::platform {
@@ -112,7 +113,15 @@ class Mixer {
     float gain = 1.0f;
     bool playing = false;
     bool loop = false;
-    uint64_t position = 0;  // source frames, 32.32 fixed point
+    // The next source frame to take, in frames held `hold` times each (see MixVoice).
+    uint64_t position = 0;
+    uint32_t hold = 1;
+    // Made by the voice's first play, outside the audio thread; a sound at the output's own rate
+    // goes past it.
+    std::unique_ptr<Resampler> resampler;
+    bool resampling = false;
+    bool leadIn = true;    // the resampler has yet to be fed the lead-in
+    uint64_t unheard = 0;  // output frames of the lead-in still to drop
   };
 
   void MixLocked(std::span<float> out, int channels, uint32_t rate);
@@ -127,6 +136,9 @@ class Mixer {
   SoundBufferId m_nextId = 1;
   std::vector<std::shared_ptr<MixerStream>> m_streams;
   std::vector<float> m_scratch;
+  // A voice's source frames on their way through its resampler, and what comes out.
+  std::vector<float> m_voiceIn;
+  std::vector<float> m_voiceOut;
 };
 
 }  // namespace t4::platform
