@@ -95,4 +95,36 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
   }
 }
 
+// A voice that stops hands its resampler on to the next sound played: a sound played again after
+// another gives the same as from a mixer of its own, nothing of the other sound left in it.
+TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {
+  const std::vector<uint8_t> low = Sine(22050, 1, 440.0, 0.5, 1.0);
+  const std::vector<uint8_t> high = Sine(22050, 1, 5000.0, 0.5, 1.0);
+  std::vector<float> alone(2 * 4096);
+  {
+    Mixer mixer;
+    mixer.Play(mixer.CreateBuffer(MakePcmFormat(22050, 16, 1), high), false);
+    mixer.RenderFloat(alone, 2, OUTPUT_RATE);
+  }
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "the other stopped" : "the other played to its end");
+    Mixer mixer;
+    const SoundBufferId other = mixer.CreateBuffer(MakePcmFormat(22050, 16, 1), low);
+    const SoundBufferId sound = mixer.CreateBuffer(MakePcmFormat(22050, 16, 1), high);
+    std::vector<float> out(2 * 1000);
+    mixer.Play(sound, false);
+    mixer.RenderFloat(out, 2, OUTPUT_RATE);
+    mixer.Stop(sound);
+    mixer.Play(other, false);
+    out.resize(2 * (stopped ? 1000 : 2 * OUTPUT_RATE));
+    mixer.RenderFloat(out, 2, OUTPUT_RATE);
+    if (stopped) mixer.Stop(other);
+    ASSERT_FALSE(mixer.IsPlaying(other));
+    mixer.Play(sound, false);
+    std::vector<float> again(alone.size());
+    mixer.RenderFloat(again, 2, OUTPUT_RATE);
+    EXPECT_EQ(again, alone);
+  }
+}
+
 }  // namespace

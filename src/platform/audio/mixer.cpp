@@ -108,7 +108,15 @@ SoundBufferId Mixer::DuplicateBuffer(SoundBufferId source) {
 void Mixer::ReleaseBuffer(SoundBufferId id) {
   const auto lock = LockBounded();
   if (!lock) return;
-  m_voices.erase(id);
+  auto it = m_voices.find(id);
+  if (it == m_voices.end()) return;
+  SpareResamplerLocked(it->second);
+  m_voices.erase(it);
+}
+
+void Mixer::SpareResamplerLocked(Voice& voice) {
+  if (!voice.resampler) return;
+  m_spareResamplers[voice.resampler->Channels() - 1].push_back(std::move(voice.resampler));
 }
 
 int Mixer::BufferCount() const {
@@ -118,7 +126,7 @@ int Mixer::BufferCount() const {
 }
 
 bool Mixer::Play(SoundBufferId id, bool loop) {
-  // A voice's resampler is made at its first play, outside the lock and the audio thread.
+  // A voice takes a spare resampler, or one is made outside the lock (and the audio thread).
   std::unique_ptr<Resampler> made;
   for (;;) {
     int channels = 0;
@@ -128,7 +136,17 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
       auto it = m_voices.find(id);
       if (it == m_voices.end()) return false;
       Voice& voice = it->second;
-      if (!voice.resampler && made) voice.resampler = std::move(made);
+      const int kind = voice.samples->format.nChannels - 1;
+      std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[kind];
+      if (!voice.resampler && made) {
+        // Room for it among the spare ones, so that giving it back never allocates.
+        spare.reserve(++m_resamplersMade[kind]);
+        voice.resampler = std::move(made);
+      }
+      if (!voice.resampler && !spare.empty()) {
+        voice.resampler = std::move(spare.back());
+        spare.pop_back();
+      }
       if (voice.resampler) {
         voice.resampler->Reset();
         voice.leadIn = true;
@@ -149,6 +167,7 @@ bool Mixer::Stop(SoundBufferId id) {
   auto it = m_voices.find(id);
   if (it == m_voices.end()) return false;
   it->second.playing = false;
+  SpareResamplerLocked(it->second);
   return true;
 }
 
@@ -257,9 +276,10 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     if (voice.resampler) voice.resampler->Reset();
   }
   const uint64_t length = static_cast<uint64_t>(s.frames) * hold;
-  const auto finish = [&voice] {
+  const auto finish = [this, &voice] {
     voice.playing = false;
     voice.position = 0;
+    SpareResamplerLocked(voice);
   };
   float frame[2];
   if (!resampling) {
@@ -280,10 +300,9 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   const double step = ratio / hold;
   if (voice.leadIn) {
     // A lead-in of the frame the voice starts at, whose output is not heard: the sound starts at
-    // that frame's level rather than rising to it from silence. The converter looks about twenty
-    // frames either side at its own input rate, more when it lowers the rate.
+    // that frame's level rather than rising to it from silence.
     voice.leadIn = false;
-    const auto lead = static_cast<size_t>(std::ceil(21.0 / std::min(step, 1.0)));
+    const auto lead = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0)));
     const auto first = static_cast<uint32_t>(std::min<uint64_t>(voice.position / hold, s.frames - 1));
     for (int c = 0; c < from; ++c) frame[c] = ReadSample(s.pcm.data(), first, c, s.format);
     for (size_t f = 0; f < std::min(lead, VOICE_IN_FRAMES); ++f) {

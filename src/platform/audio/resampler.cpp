@@ -8,7 +8,7 @@ namespace t4::platform {
 
 Resampler::Resampler(int channels) : m_channels(channels) {
   int error = 0;
-  m_state = src_new(SRC_SINC_FASTEST, channels, &error);
+  m_state = src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error);
 }
 
 Resampler::~Resampler() {

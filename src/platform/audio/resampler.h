@@ -1,5 +1,5 @@
-// Band-limited rate conversion of interleaved float frames, by libsamplerate's fastest sinc
-// converter: nothing above the lower of the two rates' half survives, so a source above the
+// Band-limited rate conversion of interleaved float frames, by libsamplerate's sinc converter of
+// medium quality: nothing above the lower of the two rates' half survives, so a source above the
 // output rate does not fold into the audible range and a raised one leaves no images. The output
 // is aligned with the input: output frame k stands at input frame k / ratio.
 #pragma once
@@ -13,6 +13,9 @@ namespace t4::platform {
 // The ratios the converter takes (output rate over input rate).
 constexpr double RESAMPLE_RATIO_MIN = 1.0 / 256.0;
 constexpr double RESAMPLE_RATIO_MAX = 256.0;
+// How many input frames the converter looks at on either side of an output frame, when it keeps
+// the input's rate or raises it (lowering it, this many output frames' worth).
+constexpr double RESAMPLE_REACH = 47.0;
 
 class Resampler {
  public:

@@ -31,7 +31,7 @@ constexpr size_t MIX_BYTES = size_t{256} << 10;
 constexpr size_t LINK_COST_BYTES = size_t{16} << 10;
 
 // Frames on their way through the resampler, in and out, at most.
-constexpr size_t CONVERT_IN_FRAMES = 1024;
+constexpr size_t CONVERT_IN_FRAMES = 2048;
 constexpr size_t CONVERT_OUT_FRAMES = 512;
 // The last source frames kept, to lead a link at another rate in from what came before it.
 constexpr size_t HISTORY_FRAMES = 1024;
@@ -416,9 +416,9 @@ void OggVoice::StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* fi
   const double step = ratio / m_hold;
   m_resampler.Reset();
   // A lead-in of what came before the link, whose output is not heard: the link goes on from there
-  // rather than rising from silence. The converter looks about twenty frames either side at its
-  // own input rate, more when it lowers the rate.
-  const auto lead = std::min<size_t>(CONVERT_IN_FRAMES / 2, static_cast<size_t>(std::ceil(21.0 / std::min(step, 1.0))));
+  // rather than rising from silence.
+  const auto lead =
+      std::min<size_t>(CONVERT_IN_FRAMES / 2, static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0))));
   for (size_t f = 0; f < lead; ++f) {
     // The sound as it stood that long before the link: `back` frames of the link before (or of
     // the pass before) back from its end, between its kept frames.
