@@ -61,12 +61,21 @@ enum class Junk {
   LastPages,            // 100,000 pages of one packet of eight channels, each marked as the last
   CostlyPackets,        // the costliest audio a load lets through
   HeavyLoopOfComments,  // the heavy loop, with as many empty comments as a load lets through
+  HeavySetups,          // heavy links without the padding of their comments: several to a call's bytes
 };
-constexpr int JUNK_CASES = 11;
-const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",      "false page headers",    "false pages",
-                                            "other stream",    "heavy links",           "heavy loop",
-                                            "refused packets", "short links",           "pages after the last",
-                                            "costly packets",  "heavy loop of comments"};
+constexpr int JUNK_CASES = 12;
+const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",
+                                            "false page headers",
+                                            "false pages",
+                                            "other stream",
+                                            "heavy links",
+                                            "heavy loop",
+                                            "refused packets",
+                                            "short links",
+                                            "pages after the last",
+                                            "costly packets",
+                                            "heavy loop of comments",
+                                            "heavy setups"};
 
 // A code book of `entries` entries whose code lengths fill the code tree exactly.
 t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t lookup) {
@@ -107,6 +116,12 @@ std::vector<uint8_t> Concatenated(int count, const std::function<std::vector<uin
 std::vector<uint8_t> HostileSong(Junk junk) {
   switch (junk) {
     case Junk::HeavyLinks: return Concatenated(16, [](int i) { return t4::test::MakeVorbisSong(HeavyLink(i)); });
+    case Junk::HeavySetups:
+      return Concatenated(64, [](int i) {
+        t4::test::VorbisSong song = HeavyLink(i);
+        song.vendorBytes = 0;
+        return t4::test::MakeVorbisSong(song);
+      });
     case Junk::HeavyLoop: return t4::test::MakeVorbisSong(HeavyLink(1));
     case Junk::HeavyLoopOfComments: {
       // The decoder makes a block of memory for every comment at every pass.

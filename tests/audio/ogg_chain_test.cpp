@@ -242,7 +242,9 @@ TEST(OggChain, ALinkAtAnotherRateCarriesTheToneOnWithoutAStep) {
         }
       }
     }
-    EXPECT_LT(step, 1.15f * slope) << "at frame " << at;
+    // The encoder's own ripple at a link's ends takes a step to some 1.13 times the tone's; a link
+    // stepped at another's rate makes one of five times it.
+    EXPECT_LT(step, 1.5f * slope) << "at frame " << at;
   }
 }
 

@@ -1,10 +1,12 @@
 // The decoder works inside Mix, under the song's lock and the mixer's: however a song is laid out,
 // one Mix call gives it a bounded run of bytes, and the first pages of only those new links (a new
-// pass of a looped song counts as one) whose headers fit in it, one at least. What it has not
+// pass of a looped song counts as one) whose headers fit in it and whose setups together ask no
+// more of the decoder than the heaviest one setup may, one link at least. What it has not
 // reached plays at the next call, the rest of that buffer silent. Links as encoders write them
 // fill every buffer whole, however short. Nothing of the song is lost on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,7 +47,16 @@ Played Play(const std::vector<uint8_t>& song, int32_t loops, size_t frames) {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-TEST(OggVoiceTurns, OneMixCallStartsTheLinksItsBytesAllowAndReadsABoundedRunOfBytes) {
+// A code book of `entries` entries whose code lengths fill the code tree exactly.
+t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t lookup) {
+  uint32_t bits = 0;
+  while ((1u << bits) < entries) ++bits;
+  std::vector<uint32_t> lengths(entries, bits);
+  std::fill(lengths.begin(), lengths.begin() + ((1u << bits) - entries), bits - 1);
+  return {dimensions, lengths, lookup};
+}
+
+TEST(OggVoiceTurns, OneMixCallStartsTheLinksItsBytesAndSetupsAllowAndReadsABoundedRunOfBytes) {
   // Links of 300 frames, each a stream of its own, about four to a buffer.
   constexpr int LINKS = 60;
   std::string chain;
@@ -57,6 +68,18 @@ TEST(OggVoiceTurns, OneMixCallStartsTheLinksItsBytesAllowAndReadsABoundedRunOfBy
     const std::vector<uint8_t> link =
         t4::test::MakeVorbisSong({.vendorBytes = size_t{200} << 10, .audioPackets = 2, .serial = i + 1});
     heavy.insert(heavy.end(), link.begin(), link.end());
+  }
+  // Links whose setups ask the decoder to build all it may (every entry, lookup value and residue
+  // class allowed), in a fifth of a call's bytes each.
+  std::vector<uint8_t> heavySetups;
+  for (int i = 0; i < HEAVY_LINKS; ++i) {
+    const std::vector<uint8_t> link = t4::test::MakeVorbisSong(
+        {.books = {WholeBook(52428, 5, 2), WholeBook(2, 4096, 0), WholeBook(1, 16384, 0), WholeBook(1, 12281, 0)},
+         .classifications = 64,
+         .classBook = 2,
+         .audioPackets = 2,
+         .serial = i + 1});
+    heavySetups.insert(heavySetups.end(), link.begin(), link.end());
   }
   const std::vector<uint8_t> heavyOne = t4::test::MakeVorbisSong({.vendorBytes = size_t{200} << 10, .audioPackets = 2});
   const std::vector<uint8_t> refused = t4::test::MakeVorbisSong({.refusedPackets = 4 << 20});
@@ -75,6 +98,8 @@ TEST(OggVoiceTurns, OneMixCallStartsTheLinksItsBytesAllowAndReadsABoundedRunOfBy
        (41 * 300 + BUFFER_FRAMES - 1) / BUFFER_FRAMES},
       {"a chain of links with large headers", heavy, 0, HEAVY_LINKS - 1, 1000000},
       {"a song with large headers looped", heavyOne, 40, 40, 1000000},
+      // One setup at every limit is as much as a call builds.
+      {"a chain of links with heavy setups", heavySetups, 0, HEAVY_LINKS - 1, 1000000},
       // Millions of packets the decoder refuses one by one, eight megabytes: a quarter of a
       // megabyte a call.
       {"a song of refused packets", refused, 0, static_cast<int>(refused.size() >> 18), 1000000},

@@ -25,9 +25,11 @@ constexpr int MAX_DECODE_ERRORS = 32;
 // few milliseconds of work however the bytes are laid out (a song can hold millions of tiny
 // packets that the decoder refuses one by one, all inside one of its calls).
 constexpr size_t MIX_BYTES = size_t{256} << 10;
-// What starting a link costs a turn beyond its headers' bytes (the decoder's setup of it): a turn
-// starts links, its first one always, while their headers and this fit in what it has left, so
-// that a buffer plays whole across links shorter than itself.
+// What starting a link costs a turn beyond its headers' bytes (the decoder's start of it): a turn
+// starts links, its first one always, while their headers and this fit in what it has left, and
+// while what their setups ask the decoder to build (VorbisSetupWork) adds up to no more than one
+// setup at every limit, so that a buffer plays whole across links shorter than itself and a turn
+// still builds no more than its one heaviest link would.
 constexpr size_t LINK_COST_BYTES = size_t{16} << 10;
 
 // Frames on their way through the resampler, in and out, at most.
@@ -112,9 +114,9 @@ struct OggVoice::Pages {
 //
 // The decoder works through whatever it is given inside one of its calls: a link's setup, and
 // every packet it refuses, until it has audio. So the bytes are handed out by turns, a turn being
-// one Mix call (or the opening of the pass): at most MIX_BYTES of them, and the first page of at
-// links whose headers and setup fit in what is left of those bytes (the first one's headers come
-// whole in any case). When the decoder has had its turn's bytes it stops as at the song's end,
+// one Mix call (or the opening of the pass): at most MIX_BYTES of them, and the first pages of
+// those links whose headers and setup fit in what is left of the turn (the first one's headers
+// come whole in any case). When the decoder has had its turn's bytes it stops as at the song's end,
 // the rest of that output buffer stays silent, and it goes on at the next turn. Songs as encoders
 // write them never run out of a turn.
 struct OggVoice::Song {
@@ -131,6 +133,7 @@ struct OggVoice::Song {
   // The turn: the bytes it may still hand out, whether it has started a link (a new pass counts
   // as one), and where the headers of the last link it started end.
   size_t turnBytes = MIX_BYTES;
+  uint32_t turnWork = VORBIS_SETUP_WORK_MAX;
   bool linkTaken = false;
   size_t linkHeadersEnd = 0;
   OggVorbis_File file{};
@@ -178,21 +181,25 @@ struct OggVoice::Song {
   // A Mix call's turn.
   void BeginTurn() {
     turnBytes = MIX_BYTES;
+    turnWork = VORBIS_SETUP_WORK_MAX;
     linkTaken = false;
+  }
+
+  // Whether the turn may start the given link: its first always, others while it has the bytes and
+  // the setup work left.
+  bool MayStartLink(size_t link) const {
+    const OggLinkPages& pagesOf = pages->links[link];
+    return !linkTaken ||
+           (turnBytes >= pagesOf.headersEnd - pagesOf.start + LINK_COST_BYTES && turnWork >= pagesOf.setupWork);
   }
 
   // Where the bytes handed out now must stop: where the turn's bytes run out, but never inside the
   // headers of the link it started, and at the next link's first page once it has started one.
-  // Whether the turn may start the given link: its first always, others while it has the bytes.
-  bool MayStartLink(size_t link) const {
-    const OggLinkPages& pagesOf = pages->links[link];
-    return !linkTaken || turnBytes >= pagesOf.headersEnd - pagesOf.start + LINK_COST_BYTES;
-  }
-
   size_t ReadEnd() {
     const std::vector<OggLinkPages>& links = pages->links;
     if (nextLink < links.size() && position == links[nextLink].start && MayStartLink(nextLink)) {
       if (linkTaken) turnBytes -= LINK_COST_BYTES;
+      turnWork -= std::min(turnWork, links[nextLink].setupWork);
       linkTaken = true;
       linkHeadersEnd = links[nextLink].headersEnd;
       ++nextLink;
