@@ -31,12 +31,6 @@ void AddFrame(float* out, int to, const float* frame, int from, float gain) {
   }
 }
 
-// How many times each source frame is fed to the resampler: a source so far below the output
-// rate that the converter's ratio cannot reach it is held frame by frame up to where it can.
-uint32_t HoldFactor(double ratio) {
-  return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
-}
-
 }  // namespace
 
 WAVEFORMATEX OutputFormat() { return MakePcmFormat(OUTPUT_RATE, OUTPUT_BITS, OUTPUT_CHANNELS); }
@@ -266,7 +260,7 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   const size_t outFrames = out.size() / static_cast<size_t>(channels);
   const bool resampling = rate != s.format.nSamplesPerSec;
   const double ratio = static_cast<double>(rate) / s.format.nSamplesPerSec;
-  const uint32_t hold = resampling ? HoldFactor(ratio) : 1;
+  const uint32_t hold = resampling ? ResampleHoldFactor(ratio) : 1;
   if (resampling != voice.resampling || hold != voice.hold) {
     // The output's rate changed under the voice: it goes on from where it stands, afresh.
     voice.position = voice.position / voice.hold * hold;

@@ -4,7 +4,9 @@
 // is aligned with the input: output frame k stands at input frame k / ratio.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 struct SRC_STATE_tag;
 
@@ -16,6 +18,12 @@ constexpr double RESAMPLE_RATIO_MAX = 256.0;
 // How many input frames the converter looks at on either side of an output frame, when it keeps
 // the input's rate or raises it (lowering it, this many output frames' worth).
 constexpr double RESAMPLE_REACH = 47.0;
+
+// How many times each source frame is fed to the converter: a source so far below the output rate
+// that the converter's ratio cannot reach it is held frame by frame up to where it can.
+inline uint32_t ResampleHoldFactor(double ratio) {
+  return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
+}
 
 class Resampler {
  public:

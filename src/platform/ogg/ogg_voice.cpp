@@ -38,12 +38,6 @@ constexpr size_t CONVERT_OUT_FRAMES = 512;
 // The last source frames kept, to lead a link at another rate in from what came before it.
 constexpr size_t HISTORY_FRAMES = 1024;
 
-// How many times each frame is fed to the resampler: a link so far below the output rate that the
-// converter's ratio cannot reach it is held frame by frame up to where it can.
-uint32_t HoldFactor(double ratio) {
-  return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
-}
-
 // The gains of each channel of a link into the left and the right side. In the order of Vorbis
 // channels, from three of them on the centre is the second; the front sides go to their side,
 // the centre to both, each side's surround and rear to its side, a rear centre to both, and the
@@ -419,7 +413,7 @@ void OggVoice::StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* fi
   m_padFed = 0;
   if (linkRate == rate) return;
   const double ratio = static_cast<double>(rate) / linkRate;
-  m_hold = HoldFactor(ratio);
+  m_hold = ResampleHoldFactor(ratio);
   const double step = ratio / m_hold;
   m_resampler.Reset();
   // A lead-in of what came before the link, whose output is not heard: the link goes on from there

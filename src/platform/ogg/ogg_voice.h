@@ -98,7 +98,7 @@ class OggVoice final : public MixerStream {
   size_t m_outCount = 0;
   uint32_t m_linkRate = 0;  // of the frames on their way; 0 before the first
   uint32_t m_mixRate = 0;
-  uint32_t m_hold = 1;             // times each frame is fed (see HoldFactor)
+  uint32_t m_hold = 1;             // times each frame is fed (see ResampleHoldFactor)
   uint32_t m_holdLeft = 0;         // times the last frame is still to be fed
   uint64_t m_linkFed = 0;          // frames of the link fed to the resampler
   uint64_t m_linkMade = 0;         // output frames made, with the lead-in's
