@@ -1,5 +1,6 @@
 // Hostile songs against the Ogg voice: how long a load takes, and the longest single Mix call
-// while the song plays, against the time of one output buffer (1024 frames at 44100 Hz, 23.2 ms).
+// while the song plays, against the time of one output buffer (1024 frames at 44100 Hz, 23.2 ms);
+// and the whole mix of eight 96 kHz effects over a 192 kHz song, every source resampled.
 // The mixer's lock and the song's are held for the whole of a Mix call: a call longer than a
 // buffer stalls the sound and every thread that plays a sound meanwhile. Each case's longest
 // call, in the thread's processor time, is checked against the buffer's time ("goal |" lines;
@@ -9,6 +10,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -17,6 +19,7 @@
 
 #include "ogg_writer.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/wave_format.h"
 #include "platform/ogg/ogg_voice.h"
 #include "platform/ogg/vorbis_books.h"
 #include "synthetic_vorbis.h"
@@ -58,12 +61,21 @@ enum class Junk {
   LastPages,            // 100,000 pages of one packet of eight channels, each marked as the last
   CostlyPackets,        // the costliest audio a load lets through
   HeavyLoopOfComments,  // the heavy loop, with as many empty comments as a load lets through
+  HeavySetups,          // heavy links without the padding of their comments: several to a call's bytes
 };
-constexpr int JUNK_CASES = 11;
-const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",      "false page headers",    "false pages",
-                                            "other stream",    "heavy links",           "heavy loop",
-                                            "refused packets", "short links",           "pages after the last",
-                                            "costly packets",  "heavy loop of comments"};
+constexpr int JUNK_CASES = 12;
+const char* const JUNK_NAMES[JUNK_CASES] = {"whole song",
+                                            "false page headers",
+                                            "false pages",
+                                            "other stream",
+                                            "heavy links",
+                                            "heavy loop",
+                                            "refused packets",
+                                            "short links",
+                                            "pages after the last",
+                                            "costly packets",
+                                            "heavy loop of comments",
+                                            "heavy setups"};
 
 // A code book of `entries` entries whose code lengths fill the code tree exactly.
 t4::test::VorbisBook WholeBook(uint32_t dimensions, uint32_t entries, uint32_t lookup) {
@@ -104,6 +116,12 @@ std::vector<uint8_t> Concatenated(int count, const std::function<std::vector<uin
 std::vector<uint8_t> HostileSong(Junk junk) {
   switch (junk) {
     case Junk::HeavyLinks: return Concatenated(16, [](int i) { return t4::test::MakeVorbisSong(HeavyLink(i)); });
+    case Junk::HeavySetups:
+      return Concatenated(64, [](int i) {
+        t4::test::VorbisSong song = HeavyLink(i);
+        song.vendorBytes = 0;
+        return t4::test::MakeVorbisSong(song);
+      });
     case Junk::HeavyLoop: return t4::test::MakeVorbisSong(HeavyLink(1));
     case Junk::HeavyLoopOfComments: {
       // The decoder makes a block of memory for every comment at every pass.
@@ -210,8 +228,61 @@ void BM_OggLongestMix(benchmark::State& state) {
   LongestMixes()[static_cast<int>(state.range(0))] = longestCpu;
 }
 
+// The goal table's key of the mix of effects over a song.
+constexpr int EFFECTS_OVER_SONG = JUNK_CASES;
+
+// Eight 96 kHz stereo effects looping at once over a looping 192 kHz stereo song, rendered a
+// buffer at a time as the device takes it (16-bit stereo at 44.1 kHz): the longest render and the
+// average one.
+void BM_EffectsOverSong(benchmark::State& state) {
+  constexpr uint32_t EFFECT_RATE = 96000;
+  std::vector<uint8_t> pcm;
+  for (uint32_t f = 0; f < 2 * EFFECT_RATE; ++f) {
+    const auto v = static_cast<int16_t>(12000.0 * std::sin(2.0 * M_PI * 1000.0 * f / EFFECT_RATE));
+    for (int c = 0; c < 2; ++c) {
+      pcm.push_back(static_cast<uint8_t>(v & 0xFF));
+      pcm.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+  }
+  t4p::Mixer mixer;
+  for (int i = 0; i < 8; ++i) {
+    const t4p::SoundBufferId id = mixer.CreateBuffer(t4p::MakePcmFormat(EFFECT_RATE, 16, 2), pcm);
+    mixer.Play(id, true);
+  }
+  const std::string song = t4::test::MakeOggSine(192000, 2, 10 * 192000, 440.0, 0.5);
+  auto voice = std::make_shared<t4p::OggVoice>();
+  if (voice->LoadBytes(std::vector<uint8_t>(song.begin(), song.end())) != t4p::OggLoad::Ok) {
+    state.SkipWithError("the song did not load");
+    return;
+  }
+  voice->SetLoopCount(t4p::OGG_LOOP_FOREVER);
+  voice->Play();
+  mixer.AddStream(voice);
+  const t4p::WAVEFORMATEX format = t4p::OutputFormat();
+  std::vector<uint8_t> out(BUFFER_FRAMES * format.nBlockAlign);
+  double longest = 0.0;
+  double total = 0.0;
+  int buffers = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 300; ++i) {
+      const double start = NowMs(true);
+      mixer.Render(out, format);
+      const double took = NowMs(true) - start;
+      longest = std::max(longest, took);
+      total += took;
+      ++buffers;
+    }
+  }
+  state.counters["longest_mix_cpu_ms"] = longest;
+  state.counters["mean_mix_cpu_ms"] = total / buffers;
+  state.counters["buffer_ms"] = BufferMs();
+  state.SetLabel("eight 96 kHz effects over a 192 kHz song");
+  LongestMixes()[EFFECTS_OVER_SONG] = longest;
+}
+
 BENCHMARK(BM_OggLoad)->DenseRange(0, JUNK_CASES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OggLongestMix)->DenseRange(0, JUNK_CASES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EffectsOverSong)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -222,7 +293,8 @@ int main(int argc, char** argv) {
   // One line of the goal table that scripts/bench.sh gathers for each case measured.
   bool met = true;
   for (const auto& [junk, longest] : LongestMixes()) {
-    const std::string figure = std::string("ogg longest Mix call, ") + JUNK_NAMES[junk];
+    const std::string figure = junk == EFFECTS_OVER_SONG ? std::string("mix of 8 96 kHz effects over a 192 kHz song")
+                                                         : std::string("ogg longest Mix call, ") + JUNK_NAMES[junk];
     const bool ok = longest <= BufferMs();
     std::printf("goal | %-44s | %10.1f %-9s | <= %8.1f | %s\n", figure.c_str(), longest, "ms", BufferMs(),
                 ok ? "met" : "over goal");

@@ -150,6 +150,104 @@ TEST(OggChain, EveryLinkPlaysInItsOwnChannelsAndRate) {
   }
 }
 
+// Everything the voice gives at the output rate, in buffers of 10 ms, until it ends.
+std::vector<float> HearInBuffers(const std::string& song, int32_t loops) {
+  t4p::OggVoice voice;
+  EXPECT_EQ(voice.LoadBytes(std::vector<uint8_t>(song.begin(), song.end())), t4p::OggLoad::Ok);
+  voice.SetLoopCount(loops);
+  voice.Play();
+  std::vector<float> heard;
+  std::vector<float> buffer(2 * 441);
+  while (voice.IsPlaying() && heard.size() < 20 * OUTPUT_RATE) {
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    voice.Mix(buffer, 2, OUTPUT_RATE);
+    heard.insert(heard.end(), buffer.begin(), buffer.end());
+  }
+  // The silence after the end of the last buffer.
+  while (heard.size() >= 2 && heard[heard.size() - 1] == 0.0f && heard[heard.size() - 2] == 0.0f)
+    heard.resize(heard.size() - 2);
+  return heard;
+}
+
+// Links and passes shorter than a buffer follow each other without a gap: a tone of whole cycles
+// repeated is heard as one tone, each pass as long as the song.
+TEST(OggChain, ShortLinksAndPassesFollowEachOtherWithoutAGap) {
+  struct Case {
+    const char* name;
+    std::string song;
+    int32_t loops;
+    size_t period;  // output frames of one pass or link
+    size_t frames;  // of the whole
+    float tolerance;
+  };
+  std::string chain;
+  for (int i = 0; i < 10; ++i) chain += t4::test::MakeOggSine(44100, 2, 300, 441.0, 0.5, nullptr, i + 1);
+  const Case cases[] = {
+      {"a short song looped", t4::test::MakeOggSine(44100, 2, 300, 441.0, 0.5), 20, 300, 21 * 300, 0.0f},
+      {"a short song at half the output rate looped", t4::test::MakeOggSine(22050, 1, 150, 441.0, 0.5), 20, 300,
+       21 * 300, 1e-4f},
+      {"a chain of short links", chain, 0, 300, 10 * 300, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> heard = HearInBuffers(c.song, c.loops);
+    EXPECT_NEAR(static_cast<double>(heard.size() / 2), static_cast<double>(c.frames), 1.0);
+    ASSERT_GT(heard.size(), 4 * c.period);
+    float peak = 0.0f;
+    float worst = 0.0f;
+    for (size_t i = 2 * c.period; i + 4 * c.period < heard.size(); ++i) {
+      peak = std::max(peak, std::abs(heard[i]));
+      worst = std::max(worst, std::abs(heard[i + 2 * c.period] - heard[i]));
+    }
+    EXPECT_GT(peak, 0.45f);
+    EXPECT_LE(worst, c.tolerance);
+  }
+}
+
+// Where a link at one rate follows a link at another, each frame is stepped at its own link's
+// rate: a 440 Hz tone carried on from one to the other moves no further from one output frame to
+// the next than the tone itself does.
+TEST(OggChain, ALinkAtAnotherRateCarriesTheToneOnWithoutAStep) {
+  struct Case {
+    const char* name;
+    std::vector<Link> links;  // each of whole cycles of the tone
+  };
+  const Case cases[] = {
+      {"8 kHz mono, then 44.1 kHz stereo", {{8000, 1, 200, 440.0, false}, {44100, 2, 22050, 440.0, false}}},
+      {"44.1 kHz stereo, then 8 kHz mono", {{44100, 2, 4410, 440.0, false}, {8000, 1, 4000, 440.0, false}}},
+      {"22.05 kHz mono, then 48 kHz stereo", {{22050, 1, 2205, 440.0, false}, {48000, 2, 4800, 440.0, false}}},
+  };
+  const float slope = static_cast<float>(0.5 * 2.0 * M_PI * 440.0 / OUTPUT_RATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int64_t> frames;
+    const Heard heard = [&] {
+      t4p::OggVoice voice;
+      const std::string chain = Chain(c.links, {1, 2}, frames);
+      EXPECT_EQ(voice.LoadBytes(std::vector<uint8_t>(chain.begin(), chain.end())), t4p::OggLoad::Ok);
+      voice.Play();
+      return HearAll(voice);
+    }();
+    const double length = static_cast<double>(frames[0]) * OUTPUT_RATE / c.links[0].rate +
+                          static_cast<double>(frames[1]) * OUTPUT_RATE / c.links[1].rate;
+    EXPECT_NEAR(static_cast<double>(heard.left.size()), length, 3.0);
+    float step = 0.0f;
+    size_t at = 0;
+    for (size_t f = 1; f < heard.left.size(); ++f) {
+      for (const std::vector<float>* side : {&heard.left, &heard.right}) {
+        const float moved = std::abs((*side)[f] - (*side)[f - 1]);
+        if (moved > step) {
+          step = moved;
+          at = f;
+        }
+      }
+    }
+    // The encoder's own ripple at a link's ends takes a step to some 1.13 times the tone's; a link
+    // stepped at another's rate makes one of five times it.
+    EXPECT_LT(step, 1.5f * slope) << "at frame " << at;
+  }
+}
+
 // Source frames the voice plays, mixed at the rate of the synthetic songs.
 int SourceFramesPlayed(const std::vector<uint8_t>& bytes) {
   t4p::OggVoice voice;

@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace t4::test {
@@ -13,13 +14,16 @@ void Append(std::string& out, const ogg_page& page) {
   out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
 }
 
-}  // namespace
-
-std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz, double amplitude, size_t* headerBytes,
-                        int serial) {
+std::string Encode(uint32_t rate, uint32_t frames, double hz, const std::vector<double>& amplitudes,
+                   size_t* headerBytes, int serial, float quality = 0.5f, bool fullBand = false) {
+  const int channels = static_cast<int>(amplitudes.size());
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channels, static_cast<long>(rate), 0.5f) != 0) return {};
+  if (vorbis_encode_setup_vbr(&info, channels, static_cast<long>(rate), quality) != 0) return {};
+  // The encoder cuts what lies above some 20 kHz unless told otherwise.
+  double lowpassKhz = std::min(rate / 2000.0, 99.0);
+  if (fullBand) vorbis_encode_ctl(&info, OV_ECTL_LOWPASS_SET, &lowpassKhz);
+  if (vorbis_encode_setup_init(&info) != 0) return {};
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_dsp_state dsp;
@@ -41,8 +45,8 @@ std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz,
 
   float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
   for (uint32_t f = 0; f < frames; ++f) {
-    const float v = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * f / rate));
-    for (int c = 0; c < channels; ++c) buffer[c][f] = v;
+    const double v = std::sin(2.0 * M_PI * hz * f / rate);
+    for (int c = 0; c < channels; ++c) buffer[c][f] = static_cast<float>(amplitudes[static_cast<size_t>(c)] * v);
   }
   vorbis_analysis_wrote(&dsp, static_cast<int>(frames));
   vorbis_analysis_wrote(&dsp, 0);
@@ -63,6 +67,18 @@ std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz,
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
   return out;
+}
+
+}  // namespace
+
+std::string MakeOggSine(uint32_t rate, int channels, uint32_t frames, double hz, double amplitude, size_t* headerBytes,
+                        int serial, float quality) {
+  return Encode(rate, frames, hz, std::vector<double>(static_cast<size_t>(channels), amplitude), headerBytes, serial,
+                quality);
+}
+
+std::string MakeOggSines(uint32_t rate, uint32_t frames, double hz, const std::vector<double>& amplitudes) {
+  return Encode(rate, frames, hz, amplitudes, nullptr, 1, 0.5f, true);
 }
 
 }  // namespace t4::test

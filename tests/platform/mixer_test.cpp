@@ -107,17 +107,19 @@ TEST(MixerTest, SoundEndsAfterItsLastFrameUnlessLooping) {
 
 TEST(MixerTest, ConvertsRateAndChannelsToThePrimaryFormat) {
   Mixer mixer;
-  // 44100 Hz stereo, left +0.5 and right +0.25: a 22050 Hz mono output takes every other frame,
-  // averaged, and the sound lasts half as many output frames.
+  // 44100 Hz stereo, left +0.5 and right +0.25: a 22050 Hz mono output takes them averaged, and
+  // the sound lasts half as many output frames.
   std::vector<int> frames;
-  for (int i = 0; i < 20; ++i) frames.insert(frames.end(), {16384, 8192});
+  for (int i = 0; i < 400; ++i) frames.insert(frames.end(), {16384, 8192});
   SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(44100, 16, 2), Bytes(t4::test::Pcm16(frames)));
   ASSERT_NE(id, 0);
   mixer.Play(id, false);
-  std::vector<float> out(12);
+  std::vector<float> out(220);
   mixer.RenderFloat(out);
-  for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(out[i], 0.375f) << i;
-  EXPECT_EQ(out[10], 0.0f);
+  EXPECT_FLOAT_EQ(out[0], 0.375f);
+  for (int i = 20; i < 180; ++i) EXPECT_NEAR(out[i], 0.375f, 0.001f) << i;
+  for (int i = 201; i < 220; ++i) EXPECT_EQ(out[i], 0.0f) << i;
+  EXPECT_FALSE(mixer.IsPlaying(id));
 
   // A 16-bit stereo primary format gets both channels, little-endian.
   ASSERT_TRUE(mixer.SetFormat(MakePcmFormat(44100, 16, 2)));
@@ -149,12 +151,19 @@ TEST(MixerTest, SixteenBitOutputSaturatesInsteadOfWrapping) {
 }
 
 TEST(MixerTest, ASoundAtHalfTheOutputRateIsInterpolatedBetweenItsFrames) {
-  // 11025 Hz ramp 128, 136, 144, 152 into 22050 Hz: every other output frame lies halfway.
+  // An 11025 Hz ramp into 22050 Hz: every other output frame lies halfway between two of its frames.
+  std::vector<int> ramp;
+  for (int i = 0; i < 400; ++i) ramp.push_back(-16000 + 80 * i);
   Mixer mixer;
-  SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(11025, 8, 1), Bytes(t4::test::Pcm8({128, 136, 144, 152})));
+  SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(11025, 16, 1), Bytes(t4::test::Pcm16(ramp)));
   ASSERT_NE(id, 0);
   mixer.Play(id, false);
-  EXPECT_EQ(Render(mixer, 7), (std::vector<uint8_t>{128, 132, 136, 140, 144, 148, 152}));
+  std::vector<float> out(800);
+  mixer.RenderFloat(out);
+  for (int i = 50; i < 350; ++i) {
+    EXPECT_NEAR(out[2 * i] * 32768.0f, ramp[i], 8.0f) << i;
+    EXPECT_NEAR(out[2 * i + 1] * 32768.0f, ramp[i] + 40, 8.0f) << i;
+  }
 }
 
 TEST(MixerTest, RefusesFormatsItCannotPlay) {

@@ -16,16 +16,18 @@ float ReadSample(const uint8_t* pcm, uint32_t frame, int channel, const WAVEFORM
   return value / 32768.0f;
 }
 
-// One frame of the source as seen by an output of `outChannels`: stereo to mono averages,
-// mono to stereo repeats.
-void ReadFrame(const uint8_t* pcm, uint32_t frame, const WAVEFORMATEX& format, int outChannels, float* out) {
-  float left = ReadSample(pcm, frame, 0, format);
-  float right = format.nChannels == 2 ? ReadSample(pcm, frame, 1, format) : left;
-  if (outChannels == 1) {
-    out[0] = format.nChannels == 2 ? (left + right) * 0.5f : left;
+// Source frames go through a voice's resampler this many at a time, and come out this many.
+constexpr size_t VOICE_IN_FRAMES = 1024;
+constexpr size_t VOICE_OUT_FRAMES = 256;
+
+// Adds one frame of `from` channels to one of `to` channels: stereo to mono averages, mono to
+// stereo repeats.
+void AddFrame(float* out, int to, const float* frame, int from, float gain) {
+  if (to == 1) {
+    out[0] += (from == 2 ? (frame[0] + frame[1]) * 0.5f : frame[0]) * gain;
   } else {
-    out[0] = left;
-    out[1] = right;
+    out[0] += frame[0] * gain;
+    out[1] += frame[from == 2 ? 1 : 0] * gain;
   }
 }
 
@@ -39,7 +41,8 @@ float VolumeToGain(int32_t volume) {
   return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
-Mixer::Mixer() : m_format(MakePcmFormat(22050, 8, 1)) {}
+Mixer::Mixer()
+    : m_format(MakePcmFormat(22050, 8, 1)), m_voiceIn(VOICE_IN_FRAMES * 2), m_voiceOut(VOICE_OUT_FRAMES * 2) {}
 
 std::unique_lock<std::timed_mutex> Mixer::LockBounded() const {
   std::unique_lock lock(m_mutex, std::defer_lock);
@@ -99,7 +102,15 @@ SoundBufferId Mixer::DuplicateBuffer(SoundBufferId source) {
 void Mixer::ReleaseBuffer(SoundBufferId id) {
   const auto lock = LockBounded();
   if (!lock) return;
-  m_voices.erase(id);
+  auto it = m_voices.find(id);
+  if (it == m_voices.end()) return;
+  SpareResamplerLocked(it->second);
+  m_voices.erase(it);
+}
+
+void Mixer::SpareResamplerLocked(Voice& voice) {
+  if (!voice.resampler) return;
+  m_spareResamplers[voice.resampler->Channels() - 1].push_back(std::move(voice.resampler));
 }
 
 int Mixer::BufferCount() const {
@@ -109,14 +120,39 @@ int Mixer::BufferCount() const {
 }
 
 bool Mixer::Play(SoundBufferId id, bool loop) {
-  const auto lock = LockBounded();
-  if (!lock) return false;
-  auto it = m_voices.find(id);
-  if (it == m_voices.end()) return false;
-  it->second.position = 0;
-  it->second.loop = loop;
-  it->second.playing = true;
-  return true;
+  // A voice takes a spare resampler, or one is made outside the lock (and the audio thread).
+  std::unique_ptr<Resampler> made;
+  for (;;) {
+    int channels = 0;
+    {
+      const auto lock = LockBounded();
+      if (!lock) return false;
+      auto it = m_voices.find(id);
+      if (it == m_voices.end()) return false;
+      Voice& voice = it->second;
+      const int kind = voice.samples->format.nChannels - 1;
+      std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[kind];
+      if (!voice.resampler && made) {
+        // Room for it among the spare ones, so that giving it back never allocates.
+        spare.reserve(++m_resamplersMade[kind]);
+        voice.resampler = std::move(made);
+      }
+      if (!voice.resampler && !spare.empty()) {
+        voice.resampler = std::move(spare.back());
+        spare.pop_back();
+      }
+      if (voice.resampler) {
+        voice.resampler->Reset();
+        voice.leadIn = true;
+        voice.position = 0;
+        voice.loop = loop;
+        voice.playing = true;
+        return true;
+      }
+      channels = voice.samples->format.nChannels;
+    }
+    made = std::make_unique<Resampler>(channels);
+  }
 }
 
 bool Mixer::Stop(SoundBufferId id) {
@@ -125,6 +161,7 @@ bool Mixer::Stop(SoundBufferId id) {
   auto it = m_voices.find(id);
   if (it == m_voices.end()) return false;
   it->second.playing = false;
+  SpareResamplerLocked(it->second);
   return true;
 }
 
@@ -219,32 +256,95 @@ void Mixer::MixLocked(std::span<float> out, int channels, uint32_t rate) {
 
 void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t rate) {
   const Samples& s = *voice.samples;
-  const uint64_t frames = s.frames;
-  // Source frames per output frame, 32.32 fixed point: the buffer plays at its own rate.
-  const uint64_t step = (static_cast<uint64_t>(s.format.nSamplesPerSec) << 32) / rate;
+  const int from = s.format.nChannels;
   const size_t outFrames = out.size() / static_cast<size_t>(channels);
-  float a[2];
-  float b[2];
-  for (size_t f = 0; f < outFrames; ++f) {
-    uint64_t index = voice.position >> 32;
-    if (index >= frames) {
-      if (!voice.loop) {
-        voice.playing = false;
+  const bool resampling = rate != s.format.nSamplesPerSec;
+  const double ratio = static_cast<double>(rate) / s.format.nSamplesPerSec;
+  const uint32_t hold = resampling ? ResampleHoldFactor(ratio) : 1;
+  if (resampling != voice.resampling || hold != voice.hold) {
+    // The output's rate changed under the voice: it goes on from where it stands, afresh.
+    voice.position = voice.position / voice.hold * hold;
+    voice.hold = hold;
+    voice.resampling = resampling;
+    voice.leadIn = true;
+    if (voice.resampler) voice.resampler->Reset();
+  }
+  const uint64_t length = static_cast<uint64_t>(s.frames) * hold;
+  const auto finish = [this, &voice] {
+    voice.playing = false;
+    voice.position = 0;
+    SpareResamplerLocked(voice);
+  };
+  float frame[2];
+  if (!resampling) {
+    for (size_t f = 0; f < outFrames; ++f) {
+      if (voice.position >= length) {
+        if (!voice.loop) return finish();
         voice.position = 0;
-        return;
       }
-      voice.position %= frames << 32;
-      index = voice.position >> 32;
+      for (int c = 0; c < from; ++c)
+        frame[c] = ReadSample(s.pcm.data(), static_cast<uint32_t>(voice.position), c, s.format);
+      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frame, from, voice.gain);
+      ++voice.position;
     }
-    uint64_t nextIndex = index + 1;
-    if (nextIndex >= frames) nextIndex = voice.loop ? 0 : index;
-    const float frac = static_cast<float>(voice.position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-    ReadFrame(s.pcm.data(), static_cast<uint32_t>(index), s.format, channels, a);
-    ReadFrame(s.pcm.data(), static_cast<uint32_t>(nextIndex), s.format, channels, b);
-    for (int c = 0; c < channels; ++c) {
-      out[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] += (a[c] + (b[c] - a[c]) * frac) * voice.gain;
+    return;
+  }
+  // Without the memory for a resampler the voice stays silent.
+  if (!voice.resampler || !voice.resampler->Ok()) return;
+  const double step = ratio / hold;
+  if (voice.leadIn) {
+    // A lead-in of the frame the voice starts at, whose output is not heard: the sound starts at
+    // that frame's level rather than rising to it from silence.
+    voice.leadIn = false;
+    const auto lead = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0)));
+    const auto first = static_cast<uint32_t>(std::min<uint64_t>(voice.position / hold, s.frames - 1));
+    for (int c = 0; c < from; ++c) frame[c] = ReadSample(s.pcm.data(), first, c, s.format);
+    for (size_t f = 0; f < std::min(lead, VOICE_IN_FRAMES); ++f) {
+      std::copy_n(frame, from, &m_voiceIn[f * static_cast<size_t>(from)]);
     }
-    voice.position += step;
+    uint64_t made = 0;
+    for (size_t fed = 0; fed < lead;) {
+      const Resampler::Result r = voice.resampler->Process(m_voiceIn.data(), std::min(lead - fed, VOICE_IN_FRAMES),
+                                                           m_voiceOut.data(), VOICE_OUT_FRAMES, step, false);
+      if (r.used == 0 && r.made == 0) break;
+      fed += r.used;
+      made += r.made;
+    }
+    const auto leadOut = static_cast<uint64_t>(std::ceil(static_cast<double>(lead) * step));
+    voice.unheard = leadOut > made ? leadOut - made : 0;
+  }
+  size_t done = 0;
+  while (done < outFrames) {
+    // The source from the voice's position on, across the loop point of a looping sound; what the
+    // resampler does not take is read again next time.
+    size_t taken = 0;
+    uint64_t cursor = voice.position;
+    while (taken < VOICE_IN_FRAMES) {
+      if (cursor >= length) {
+        if (!voice.loop) break;
+        cursor = 0;
+      }
+      const auto source = static_cast<uint32_t>(cursor / hold);
+      for (int c = 0; c < from; ++c)
+        m_voiceIn[taken * static_cast<size_t>(from) + static_cast<size_t>(c)] =
+            ReadSample(s.pcm.data(), source, c, s.format);
+      ++taken;
+      ++cursor;
+    }
+    const bool end = !voice.loop && cursor >= length;
+    const Resampler::Result r = voice.resampler->Process(m_voiceIn.data(), taken, m_voiceOut.data(),
+                                                         std::min(outFrames - done, VOICE_OUT_FRAMES), step, end);
+    voice.position += r.used;
+    if (voice.loop) voice.position %= length;
+    const auto unheard = static_cast<size_t>(std::min<uint64_t>(voice.unheard, r.made));
+    voice.unheard -= unheard;
+    for (size_t i = unheard; i < r.made; ++i) {
+      AddFrame(&out[(done + i - unheard) * static_cast<size_t>(channels)], channels,
+               &m_voiceOut[i * static_cast<size_t>(from)], from, voice.gain);
+    }
+    done += r.made - unheard;
+    // All of the sound is out (or the converter takes nothing more).
+    if (r.made == 0 && (end || r.used == 0)) return finish();
   }
 }
 

@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/audio/resampler.h"
 #include "platform/audio/wave_format.h"
 
 namespace t4::platform {
@@ -112,9 +113,19 @@ class Mixer {
     float gain = 1.0f;
     bool playing = false;
     bool loop = false;
-    uint64_t position = 0;  // source frames, 32.32 fixed point
+    // The next source frame to take, in frames held `hold` times each (see MixVoice).
+    uint64_t position = 0;
+    uint32_t hold = 1;
+    // Held while the voice plays, taken from the spare ones or made by its play (outside the
+    // audio thread); a sound at the output's own rate goes past it.
+    std::unique_ptr<Resampler> resampler;
+    bool resampling = false;
+    bool leadIn = true;    // the resampler has yet to be fed the lead-in
+    uint64_t unheard = 0;  // output frames of the lead-in still to drop
   };
 
+  // Gives the voice's resampler back to the spare ones; allocates nothing.
+  void SpareResamplerLocked(Voice& voice);
   void MixLocked(std::span<float> out, int channels, uint32_t rate);
   void MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t rate);
   // The lock of every operation but the renders: not owned when it could not be had in time.
@@ -127,6 +138,13 @@ class Mixer {
   SoundBufferId m_nextId = 1;
   std::vector<std::shared_ptr<MixerStream>> m_streams;
   std::vector<float> m_scratch;
+  // A voice's source frames on their way through its resampler, and what comes out.
+  std::vector<float> m_voiceIn;
+  std::vector<float> m_voiceOut;
+  // Resamplers of voices that do not play, by the channel count of their sounds less one, with room
+  // for every resampler made of that count: only as many are made as voices ever play at once.
+  std::vector<std::unique_ptr<Resampler>> m_spareResamplers[2];
+  size_t m_resamplersMade[2] = {0, 0};
 };
 
 }  // namespace t4::platform

@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/ogg/vorbis_books.h"
+
 namespace t4::platform {
 
 namespace {
@@ -190,7 +192,9 @@ class OggLink {
         m_headerPackets = -1;  // a hole among the headers: the decoder refuses them
         return;
       }
-      ++m_headerPackets;
+      if (++m_headerPackets == 3) {
+        m_setupWork = VorbisSetupWork({static_cast<const uint8_t*>(packet.packet), static_cast<size_t>(packet.bytes)});
+      }
     }
     m_headersEnd = end;
   }
@@ -199,7 +203,7 @@ class OggLink {
   // The link's pages, once it is over and kept.
   std::optional<OggLinkPages> Pages() const {
     if (!m_playing || m_headerPackets != 3) return std::nullopt;
-    return OggLinkPages{m_start, m_headersEnd};
+    return OggLinkPages{m_start, m_headersEnd, m_setupWork};
   }
 
  private:
@@ -212,6 +216,7 @@ class OggLink {
   int m_headerPackets = 0;
   size_t m_start = 0;
   size_t m_headersEnd = 0;
+  uint32_t m_setupWork = 0;
 };
 
 }  // namespace

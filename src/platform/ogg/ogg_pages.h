@@ -15,10 +15,12 @@ enum class OggDamage {
 };
 
 // Where a link's pages start among the kept ones, and where the page that completes its three
-// headers ends: the decoder reads those pages in one go when it starts the link.
+// headers ends: the decoder reads those pages in one go when it starts the link, and builds what
+// its setup header asks (VorbisSetupWork).
 struct OggLinkPages {
   size_t start = 0;
   size_t headersEnd = 0;
+  uint32_t setupWork = 0;
 };
 
 // Keeps the whole pages of the file only, of the stream the decoder plays in each link, moved

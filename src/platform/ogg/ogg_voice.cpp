@@ -3,7 +3,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -24,6 +26,75 @@ constexpr int MAX_DECODE_ERRORS = 32;
 // few milliseconds of work however the bytes are laid out (a song can hold millions of tiny
 // packets that the decoder refuses one by one, all inside one of its calls).
 constexpr size_t MIX_BYTES = size_t{256} << 10;
+// What starting a link costs a turn beyond its headers' bytes (the decoder's start of it): a turn
+// starts links, its first one always, while their headers and this fit in what it has left, and
+// while what their setups ask the decoder to build (VorbisSetupWork) adds up to no more than one
+// setup at every limit, so that a buffer plays whole across links shorter than itself and a turn
+// still builds no more than its one heaviest link would.
+constexpr size_t LINK_COST_BYTES = size_t{16} << 10;
+
+// Frames on their way through the resampler, in and out, at most.
+constexpr size_t CONVERT_IN_FRAMES = 2048;
+constexpr size_t CONVERT_OUT_FRAMES = 512;
+// The last source frames kept, to lead a link at another rate in from what came before it.
+constexpr size_t HISTORY_FRAMES = 1024;
+
+// The gains of each channel of a link into the left and the right side. In the order of Vorbis
+// channels, from three of them on the centre is the second; the front sides go to their side,
+// the centre to both, each side's surround and rear to its side, a rear centre to both, and the
+// low-frequency channel nowhere (it holds what the main channels already carry). Each side's gains
+// add up to at most 1, so that channels at full scale together do not clip.
+struct Downmix {
+  std::array<float, VORBIS_CHANNELS_MAX> left{};
+  std::array<float, VORBIS_CHANNELS_MAX> right{};
+};
+
+constexpr Downmix MakeDownmix(int channels) {
+  enum Place { Mono, FrontLeft, FrontRight, Centre, BackLeft, BackRight, BackCentre, Low };
+  constexpr Place ORDERS[VORBIS_CHANNELS_MAX][VORBIS_CHANNELS_MAX] = {
+      {Mono},
+      {FrontLeft, FrontRight},
+      {FrontLeft, Centre, FrontRight},
+      {FrontLeft, FrontRight, BackLeft, BackRight},
+      {FrontLeft, Centre, FrontRight, BackLeft, BackRight},
+      {FrontLeft, Centre, FrontRight, BackLeft, BackRight, Low},
+      {FrontLeft, Centre, FrontRight, BackLeft, BackRight, BackCentre, Low},
+      {FrontLeft, Centre, FrontRight, BackLeft, BackRight, BackLeft, BackRight, Low},
+  };
+  constexpr float HALF_POWER = 0.70710678f;
+  Downmix mix;
+  float leftSum = 0.0f;
+  float rightSum = 0.0f;
+  for (int c = 0; c < channels; ++c) {
+    float left = 0.0f;
+    float right = 0.0f;
+    switch (ORDERS[channels - 1][c]) {
+      case Mono: left = right = 1.0f; break;
+      case FrontLeft: left = 1.0f; break;
+      case FrontRight: right = 1.0f; break;
+      case Centre: left = right = HALF_POWER; break;
+      case BackLeft: left = HALF_POWER; break;
+      case BackRight: right = HALF_POWER; break;
+      case BackCentre: left = right = 0.5f; break;
+      case Low: break;
+    }
+    mix.left[static_cast<size_t>(c)] = left;
+    mix.right[static_cast<size_t>(c)] = right;
+    leftSum += left;
+    rightSum += right;
+  }
+  const float scale = 1.0f / std::max({leftSum, rightSum, 1.0f});
+  for (int c = 0; c < channels; ++c) {
+    mix.left[static_cast<size_t>(c)] *= scale;
+    mix.right[static_cast<size_t>(c)] *= scale;
+  }
+  return mix;
+}
+
+constexpr std::array<Downmix, VORBIS_CHANNELS_MAX + 1> DOWNMIXES = {
+    Downmix{},      MakeDownmix(1), MakeDownmix(2), MakeDownmix(3), MakeDownmix(4),
+    MakeDownmix(5), MakeDownmix(6), MakeDownmix(7), MakeDownmix(8),
+};
 
 }  // namespace
 
@@ -38,11 +109,11 @@ struct OggVoice::Pages {
 //
 // The decoder works through whatever it is given inside one of its calls: a link's setup, and
 // every packet it refuses, until it has audio. So the bytes are handed out by turns, a turn being
-// one Mix call (or the opening of the pass): at most MIX_BYTES of them, and the first page of at
-// most one new link, whose headers come whole. When the decoder has had its turn's bytes it stops
-// as at the song's end, the rest of that output buffer stays silent, and it goes on at the next
-// turn. Songs as encoders write them never run out of a turn, unless a chain has a link that
-// lasts less than a buffer.
+// one Mix call (or the opening of the pass): at most MIX_BYTES of them, and the first pages of
+// those links whose headers and setup fit in what is left of the turn (the first one's headers
+// come whole in any case). When the decoder has had its turn's bytes it stops as at the song's end,
+// the rest of that output buffer stays silent, and it goes on at the next turn. Songs as encoders
+// write them never run out of a turn.
 struct OggVoice::Song {
   explicit Song(std::shared_ptr<const Pages> songPages) : pages(std::move(songPages)) {}
   ~Song() {
@@ -55,8 +126,9 @@ struct OggVoice::Song {
   size_t position = 0;
   size_t nextLink = 0;  // the first link whose first page the decoder has not had
   // The turn: the bytes it may still hand out, whether it has started a link (a new pass counts
-  // as one), and where that link's headers end.
+  // as one), and where the headers of the last link it started end.
   size_t turnBytes = MIX_BYTES;
+  uint32_t turnWork = VORBIS_SETUP_WORK_MAX;
   bool linkTaken = false;
   size_t linkHeadersEnd = 0;
   OggVorbis_File file{};
@@ -104,14 +176,25 @@ struct OggVoice::Song {
   // A Mix call's turn.
   void BeginTurn() {
     turnBytes = MIX_BYTES;
+    turnWork = VORBIS_SETUP_WORK_MAX;
     linkTaken = false;
+  }
+
+  // Whether the turn may start the given link: its first always, others while it has the bytes and
+  // the setup work left.
+  bool MayStartLink(size_t link) const {
+    const OggLinkPages& pagesOf = pages->links[link];
+    return !linkTaken ||
+           (turnBytes >= pagesOf.headersEnd - pagesOf.start + LINK_COST_BYTES && turnWork >= pagesOf.setupWork);
   }
 
   // Where the bytes handed out now must stop: where the turn's bytes run out, but never inside the
   // headers of the link it started, and at the next link's first page once it has started one.
   size_t ReadEnd() {
     const std::vector<OggLinkPages>& links = pages->links;
-    if (nextLink < links.size() && position == links[nextLink].start && !linkTaken) {
+    if (nextLink < links.size() && position == links[nextLink].start && MayStartLink(nextLink)) {
+      if (linkTaken) turnBytes -= LINK_COST_BYTES;
+      turnWork -= std::min(turnWork, links[nextLink].setupWork);
       linkTaken = true;
       linkHeadersEnd = links[nextLink].headersEnd;
       ++nextLink;
@@ -138,7 +221,7 @@ struct OggVoice::Song {
   }
 };
 
-OggVoice::OggVoice() = default;
+OggVoice::OggVoice() : m_in(2 * CONVERT_IN_FRAMES), m_out(2 * CONVERT_OUT_FRAMES), m_history(2 * HISTORY_FRAMES) {}
 OggVoice::~OggVoice() = default;
 
 OggLoad OggVoice::Load(const char* file) {
@@ -223,9 +306,7 @@ void OggVoice::Play() {
   old = std::move(m_song);
   m_song = std::move(pass);
   m_loopsLeft = m_loopCount;
-  m_prev[0] = m_prev[1] = m_next[0] = m_next[1] = 0.0f;
-  m_phase = 2.0;  // the first output frame is the first source frame
-  m_ending = false;
+  ClearOutputLocked();
   m_playing = true;
 }
 
@@ -283,19 +364,212 @@ OggVoice::Pull OggVoice::PullFrameLocked() {
     }
     if (s.TurnOver()) return Pull::TurnOver;
     // The end of the song: start again while loops are left (an empty song never restarts twice).
-    // A new pass is a new link: it waits for the next turn when this one has started a link.
-    if (m_loopsLeft <= 0 || restarted) return Pull::End;
-    if (s.linkTaken) return Pull::TurnOver;
+    // A new pass is a new link: it waits for the next turn when this one cannot start it.
+    if (m_loopsLeft <= 0 || restarted || s.pages->links.empty()) return Pull::End;
+    if (!s.MayStartLink(0)) return Pull::TurnOver;
     if (m_loopsLeft != OGG_LOOP_FOREVER) --m_loopsLeft;
     if (!s.Open()) return Pull::End;
     restarted = true;
   }
-  m_prev[0] = m_next[0];
-  m_prev[1] = m_next[1];
-  m_next[0] = s.pcm[0][s.index];
-  m_next[1] = s.channels > 1 ? s.pcm[1][s.index] : m_next[0];
-  ++s.index;
   return Pull::Frame;
+}
+
+void OggVoice::TakeFrameLocked(float* frame) {
+  PeekFrameLocked(0, frame);
+  ++m_song->index;
+}
+
+void OggVoice::PeekFrameLocked(size_t ahead, float* frame) const {
+  const Song& s = *m_song;
+  const long index = std::min(s.index + static_cast<long>(std::min<size_t>(ahead, 1u << 20)), s.count - 1);
+  const Downmix& mix = DOWNMIXES[static_cast<size_t>(s.channels)];
+  float left = 0.0f;
+  float right = 0.0f;
+  for (int c = 0; c < s.channels; ++c) {
+    const float sample = s.pcm[c][index];
+    left += sample * mix.left[static_cast<size_t>(c)];
+    right += sample * mix.right[static_cast<size_t>(c)];
+  }
+  frame[0] = left;
+  frame[1] = right;
+}
+
+void OggVoice::ClearOutputLocked() {
+  m_inCount = m_outHead = m_outCount = 0;
+  m_linkRate = m_mixRate = 0;
+  m_holdLeft = 0;
+  m_historyCount = m_historyEnd = 0;
+  m_linkDone = m_ending = false;
+}
+
+const float* OggVoice::History(size_t back) const {
+  return &m_history[2 * ((m_historyEnd + HISTORY_FRAMES - 1 - back) % HISTORY_FRAMES)];
+}
+
+void OggVoice::StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* first, double late) {
+  m_linkRate = linkRate;
+  m_mixRate = rate;
+  m_linkDone = false;
+  m_inCount = m_outHead = m_outCount = 0;
+  m_holdLeft = 0;
+  m_linkFed = m_linkMade = m_leadIn = 0;
+  m_last[0] = first[0];
+  m_last[1] = first[1];
+  m_padFed = 0;
+  if (linkRate == rate) return;
+  const double ratio = static_cast<double>(rate) / linkRate;
+  m_hold = ResampleHoldFactor(ratio);
+  const double step = ratio / m_hold;
+  m_resampler.Reset();
+  // A lead-in of what came before the link, whose output is not heard: the link goes on from there
+  // rather than rising from silence.
+  const auto lead =
+      std::min<size_t>(CONVERT_IN_FRAMES / 2, static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0))));
+  for (size_t f = 0; f < lead; ++f) {
+    // The sound as it stood that long before the link: `back` frames of the link before (or of
+    // the pass before) back from its end, between its kept frames.
+    const double back = static_cast<double>(lead - f) * m_historyRate / (static_cast<double>(linkRate) * m_hold) - 1.0;
+    for (int c = 0; c < 2; ++c) {
+      float value = first[c];
+      if (m_historyCount == 0) {
+        value = first[c];
+      } else if (back < 0.0) {
+        value = first[c] + (History(0)[c] - first[c]) * static_cast<float>(1.0 + back);
+      } else {
+        const auto k = static_cast<size_t>(back);
+        const float t = static_cast<float>(back - static_cast<double>(k));
+        const size_t oldest = m_historyCount - 1;
+        value = History(std::min(k, oldest))[c] +
+                (History(std::min(k + 1, oldest))[c] - History(std::min(k, oldest))[c]) * t;
+      }
+      m_in[2 * f + static_cast<size_t>(c)] = value;
+    }
+  }
+  m_inCount = lead;
+  // The first output frame heard stands `late` output frames after the link's first frame. The
+  // lead-in is stepped through at whatever rate brings the converter exactly there: it is all
+  // one value, so the rate it goes at does not show.
+  m_late = late / step;
+  const double start = static_cast<double>(lead) + m_late;
+  m_leadIn = static_cast<uint64_t>(std::ceil(start * step));
+  m_leadStep = static_cast<double>(m_leadIn) / start;
+}
+
+OggVoice::Made OggVoice::MakeOutputLocked(uint32_t rate) {
+  m_outHead = m_outCount = 0;
+  if (m_linkRate == 0 || rate != m_mixRate) {
+    // The first link, or the mixer's rate changed: the conversion starts afresh where the song
+    // stands.
+    const Pull pull = PullFrameLocked();
+    if (pull == Pull::TurnOver) return Made::Wait;
+    if (pull == Pull::End) return Made::End;
+    Song& s = *m_song;
+    float first[2];
+    TakeFrameLocked(first);
+    --s.index;
+    StartLinkLocked(s.rate, rate, first, 0.0);
+  }
+  for (;;) {
+    // Feed the link's frames, each `m_hold` times, up to where a link at another rate starts.
+    bool turnOver = false;
+    while (!m_linkDone && m_inCount < CONVERT_IN_FRAMES) {
+      if (m_holdLeft == 0) {
+        const Pull pull = PullFrameLocked();
+        if (pull == Pull::TurnOver) {
+          turnOver = true;
+          break;
+        }
+        if (pull == Pull::End) m_ending = true;
+        if (pull == Pull::End || m_song->rate != m_linkRate) {
+          // What the link's last frame leads to: the next link's first, or itself at the end.
+          m_linkDone = true;
+          break;
+        }
+        TakeFrameLocked(m_last);
+        m_holdLeft = m_linkRate == rate ? 1 : m_hold;
+        std::copy_n(m_last, 2, &m_history[2 * m_historyEnd]);
+        m_historyEnd = (m_historyEnd + 1) % HISTORY_FRAMES;
+        m_historyCount = std::min(m_historyCount + 1, HISTORY_FRAMES);
+        m_historyRate = m_linkRate;
+      }
+      m_in[2 * m_inCount] = m_last[0];
+      m_in[2 * m_inCount + 1] = m_last[1];
+      ++m_inCount;
+      ++m_linkFed;
+      --m_holdLeft;
+    }
+    // How late the next link's first output frame comes after its first frame.
+    double late = 0.0;
+    if (m_linkRate == rate) {
+      // At the mixer's own rate the frames go out as they are.
+      if (m_inCount > 0) {
+        std::copy_n(m_in.begin(), 2 * std::min(m_inCount, CONVERT_OUT_FRAMES), m_out.begin());
+        m_outCount = std::min(m_inCount, CONVERT_OUT_FRAMES);
+        std::copy(m_in.begin() + static_cast<std::ptrdiff_t>(2 * m_outCount),
+                  m_in.begin() + static_cast<std::ptrdiff_t>(2 * m_inCount), m_in.begin());
+        m_inCount -= m_outCount;
+        return Made::Frames;
+      }
+    } else {
+      const double step = static_cast<double>(rate) / m_linkRate / m_hold;
+      // The link's output frames: the lead-in's, then those that stand before the link's end.
+      const double span = (static_cast<double>(m_linkFed) - m_late) * step;
+      const uint64_t whole = m_leadIn + static_cast<uint64_t>(std::max(std::ceil(span), 0.0));
+      late = static_cast<double>(whole - m_leadIn) - span;
+      size_t room = CONVERT_OUT_FRAMES;
+      if (m_linkMade < m_leadIn) room = static_cast<size_t>(std::min<uint64_t>(room, m_leadIn - m_linkMade));
+      if (m_linkDone) {
+        room = static_cast<size_t>(std::min<uint64_t>(room, whole > m_linkMade ? whole - m_linkMade : 0));
+        // The converter still looks past the link's last frame: it is shown what comes after,
+        // so that the link's last frame goes over to it in that frame's own time.
+        for (; m_inCount < CONVERT_IN_FRAMES; ++m_inCount) {
+          float* pad = &m_in[2 * m_inCount];
+          if (m_ending) {
+            std::copy_n(m_last, 2, pad);
+          } else {
+            // The next link's frames, at this link's rate, between the frames they fall on.
+            const double at = static_cast<double>(m_padFed) * m_song->rate / (static_cast<double>(m_linkRate) * m_hold);
+            const auto k = static_cast<size_t>(at);
+            const float t = static_cast<float>(at - static_cast<double>(k));
+            float next[2];
+            PeekFrameLocked(k, pad);
+            PeekFrameLocked(k + 1, next);
+            for (int c = 0; c < 2; ++c) pad[c] += (next[c] - pad[c]) * t;
+          }
+          ++m_padFed;
+        }
+      }
+      if (room > 0) {
+        const bool leading = m_linkMade < m_leadIn;
+        const Resampler::Result r =
+            m_resampler.Process(m_in.data(), m_inCount, m_out.data(), room, leading ? m_leadStep : step, false);
+        std::copy(m_in.begin() + static_cast<std::ptrdiff_t>(2 * r.used),
+                  m_in.begin() + static_cast<std::ptrdiff_t>(2 * m_inCount), m_in.begin());
+        m_inCount -= r.used;
+        // The lead-in's output is not heard.
+        m_outHead = leading ? r.made : 0;
+        m_linkMade += r.made;
+        m_outCount = r.made;
+        if (m_outHead < m_outCount) return Made::Frames;
+        // Nothing made, nothing taken: the converter is broken.
+        if (r.made == 0 && r.used == 0 && !turnOver) return Made::End;
+        if (r.made > 0 || !m_linkDone) {
+          if (turnOver && r.made == 0) return Made::Wait;
+          continue;
+        }
+      }
+    }
+    if (!m_linkDone) {
+      if (turnOver) return Made::Wait;
+      continue;
+    }
+    // The link is all out.
+    if (m_ending) return Made::End;
+    float first[2];
+    TakeFrameLocked(first);
+    --m_song->index;
+    StartLinkLocked(m_song->rate, rate, first, late);
+  }
 }
 
 void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
@@ -304,35 +578,30 @@ void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
   if (!m_playing || !m_song) return;
   m_song->BeginTurn();
   const size_t frames = out.size() / static_cast<size_t>(channels);
-  for (size_t f = 0; f < frames; ++f) {
-    while (m_phase >= 1.0) {
-      const Pull pull = PullFrameLocked();
+  size_t f = 0;
+  while (f < frames) {
+    if (m_outHead == m_outCount) {
+      const Made made = MakeOutputLocked(rate);
       // The decoder has had its work for this buffer: the rest of it stays silent.
-      if (pull == Pull::TurnOver) return;
-      if (pull == Pull::End) {
-        // The output lags one source frame behind: the last one still sounds for one source
-        // frame's time, held, before the song ends.
-        if (m_ending) {
-          m_playing = false;
-          return;
-        }
-        m_ending = true;
-        m_prev[0] = m_next[0];
-        m_prev[1] = m_next[1];
+      if (made == Made::Wait) return;
+      if (made == Made::End) {
+        m_playing = false;
+        return;
       }
-      m_phase -= 1.0;
+      continue;
     }
-    const float t = static_cast<float>(m_phase);
-    const float left = (m_prev[0] + (m_next[0] - m_prev[0]) * t) * m_volume;
-    const float right = (m_prev[1] + (m_next[1] - m_prev[1]) * t) * m_volume;
-    if (channels == 2) {
-      out[2 * f] += left;
-      out[2 * f + 1] += right;
-    } else {
-      out[f] += (left + right) * 0.5f;
+    const size_t n = std::min(frames - f, m_outCount - m_outHead);
+    for (size_t i = 0; i < n; ++i, ++f) {
+      const float left = m_out[2 * (m_outHead + i)] * m_volume;
+      const float right = m_out[2 * (m_outHead + i) + 1] * m_volume;
+      if (channels == 2) {
+        out[2 * f] += left;
+        out[2 * f + 1] += right;
+      } else {
+        out[f] += (left + right) * 0.5f;
+      }
     }
-    // The step of the link the frame came from: a chain's links may differ in rate.
-    m_phase += static_cast<double>(m_song->rate) / rate;
+    m_outHead += n;
   }
 }
 

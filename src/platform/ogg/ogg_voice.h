@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/resampler.h"
 #include "platform/ogg/ogg_pages.h"
 
 namespace t4::platform {
@@ -58,10 +59,25 @@ class OggVoice final : public MixerStream {
   struct Pages;
   struct Song;
   enum class Pull { Frame, End, TurnOver };
-  // Decodes the next source frame into m_next; End at the end of the song or on a broken stream,
-  // TurnOver when the decoder has had its work for this Mix call. A chained song's links each
-  // bring their own channels and rate.
+  // Readies the next source frame at the decoder's position, in the channels and rate of its link
+  // (a chained song's links each bring their own); End at the end of the song or on a broken
+  // stream, TurnOver when the decoder has had its work for this Mix call.
   Pull PullFrameLocked();
+  // Takes the readied frame, mixed down to stereo by its link's channel layout.
+  void TakeFrameLocked(float* frame);
+  // The frame `ahead` frames after the readied one, as far as the decoder has them (the last it has
+  // further on), mixed down the same way.
+  void PeekFrameLocked(size_t ahead, float* frame) const;
+  enum class Made { Frames, Wait, End };
+  // Fills m_out with the next output frames at `rate`: Wait when the decoder's turn is over first.
+  Made MakeOutputLocked(uint32_t rate);
+  // Starts converting a link at `linkRate` to `rate`: its first frame is `first`, and the first
+  // output frame stands `late` output frames after its start.
+  void StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* first, double late);
+  // The source frame taken `back` frames before the last one taken.
+  const float* History(size_t back) const;
+  // Empties the way to the output, for a new pass.
+  void ClearOutputLocked();
 
   std::function<void()> m_openHook;
   mutable std::mutex m_mutex;
@@ -71,11 +87,32 @@ class OggVoice final : public MixerStream {
   int32_t m_loopCount = 0;
   int32_t m_loopsLeft = 0;
   float m_volume = 1.0f;
-  // Conversion of the song's rate to the mixer's: the two source frames around the output position.
-  float m_prev[2] = {0.0f, 0.0f};
-  float m_next[2] = {0.0f, 0.0f};
-  double m_phase = 0.0;
-  bool m_ending = false;  // the last source frame has been taken
+  // The way of the decoded frames to the output: stereo at their link's rate, then through the
+  // resampler when that is not the mixer's, each link at its own rate. Made with the voice: the
+  // mixer's thread allocates none of it.
+  Resampler m_resampler{2};
+  std::vector<float> m_in;  // stereo frames waiting for the resampler
+  size_t m_inCount = 0;
+  std::vector<float> m_out;  // output frames made, from m_outHead on still to give
+  size_t m_outHead = 0;
+  size_t m_outCount = 0;
+  uint32_t m_linkRate = 0;  // of the frames on their way; 0 before the first
+  uint32_t m_mixRate = 0;
+  uint32_t m_hold = 1;             // times each frame is fed (see ResampleHoldFactor)
+  uint32_t m_holdLeft = 0;         // times the last frame is still to be fed
+  uint64_t m_linkFed = 0;          // frames of the link fed to the resampler
+  uint64_t m_linkMade = 0;         // output frames made, with the lead-in's
+  uint64_t m_leadIn = 0;           // output frames of the lead-in, not heard
+  double m_leadStep = 1.0;         // the step the lead-in is taken at
+  double m_late = 0.0;             // where the first output frame heard stands, in frames of the link
+  float m_last[2] = {0.0f, 0.0f};  // the last frame fed
+  uint64_t m_padFed = 0;           // frames fed past the link's end
+  std::vector<float> m_history;    // the last source frames taken, a ring
+  size_t m_historyEnd = 0;
+  size_t m_historyCount = 0;
+  uint32_t m_historyRate = 0;  // the rate of the last of them
+  bool m_linkDone = false;     // the link's last frame has been fed (the song ends or the rate changes)
+  bool m_ending = false;       // the song's last frame has been taken
 };
 
 }  // namespace t4::platform

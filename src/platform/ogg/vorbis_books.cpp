@@ -83,15 +83,22 @@ constexpr uint64_t VORBIS_SETUP_CLASSES = uint64_t{1} << 12;  // partition class
 // 65,535 points costs tens of milliseconds for a packet of eight channels.
 constexpr uint64_t VORBIS_FLOOR0_WORK = uint64_t{1} << 16;
 
+// What a setup asks the decoder to build, counted as the limits above count it.
+struct VorbisSetupSize {
+  uint64_t entries = 0;
+  uint64_t values = 0;
+  uint64_t classes = 0;
+};
+
 // Reads the code books at the start of a setup header, keeping each one's dimension. False for a
 // book the Vorbis I layout does not allow or the decoder cannot build, and for books that cannot
 // be read: a book that cannot be read leaves the books behind it unread, and a stream is refused
 // whole rather than played on books nobody looked at.
-bool ReadVorbisBooks(VorbisBits& bits, std::vector<uint32_t>& dimensionsOfBooks) {
+bool ReadVorbisBooks(VorbisBits& bits, std::vector<uint32_t>& dimensionsOfBooks, VorbisSetupSize& size) {
   const std::optional<uint32_t> books = bits.Read(8);
   if (!books) return false;
-  uint64_t allEntries = 0;
-  uint64_t allValues = 0;
+  uint64_t& allEntries = size.entries;
+  uint64_t& allValues = size.values;
   for (uint32_t book = 0; book <= *books; ++book) {
     const std::optional<uint32_t> sync = bits.Read(24), dimensions = bits.Read(16), entries = bits.Read(24),
                                   ordered = bits.Read(1);
@@ -195,10 +202,10 @@ bool ReadVorbisFloors(VorbisBits& bits) {
 // Reads the residues after the floors: false when one cannot be read, names a book there is not,
 // or they ask for more partition classes than the limit. The decoder makes a table of every
 // combination of classes that one read of a residue's class book can give.
-bool ReadVorbisResidues(VorbisBits& bits, const std::vector<uint32_t>& dimensionsOfBooks) {
+bool ReadVorbisResidues(VorbisBits& bits, const std::vector<uint32_t>& dimensionsOfBooks, VorbisSetupSize& size) {
   const std::optional<uint32_t> residues = bits.Read(6);
   if (!residues) return false;
-  uint64_t allClasses = 0;
+  uint64_t& allClasses = size.classes;
   for (uint32_t residue = 0; residue <= *residues; ++residue) {
     const std::optional<uint32_t> type = bits.Read(16);
     if (!type || *type > 2 || !bits.Skip(24 + 24 + 24)) return false;
@@ -230,12 +237,12 @@ bool ReadVorbisResidues(VorbisBits& bits, const std::vector<uint32_t>& dimension
 // True when the setup header's code books are all ones the Vorbis I layout allows and the decoder
 // can build, and what they and the residues ask the decoder to build keeps within the limits.
 // Anything else is refused, a packet that is no setup header or ends before its residues as well.
-bool VorbisSetupSound(std::span<const uint8_t> packet) {
+bool VorbisSetupSound(std::span<const uint8_t> packet, VorbisSetupSize& size) {
   if (packet.size() < 7 || std::memcmp(packet.data(), "\x05vorbis", 7) != 0) return false;
   VorbisBits bits(packet.subspan(7));
   std::vector<uint32_t> dimensionsOfBooks;
-  return ReadVorbisBooks(bits, dimensionsOfBooks) && ReadVorbisFloors(bits) &&
-         ReadVorbisResidues(bits, dimensionsOfBooks);
+  return ReadVorbisBooks(bits, dimensionsOfBooks, size) && ReadVorbisFloors(bits) &&
+         ReadVorbisResidues(bits, dimensionsOfBooks, size);
 }
 
 // True when the identification header's channels and rate are within the limits.
@@ -307,7 +314,8 @@ class SetupHeaderFinder {
         if (comments && *comments > VORBIS_COMMENTS_MAX) return VorbisHeaders::TooManyComments;
       } else if (m_packets == 3) {
         m_tracking = false;
-        if (!VorbisSetupSound(bytes)) return VorbisHeaders::Unplayable;
+        VorbisSetupSize size;
+        if (!VorbisSetupSound(bytes, size)) return VorbisHeaders::Unplayable;
       }
     }
     return VorbisHeaders::Playable;
@@ -344,6 +352,17 @@ VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes) {
   }
   ogg_sync_clear(&sync);
   return found;
+}
+
+uint32_t VorbisSetupWork(std::span<const uint8_t> setup) {
+  VorbisSetupSize size;
+  if (!VorbisSetupSound(setup, size)) return VORBIS_SETUP_WORK_MAX;
+  // Each limit's share, rounded up.
+  const auto share = [](uint64_t count, uint64_t limit) {
+    return static_cast<uint32_t>((count * VORBIS_SETUP_WORK_SHARE + limit - 1) / limit);
+  };
+  return share(size.entries, VORBIS_SETUP_ENTRIES) + share(size.values, VORBIS_SETUP_VALUES) +
+         share(size.classes, VORBIS_SETUP_CLASSES);
 }
 
 }  // namespace t4::platform

@@ -38,4 +38,12 @@ enum class VorbisHeaders {
 // decoder, which refuses it itself.
 VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes);
 
+// What building a setup header asks of the decoder: the shares of the limits on code book entries,
+// lookup values and residue classes it takes, each share counted up to VORBIS_SETUP_WORK_SHARE.
+// Header bytes say little of it: a few bytes of ordered code lengths declare thousands of entries.
+// A setup that cannot be read counts as one at every limit.
+constexpr uint32_t VORBIS_SETUP_WORK_SHARE = 1024;
+constexpr uint32_t VORBIS_SETUP_WORK_MAX = 3 * VORBIS_SETUP_WORK_SHARE;
+uint32_t VorbisSetupWork(std::span<const uint8_t> setup);
+
 }  // namespace t4::platform

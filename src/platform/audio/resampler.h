@@ -1,0 +1,55 @@
+// Band-limited rate conversion of interleaved float frames, by libsamplerate's sinc converter of
+// medium quality: nothing above the lower of the two rates' half survives, so a source above the
+// output rate does not fold into the audible range and a raised one leaves no images. The output
+// is aligned with the input: output frame k stands at input frame k / ratio.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+struct SRC_STATE_tag;
+
+namespace t4::platform {
+
+// The ratios the converter takes (output rate over input rate).
+constexpr double RESAMPLE_RATIO_MIN = 1.0 / 256.0;
+constexpr double RESAMPLE_RATIO_MAX = 256.0;
+// How many input frames the converter looks at on either side of an output frame, when it keeps
+// the input's rate or raises it (lowering it, this many output frames' worth).
+constexpr double RESAMPLE_REACH = 47.0;
+
+// How many times each source frame is fed to the converter: a source so far below the output rate
+// that the converter's ratio cannot reach it is held frame by frame up to where it can.
+inline uint32_t ResampleHoldFactor(double ratio) {
+  return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
+}
+
+class Resampler {
+ public:
+  // Allocates the converter's state (all the memory it ever uses); Ok() is false when that failed.
+  explicit Resampler(int channels);
+  ~Resampler();
+  Resampler(const Resampler&) = delete;
+  Resampler& operator=(const Resampler&) = delete;
+
+  bool Ok() const { return m_state != nullptr; }
+  int Channels() const { return m_channels; }
+  // Forgets every frame taken: the next output starts afresh.
+  void Reset();
+
+  struct Result {
+    size_t used = 0;  // input frames taken (the converter keeps what it still needs of them)
+    size_t made = 0;  // output frames written
+  };
+  // Converts at `ratio` (clamped to the converter's range). With `end`, no input follows this
+  // one: the converter gives out its tail, and a call that makes nothing means it is all out.
+  Result Process(const float* in, size_t inFrames, float* out, size_t outFrames, double ratio, bool end);
+
+ private:
+  SRC_STATE_tag* m_state = nullptr;
+  int m_channels;
+  double m_ratio = 0.0;
+};
+
+}  // namespace t4::platform

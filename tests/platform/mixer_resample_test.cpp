@@ -1,0 +1,130 @@
+// Sound effects of any rate reach the output band-limited: a source above the output rate does
+// not fold into the audible range, a raised one leaves no images, and a tone keeps its pitch
+// from every rate, mono or stereo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/audio/audio_output.h"
+#include "support/tone_measure.h"
+#include "support/wav_writer.h"
+
+namespace {
+
+using namespace t4::platform;
+using t4::test::Channel;
+using t4::test::Decibels;
+using t4::test::ToneLevel;
+
+// A 16-bit sound of `seconds` of a sine of `hz` at `amplitude` on every channel.
+std::vector<uint8_t> Sine(uint32_t rate, int channels, double hz, double amplitude, double seconds) {
+  std::vector<int> values;
+  const auto frames = static_cast<int>(rate * seconds);
+  for (int f = 0; f < frames; ++f) {
+    const int v = static_cast<int>(std::lround(32767.0 * amplitude * std::sin(2.0 * M_PI * hz * f / rate)));
+    for (int c = 0; c < channels; ++c) values.push_back(v);
+  }
+  const std::string pcm = t4::test::Pcm16(values);
+  return {pcm.begin(), pcm.end()};
+}
+
+// One second of the output at 44.1 kHz stereo, through the headless device, from 0.1 s into the
+// sound on.
+std::vector<float> HearOneSecond(Mixer& mixer) {
+  HeadlessAudioOutput output;
+  EXPECT_TRUE(output.Open(mixer));
+  std::vector<float> lead(2 * OUTPUT_RATE / 10);
+  output.RenderFloat(lead, 2, OUTPUT_RATE);
+  std::vector<float> heard(2 * OUTPUT_RATE);
+  output.RenderFloat(heard, 2, OUTPUT_RATE);
+  return heard;
+}
+
+TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
+  struct Case {
+    const char* name;
+    uint32_t rate;
+    double hz;
+    double unwanted;     // where a fold or an image would be heard
+    double wantedLevel;  // the tone's own level at the output (0: above the output's range)
+    double mostDb;       // the unwanted level at most, against full scale
+  };
+  const Case cases[] = {
+      {"a 30 kHz tone at 96 kHz", 96000, 30000.0, 44100.0 - 30000.0, 0.0, -60.0},
+      {"a 40 kHz tone at 192 kHz", 192000, 40000.0, 44100.0 - 40000.0, 0.0, -60.0},
+      {"a 1 kHz tone at 22.05 kHz", 22050, 1000.0, 22050.0 - 1000.0, 0.5, -50.0},
+      {"a 5 kHz tone at 22.05 kHz", 22050, 5000.0, 22050.0 - 5000.0, 0.5, -50.0},
+      {"an 8 kHz tone at 22.05 kHz", 22050, 8000.0, 22050.0 - 8000.0, 0.5, -50.0},
+      {"a 3 kHz tone at 11.025 kHz", 11025, 3000.0, 11025.0 - 3000.0, 0.5, -50.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mixer mixer;
+    const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, c.hz, 0.5, 2.0));
+    ASSERT_NE(id, 0);
+    mixer.Play(id, false);
+    const std::vector<float> left = Channel(HearOneSecond(mixer), 2, 0);
+    EXPECT_LT(Decibels(ToneLevel(left, c.unwanted, OUTPUT_RATE)), c.mostDb);
+    if (c.wantedLevel > 0.0) {
+      EXPECT_NEAR(ToneLevel(left, c.hz, OUTPUT_RATE), c.wantedLevel, 0.01);
+    } else {
+      double energy = 0.0;
+      for (float x : left) energy += static_cast<double>(x) * x;
+      EXPECT_LT(Decibels(std::sqrt(2.0 * energy / static_cast<double>(left.size()))), c.mostDb);
+    }
+  }
+}
+
+TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
+  for (const uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44100u, 48000u, 96000u, 192000u}) {
+    for (const int channels : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
+      Mixer mixer;
+      const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(rate, 16, static_cast<uint16_t>(channels)),
+                                                  Sine(rate, channels, 440.0, 0.5, 2.0));
+      ASSERT_NE(id, 0);
+      mixer.Play(id, true);
+      const std::vector<float> heard = HearOneSecond(mixer);
+      for (int side = 0; side < 2; ++side) {
+        const std::vector<float> one = Channel(heard, 2, side);
+        EXPECT_NEAR(t4::test::TonePitch(one, OUTPUT_RATE), 440.0, 0.03);
+        EXPECT_NEAR(ToneLevel(one, 440.0, OUTPUT_RATE), 0.5, 0.01);
+      }
+    }
+  }
+}
+
+// A voice that stops hands its resampler on to the next sound played: a sound played again after
+// another gives the same as from a mixer of its own, nothing of the other sound left in it.
+TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {
+  const std::vector<uint8_t> low = Sine(22050, 1, 440.0, 0.5, 1.0);
+  const std::vector<uint8_t> high = Sine(22050, 1, 5000.0, 0.5, 1.0);
+  std::vector<float> alone(2 * 4096);
+  {
+    Mixer mixer;
+    mixer.Play(mixer.CreateBuffer(MakePcmFormat(22050, 16, 1), high), false);
+    mixer.RenderFloat(alone, 2, OUTPUT_RATE);
+  }
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "the other stopped" : "the other played to its end");
+    Mixer mixer;
+    const SoundBufferId other = mixer.CreateBuffer(MakePcmFormat(22050, 16, 1), low);
+    const SoundBufferId sound = mixer.CreateBuffer(MakePcmFormat(22050, 16, 1), high);
+    std::vector<float> out(2 * 1000);
+    mixer.Play(sound, false);
+    mixer.RenderFloat(out, 2, OUTPUT_RATE);
+    mixer.Stop(sound);
+    mixer.Play(other, false);
+    out.resize(2 * (stopped ? 1000 : 2 * OUTPUT_RATE));
+    mixer.RenderFloat(out, 2, OUTPUT_RATE);
+    if (stopped) mixer.Stop(other);
+    ASSERT_FALSE(mixer.IsPlaying(other));
+    mixer.Play(sound, false);
+    std::vector<float> again(alone.size());
+    mixer.RenderFloat(again, 2, OUTPUT_RATE);
+    EXPECT_EQ(again, alone);
+  }
+}
+
+}  // namespace
