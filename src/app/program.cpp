@@ -18,7 +18,6 @@
 #include "audio/sound_effects.h"
 #include "core/globals.h"
 #include "core/message_box.h"
-#include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/system_report.h"
 #include "core/thread.h"
@@ -267,19 +266,19 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
       if (!v) return false;
       if (a == "--test-play") {
         o.bTestPlay = true;
-        o.strTestPlayStage = v;
+        o.strTestPlayStage = t4::platform::SystemPath(v);
       } else if (a == "--screenshot") {
-        o.strScreenshot = v;
+        o.strScreenshot = t4::platform::SystemPath(v);
       } else if (a == "--soundfont") {
-        o.strSoundFont = v;
+        o.strSoundFont = t4::platform::SystemPath(v);
       } else {
-        o.strEditorSocket = v;
+        o.strEditorSocket = t4::platform::SystemPath(v);
       }
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
     } else if (o.strProjectDir.empty()) {
-      o.strProjectDir = a;
+      o.strProjectDir = t4::platform::SystemPath(a);
     } else {
       error = "more than one project folder";
       return false;
@@ -288,10 +287,31 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
   return true;
 }
 
+// The project folder (the current one) held open while the program runs.
+class HeldProjectFolder {
+ public:
+  HeldProjectFolder() : m_bHeld(t4::platform::HoldProjectFolder(t4::platform::SystemPath("."))) {}
+  ~HeldProjectFolder() {
+    if (m_bHeld) t4::platform::ReleaseProjectFolder();
+  }
+  HeldProjectFolder(const HeldProjectFolder&) = delete;
+  HeldProjectFolder& operator=(const HeldProjectFolder&) = delete;
+  bool Held() const { return m_bHeld; }
+
+ private:
+  bool m_bHeld;
+};
+
 int RunProgram(const RUNOPTIONS& o) {
+  // Every file of the game is reached from the folder held here, and the report log from its own
+  // folder: a path the system gives is never respelt in the game's code page.
+  const HeldProjectFolder project;
+  if (!project.Held()) {
+    std::fprintf(stderr, "tarnwick4: cannot open the project folder\n");
+    return 1;
+  }
   InitDebugLog(false, "RU_Dovo.txt");
-  char logPath[MAX_PATH] = "Report_Game.txt";
-  if (!MakeAbsolutePath(logPath) || !InitReportLog(logPath)) {
+  if (!InitReportLog(t4::platform::SystemPath("Report_Game.txt"))) {
     std::fprintf(stderr, "tarnwick4: cannot create the report log Report_Game.txt\n");
     return 1;
   }
@@ -308,7 +328,7 @@ int RunProgram(const RUNOPTIONS& o) {
       std::async(std::launch::async, &t4::platform::text::MakeFreeTypeRasterizer);
   WriteSystemReport();
   g_bTestPlay = o.bTestPlay ? 1 : 0;
-  std::string editorSocket = o.strEditorSocket;
+  std::string editorSocket = o.strEditorSocket.Bytes();
   if (editorSocket.empty() && std::getenv("TARNWICK4_EDITOR_SOCKET"))
     editorSocket = std::getenv("TARNWICK4_EDITOR_SOCKET");
   t4::platform::SetEditorSocketPath(editorSocket);
@@ -352,7 +372,7 @@ int RunProgram(const RUNOPTIONS& o) {
                                                                : static_cast<t4::platform::AudioOutput&>(sdlAudio));
 
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
-  t4::platform::InstanceLock lock(INSTANCE_NAME, lockDir ? lockDir : "");
+  t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
   const int refused = CheckSingleInstance(lock);
   if (refused >= 0) return refused;
 
@@ -403,7 +423,9 @@ int RunProgram(const RUNOPTIONS& o) {
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();
 
   int status = 0;
-  const bool started = InitGameGuarded(o.strTestPlayStage.c_str(), o.bTestPlay ? 5 : 1);
+  // The stage of a test play, named on the command line, becomes the game's name for it.
+  const std::string testPlayStage = t4::platform::GameNameOf(o.strTestPlayStage);
+  const bool started = InitGameGuarded(testPlayStage.c_str(), o.bTestPlay ? 5 : 1);
   if (started && o.lpfnStarted) o.lpfnStarted();
   if (!started || !StartGameThread()) {
     // A game thread that could not start is a failed start-up too.

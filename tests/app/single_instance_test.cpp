@@ -256,7 +256,9 @@ class SingleInstance : public ProgramRun {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
   }
-  int Named() { return t4::platform::InstanceLock("ゲーム", project.Path().string()).RunningProcessId(); }
+  int Named() {
+    return t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(project.Path().string())).RunningProcessId();
+  }
   // The program file the copies are started from.
   std::string m_program = T4_PROGRAM;
   std::vector<std::unique_ptr<Copy>> m_copies;
@@ -266,7 +268,8 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   // A file of the player's that something planted at the lock path leads to.
   const std::string precious = "the player's own file, 28 b\n";
   const std::string target = (project.Path() / "precious.txt").string();
-  const std::string lockPath = t4::platform::InstanceLock("ゲーム", project.Path().string()).Path();
+  const std::string lockPath =
+      t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(project.Path().string())).Path();
   std::ofstream(project.Path() / "in-the-way") << "x";
   struct Case {
     const char* what;
@@ -391,7 +394,7 @@ TEST_F(SingleInstance, AProcessThatIsNotACopyIsNeverSignalled) {
     return readlink(("/proc/" + std::to_string(bystander) + "/exe").c_str(), exe, sizeof(exe) - 1) > 0 &&
            std::string(exe).find("sleep") != std::string::npos;
   })) << "the bystander did not start";
-  t4::platform::InstanceLock held("ゲーム", project.Path().string());
+  t4::platform::InstanceLock held("ゲーム", t4::platform::SystemPath(project.Path().string()));
   ASSERT_TRUE(held.TryAcquire());
   { std::ofstream(held.Path(), std::ios::trunc) << bystander << "\n"; }
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
@@ -424,7 +427,7 @@ TEST_F(SingleInstance, ACopyOfTheProgramFileReplacedSinceIsAskedToClose) {
 TEST_F(SingleInstance, ARunningCopyThatNamedNoProcessIsNotJoined) {
   // A running copy without its id cannot be asked to close: after its Yes this copy does not
   // start beside it, and says why.
-  t4::platform::InstanceLock held("ゲーム", project.Path().string());
+  t4::platform::InstanceLock held("ゲーム", t4::platform::SystemPath(project.Path().string()));
   ASSERT_TRUE(held.TryAcquire());
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1) << Stderr();
   EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
@@ -456,7 +459,7 @@ TEST_F(SingleInstance, YesAfterTheRunningCopyCrashedStartsThisCopyAndSignalsNoOn
       _exit(0);
     }
     if (reused) {
-      t4::platform::InstanceLock probe("ゲーム", project.Path().string());
+      t4::platform::InstanceLock probe("ゲーム", t4::platform::SystemPath(project.Path().string()));
       std::ofstream(probe.Path(), std::ios::trunc) << bystander << "\n";
     }
     Release(second);

@@ -14,7 +14,7 @@ TEST_F(ReportLog, StartsEmptyAndTakesOneCrLfLinePerWrite) {
   EXPECT_EQ(WriteReportLog("second"), 1);
   EXPECT_EQ(Log(), "App : ver 902\r\nsecond\r\n");
   // Initialising again empties the file.
-  ASSERT_EQ(InitReportLog(m_logPath.c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath(m_logPath)), 1);
   EXPECT_EQ(Log(), "");
 }
 
@@ -36,7 +36,7 @@ TEST_F(ReportLog, ARemovedLogIsNotMadeAgain) {
 
 TEST_F(ReportLog, InitFailsForAFolderThatDoesNotExist) {
   std::string bad = (m_dir.Path() / "missing" / "Report_Game.txt").string();
-  EXPECT_EQ(InitReportLog(bad.c_str()), 0);
+  EXPECT_EQ(InitReportLog(t4::platform::SystemPath(bad)), 0);
   // The earlier path is still in use.
   EXPECT_EQ(WriteReportLog("still here"), 1);
   EXPECT_EQ(Log(), "still here\r\n");
