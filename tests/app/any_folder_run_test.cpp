@@ -70,7 +70,7 @@ TEST_F(AnyFolderRun, AGameInAFolderOfAnyNamePlaysAndKeepsToItsFolder) {
     const std::string log = t4::test::ReadFile(game / "Report_Game.txt");
     EXPECT_EQ(log.rfind("App : ver 902\r\n", 0), 0u) << log;
     EXPECT_TRUE(fs::is_regular_file(game / "data" / "System.dat"));
-    EXPECT_TRUE(fs::is_directory(game / "user_data"));
+    EXPECT_TRUE(fs::is_regular_file(game / "user_data" / "Window.dat"));  // the settings of its close
     EXPECT_TRUE(fs::is_regular_file(shot));
 
     // A test play of a stage named by its full path, through the folder's own name.
