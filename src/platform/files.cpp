@@ -403,7 +403,13 @@ FILE* OpenNative(int dirFd, const std::string& native, const char* mode) {
     return fp;
   }
   // Only regular files are data: a named pipe would block the open, a device never end, and a
-  // folder is no file at all. The type is judged on the file opened, not on a look before.
+  // folder is no file at all. A device is not even opened; the file opened is judged again, as
+  // the name may lead elsewhere by then.
+  struct stat seen {};
+  if (fstatat(dirFd, native.c_str(), &seen, 0) == 0 && !S_ISREG(seen.st_mode)) {
+    errno = S_ISDIR(seen.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
   const int fd = openat(dirFd, native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
