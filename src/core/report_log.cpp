@@ -1,7 +1,9 @@
 #include "core/report_log.h"
 
-#include <cstdarg>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdarg>
 
 #include <cstdio>
 #include <mutex>
@@ -18,6 +20,9 @@ namespace {
 std::mutex g_reportMutex;    // one writer at a time: lines from two threads never interleave
 int g_reportLogFolder = -1;  // held open for the run
 t4::platform::SystemPath g_reportLogName;
+// The file the start made: a line goes to it or nowhere, never to a file put at its name since.
+dev_t g_reportLogDevice = 0;
+ino_t g_reportLogInode = 0;
 
 std::mutex g_debugMutex;
 bool g_bDebugLogEnabled = false;
@@ -49,7 +54,13 @@ FILE* OpenReportLogLocked() {
   if (g_reportLogFolder < 0) return nullptr;
   // "r+": the file must still exist; a removed log is not made again.
   FILE* f = t4::platform::OpenFileIn(g_reportLogFolder, g_reportLogName, "r+b");
-  if (f) fseek(f, 0, SEEK_END);
+  if (!f) return nullptr;
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || st.st_dev != g_reportLogDevice || st.st_ino != g_reportLogInode) {
+    std::fclose(f);
+    return nullptr;
+  }
+  fseek(f, 0, SEEK_END);
   return f;
 }
 
@@ -117,11 +128,15 @@ int InitReportLog(const t4::platform::SystemPath& path) {
   const int fd = t4::platform::OpenFolder(folder);
   if (fd < 0) return 0;
   FILE* f = t4::platform::OpenFileIn(fd, name, "wb");
-  if (!f) {
+  struct stat st {};
+  if (!f || fstat(fileno(f), &st) != 0) {
+    if (f) fclose(f);
     close(fd);
     return 0;
   }
   fclose(f);
+  g_reportLogDevice = st.st_dev;
+  g_reportLogInode = st.st_ino;
   if (g_reportLogFolder >= 0) close(g_reportLogFolder);
   g_reportLogFolder = fd;
   g_reportLogName = name;

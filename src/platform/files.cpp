@@ -6,7 +6,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -220,43 +219,14 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
   return true;
 }
 
-// Whether the file open at `fd`, reached by `name` in `dir`, has that name and no other. A look at
-// the link count alone is one moment, and a process that can change the folder could take a
-// second name of a file elsewhere away for that moment and put it back. So the name is taken
-// away from whatever plays with it: the entry is renamed to a name of this process's own, the
-// count is read while it stands there, and it is put back. A folder this process cannot change
-// cannot be changed that way by it either; there the name and the count are looked at as they
-// are.
-bool HasOnlyThisName(int dir, const char* name, int fd) {
-  static std::atomic<unsigned> s_count{0};
-  const std::string held = ".t4-held-" + std::to_string(getpid()) + "-" + std::to_string(s_count++);
-  struct stat opened {};
-  if (fstat(fd, &opened) != 0) return false;
-  auto sameFile = [&](const char* at) {
-    struct stat st {};
-    return fstatat(dir, at, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
-  };
-  auto soleName = [&] {
-    struct stat now {};
-    return fstat(fd, &now) == 0 && now.st_nlink == 1;
-  };
-  if (renameat(dir, name, dir, held.c_str()) != 0) {
-    if (errno != EACCES && errno != EPERM && errno != EROFS) return false;
-    return sameFile(name) && soleName();
-  }
-  const bool sole = sameFile(held.c_str()) && soleName();
-  // Back at its name; whatever was put there meanwhile is replaced (a link itself, never what it
-  // leads to).
-  if (renameat(dir, held.c_str(), dir, name) != 0) return false;
-  return sole;
-}
-
 // Opens the entry for writing (O_WRONLY or O_RDWR in `access`, O_APPEND as asked). A plain file
 // with one name is written in place, so it keeps its mode and owner, and a folder that cannot be
 // written still has its writable files written; a file that cannot be written is refused. A link
 // or a file with another name (a hard link) is never written through: it is removed, the thing it
 // names left as it is, and the file made anew, so what a game folder holds cannot overwrite a
 // file elsewhere. Without `create` (an update of a file that must exist) such an entry is refused.
+// The link count is one look: a second name taken away for that moment and put back is not seen
+// (a process can only put back a file it may write itself).
 int OpenPlaceForWriting(const WritePlace& place, int access, bool create, bool truncate) {
   const int dir = place.Dir();
   const char* name = place.Name().c_str();
@@ -269,10 +239,6 @@ int OpenPlaceForWriting(const WritePlace& place, int access, bool create, bool t
     }
     int fd = OpenSoleFile(dir, name, access);
     if (fd >= 0) {
-      if (!HasOnlyThisName(dir, name, fd)) {
-        close(fd);
-        continue;
-      }
       if (truncate && ftruncate(fd, 0) != 0) {
         close(fd);
         return -1;

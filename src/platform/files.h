@@ -94,11 +94,13 @@ std::optional<std::string> ResolvePath(GamePath gamePath);
 // may lead a write to a file elsewhere.
 // - A symbolic link, or a file with another name (a hard link), is never written through. A
 //   mode that creates ('w', 'a') removes that name, never the file it leads to, and makes the
-//   file anew; "r+", which updates a file that must exist, is refused. 'w' always makes the
-//   file anew, so its old name elsewhere (if any) never sees the write.
+//   file anew; "r+", which updates a file that must exist, is refused.
 // - A plain file with one name is written in place and keeps its mode: a file the player cannot
 //   write is refused, not replaced, and a game folder that cannot be written still has its
-//   writable files written.
+//   writable files written. The link count is looked at once, after the open: a process that
+//   takes the name away for that moment and puts it back as a second name of a file elsewhere is
+//   not seen. Only a process that may write that file itself can put such a name there (the
+//   system lets a hard link be made by the file's owner or by one who may read and write it).
 // - Below the project folder no folder on the way may be a link (the write is refused), except
 //   `user_data` right under it: the player's own folder, which a player may keep elsewhere.
 //   Whether a path is below the project folder is judged by the folders it passes through, not by
@@ -117,7 +119,7 @@ FILE* OpenFileIn(int dirFd, const SystemPath& name, const char* mode);
 // with errno ELOOP for a link, EMLINK for a file with other names (hard links), EISDIR for a
 // folder, EINVAL for a pipe or device, or the open's own error. Never blocks on a named pipe.
 // The count is a look at one moment: a process that can change the folder may take a second
-// name away for that moment and put it back. Writers of the project check more (OpenFile).
+// name away for that moment and put it back.
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode = 0);
 
 // True when a file or folder of that name exists.

@@ -1,4 +1,7 @@
 // The report log's exact bytes and the string builders.
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -32,6 +35,23 @@ TEST_F(ReportLog, ARemovedLogIsNotMadeAgain) {
   EXPECT_EQ(WriteReportLogAndDebugLog("lost"), 0);
   EXPECT_EQ(WriteReportLogAndErrorBox("lost"), 0);
   EXPECT_FALSE(std::filesystem::exists(m_logPath));
+}
+
+// Something keeps taking the log's name away and putting a second name of the player's file there:
+// a line goes to the log the start made or nowhere, never into the player's file.
+TEST_F(ReportLog, AFileThatComesToTheLogsNameMeanwhileGetsNoLine) {
+  const std::string player = m_dir.WriteFile("player.txt", "the player's\n").string();
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      unlink(m_logPath.c_str());
+      link(player.c_str(), m_logPath.c_str());
+    }
+  });
+  for (int i = 0; i < 5000; ++i) WriteReportLog("line %d", i);
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(m_dir.ReadFile("player.txt"), "the player's\n");
 }
 
 TEST_F(ReportLog, InitFailsForAFolderThatDoesNotExist) {
