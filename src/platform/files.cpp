@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -73,7 +74,7 @@ std::string FindEntryByStandIn(const std::string& dir, const std::string& standI
   while (const dirent* e = readdir(d)) {
     std::string_view entry(e->d_name);
     if (entry == "." || entry == "..") continue;
-    const std::optional<std::string> spelt = Cp932ToUtf8(Utf8ToCp932StandIn(entry));
+    const std::optional<std::string> spelt = Cp932ToUtf8(GameNameOfEntry(entry));
     if (spelt && *spelt == standIn && (best.empty() || entry < best)) best = entry;
   }
   closedir(d);
@@ -426,7 +427,12 @@ int OpenFolder(const SystemPath& folder) {
   return openat(Base(), folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-std::string GameNameOfEntry(std::string_view utf8Name) { return Utf8ToCp932StandIn(utf8Name); }
+std::string GameNameOfEntry(std::string_view utf8Name) {
+  // A backslash is a separator in the game's spelling: in a name it has no form there either.
+  std::string name(utf8Name);
+  std::replace(name.begin(), name.end(), '\\', '?');
+  return Utf8ToCp932StandIn(name);
+}
 
 std::string GameNameOf(const SystemPath& path) {
   std::vector<std::string> parts;

@@ -76,7 +76,8 @@ int OpenFolder(const SystemPath& folder);
 // component that Shift-JIS cannot spell exactly gets its stand-in.
 std::string GameNameOf(const SystemPath& path);
 // The game's spelling of one entry's name (UTF-8 as stored): its Shift-JIS form when that leads
-// back to the same name, else a stand-in where each character without one is '?'. A '?' is in no
+// back to the same name, else a stand-in where each character without one is '?' (a backslash,
+// which the game would take for a separator, included). A '?' is in no
 // Windows name, so the stand-in never names another file of the game's, and resolving it finds
 // the entry again.
 std::string GameNameOfEntry(std::string_view utf8Name);

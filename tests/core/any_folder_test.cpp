@@ -110,6 +110,9 @@ TEST_F(AnyFolder, ANameTheCodePageCannotSpellIsGivenAStandInThatOpensIt) {
   const fs::path game = m_dir.Path() / U8(u8"ゲーム〜体験版");
   m_dir.WriteFile(U8(u8"ゲーム〜体験版/data/stg4/Café〜.stg4_902"), "stage");
   m_dir.WriteFile(U8(u8"ゲーム〜体験版/data/stg4/タイトル.stg4_902"), "title");
+  // A backslash in a name, beside the folder and file it would name in the game's spelling.
+  m_dir.WriteFile(U8(u8"ゲーム〜体験版/data/stg4/a\\b.stg4_902"), "backslash");
+  m_dir.WriteFile(U8(u8"ゲーム〜体験版/data/stg4/a/b.stg4_902"), "other");
   fs::create_directory_symlink(game, m_dir.Path() / "link");
   Hold(game);
   struct Case {
@@ -124,6 +127,7 @@ TEST_F(AnyFolder, ANameTheCodePageCannotSpellIsGivenAStandInThatOpensIt) {
       // Through a link that leads into the project, the name is still the project's own.
       {(m_dir.Path() / U8(u8"link/data/stg4/Café〜.stg4_902")).string(), standIn, "stage"},
       {U8(u8"data/stg4/タイトル.stg4_902"), "data\\stg4\\\x83\x5e\x83\x43\x83\x67\x83\x8b.stg4_902", "title"},
+      {"data/stg4/a\\b.stg4_902", "data\\stg4\\a?b.stg4_902", "backslash"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.system);
