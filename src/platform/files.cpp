@@ -65,20 +65,23 @@ std::string FindEntryIgnoringCase(const std::string& dir, const std::string& nam
 }
 
 // The entry of `dir` whose stand-in (the game's spelling of a name Shift-JIS cannot spell) is
-// `standIn`, given in UTF-8; empty when there is none. Among several, the smallest in byte order.
+// `standIn`, given in UTF-8; empty when there is none. Several entries may share a stand-in
+// (`Café` and `Cafè` are both `Caf?`): then it names none of them, so that a file chosen by it is
+// never another one, above all when it is written.
 std::string FindEntryByStandIn(const std::string& dir, const std::string& standIn) {
   if (standIn.find('?') == std::string::npos) return {};
   DIR* d = OpenNativeFolder(dir);
   if (!d) return {};
-  std::string best;
+  std::string found;
+  int count = 0;
   while (const dirent* e = readdir(d)) {
     std::string_view entry(e->d_name);
     if (entry == "." || entry == "..") continue;
     const std::optional<std::string> spelt = Cp932ToUtf8(GameNameOfEntry(entry));
-    if (spelt && *spelt == standIn && (best.empty() || entry < best)) best = entry;
+    if (spelt && *spelt == standIn && ++count == 1) found = entry;
   }
   closedir(d);
-  return best;
+  return count == 1 ? found : std::string();
 }
 
 bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

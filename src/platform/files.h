@@ -14,7 +14,8 @@
 // component is matched against the existing entries without regard to ASCII case (an exact
 // match wins; among several case-insensitive matches the smallest name in byte order, so the
 // choice does not depend on directory order). A component with '?' in it, which no Windows name
-// holds, also matches an entry whose stand-in it is (see GameNameOfEntry). From the first
+// holds, also matches an entry whose stand-in it is (see GameNameOfEntry), when no other entry
+// has that stand-in. From the first
 // component that does not exist on, the rest is kept as given, so that new files and folders can
 // be created.
 #pragma once

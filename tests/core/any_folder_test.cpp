@@ -144,4 +144,24 @@ TEST_F(AnyFolder, ANameTheCodePageCannotSpellIsGivenAStandInThatOpensIt) {
   EXPECT_EQ(t4::platform::GameNameOf(SystemPath("/tmp/x.png")), "\\tmp\\x.png");
 }
 
+// Two names may share one stand-in: it then opens neither, and a file written by it is a new one,
+// never the other player's file of the two.
+TEST_F(AnyFolder, AStandInThatSeveralNamesShareNamesNoneOfThem) {
+  const fs::path game = m_dir.Path() / "game";
+  const std::string acute = U8(u8"user_data/rpl4/Café.rpl4_902");
+  const std::string grave = U8(u8"user_data/rpl4/Cafè.rpl4_902");
+  m_dir.WriteFile("game/" + acute, "acute");
+  m_dir.WriteFile("game/" + grave, "grave");
+  Hold(game);
+  const std::string standIn = "user_data\\rpl4\\Caf?.rpl4_902";
+  EXPECT_EQ(t4::platform::GameNameOf(SystemPath(acute)), standIn);
+  EXPECT_EQ(t4::platform::OpenFile(standIn, "rb"), nullptr);
+  FILE* fp = t4::platform::OpenFile(standIn, "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fputs("saved", fp);
+  std::fclose(fp);
+  EXPECT_EQ(t4::test::ReadFile(game / acute), "acute");
+  EXPECT_EQ(t4::test::ReadFile(game / grave), "grave");
+}
+
 }  // namespace
