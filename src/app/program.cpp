@@ -150,11 +150,12 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
 int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   if (lock.TryAcquire()) return -1;
   if (lock.Unavailable()) {
-    WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", lock.Path().c_str(),
-                             lock.Problem().c_str());
+    // The lock's path is the system's: the log and the box, which are Shift-JIS, show a character
+    // Shift-JIS cannot spell as '?', never as a neighbouring one.
+    const std::string shown = t4::platform::Utf8ToCp932StandIn(lock.Path());
+    WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", shown.c_str(), lock.Problem().c_str());
     // A player who started the game from a menu sees no terminal.
-    const std::string text = "二重起動の確認に使うファイルを作成できませんでした。\n" +
-                             t4::platform::Utf8ToCp932Lossy(lock.Path()) + "\n起動を中止します。";
+    const std::string text = "二重起動の確認に使うファイルを作成できませんでした。\n" + shown + "\n起動を中止します。";
     ShowMessageBox(text.c_str(), DOUBLE_START_CAPTION, MB_OK);
     return 1;
   }

@@ -270,7 +270,10 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   const std::string target = (project.Path() / "precious.txt").string();
   const std::string lockPath =
       t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(project.Path().string())).Path();
-  std::ofstream(project.Path() / "in-the-way") << "x";
+  // Named in a spelling Shift-JIS lacks: the log line, its echo and the box show a "?" for each
+  // character it cannot spell, never a neighbouring one.
+  const std::string inTheWay = reinterpret_cast<const char*>(u8"in-the-way〜é");
+  std::ofstream(project.Path() / inTheWay) << "x";
   struct Case {
     const char* what;
     std::string env;
@@ -278,7 +281,7 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   };
   const Case cases[] = {
       {"a file where the lock folder should be",
-       "env TARNWICK4_LOCK_DIR='" + (project.Path() / "in-the-way").string() + "/x'", [] {}},
+       "env TARNWICK4_LOCK_DIR='" + (project.Path() / inTheWay).string() + "/x'", [] {}},
       {"a symbolic link at the lock path", "", [&] { ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0); }},
       {"a pipe at the lock path", "", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0); }},
   };
@@ -290,6 +293,9 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
     EXPECT_EQ(Run("--headless --frames 5", c.env), 1);
     EXPECT_NE(Stderr().find("cannot create the single-instance lock"), std::string::npos) << Stderr();
     EXPECT_NE(Log().find("cannot create the single-instance lock"), std::string::npos) << Log();
+    if (!c.env.empty()) {
+      EXPECT_NE(Stderr().find("in-the-way?\?/x"), std::string::npos) << Stderr();
+    }
     // The box a player who started the game from a menu sees.
     EXPECT_NE(Stderr().find(Echoed("二重起動: 二重起動の確認に使うファイルを作成できませんでした。")),
               std::string::npos)
