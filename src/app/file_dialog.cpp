@@ -188,7 +188,11 @@ class FileBrowser {
       Enter(name);
       return;
     }
-    if (!ui::IsPlainFileName(name)) {
+    // A listed name may be the stand-in of a name Shift-JIS cannot spell ('?' for what it lacks):
+    // it opens that entry, though no such name can be typed.
+    const bool listed = std::any_of(m_Entries.begin(), m_Entries.end(),
+                                    [&](const ui::BrowserEntry& e) { return !e.folder && e.nameSjis == name; });
+    if (!listed && !ui::IsPlainFileName(name)) {
       ShowMessageBox(English() ? "The file name is not valid." : "ファイル名が正しくありません。", Caption(), MB_OK);
       return;
     }

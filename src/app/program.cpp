@@ -18,7 +18,6 @@
 #include "audio/sound_effects.h"
 #include "core/globals.h"
 #include "core/message_box.h"
-#include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/system_report.h"
 #include "core/thread.h"
@@ -151,11 +150,12 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
 int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   if (lock.TryAcquire()) return -1;
   if (lock.Unavailable()) {
-    WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", lock.Path().c_str(),
-                             lock.Problem().c_str());
+    // The lock's path is the system's: the log and the box, which are Shift-JIS, show a character
+    // Shift-JIS cannot spell as '?', never as a neighbouring one.
+    const std::string shown = t4::platform::Utf8ToCp932StandIn(lock.Path());
+    WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", shown.c_str(), lock.Problem().c_str());
     // A player who started the game from a menu sees no terminal.
-    const std::string text = "二重起動の確認に使うファイルを作成できませんでした。\n" +
-                             t4::platform::Utf8ToCp932Lossy(lock.Path()) + "\n起動を中止します。";
+    const std::string text = "二重起動の確認に使うファイルを作成できませんでした。\n" + shown + "\n起動を中止します。";
     ShowMessageBox(text.c_str(), DOUBLE_START_CAPTION, MB_OK);
     return 1;
   }
@@ -267,19 +267,19 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
       if (!v) return false;
       if (a == "--test-play") {
         o.bTestPlay = true;
-        o.strTestPlayStage = v;
+        o.strTestPlayStage = t4::platform::SystemPath(v);
       } else if (a == "--screenshot") {
-        o.strScreenshot = v;
+        o.strScreenshot = t4::platform::SystemPath(v);
       } else if (a == "--soundfont") {
-        o.strSoundFont = v;
+        o.strSoundFont = t4::platform::SystemPath(v);
       } else {
-        o.strEditorSocket = v;
+        o.strEditorSocket = t4::platform::SystemPath(v);
       }
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
     } else if (o.strProjectDir.empty()) {
-      o.strProjectDir = a;
+      o.strProjectDir = t4::platform::SystemPath(a);
     } else {
       error = "more than one project folder";
       return false;
@@ -288,10 +288,31 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
   return true;
 }
 
+// The project folder (the current one) held open while the program runs.
+class HeldProjectFolder {
+ public:
+  HeldProjectFolder() : m_bHeld(t4::platform::HoldProjectFolder(t4::platform::SystemPath("."))) {}
+  ~HeldProjectFolder() {
+    if (m_bHeld) t4::platform::ReleaseProjectFolder();
+  }
+  HeldProjectFolder(const HeldProjectFolder&) = delete;
+  HeldProjectFolder& operator=(const HeldProjectFolder&) = delete;
+  bool Held() const { return m_bHeld; }
+
+ private:
+  bool m_bHeld;
+};
+
 int RunProgram(const RUNOPTIONS& o) {
+  // Every file of the game is reached from the folder held here, and the report log from its own
+  // folder: a path the system gives is never respelt in the game's code page.
+  const HeldProjectFolder project;
+  if (!project.Held()) {
+    std::fprintf(stderr, "tarnwick4: cannot open the project folder\n");
+    return 1;
+  }
   InitDebugLog(false, "RU_Dovo.txt");
-  char logPath[MAX_PATH] = "Report_Game.txt";
-  if (!MakeAbsolutePath(logPath) || !InitReportLog(logPath)) {
+  if (!InitReportLog(t4::platform::SystemPath("Report_Game.txt"))) {
     std::fprintf(stderr, "tarnwick4: cannot create the report log Report_Game.txt\n");
     return 1;
   }
@@ -308,7 +329,7 @@ int RunProgram(const RUNOPTIONS& o) {
       std::async(std::launch::async, &t4::platform::text::MakeFreeTypeRasterizer);
   WriteSystemReport();
   g_bTestPlay = o.bTestPlay ? 1 : 0;
-  std::string editorSocket = o.strEditorSocket;
+  std::string editorSocket = o.strEditorSocket.Bytes();
   if (editorSocket.empty() && std::getenv("TARNWICK4_EDITOR_SOCKET"))
     editorSocket = std::getenv("TARNWICK4_EDITOR_SOCKET");
   t4::platform::SetEditorSocketPath(editorSocket);
@@ -352,7 +373,7 @@ int RunProgram(const RUNOPTIONS& o) {
                                                                : static_cast<t4::platform::AudioOutput&>(sdlAudio));
 
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
-  t4::platform::InstanceLock lock(INSTANCE_NAME, lockDir ? lockDir : "");
+  t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
   const int refused = CheckSingleInstance(lock);
   if (refused >= 0) return refused;
 
@@ -403,7 +424,9 @@ int RunProgram(const RUNOPTIONS& o) {
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();
 
   int status = 0;
-  const bool started = InitGameGuarded(o.strTestPlayStage.c_str(), o.bTestPlay ? 5 : 1);
+  // The stage of a test play, named on the command line, becomes the game's name for it.
+  const std::string testPlayStage = t4::platform::GameNameOf(o.strTestPlayStage);
+  const bool started = InitGameGuarded(testPlayStage.c_str(), o.bTestPlay ? 5 : 1);
   if (started && o.lpfnStarted) o.lpfnStarted();
   if (!started || !StartGameThread()) {
     // A game thread that could not start is a failed start-up too.

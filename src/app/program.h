@@ -5,16 +5,19 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace t4::platform {
 class AudioOutput;
 }
 
+// The paths of the command line are the system's, kept as typed.
 struct RUNOPTIONS {
-  std::string strProjectDir;
-  std::string strTestPlayStage;
-  std::string strScreenshot;
-  std::string strSoundFont;
-  std::string strEditorSocket;
+  t4::platform::SystemPath strProjectDir;
+  t4::platform::SystemPath strTestPlayStage;
+  t4::platform::SystemPath strScreenshot;
+  t4::platform::SystemPath strSoundFont;
+  t4::platform::SystemPath strEditorSocket;
   int nWindowMode = -1;  // -1 System.ini, 0 full screen, 1 window
   int nScale = 0;
   int nFrames = 0;

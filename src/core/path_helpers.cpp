@@ -112,13 +112,15 @@ constexpr int NUMBERED_FILE_COUNT = 1000;
 // checking every name would list it up to 1,000 times; a name no entry matches cannot pass it.
 // Nullopt when the folder cannot be listed, or when the names do not part into folder and file
 // as the check parts them (a drive letter without a separator, a lead byte that would take the
-// '_', text that has no UTF-8 form): then every number is checked.
+// '_', text that has no UTF-8 form, a stand-in for a name Shift-JIS cannot spell): then every
+// number is checked.
 std::optional<std::bitset<NUMBERED_FILE_COUNT>> NumbersInFolder(const std::string& base) {
   const size_t fileStart = FileStart(base);
   if (fileStart == 0 && t4::platform::IsAbsolutePath(base)) return std::nullopt;
   // Entries are matched as the file check matches them: in any spelling, ASCII letters folded.
   const std::string_view stem = std::string_view(base).substr(fileStart);
-  if (!t4::platform::Cp932ToUtf8(stem)) return std::nullopt;
+  // A stand-in ('?' for what Shift-JIS cannot spell) matches its entry only through the file check.
+  if (!t4::platform::Cp932ToUtf8(stem) || stem.find('?') != std::string_view::npos) return std::nullopt;
   std::optional<std::vector<std::string>> entries = t4::platform::ListFolder(base.substr(0, fileStart));
   if (!entries) return std::nullopt;
 

@@ -1,6 +1,10 @@
 #include "core/report_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
+
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -13,8 +17,12 @@
 
 namespace {
 
-std::mutex g_reportMutex;  // one writer at a time: lines from two threads never interleave
-std::string g_reportLogPath;
+std::mutex g_reportMutex;    // one writer at a time: lines from two threads never interleave
+int g_reportLogFolder = -1;  // held open for the run
+t4::platform::SystemPath g_reportLogName;
+// The file the start made: a line goes to it or nowhere, never to a file put at its name since.
+dev_t g_reportLogDevice = 0;
+ino_t g_reportLogInode = 0;
 
 std::mutex g_debugMutex;
 bool g_bDebugLogEnabled = false;
@@ -43,10 +51,16 @@ std::string FormatAll(const char* format, va_list args) {
 }
 
 FILE* OpenReportLogLocked() {
-  if (g_reportLogPath.empty()) return nullptr;
+  if (g_reportLogFolder < 0) return nullptr;
   // "r+": the file must still exist; a removed log is not made again.
-  FILE* f = t4::platform::OpenFile(g_reportLogPath.c_str(), "r+b");
-  if (f) fseek(f, 0, SEEK_END);
+  FILE* f = t4::platform::OpenFileIn(g_reportLogFolder, g_reportLogName, "r+b");
+  if (!f) return nullptr;
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || st.st_dev != g_reportLogDevice || st.st_ino != g_reportLogInode) {
+    std::fclose(f);
+    return nullptr;
+  }
+  fseek(f, 0, SEEK_END);
   return f;
 }
 
@@ -103,12 +117,29 @@ void CloseReportLog(FILE* f) {
   g_reportMutex.unlock();
 }
 
-int InitReportLog(const char* path) {
+int InitReportLog(const t4::platform::SystemPath& path) {
   std::lock_guard lock(g_reportMutex);
-  FILE* f = t4::platform::OpenFile(path, "wb");
-  if (!f) return 0;
+  const std::string& bytes = path.Bytes();
+  const size_t slash = bytes.find_last_of('/');
+  const t4::platform::SystemPath folder(slash == std::string::npos ? std::string(".")
+                                        : slash == 0               ? std::string("/")
+                                                                   : bytes.substr(0, slash));
+  const t4::platform::SystemPath name(slash == std::string::npos ? bytes : bytes.substr(slash + 1));
+  const int fd = t4::platform::OpenFolder(folder);
+  if (fd < 0) return 0;
+  FILE* f = t4::platform::OpenFileIn(fd, name, "wb");
+  struct stat st {};
+  if (!f || fstat(fileno(f), &st) != 0) {
+    if (f) fclose(f);
+    close(fd);
+    return 0;
+  }
   fclose(f);
-  g_reportLogPath = path;
+  g_reportLogDevice = st.st_dev;
+  g_reportLogInode = st.st_ino;
+  if (g_reportLogFolder >= 0) close(g_reportLogFolder);
+  g_reportLogFolder = fd;
+  g_reportLogName = name;
   return 1;
 }
 

@@ -216,7 +216,8 @@ int MakeReplayNameAt(std::string& out, const char* stageName, const SYSTEMTIME& 
       }
     }
   }
-  MakeAbsolutePath(name);
+  // Kept relative to the project folder: a full name would spell the folder's own path in the
+  // game's code page, which cannot spell every folder.
   out = name;
   return 1;
 }

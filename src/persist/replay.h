@@ -69,9 +69,9 @@ class cReplay : public cRecord {
 extern cReplay g_Replay;
 extern cReplay g_ReplayLast;
 
-// The save dialog's default name: user_data\rpl4\<stage>__YYYY__MM_DD__hh_mm.rpl4_902 made
-// absolute, numbered " (2)" to " (999)" while the name exists. Always 1; an empty stage name (or
-// one too long for a path) offers the current folder.
+// The save dialog's default name, relative to the project folder:
+// user_data\rpl4\<stage>__YYYY__MM_DD__hh_mm.rpl4_902, numbered " (2)" to " (999)" while the name
+// exists. Always 1; an empty stage name (or one too long for a path) offers no name.
 int MakeReplayName(std::string& out, const char* stageName);
 // The extension of the replay files this program writes: "rpl4_" and the data version.
 std::string ReplayExtension();

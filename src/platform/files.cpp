@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -26,19 +27,107 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The project folder held for the run; -1 while none is (relative paths then go from the current
+// folder).
+int g_projectFd = -1;
+
+int Base() { return g_projectFd >= 0 ? g_projectFd : AT_FDCWD; }
+
 bool IsNativeDirectory(const std::string& native) {
   struct stat st {};
-  return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return fstatat(Base(), native.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The stored name of the entry of `dir` (a native path, the current folder when empty) that the
-// Shift-JIS component stands for.
+// Opens a native folder (relative to the project folder) for reading its entries.
+DIR* OpenNativeFolder(const std::string& native) {
+  const int fd = openat(Base(), native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* d = fdopendir(fd);
+  if (!d) close(fd);
+  return d;
+}
+
+// The entry of the folder `dirFd` whose stand-in (the game's spelling of a name Shift-JIS cannot
+// spell) is `standIn`, given in UTF-8; empty when there is none. Several entries may share a
+// stand-in (`Café` and `Cafè` are both `Caf?`): then it names none of them, so that a file chosen
+// by it is never another one, above all when it is written.
+std::string FindEntryByStandIn(int dirFd, const std::string& standIn) {
+  if (standIn.find('?') == std::string::npos) return {};
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return {};
+  DIR* d = fdopendir(listFd);
+  if (!d) {
+    close(listFd);
+    return {};
+  }
+  std::string found;
+  int count = 0;
+  while (const dirent* e = readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    const std::optional<std::string> spelt = Cp932ToUtf8(GameNameOfEntry(entry));
+    if (spelt && *spelt == standIn && ++count == 1) found = entry;
+  }
+  closedir(d);
+  return count == 1 ? found : std::string();
+}
+
+// The stored name of the entry of `dir` (a native path from the project folder, the project
+// folder itself when empty) that the Shift-JIS component stands for: in any of its spellings
+// (FindStoredEntry), else as the stand-in the file selection listed for it. Nullopt with errno
+// set as the open of a missing file would set it.
 std::optional<std::string> FindEntry(const std::string& dir, const std::string& sjisName) {
-  const int fd = open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openat(Base(), dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> found = FindStoredEntry(fd, sjisName);
+  const int error = errno;
+  if (!found) {
+    // Only a name that no entry spells can be a stand-in: the stand-ins are compared in UTF-8.
+    const std::optional<std::string> utf8 = Cp932ToUtf8(sjisName);
+    std::string byStandIn = utf8 ? FindEntryByStandIn(fd, *utf8) : std::string();
+    if (!byStandIn.empty()) found = std::move(byStandIn);
+  }
   close(fd);
+  if (!found) errno = error;  // what the open of a missing file reports
   return found;
+}
+bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool ProjectIdentity(struct stat& st) { return fstatat(Base(), ".", &st, 0) == 0; }
+
+// Whether the folder `fd` is the project folder itself.
+bool IsProjectFolder(int fd) {
+  struct stat project {};
+  struct stat here {};
+  return ProjectIdentity(project) && fstat(fd, &here) == 0 && SameFolder(project, here);
+}
+
+// Whether the folder `fd` is the project folder or lies below it, judged by walking up its real
+// parents (links already followed) to the root.
+bool WithinProject(int fd) {
+  struct stat project {};
+  if (!ProjectIdentity(project)) return false;
+  int at = dup(fd);
+  if (at < 0) return false;
+  bool within = false;
+  for (int depth = 0; depth < 4096; ++depth) {
+    struct stat here {};
+    if (fstat(at, &here) != 0) break;
+    if (SameFolder(here, project)) {
+      within = true;
+      break;
+    }
+    const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat parent {};
+    if (up < 0 || fstat(up, &parent) != 0 || SameFolder(parent, here)) {  // the root is its own parent
+      if (up >= 0) close(up);
+      break;
+    }
+    close(at);
+    at = up;
+  }
+  close(at);
+  return within;
 }
 
 // Backslashes to '/', outside double-byte characters; a leading drive letter dropped.
@@ -94,11 +183,13 @@ class WritePlace {
   std::string m_name;
 };
 
-// Finds the folder a native path names an entry in, for writing there. Below the current folder
-// (the project) no folder may be a link, so that nothing a game folder holds can lead a write
-// outside it; only the player's own folder, right under the current one, is followed. A path
-// that climbs with ".." below the current folder is refused. A folder outside the current one
-// (an absolute path given by the player) is taken as it is.
+// Finds the folder a native path names an entry in, for writing there. Below the project folder
+// no folder may be a link, so that nothing a game folder holds can lead a write outside it; only
+// the player's own folder, right under the project folder, is followed. A path that climbs with
+// ".." below the project folder is refused. Outside the project folder (an absolute path the
+// player chose) links are followed; each folder reached that way is checked for lying in the
+// project folder, so a path that leaves by name and comes back through a link meets the rules of
+// the project from the folder where it comes back.
 bool FindWritePlace(const std::string& native, WritePlace& place) {
   std::string path = native;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -108,90 +199,76 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     errno = EINVAL;
     return false;
   }
-  std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
 
-  std::string below = folder;  // the part walked without following links
-  int dirFd = -1;
-  if (!folder.empty() && folder[0] == '/') {
-    std::vector<char> cwd(4096);
-    while (getcwd(cwd.data(), cwd.size()) == nullptr) {
-      if (errno != ERANGE || cwd.size() >= (1u << 20)) return false;
-      cwd.resize(cwd.size() * 2);
-    }
-    std::string here(cwd.data());
-    if (here != "/") here += '/';
-    if ((folder + '/').starts_with(here)) {
-      below = folder.size() > here.size() ? folder.substr(here.size()) : std::string();
-    } else {
-      dirFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (dirFd < 0) return false;
-      place.Set(dirFd, std::move(name));
-      return true;
-    }
-  }
-  dirFd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const bool absolute = !folder.empty() && folder[0] == '/';
+  int dirFd = openat(Base(), absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return false;
-  bool first = true;
+  bool inside = !absolute || WithinProject(dirFd);
   size_t pos = 0;
-  while (pos < below.size()) {
-    size_t end = below.find('/', pos);
-    if (end == std::string::npos) end = below.size();
-    const std::string part = below.substr(pos, end - pos);
+  while (pos < folder.size()) {
+    size_t end = folder.find('/', pos);
+    if (end == std::string::npos) end = folder.size();
+    const std::string part = folder.substr(pos, end - pos);
     pos = end + 1;
     if (part.empty() || part == ".") continue;
-    if (part == "..") {
+    if (part == ".." && inside) {
       close(dirFd);
       errno = EACCES;
       return false;
     }
     int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    if (!(first && EqualsIgnoringAsciiCase(part, PLAYER_FOLDER))) flags |= O_NOFOLLOW;
-    first = false;
+    if (inside && !(EqualsIgnoringAsciiCase(part, PLAYER_FOLDER) && IsProjectFolder(dirFd))) flags |= O_NOFOLLOW;
     // With O_NOFOLLOW a link fails here (ENOTDIR, or ELOOP).
     const int next = openat(dirFd, part.c_str(), flags);
     close(dirFd);
     if (next < 0) return false;
     dirFd = next;
+    if (!inside) inside = WithinProject(dirFd);
   }
   place.Set(dirFd, std::move(name));
   return true;
 }
 
-// Opens the entry for writing (O_WRONLY or O_RDWR in `access`, O_APPEND as asked). A link or a
-// file with another name (a hard link) is never written through: it is removed, the thing it
+// Opens the entry for writing (O_WRONLY or O_RDWR in `access`, O_APPEND as asked). A plain file
+// with one name is written in place, so it keeps its mode and owner, and a folder that cannot be
+// written still has its writable files written; a file that cannot be written is refused. A link
+// or a file with another name (a hard link) is never written through: it is removed, the thing it
 // names left as it is, and the file made anew, so what a game folder holds cannot overwrite a
 // file elsewhere. Without `create` (an update of a file that must exist) such an entry is refused.
-// A file written from its start is always made anew, even where a plain file stands: only a file
-// this open creates is sure to have no name elsewhere, whatever changes in the folder meanwhile.
+// The link count is one look: a second name taken away for that moment and put back is not seen
+// (a process can only put back a file it may write itself).
 int OpenPlaceForWriting(const WritePlace& place, int access, bool create, bool truncate) {
   const int dir = place.Dir();
   const char* name = place.Name().c_str();
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (truncate) {
-      struct stat st {};
-      if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-          errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-          return -1;
-        }
-        if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
-      } else if (errno != ENOENT) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat st {};
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      // A pipe or a device is never opened: a pipe would wait for a reader, a device never end.
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return -1;
+    }
+    int fd = OpenSoleFile(dir, name, access);
+    if (fd >= 0) {
+      if (truncate && ftruncate(fd, 0) != 0) {
+        close(fd);
         return -1;
       }
-    } else {
-      const int fd = OpenSoleFile(dir, name, access);
-      if (fd >= 0 || !create) return fd;
-      if (errno == ELOOP || errno == EMLINK) {
-        if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
-      } else if (errno != ENOENT && errno != EAGAIN) {
-        return -1;
-      }
+      return fd;
+    }
+    if (errno == ELOOP || errno == EMLINK) {
+      if (!create) return -1;
+      if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
+    } else if (errno != ENOENT) {
+      return -1;
+    } else if (!create) {
+      return -1;
     }
     // O_EXCL: whatever was put at the name since (a link included) makes this fail, never followed.
-    const int fd = openat(dir, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = openat(dir, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
-  errno = EAGAIN;  // something keeps putting an entry back at the name
+  errno = EAGAIN;  // something keeps changing what stands at the name
   return -1;
 }
 
@@ -233,13 +310,6 @@ int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode) {
   else if (st.st_nlink != 1)
     problem = EMLINK;
   if (problem == 0) {
-    // The name must still lead to the file opened, after the count: a second name removed between
-    // the open and the count would leave a file elsewhere looking like a sole one.
-    struct stat now {};
-    if (fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-      problem = EAGAIN;
-  }
-  if (problem == 0) {
     // Plain files never block; the flag only guarded the open.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -249,8 +319,8 @@ int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode) {
   return -1;
 }
 
-std::optional<std::string> ResolvePath(std::string_view gamePath) {
-  const std::string path = ToSlashes(gamePath);
+std::optional<std::string> ResolvePath(GamePath gamePath) {
+  const std::string path = ToSlashes(gamePath.Text());
   if (!Cp932ToUtf8(path)) {
     errno = EILSEQ;
     return std::nullopt;
@@ -282,20 +352,24 @@ std::optional<std::string> ResolvePath(std::string_view gamePath) {
   return out;
 }
 
-FILE* OpenFile(std::string_view gamePath, const char* mode) {
-  std::optional<std::string> native = ResolvePath(gamePath);
-  if (!native) return nullptr;
-  if (native->empty()) {
-    errno = ENOENT;  // an empty name names no file; callers report errno
-    return nullptr;
-  }
+namespace {
+
+// fopen of a native path from the project folder (or of one entry of `dirFd`), with the rules of
+// OpenFile.
+FILE* OpenNative(int dirFd, const std::string& native, const char* mode) {
   const std::string fopenMode = StripTextMode(mode);
   int access = 0;
   bool create = false;
   bool truncate = false;
   if (WriteFlags(fopenMode, access, create, truncate)) {
     WritePlace place;
-    if (!FindWritePlace(*native, place)) return nullptr;
+    if (dirFd == Base()) {
+      if (!FindWritePlace(native, place)) return nullptr;
+    } else {
+      const int dup = openat(dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dup < 0) return nullptr;
+      place.Set(dup, native);
+    }
     const int fd = OpenPlaceForWriting(place, access, create, truncate);
     if (fd < 0) return nullptr;
     FILE* fp = fdopen(fd, fopenMode.c_str());
@@ -303,16 +377,110 @@ FILE* OpenFile(std::string_view gamePath, const char* mode) {
     return fp;
   }
   // Only regular files are data: a named pipe would block the open, a device never end, and a
-  // folder is no file at all.
-  struct stat st {};
-  if (stat(native->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  // folder is no file at all. A device is not even opened; the file opened is judged again, as
+  // the name may lead elsewhere by then.
+  struct stat seen {};
+  if (fstatat(dirFd, native.c_str(), &seen, 0) == 0 && !S_ISREG(seen.st_mode)) {
+    errno = S_ISDIR(seen.st_mode) ? EISDIR : EINVAL;
     return nullptr;
   }
-  return std::fopen(native->c_str(), fopenMode.c_str());
+  const int fd = openat(dirFd, native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int problem = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = problem;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* fp = fdopen(fd, fopenMode.c_str());
+  if (!fp) close(fd);
+  return fp;
 }
 
-bool FileExists(std::string_view gamePath) {
+}  // namespace
+
+FILE* OpenFile(GamePath gamePath, const char* mode) {
+  std::optional<std::string> native = ResolvePath(gamePath);
+  if (!native) return nullptr;
+  if (native->empty()) {
+    errno = ENOENT;  // an empty name names no file; callers report errno
+    return nullptr;
+  }
+  return OpenNative(Base(), *native, mode);
+}
+
+FILE* OpenFileIn(int dirFd, const SystemPath& name, const char* mode) {
+  if (name.empty() || name.Bytes().find('/') != std::string::npos || name.Bytes() == "." || name.Bytes() == "..") {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return OpenNative(dirFd, name.Bytes(), mode);
+}
+
+bool HoldProjectFolder(const SystemPath& folder) {
+  const int fd = OpenFolder(folder);
+  if (fd < 0) return false;
+  if (g_projectFd >= 0) close(g_projectFd);
+  g_projectFd = fd;
+  return true;
+}
+
+void ReleaseProjectFolder() {
+  if (g_projectFd >= 0) close(g_projectFd);
+  g_projectFd = -1;
+}
+
+int ProjectFolderFd() { return Base(); }
+
+int OpenFolder(const SystemPath& folder) {
+  return openat(Base(), folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::string GameNameOfEntry(std::string_view utf8Name) {
+  // A backslash is a separator in the game's spelling: in a name it has no form there either.
+  std::string name(utf8Name);
+  std::replace(name.begin(), name.end(), '\\', '?');
+  return Utf8ToCp932StandIn(name);
+}
+
+std::string GameNameOf(const SystemPath& path) {
+  std::vector<std::string> parts;
+  const std::string& bytes = path.Bytes();
+  for (size_t pos = 0; pos < bytes.size();) {
+    size_t end = bytes.find('/', pos);
+    if (end == std::string::npos) end = bytes.size();
+    if (end > pos) parts.push_back(bytes.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  size_t first = 0;  // the first component taken into the game's name
+  const bool absolute = !bytes.empty() && bytes[0] == '/';
+  bool inProject = !absolute;
+  if (absolute) {
+    // The longest way in: the last folder on the path that is the project folder itself.
+    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; fd >= 0; ++i) {
+      if (IsProjectFolder(fd)) {
+        first = i;
+        inProject = true;
+      }
+      if (i + 1 >= parts.size()) break;  // the last component is the file itself
+      const int next = openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+    }
+    if (fd >= 0) close(fd);
+  }
+  std::string out = inProject ? std::string() : std::string("\\");
+  for (size_t i = first; i < parts.size(); ++i) {
+    if (i > first) out += '\\';
+    out += GameNameOfEntry(parts[i]);
+  }
+  return out;
+}
+
+bool FileExists(GamePath gamePath) {
   std::optional<std::string> native = ResolvePath(gamePath);
   if (!native) return false;
   if (native->empty()) {
@@ -320,29 +488,42 @@ bool FileExists(std::string_view gamePath) {
     return false;
   }
   struct stat st {};
-  return stat(native->c_str(), &st) == 0;
+  return fstatat(Base(), native->c_str(), &st, 0) == 0;
 }
 
-bool IsDirectory(std::string_view gamePath) {
+bool IsDirectory(GamePath gamePath) {
   std::optional<std::string> native = ResolvePath(gamePath);
   return native && !native->empty() && IsNativeDirectory(*native);
 }
 
-std::optional<std::vector<std::string>> ListFolder(std::string_view gamePath) {
+std::optional<std::vector<std::string>> ListFolder(GamePath gamePath) {
+  std::optional<std::vector<FolderEntry>> entries = ListFolderEntries(gamePath);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> names;
+  names.reserve(entries->size());
+  for (FolderEntry& e : *entries) names.push_back(std::move(e.name));
+  return names;
+}
+
+std::optional<std::vector<FolderEntry>> ListFolderEntries(GamePath gamePath) {
   std::optional<std::string> native = ResolvePath(gamePath);
   if (!native) return std::nullopt;
-  DIR* d = opendir(native->empty() ? "." : native->c_str());
+  DIR* d = OpenNativeFolder(*native);
   if (!d) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::vector<std::string>{};
+    if (errno == ENOENT || errno == ENOTDIR) return std::vector<FolderEntry>{};
     return std::nullopt;
   }
-  std::vector<std::string> names;
+  std::vector<FolderEntry> names;
   for (;;) {
     errno = 0;
     const dirent* e = readdir(d);
     if (!e) break;
     std::string_view name(e->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const bool folder = fstatat(dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    names.push_back(FolderEntry{std::string(name), folder});
+    errno = 0;
   }
   const bool complete = errno == 0;
   closedir(d);
@@ -350,21 +531,21 @@ std::optional<std::vector<std::string>> ListFolder(std::string_view gamePath) {
   return names;
 }
 
-bool CreateDirectory(std::string_view gamePath) {
+bool CreateDirectory(GamePath gamePath) {
   std::optional<std::string> native = ResolvePath(gamePath);
   WritePlace place;
   return native && !native->empty() && FindWritePlace(*native, place) &&
          mkdirat(place.Dir(), place.Name().c_str(), 0777) == 0;
 }
 
-bool RemoveFile(std::string_view gamePath) {
+bool RemoveFile(GamePath gamePath) {
   std::optional<std::string> native = ResolvePath(gamePath);
   WritePlace place;
   return native && !native->empty() && FindWritePlace(*native, place) &&
          unlinkat(place.Dir(), place.Name().c_str(), 0) == 0;
 }
 
-bool ReplaceFile(std::string_view fromGamePath, std::string_view toGamePath) {
+bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath) {
   std::optional<std::string> from = ResolvePath(fromGamePath);
   std::optional<std::string> to = ResolvePath(toGamePath);
   if (!from || !to || from->empty() || to->empty()) return false;
@@ -392,7 +573,9 @@ std::optional<std::string> GetCurrentDirectory() {
     if (errno != ERANGE || buffer.size() >= (1u << 20)) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
-  std::optional<std::string> sjis = Utf8ToCp932(buffer.data());
+  // A backslash in a folder's name would part it in two in the game's spelling.
+  if (std::string_view(buffer.data()).find('\\') != std::string_view::npos) return std::nullopt;
+  std::optional<std::string> sjis = Utf8ToCp932Exact(buffer.data());
   if (!sjis) return std::nullopt;
   // 0x2F is never the second byte of a double-byte character, so a plain replace is safe.
   for (char& c : *sjis) {
@@ -428,15 +611,19 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
   return out;
 }
 
-std::optional<uint64_t> DiskFreeBytes(std::string_view gamePath) {
+std::optional<uint64_t> DiskFreeBytes(GamePath gamePath) {
   std::string native = ".";
-  if (!gamePath.empty()) {
+  if (!gamePath.Text().empty()) {
     std::optional<std::string> resolved = ResolvePath(gamePath);
     if (!resolved) return std::nullopt;
     native = *resolved;
   }
+  const int fd = openat(Base(), native.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   struct statvfs vfs {};
-  if (statvfs(native.c_str(), &vfs) != 0) return std::nullopt;
+  const bool ok = fstatvfs(fd, &vfs) == 0;
+  close(fd);
+  if (!ok) return std::nullopt;
   return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 

@@ -1,11 +1,22 @@
-// Files and paths as the game sees them: Windows-style paths in Shift-JIS with backslashes,
-// mostly relative to the project folder (the current directory).
+// Files and paths. Two kinds of path are kept apart by type:
+// - A SystemPath is what the system gives: the current folder, the command line, the environment.
+//   Its bytes are kept as they are, end to end: a folder named in any spelling the system allows
+//   stays that folder.
+// - A GamePath is a name from the game's files: Windows-style, Shift-JIS, with backslashes,
+//   mostly relative to the project folder.
+//
+// The project folder is held open for the run (HoldProjectFolder): a relative game path is
+// reached from it, whatever becomes of the folder's name meanwhile. Until one is held, relative
+// paths are taken from the current folder.
 //
 // A game path is resolved when it is used: backslashes outside double-byte characters become
 // '/', a drive letter ("C:") is dropped, and each component is matched against the existing
 // entries as UTF-8, as the raw Shift-JIS bytes or in another Unicode normal form, without regard
-// to ASCII case (FindStoredEntry, platform/entry_match.h). From the first component that does not
-// exist on, the rest is kept as given (in UTF-8), so that new files and folders can be created.
+// to ASCII case (FindStoredEntry, platform/entry_match.h). A component that none of them matches
+// and that holds '?', which no Windows name holds, also matches an entry whose stand-in it is
+// (see GameNameOfEntry), when no other entry has that stand-in. From the first component that
+// does not exist on, the rest is kept as given (in UTF-8), so that new files and folders can be
+// created.
 #pragma once
 
 #include <sys/types.h>
@@ -15,12 +26,65 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace t4::platform {
 
-// The native (UTF-8, '/') path for a game path; nullopt when the text is not valid CP932.
-std::optional<std::string> ResolvePath(std::string_view gamePath);
+// A path as the system gave it. Made only on purpose (explicit), and never taken for a game path.
+class SystemPath {
+ public:
+  SystemPath() = default;
+  explicit SystemPath(std::string bytes) : m_bytes(std::move(bytes)) {}
+  const std::string& Bytes() const { return m_bytes; }
+  const char* c_str() const { return m_bytes.c_str(); }
+  bool empty() const { return m_bytes.empty(); }
+  bool operator==(const SystemPath&) const = default;
+
+ private:
+  std::string m_bytes;
+};
+
+// A name from the game's files (Shift-JIS, backslashes). The game's own strings become one
+// without ceremony (the constructors are implicit on purpose); a SystemPath never does.
+class GamePath {
+ public:
+  GamePath(const char* text) : m_text(text ? text : "") {}
+  GamePath(const std::string& text) : m_text(text) {}
+  GamePath(std::string_view text) : m_text(text) {}
+  GamePath(const SystemPath&) = delete;
+  std::string_view Text() const { return m_text; }
+
+ private:
+  std::string_view m_text;
+};
+
+// Holds `folder` open as the project folder for the run (relative to the current folder when
+// relative). False, with the old one kept, when it cannot be opened as a folder.
+bool HoldProjectFolder(const SystemPath& folder);
+// Lets the held folder go: relative paths are taken from the current folder again.
+void ReleaseProjectFolder();
+// The held project folder's descriptor, or AT_FDCWD when none is held.
+int ProjectFolderFd();
+// Opens a folder (relative to the project folder when relative) as an O_PATH descriptor to keep;
+// -1 when no folder can be opened there.
+int OpenFolder(const SystemPath& folder);
+
+// The game's name for a file or folder the system names: a relative path is taken in the project
+// folder; an absolute one is made relative to the project folder when it leads into it (judged by
+// the folders it really passes through, not by its text), and else kept absolute. Each component is Shift-JIS; a
+// component that Shift-JIS cannot spell exactly gets its stand-in.
+std::string GameNameOf(const SystemPath& path);
+// The game's spelling of one entry's name (UTF-8 as stored): its Shift-JIS form when that leads
+// back to the same name, else a stand-in where each character without one is '?' (a backslash,
+// which the game would take for a separator, included). A '?' is in no
+// Windows name, so the stand-in never names another file of the game's, and resolving it finds
+// the entry again.
+std::string GameNameOfEntry(std::string_view utf8Name);
+
+// The native (UTF-8, '/') path for a game path, relative to the project folder when the game path
+// is relative; nullopt when the text is not valid CP932.
+std::optional<std::string> ResolvePath(GamePath gamePath);
 
 // fopen on the resolved path. The 't' of the game's text modes is dropped: line ends are the
 // writer's business. Null when the path cannot be resolved or the file cannot be opened, and
@@ -31,41 +95,61 @@ std::optional<std::string> ResolvePath(std::string_view gamePath);
 // may lead a write to a file elsewhere.
 // - A symbolic link, or a file with another name (a hard link), is never written through. A
 //   mode that creates ('w', 'a') removes that name, never the file it leads to, and makes the
-//   file anew; "r+", which updates a file that must exist, is refused. 'w' always makes the
-//   file anew, so its old name elsewhere (if any) never sees the write.
-// - Below the current folder no folder on the way may be a link (the write is refused), except
+//   file anew; "r+", which updates a file that must exist, is refused.
+// - A plain file with one name is written in place and keeps its mode: a file the player cannot
+//   write is refused, not replaced, and a game folder that cannot be written still has its
+//   writable files written. The link count is looked at once, after the open: a process that
+//   takes the name away for that moment and puts it back as a second name of a file elsewhere is
+//   not seen. Only a process that may write that file itself can put such a name there (the
+//   system lets a hard link be made by the file's owner or by one who may read and write it).
+// - Below the project folder no folder on the way may be a link (the write is refused), except
 //   `user_data` right under it: the player's own folder, which a player may keep elsewhere.
-// - A path that climbs with ".." below the current folder is refused; a path outside it (the
+//   Whether a path is below the project folder is judged by the folders it passes through, not by
+//   its text: a path that leaves by name and comes back through a link is below it.
+// - A path that climbs with ".." below the project folder is refused; a path outside it (the
 //   player's own choice) is taken as it is.
 // Reading follows links, as a game may share its pictures or sounds that way.
-FILE* OpenFile(std::string_view gamePath, const char* mode);
+FILE* OpenFile(GamePath gamePath, const char* mode);
+
+// OpenFile for one entry `name` of the folder `dirFd` (a name of the system's, no separator):
+// the same rules for writing, reading follows a link.
+FILE* OpenFileIn(int dirFd, const SystemPath& name, const char* mode);
 
 // openat(dirFd, name, flags, mode) that keeps the descriptor only when a plain file with no other
-// name stands at `name`, reached without following a link. -1 otherwise, with errno ELOOP for a
-// link, EMLINK for a file with other names (hard links), EISDIR for a folder, EINVAL for a pipe
-// or device, EAGAIN when the name no longer leads to the file opened, or the open's own error.
-// Never blocks on a named pipe.
+// name stood at `name` when it was looked at, reached without following a link. -1 otherwise,
+// with errno ELOOP for a link, EMLINK for a file with other names (hard links), EISDIR for a
+// folder, EINVAL for a pipe or device, or the open's own error. Never blocks on a named pipe.
+// The count is a look at one moment: a process that can change the folder may take a second
+// name away for that moment and put it back.
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode = 0);
 
 // True when a file or folder of that name exists.
-bool FileExists(std::string_view gamePath);
-bool IsDirectory(std::string_view gamePath);
+bool FileExists(GamePath gamePath);
+bool IsDirectory(GamePath gamePath);
 // The names of a folder's entries as they are stored (UTF-8), "." and ".." left out, in no
 // particular order; the current folder when the path is empty. Empty when no folder stands at
 // the path (then nothing below it exists either); nullopt when the path is not valid CP932 or
 // the folder cannot be read whole.
-std::optional<std::vector<std::string>> ListFolder(std::string_view gamePath);
+std::optional<std::vector<std::string>> ListFolder(GamePath gamePath);
+// A folder's entries with whether each is a folder (a link is judged by what it leads to); the
+// same rules as ListFolder.
+struct FolderEntry {
+  std::string name;  // as stored
+  bool folder = false;
+};
+std::optional<std::vector<FolderEntry>> ListFolderEntries(GamePath gamePath);
 // Creates one folder; false when it exists already or cannot be made.
-bool CreateDirectory(std::string_view gamePath);
-bool RemoveFile(std::string_view gamePath);
+bool CreateDirectory(GamePath gamePath);
+bool RemoveFile(GamePath gamePath);
 // Renames `from` over `to` in one step: a reader sees the old or the new file, never half of one.
 // The folder is synced after the rename, so the new name survives a power cut.
-bool ReplaceFile(std::string_view fromGamePath, std::string_view toGamePath);
+bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath);
 // Flushes a written stream's data to the disk (fflush, then fsync); false when either fails.
 bool FlushToDisk(FILE* fp);
 
 // The current directory as a Windows-style absolute path in Shift-JIS ('/' becomes '\'), e.g.
-// "\home\user\game". Nullopt when it cannot be read or its name has no CP932 form.
+// "\home\user\game". Nullopt when it cannot be read, or when Shift-JIS cannot spell its name
+// exactly or a name in it holds a backslash: such a spelling would name another folder.
 std::optional<std::string> GetCurrentDirectory();
 
 // '\' or '/' first, or a drive letter form ("C:...").
@@ -78,6 +162,6 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 
 // Free bytes available to the user on the file system of the path (the current folder when
 // empty); nullopt when the query fails.
-std::optional<uint64_t> DiskFreeBytes(std::string_view gamePath = {});
+std::optional<uint64_t> DiskFreeBytes(GamePath gamePath = std::string_view());
 
 }  // namespace t4::platform

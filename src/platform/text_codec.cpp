@@ -87,6 +87,28 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   return converter.Convert(utf8);
 }
 
+std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8) {
+  std::optional<std::string> cp932 = Utf8ToCp932(utf8);
+  if (!cp932) return std::nullopt;
+  std::optional<std::string> back = Cp932ToUtf8(*cp932);
+  if (!back || *back != utf8) return std::nullopt;
+  return cp932;
+}
+
+std::string Utf8ToCp932StandIn(std::string_view utf8) {
+  if (std::optional<std::string> all = Utf8ToCp932Exact(utf8)) return *all;
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    len = std::min(len, utf8.size() - i);
+    std::optional<std::string> piece = Utf8ToCp932Exact(utf8.substr(i, len));
+    out += piece ? *piece : std::string("?");
+    i += len;
+  }
+  return out;
+}
+
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {
   if (std::optional<std::string> all = Cp932ToUtf8(cp932)) return *all;
   std::string out;

@@ -29,6 +29,13 @@ size_t SjisCutLength(std::string_view text, size_t limit);
 
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+// Utf8ToCp932 only where the CP932 text leads back to the same UTF-8: a few characters (U+301C,
+// U+2016, U+2212, U+2014, U+00A2, U+00AC and others) have a CP932 form that reads back as another
+// character, and a name spelt that way names another file.
+std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8);
+// Utf8ToCp932Exact character by character, with '?' for each character that has no exact form
+// (and for each byte that is no UTF-8).
+std::string Utf8ToCp932StandIn(std::string_view utf8);
 
 // For texts that are only shown or logged: characters that cannot be converted become '?'.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);

@@ -57,7 +57,7 @@ TEST(DemoPictures, StagesInTakesOnlyStageFiles) {
 
 TEST(DemoPictures, EveryMenuSceneAndEveryStageLoadsWithoutAPictureError) {
   TempDir dir;
-  ASSERT_EQ(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())), 1);
   for (const int scene : {SCENE_TITLE, SCENE_WORLDMAP, SCENE_MAPMENU, SCENE_CHALLENGE, SCENE_OPTION}) {
     MenuDriver d(scene);
     d.Frames(30);

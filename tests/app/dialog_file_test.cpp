@@ -6,6 +6,7 @@
 #include "persist/replay.h"
 #include "stage/private_messages.h"
 #include "dialog_fixture.h"
+#include "platform/files.h"
 #include "platform/ui/dialog_model.h"
 
 namespace {
@@ -80,6 +81,25 @@ TEST_F(FileDialogTest, AMissingFileIsNotOpened) {
   EXPECT_EQ(Run(FILE_MODE_LOAD_STAGE, path), 0);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_NE(boxes.Boxes()[0].text.find("zz.stg4_902"), std::string::npos);
+}
+
+// A name the game's code page cannot spell is listed by a stand-in, and choosing it opens that file.
+TEST_F(FileDialogTest, ANameTheCodePageCannotSpellIsListedByAStandInAndOpens) {
+  dir.WriteFile(reinterpret_cast<const char*>(u8"user_data/rpl4/Café〜.rpl4_902"), "replay");
+  host.Key(VK_DOWN);
+  host.Key(VK_DOWN);
+  host.Key(VK_RETURN);
+  std::string path;
+  EXPECT_EQ(Run(FILE_MODE_LOAD_REPLAY, path), 1);
+  EXPECT_EQ(host.Seen().at(0).Find(LIST)->items, (std::vector<std::string>{"[..]", "Caf??.rpl4_902", "old.rpl4_902"}));
+  EXPECT_EQ(path, "user_data\\rpl4\\Caf??.rpl4_902");
+  EXPECT_TRUE(boxes.Boxes().empty());
+  FILE* fp = t4::platform::OpenFile(path, "rb");
+  ASSERT_NE(fp, nullptr);
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, fp), 6u);
+  std::fclose(fp);
+  EXPECT_STREQ(text, "replay");
 }
 
 TEST_F(FileDialogTest, ReplayTitlesFollowTheEnglishSwitch) {

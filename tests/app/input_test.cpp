@@ -154,7 +154,7 @@ std::string KeyConfigFile(int32_t entries, int32_t joys, int32_t custom, size_t 
 
 TEST(KeyConfigTest, AWholeFileIsReadAndADamagedOneLeavesTheDefaultsWithOneLine) {
   t4::test::TempDir dir;
-  ASSERT_EQ(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())), 1);
   // Longer than a record, as a file longer than 108 bytes is read as its first 108.
   std::string random(300, '\0');
   uint32_t state = 7;

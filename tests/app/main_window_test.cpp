@@ -29,7 +29,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tp::ResetMessageLayerForTests();
-    ASSERT_EQ(InitReportLog((m_dir.Path() / "Report_Game.txt").string().c_str()), 1);
+    ASSERT_EQ(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "Report_Game.txt").string())), 1);
     m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
     g_hWnd = m_hWnd;
     m_sceneBgm = g_SystemData.m_SceneBgm;

@@ -211,8 +211,9 @@ TEST_P(ModeParity, EveryModeDrawsTheScenesAsTheRenderWindowDoes) {
     ASSERT_TRUE(got.count(scene));
     // T4_DUMP_FRAMES=DIR keeps each mode's pictures for a look by eye.
     if (const char* dir = std::getenv("T4_DUMP_FRAMES")) {
-      platform::WritePng(got.at(scene), std::string(dir) + "/" + GetParam().name + "_" + scene + ".png");
-      platform::WritePng(frame, std::string(dir) + "/reference_" + scene + ".png");
+      platform::WritePng(got.at(scene),
+                         platform::SystemPath(std::string(dir) + "/" + GetParam().name + "_" + scene + ".png"));
+      platform::WritePng(frame, platform::SystemPath(std::string(dir) + "/reference_" + scene + ".png"));
     }
     const Difference d = Compare(GetParam(), scene, frame, got.at(scene));
     // The measured differences, for a person to read in the test's output.

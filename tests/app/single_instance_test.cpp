@@ -256,7 +256,9 @@ class SingleInstance : public ProgramRun {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
   }
-  int Named() { return t4::platform::InstanceLock("ゲーム", project.Path().string()).RunningProcessId(); }
+  int Named() {
+    return t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(project.Path().string())).RunningProcessId();
+  }
   // The program file the copies are started from.
   std::string m_program = T4_PROGRAM;
   std::vector<std::unique_ptr<Copy>> m_copies;
@@ -266,8 +268,12 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   // A file of the player's that something planted at the lock path leads to.
   const std::string precious = "the player's own file, 28 b\n";
   const std::string target = (project.Path() / "precious.txt").string();
-  const std::string lockPath = t4::platform::InstanceLock("ゲーム", project.Path().string()).Path();
-  std::ofstream(project.Path() / "in-the-way") << "x";
+  const std::string lockPath =
+      t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(project.Path().string())).Path();
+  // Named in a spelling Shift-JIS lacks: the log line, its echo and the box show a "?" for each
+  // character it cannot spell, never a neighbouring one.
+  const std::string inTheWay = reinterpret_cast<const char*>(u8"in-the-way〜é");
+  std::ofstream(project.Path() / inTheWay) << "x";
   struct Case {
     const char* what;
     std::string env;
@@ -275,7 +281,7 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   };
   const Case cases[] = {
       {"a file where the lock folder should be",
-       "env TARNWICK4_LOCK_DIR='" + (project.Path() / "in-the-way").string() + "/x'", [] {}},
+       "env TARNWICK4_LOCK_DIR='" + (project.Path() / inTheWay).string() + "/x'", [] {}},
       {"a symbolic link at the lock path", "", [&] { ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0); }},
       {"a pipe at the lock path", "", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0); }},
   };
@@ -287,6 +293,9 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
     EXPECT_EQ(Run("--headless --frames 5", c.env), 1);
     EXPECT_NE(Stderr().find("cannot create the single-instance lock"), std::string::npos) << Stderr();
     EXPECT_NE(Log().find("cannot create the single-instance lock"), std::string::npos) << Log();
+    if (!c.env.empty()) {
+      EXPECT_NE(Stderr().find("in-the-way?\?/x"), std::string::npos) << Stderr();
+    }
     // The box a player who started the game from a menu sees.
     EXPECT_NE(Stderr().find(Echoed("二重起動: 二重起動の確認に使うファイルを作成できませんでした。")),
               std::string::npos)
@@ -391,7 +400,7 @@ TEST_F(SingleInstance, AProcessThatIsNotACopyIsNeverSignalled) {
     return readlink(("/proc/" + std::to_string(bystander) + "/exe").c_str(), exe, sizeof(exe) - 1) > 0 &&
            std::string(exe).find("sleep") != std::string::npos;
   })) << "the bystander did not start";
-  t4::platform::InstanceLock held("ゲーム", project.Path().string());
+  t4::platform::InstanceLock held("ゲーム", t4::platform::SystemPath(project.Path().string()));
   ASSERT_TRUE(held.TryAcquire());
   { std::ofstream(held.Path(), std::ios::trunc) << bystander << "\n"; }
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
@@ -424,7 +433,7 @@ TEST_F(SingleInstance, ACopyOfTheProgramFileReplacedSinceIsAskedToClose) {
 TEST_F(SingleInstance, ARunningCopyThatNamedNoProcessIsNotJoined) {
   // A running copy without its id cannot be asked to close: after its Yes this copy does not
   // start beside it, and says why.
-  t4::platform::InstanceLock held("ゲーム", project.Path().string());
+  t4::platform::InstanceLock held("ゲーム", t4::platform::SystemPath(project.Path().string()));
   ASSERT_TRUE(held.TryAcquire());
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1) << Stderr();
   EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
@@ -456,7 +465,7 @@ TEST_F(SingleInstance, YesAfterTheRunningCopyCrashedStartsThisCopyAndSignalsNoOn
       _exit(0);
     }
     if (reused) {
-      t4::platform::InstanceLock probe("ゲーム", project.Path().string());
+      t4::platform::InstanceLock probe("ゲーム", t4::platform::SystemPath(project.Path().string()));
       std::ofstream(probe.Path(), std::ios::trunc) << bystander << "\n";
     }
     Release(second);

@@ -18,7 +18,7 @@ using Calls = std::vector<std::string>;
 class BgmTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitReportLog((m_dir.Path() / "Report_Game.txt").string().c_str()));
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "Report_Game.txt").string())));
     std::memcpy(m_ogg, g_BgmOggSlots, sizeof(m_ogg));
     std::memcpy(m_midi, g_BgmMidiSlots, sizeof(m_midi));
     t4::test::InstallRecordingBackends(m_bgm, m_script);

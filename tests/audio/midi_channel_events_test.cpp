@@ -37,7 +37,9 @@ std::string KindEvent(uint32_t delta, const ChannelKind& kind, bool running, int
 
 class MidiChannelEvents : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(InitReportLog((m_dir.Path() / "Report_Game.txt").string().c_str())); }
+  void SetUp() override {
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "Report_Game.txt").string())));
+  }
   TempDir m_dir;
 };
 

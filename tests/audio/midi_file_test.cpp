@@ -18,7 +18,9 @@ using namespace t4::test;
 
 class MidiFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(InitReportLog((m_dir.Path() / "Report_Game.txt").string().c_str())); }
+  void SetUp() override {
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "Report_Game.txt").string())));
+  }
 
   // The image of `file` as a string ("" when refused).
   static std::string Image(const std::string& file) {

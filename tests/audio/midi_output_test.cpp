@@ -58,7 +58,7 @@ TEST_F(MidiOutputPreload, ASoundfontChosenAfterThePreloadIsLoadedInstead) {
 
 TEST_F(MidiOutputPreload, AFailedPreloadIsReportedOnceWhenTheFirstSongAsks) {
   t4::test::TempDir dir;
-  ASSERT_TRUE(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()));
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())));
   std::atomic<bool> tried{false};
   g_MidiOutput.SetSynthMaker([&tried](const std::string&) -> std::shared_ptr<t4::platform::MidiSynth> {
     tried = true;

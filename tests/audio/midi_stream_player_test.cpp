@@ -127,7 +127,7 @@ TEST(MidiConvertTest, EachKindOfEventPutsItsRecordOnlyWhenItFits) {
 
 TEST(MidiConvertTest, SysExLargerThanAWholeBufferIsDroppedSoTheSongGoesOn) {
   t4::test::TempDir dir;
-  ASSERT_TRUE(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()));
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())));
   const std::string image =
       ImageOf(SysEx(7, std::string(MIDI_BUFFER_SIZE, '\x01')) + Event(1, {0x90, 1, 1}) + EndOfTrack(0));
   const Converted c = Convert(image, 22, MIDI_BUFFER_SIZE);
@@ -139,7 +139,9 @@ TEST(MidiConvertTest, SysExLargerThanAWholeBufferIsDroppedSoTheSongGoesOn) {
 
 class MidiPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(InitReportLog((m_dir.Path() / "Report_Game.txt").string().c_str())); }
+  void SetUp() override {
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "Report_Game.txt").string())));
+  }
 
   // Writes a format-0 song at division 100 (tempo 1 s a quarter note set by its first event).
   std::string Song(const std::string& name, const std::string& events) {

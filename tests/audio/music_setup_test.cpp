@@ -12,7 +12,7 @@ namespace {
 
 TEST(MusicSetup, PlayersAreInstalledWhateverTheOptionSays) {
   t4::test::TempDir dir;
-  ASSERT_TRUE(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()));
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())));
   BGMOGGSLOT ogg[BGM_SLOT_COUNT];
   BGMMIDISLOT midi[BGM_SLOT_COUNT];
   std::memcpy(ogg, g_BgmOggSlots, sizeof(ogg));

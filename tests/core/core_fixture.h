@@ -19,7 +19,7 @@ class CoreFixture : public ::testing::Test {
   void SetUp() override {
     t4::platform::ResetMessageLayerForTests();
     m_logPath = (m_dir.Path() / "Report_Game.txt").string();
-    ASSERT_EQ(InitReportLog(m_logPath.c_str()), 1);
+    ASSERT_EQ(InitReportLog(t4::platform::SystemPath(m_logPath)), 1);
     s_received.clear();
     g_hWnd = t4::platform::CreateMessageWindow(&CoreFixture::MainProc, nullptr);
   }

@@ -168,7 +168,8 @@ TEST_F(PathsInFolder, FindLastNumberedFileAnswersAsTryingEveryNumberInTurn) {
   };
   for (const char* f : files) m_dir.WriteFile(std::string("Game/data/stg4/") + f, "");
   m_dir.WriteFile(reinterpret_cast<const char*>(u8"Game/data/stg4/表.stg4_003"), "");
-  m_dir.WriteFile(reinterpret_cast<const char*>(u8"Game/data/stg4/bad＼123"), "");  // CP932 0x81 0x5F
+  m_dir.WriteFile(reinterpret_cast<const char*>(u8"Game/data/stg4/Café.stg4_004"), "");  // no Shift-JIS form
+  m_dir.WriteFile(reinterpret_cast<const char*>(u8"Game/data/stg4/bad＼123"), "");       // CP932 0x81 0x5F
   m_dir.WriteFile("Game/top.stg4_020", "");
   std::filesystem::create_symlink("nowhere", m_dir.Path() / "Game/data/stg4/sym.stg4_008");
 
@@ -189,7 +190,8 @@ TEST_F(PathsInFolder, FindLastNumberedFileAnswersAsTryingEveryNumberInTurn) {
       {"data\\stg4\\plain", "stg4", "data\\stg4\\plain_012"},  // no extension to replace
       {"data\\stg4\\表.stg4", "stg4", "data\\stg4\\表.stg4_003"},
       {"data\\Stg4\\表.STG4", "stg4", "data\\Stg4\\表.stg4_003"},
-      {"data\\stg4\\bad\x81", "stg4", "data\\stg4\\bad\x81_123"},  // the lead byte takes the '_'
+      {"data\\stg4\\bad\x81", "stg4", "data\\stg4\\bad\x81_123"},      // the lead byte takes the '_'
+      {"data\\stg4\\Caf?.stg4", "stg4", "data\\stg4\\Caf?.stg4_004"},  // its stand-in
       {"top.stg4", "stg4", "top.stg4_020"},
       {"C:top.stg4", "stg4", "C:top.stg4_020"},
       {m_game + "\\data\\stg4\\g.stg4", "stg4", m_game + "\\data\\stg4\\g.stg4_500"},

@@ -1,4 +1,7 @@
 // The report log's exact bytes and the string builders.
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -14,7 +17,7 @@ TEST_F(ReportLog, StartsEmptyAndTakesOneCrLfLinePerWrite) {
   EXPECT_EQ(WriteReportLog("second"), 1);
   EXPECT_EQ(Log(), "App : ver 902\r\nsecond\r\n");
   // Initialising again empties the file.
-  ASSERT_EQ(InitReportLog(m_logPath.c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath(m_logPath)), 1);
   EXPECT_EQ(Log(), "");
 }
 
@@ -34,9 +37,26 @@ TEST_F(ReportLog, ARemovedLogIsNotMadeAgain) {
   EXPECT_FALSE(std::filesystem::exists(m_logPath));
 }
 
+// Something keeps taking the log's name away and putting a second name of the player's file there:
+// a line goes to the log the start made or nowhere, never into the player's file.
+TEST_F(ReportLog, AFileThatComesToTheLogsNameMeanwhileGetsNoLine) {
+  const std::string player = m_dir.WriteFile("player.txt", "the player's\n").string();
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      unlink(m_logPath.c_str());
+      link(player.c_str(), m_logPath.c_str());
+    }
+  });
+  for (int i = 0; i < 5000; ++i) WriteReportLog("line %d", i);
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(m_dir.ReadFile("player.txt"), "the player's\n");
+}
+
 TEST_F(ReportLog, InitFailsForAFolderThatDoesNotExist) {
   std::string bad = (m_dir.Path() / "missing" / "Report_Game.txt").string();
-  EXPECT_EQ(InitReportLog(bad.c_str()), 0);
+  EXPECT_EQ(InitReportLog(t4::platform::SystemPath(bad)), 0);
   // The earlier path is still in use.
   EXPECT_EQ(WriteReportLog("still here"), 1);
   EXPECT_EQ(Log(), "still here\r\n");

@@ -142,7 +142,7 @@ class DatabaseTest : public ProjectDataTest {
  protected:
   void SetUp() override {
     ProjectDataTest::SetUp();
-    ASSERT_EQ(InitReportLog((m_LogDir.Path() / "Report_Game.txt").string().c_str()), 1);
+    ASSERT_EQ(InitReportLog(t4::platform::SystemPath((m_LogDir.Path() / "Report_Game.txt").string())), 1);
     for (int i = 0; i < DATABASE_FILE_COUNT; ++i) m_Files[i] = LeWriter().I32(DATA_VERSION).I32(0);
   }
 

@@ -81,7 +81,7 @@ TEST_F(StageFileTest, RefusedFilesGiveTheirMessage) {
   noMarker.bMarker = false;
   std::string whole = StageFileImage(DATA_VERSION, {});
   std::string old = StageFileImage(172, {});
-  ASSERT_EQ(InitReportLog((m_LogDir.Path() / "Report_Game.txt").string().c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((m_LogDir.Path() / "Report_Game.txt").string())), 1);
   struct Case {
     const char* name;
     std::string bytes;

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 class WriteFailureReport : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str())); }
+  void SetUp() override {
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())));
+  }
   // Writes one int32 after the header into `path`; the close's result.
   int Write(const char* path, bool* opened) {
     FILE* fp = OpenDataFileForWrite(path);

@@ -92,7 +92,7 @@ class ShortPalettePicture : public ::testing::TestWithParam<DDMode> {};
 TEST_P(ShortPalettePicture, KeepsTheColourTableForTheRowsItLacks) {
   DDFixture f;
   const std::string log = (f.dir.Path() / "Report_Game.txt").string();
-  ASSERT_EQ(InitReportLog(log.c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath(log)), 1);
   ASSERT_TRUE(f.Init(GetParam()));
   BmpImage img{16, 10, 8, false, false, {}, {}};
   // Table entry n is (n, 0, 255 - n); the pixel of entry n (row 8 + n / 16) has the table colour

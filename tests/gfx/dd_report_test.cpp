@@ -13,9 +13,9 @@ namespace {
 std::string DisplayReport(const DDMode& mode) {
   DDFixture f;
   std::string path = (f.dir.Path() / "Report_Game.txt").string();
-  EXPECT_EQ(InitReportLog(path.c_str()), 1);
+  EXPECT_EQ(InitReportLog(t4::platform::SystemPath(path)), 1);
   EXPECT_TRUE(f.Init(mode));
-  EXPECT_EQ(InitReportLog(path.c_str()), 1);  // only the report's own lines
+  EXPECT_EQ(InitReportLog(t4::platform::SystemPath(path)), 1);  // only the report's own lines
   EXPECT_EQ(WriteDisplayReport(true), 1);
   return f.dir.ReadFile("Report_Game.txt");
 }

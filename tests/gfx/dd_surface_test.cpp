@@ -82,7 +82,7 @@ TEST(DDSurfaceTest, ImageSlotsLoadSkipOptionalFailuresAndReportOthers) {
 // spelling its name may have on the disk) or not a file.
 TEST(DDSurfaceTest, APictureThatCannotBeOpenedSaysWhyInTheLog) {
   DDFixture f;
-  ASSERT_EQ(InitReportLog((f.dir.Path() / "Report_Game.txt").string().c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((f.dir.Path() / "Report_Game.txt").string())), 1);
   ASSERT_TRUE(f.Init(kD3D32));
   std::filesystem::create_directories(f.dir.Path() / "folder.bmp");
   struct Case {

@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "data/stage.h"
 #include "persist/save_data.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "support/le_writer.h"
 #include "support/scoped_value.h"
@@ -147,6 +148,44 @@ TEST_F(ReplayFileTest, AReplayFileHoldsStageKeyStreamsAndSaveData) {
   EXPECT_TRUE(m_dir.ReadFile("b.rpl4_902") == m_dir.ReadFile("a.rpl4_902"));
 }
 
+// A game in a folder whose name the game's code page cannot spell, beside the folder that name
+// would become, which leads to the player's: a replay is recorded in the game's folder, and one
+// whose own name cannot be spelt either is watched by the stand-in the file selection shows.
+TEST_F(ReplayFileTest, AReplayIsRecordedAndWatchedInAFolderOfAnyName) {
+  const auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  const std::filesystem::path game = m_dir.Path() / u8(u8"ゲーム〜体験版");
+  std::filesystem::create_directories(game / "user_data" / "rpl4");
+  std::filesystem::create_directories(m_dir.Path() / "player");
+  std::filesystem::create_directory_symlink(m_dir.Path() / "player", m_dir.Path() / u8(u8"ゲーム～体験版"));
+  ScopedCurrentDir cwd(m_dir.Path());
+  ASSERT_TRUE(t4::platform::HoldProjectFolder(t4::platform::SystemPath(game.string())));
+  cStage stage = PlayableStage();
+  cStage settings;
+  settings.CopySettingsFrom(stage);
+  cSaveData start;
+  cReplay replay;
+  replay.m_nSeed = 7;
+  RecordAll(replay, {{1, 0}, {4, 2}});
+  std::string name;
+  SYSTEMTIME time{};
+  time.wYear = 2026;
+  ASSERT_EQ(MakeReplayNameAt(name, "data\\stg4\\a.stg4_902", time), 1);
+  EXPECT_EQ(replay.SaveReplayFile(name.c_str(), stage, settings, start), 1);
+  EXPECT_TRUE(std::filesystem::exists(game / "user_data" / "rpl4" / "a__2026__00_00__00_00.rpl4_902"));
+  EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path() / "player"));
+
+  std::filesystem::rename(game / "user_data" / "rpl4" / "a__2026__00_00__00_00.rpl4_902",
+                          game / "user_data" / "rpl4" / u8(u8"Café〜.rpl4_902"));
+  cStage loadedStage, loadedSettings;
+  cSaveData loadedSave;
+  cReplay loaded;
+  const int watched = loaded.LoadReplayFile("user_data\\rpl4\\Caf??.rpl4_902", loadedStage, loadedSettings, loadedSave);
+  t4::platform::ReleaseProjectFolder();
+  ASSERT_EQ(watched, 1);
+  EXPECT_EQ(loaded.m_nSeed, 7);
+  EXPECT_EQ(PlayAll(loaded), (std::vector<Frame>{{1, 0}, {4, 2}}));
+}
+
 TEST_F(ReplayFileTest, ALoadedReplayKeepsTheVersionItsFileCarries) {
   cStage stage = PlayableStage();
   cStage settings;
@@ -238,22 +277,21 @@ TEST_F(ReplayFileTest, DefaultNamesCarryTheTimeAndAreNumbered) {
   g_SaveData.m_nVarValue = 2;
   std::string name;
   EXPECT_EQ(MakeReplayNameAt(name, "data\\stg4\\Castle.", time), 1);
-  const std::string expected = "\\user_data\\rpl4\\Castle_c005_2__2024__03_09__07_05.rpl4_902";
-  ASSERT_GE(name.size(), expected.size());
-  EXPECT_EQ(name.substr(name.size() - expected.size()), expected);
+  // Relative to the project folder, whatever the folder's own name.
+  EXPECT_EQ(name, "user_data\\rpl4\\Castle_c005_2__2024__03_09__07_05.rpl4_902");
   g_SaveData.m_bVarSet = 0;  // the plain stage name from here on
 
   EXPECT_EQ(MakeReplayNameAt(name, "Castle.", time), 1);
   m_dir.WriteFile("user_data/rpl4/Castle__2024__03_09__07_05.rpl4_902", "x");
   m_dir.WriteFile("user_data/rpl4/Castle__2024__03_09__07_05 (2).rpl4_902", "x");
   EXPECT_EQ(MakeReplayNameAt(name, "Castle.", time), 1);
-  EXPECT_TRUE(name.ends_with("\\Castle__2024__03_09__07_05 (3).rpl4_902")) << name;
+  EXPECT_EQ(name, "user_data\\rpl4\\Castle__2024__03_09__07_05 (3).rpl4_902");
 
-  // No stage, or one whose name cannot make a path: the folder is offered.
+  // No stage, or one whose name cannot make a path: no name is offered.
   EXPECT_EQ(MakeReplayNameAt(name, "", time), 1);
-  EXPECT_TRUE(name.ends_with("\\")) << name;
+  EXPECT_EQ(name, "");
   EXPECT_EQ(MakeReplayNameAt(name, std::string(300, 'a').append(".").c_str(), time), 1);
-  EXPECT_TRUE(name.ends_with("\\")) << name;
+  EXPECT_EQ(name, "");
 }
 
 // A main window on the test thread that answers the replay requests.

@@ -27,7 +27,7 @@ TEST(SystemDatValidity, FilesWithoutASettingsRecordAreRefusedAndReported) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    ASSERT_EQ(InitReportLog((dir.Path() / "Report_Game.txt").string().c_str()), 1);
+    ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())), 1);
     const std::string path = dir.WriteFile("System.dat", c.bytes).string();
     cSystemData sd;
     EXPECT_EQ(sd.LoadFromFile(path.c_str()), 0) << c.name;

@@ -140,7 +140,7 @@ TEST_F(UserRecordsTest, DamagedFileKeepsUsableValues) {
 // A player's file that cannot be used is taken in full or not at all, and says so in one line
 // naming it; a missing one is a first start and says nothing.
 TEST_F(UserRecordsTest, AnUnusableSettingsFileLeavesEveryDefaultAndGetsOneLine) {
-  ASSERT_TRUE(InitReportLog(PathOf("Report_Game.txt").c_str()));
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(PathOf("Report_Game.txt"))));
   std::string random(64, '\0');
   uint32_t state = 7;
   for (char& c : random) c = static_cast<char>((state = state * 214013u + 2531011u) >> 16);

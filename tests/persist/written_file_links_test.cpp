@@ -42,7 +42,7 @@ const std::vector<Written>& WrittenFiles() {
       {"report log", "Report_Game.txt", false, false,
        [](const fs::path& project) {
          const std::string path = (project / "Report_Game.txt").string();
-         return InitReportLog(path.c_str()) == 1 && WriteReportLog("a line") == 1;
+         return InitReportLog(t4::platform::SystemPath(path)) == 1 && WriteReportLog("a line") == 1;
        }},
       {"debug log", "RU_Dovo.txt", false, false,
        [](const fs::path&) {

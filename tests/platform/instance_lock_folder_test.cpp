@@ -36,14 +36,14 @@ TEST(InstanceLockFolder, MissingFolderIsCreatedAndAnImpossibleOneIsReported) {
   };
   for (const Case& c : {Case{dir.Path() / "a" / "b", true}, Case{dir.Path() / "plain-file" / "sub", false}}) {
     SCOPED_TRACE(c.folder.string());
-    t4::platform::InstanceLock lock("game", c.folder.string());
+    t4::platform::InstanceLock lock("game", t4::platform::SystemPath(c.folder.string()));
     EXPECT_EQ(lock.TryAcquire(), c.acquired);
     EXPECT_EQ(lock.Unavailable(), !c.acquired);
     EXPECT_EQ(lock.AcquireWithin(50), c.acquired);
     EXPECT_EQ(fs::exists(lock.Path()), c.acquired);
     if (c.acquired) {
       // A second holder in the same folder is refused, but the lock itself is there.
-      t4::platform::InstanceLock other("game", c.folder.string());
+      t4::platform::InstanceLock other("game", t4::platform::SystemPath(c.folder.string()));
       EXPECT_FALSE(other.TryAcquire());
       EXPECT_FALSE(other.Unavailable());
     }
@@ -95,7 +95,7 @@ TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThrou
     t4::test::TempDir dir;
     const std::string target = dir.WriteFile("elsewhere/precious.txt", precious).string();
     const std::string missing = (dir.Path() / "elsewhere" / "missing.txt").string();
-    t4::platform::InstanceLock lock("game", (dir.Path() / "locks").string());
+    t4::platform::InstanceLock lock("game", t4::platform::SystemPath((dir.Path() / "locks").string()));
     fs::create_directories(dir.Path() / "locks");
     c.plant(lock.Path(), target, missing);
     EXPECT_EQ(lock.RunningProcessId(), c.acquired ? 4242 : 0);
@@ -117,7 +117,7 @@ TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThrou
 
 TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
   t4::test::TempDir dir;
-  t4::platform::InstanceLock lock("game", dir.Path().string());
+  t4::platform::InstanceLock lock("game", t4::platform::SystemPath(dir.Path().string()));
   EXPECT_FALSE(lock.PublishProcessId()) << "published without holding the lock";
   ASSERT_TRUE(lock.TryAcquire());
   EXPECT_EQ(lock.RunningProcessId(), 0);
@@ -136,7 +136,7 @@ TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit none = {0, 0};
     if (setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(3);
-    t4::platform::InstanceLock limited("game", dir.Path().string());
+    t4::platform::InstanceLock limited("game", t4::platform::SystemPath(dir.Path().string()));
     if (!limited.TryAcquire()) _exit(4);
     _exit(limited.PublishProcessId() ? 5 : 0);
   }
@@ -192,7 +192,7 @@ class InstanceLockTakeover : public ::testing::Test {
       sigaddset(&term, SIGTERM);
       if (kind == Holder::Slow) sigprocmask(SIG_BLOCK, &term, nullptr);
       if (kind == Holder::Stubborn) signal(SIGTERM, SIG_IGN);
-      t4::platform::InstanceLock lock("game", m_dir.Str());
+      t4::platform::InstanceLock lock("game", t4::platform::SystemPath(m_dir.Str()));
       if (!lock.TryAcquire() || !lock.PublishProcessId()) _exit(2);
       if (write(ready[1], "x", 1) != 1) _exit(2);
       if (kind == Holder::Stopped) raise(SIGSTOP);
@@ -241,7 +241,7 @@ class InstanceLockTakeover : public ::testing::Test {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
   }
   t4::test::TempDir m_dir;
-  t4::platform::InstanceLock m_held{"game", m_dir.Str()};
+  t4::platform::InstanceLock m_held{"game", t4::platform::SystemPath(m_dir.Str())};
   pid_t m_pid = 0;
 };
 
@@ -268,7 +268,7 @@ TEST_F(InstanceLockTakeover, OnlyARunningCopyIsAskedAndOneThatRunsIsWaitedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.holder);
-    t4::platform::InstanceLock asker("game", m_dir.Str());
+    t4::platform::InstanceLock asker("game", t4::platform::SystemPath(m_dir.Str()));
     ASSERT_FALSE(asker.TryAcquire());
     const long long start = NowMs();
     EXPECT_EQ(asker.TakeOver(ASK_MS, c.closeWithinMs), c.result);

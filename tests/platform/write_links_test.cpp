@@ -2,7 +2,9 @@
 // written is replaced by a new file (or, for an update in place, refused), and no folder below
 // the current one leads a write elsewhere, except a linked user_data folder, the player's own.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,29 +81,38 @@ TEST_F(WriteLinks, EachWritingModeReplacesOrRefusesALinkAndNeverWritesThroughIt)
 }
 
 // What stands at the name may change between any check and the open: something keeps putting a
-// second name of the player's file there and taking it away. A file written from its start must
-// still never be that file.
-TEST_F(WriteLinks, AFileWrittenFromItsStartIsNeverOneThatAppearsAtTheNameMeanwhile) {
+// link to the player's file there and taking it away. A file written from its start, or updated
+// or appended to in place, is still never that file. (A second hard name taken away for the
+// moment of the look at the link count and put back is not seen: only a process that may write
+// the file can make one.)
+TEST_F(WriteLinks, AFileWrittenIsNeverOneALinkAtTheNameLeadsToMeanwhile) {
   const fs::path at = Project() / "Log.txt";
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    while (!stop) {
-      unlink(at.c_str());
-      link(m_outside.c_str(), at.c_str());
+  for (const char* mode : {"wb", "ab", "r+b"}) {
+    SCOPED_TRACE(mode);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop) {
+        unlink(at.c_str());
+        symlink(m_outside.c_str(), at.c_str());
+      }
+    });
+    int written = 0;
+    for (int i = 0; i < 5000; ++i) {
+      FILE* fp = t4::platform::OpenFile("Log.txt", mode);
+      if (!fp) continue;
+      std::fputs("new", fp);
+      std::fclose(fp);
+      ++written;
     }
-  });
-  int written = 0;
-  for (int i = 0; i < 20000; ++i) {
-    FILE* fp = t4::platform::OpenFile("Log.txt", "wb");
-    if (!fp) continue;
-    std::fputs("new", fp);
-    std::fclose(fp);
-    ++written;
+    stop = true;
+    swapper.join();
+    // Only a file made here can be written: an update finds none.
+    if (mode[0] != 'r') {
+      EXPECT_GT(written, 0);
+    }
+    EXPECT_EQ(t4::test::ReadFile(m_outside), OUTSIDE_TEXT);
+    fs::remove(at);
   }
-  stop = true;
-  swapper.join();
-  EXPECT_GT(written, 0);
-  EXPECT_EQ(t4::test::ReadFile(m_outside), OUTSIDE_TEXT);
 }
 
 TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlayerFolder) {
@@ -155,6 +166,94 @@ TEST_F(WriteLinks, ANameOutsideTheProjectIsThePlayersOwn) {
   ASSERT_NE(fp, nullptr);
   std::fclose(fp);
   EXPECT_TRUE(fs::is_regular_file(m_dir.Path() / "player" / "shot.txt"));
+}
+
+// A path is judged by the folders it leads through: one that leaves the project by name and comes
+// back into it, by "..", or by a link of the player's that leads into it, meets the project's
+// rules from there on.
+TEST_F(WriteLinks, APathIsJudgedByTheFoldersItLeadsThroughNotByItsText) {
+  fs::create_directory_symlink(m_dir.Path() / "player", Project() / "bmp");
+  fs::create_directory_symlink(Project(), m_dir.Path() / "to-game");
+  const std::string root = m_dir.Path().string();
+  for (const std::string& path :
+       {root + "\\player\\..\\game\\bmp\\file.txt", root + "\\to-game\\bmp\\file.txt",
+        root + "\\player\\..\\to-game\\bmp\\new.txt", root + "\\to-game\\user_data\\..\\..\\player\\file.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(t4::platform::OpenFile(path, "wb"), nullptr);
+    EXPECT_EQ(t4::platform::OpenFile(path, "ab"), nullptr);
+    EXPECT_FALSE(t4::platform::RemoveFile(path));
+  }
+  EXPECT_EQ(t4::test::ReadFile(m_outside), OUTSIDE_TEXT);
+  EXPECT_FALSE(fs::exists(m_dir.Path() / "player" / "new.txt"));
+  // The project's own folders are reached that way as well.
+  FILE* fp = t4::platform::OpenFile(root + "\\player\\..\\to-game\\own.txt", "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fclose(fp);
+  EXPECT_TRUE(fs::is_regular_file(Project() / "own.txt"));
+}
+
+// A plain file with one name is written where it is: it keeps its mode, a file that cannot be
+// written is refused and left, and a game folder that cannot be written (installed read-only) still
+// has its writable files written. Checked as a user who owns neither the folder nor, as root
+// would, every file: root runs the checks in a child that has become another user.
+TEST_F(WriteLinks, APlainFileIsWrittenInPlaceKeepingItsModeAlsoInAReadOnlyFolder) {
+  struct Case {
+    const char* mode;
+    mode_t fileMode;
+    bool folderWritable;
+    bool written;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"wb", 0600, true, true, "new"},        {"wb", 0600, false, true, "new"},
+      {"r+b", 0600, false, true, "new text"}, {"ab", 0600, false, true, "old textnew"},
+      {"wb", 0444, true, false, "old text"},  {"wb", 0444, false, false, "old text"},
+      {"r+b", 0444, true, false, "old text"},
+  };
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();
+  // The other user must reach the folder.
+  fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.folderWritable ? " writable folder " : " read-only folder ") +
+                 std::to_string(c.fileMode));
+    const fs::path file = m_dir.WriteFile("game/Report_Game.txt", "old text");
+    ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+    if (root) {
+      ASSERT_EQ(chown(file.c_str(), user, user), 0);
+      // The folder stays root's: writable to its owner only, or to no one.
+      ASSERT_EQ(chmod(Project().c_str(), c.folderWritable ? 0777 : 0555), 0);
+    } else {
+      ASSERT_EQ(chmod(Project().c_str(), c.folderWritable ? 0755 : 0555), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    // 0: written, 1: refused, 2: could not become the other user.
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (root && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
+        _exit(2);
+      FILE* fp = t4::platform::OpenFile("Report_Game.txt", c.mode);
+      if (!fp) _exit(1);
+      std::fputs("new", fp);
+      _exit(std::fclose(fp) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "cannot become another user";
+    EXPECT_EQ(WEXITSTATUS(status), c.written ? 0 : 1);
+    ASSERT_EQ(chmod(Project().c_str(), 0755), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+    EXPECT_EQ(after.st_uid, user);
+    EXPECT_EQ(t4::test::ReadFile(file), c.after);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    fs::remove(file);
+  }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class CommandLimitsPlay : public ::testing::Test {
       for (const cFlowCommand& c : items[i]) stage.m_Palette.m_Items.At(i + 1).m_Cmds.push_back(c);
     hp.reset();
     hp = std::make_unique<StageHarness>();
-    ASSERT_TRUE(InitReportLog((hp->ProjectDir() / "Report_Game.txt").string().c_str()));
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((hp->ProjectDir() / "Report_Game.txt").string())));
     hp->Start(stage);
     ASSERT_GE(hp->RunUntilState(PLAY_PLAY), 0);
   }

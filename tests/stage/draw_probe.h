@@ -77,7 +77,8 @@ inline void StartEmptyStage(StageHarness& h) {
 // The hash of the back buffer; with T4_DUMP_FRAMES set the frame is also written as name.png.
 inline uint64_t FrameHash(const std::string& name) {
   const platform::Frame f = GrabFrame();
-  if (const char* dir = std::getenv("T4_DUMP_FRAMES")) platform::WritePng(f, std::string(dir) + "/" + name + ".png");
+  if (const char* dir = std::getenv("T4_DUMP_FRAMES"))
+    platform::WritePng(f, platform::SystemPath(std::string(dir) + "/" + name + ".png"));
   return platform::HashFrame(f);
 }
 

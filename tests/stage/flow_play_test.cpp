@@ -486,7 +486,7 @@ TEST_F(FlowPlay, ArrangeEntryNamingNoParameterOfItsCommandIsLoggedAndClosesThePr
     // The status command adds 1 to S1; the entry would make it add S3 (50).
     Start({MakeFlow(TRIG_ALWAYS, {Wait(1), AddToStageVar(1, 1, 0), Wait(100)})});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_TRUE(InitReportLog((H().ProjectDir() / "Report_Game.txt").string().c_str()));
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((H().ProjectDir() / "Report_Game.txt").string())));
     H().Scene().m_StageVars.At(3) = 50;
     H().Frame();  // the flow has started its wait: the entry goes to the status command
     State(0).m_Arranges.push_back(c.entry);

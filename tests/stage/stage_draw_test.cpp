@@ -271,7 +271,7 @@ TEST_F(StageDrawTest, SightMaskLeavesAHoleAroundTheHero) {
 
 TEST_F(StageDrawTest, PicturesThatDoNotLoadAreLoggedByKindAndFile) {
   Begin(OpenField());
-  ASSERT_EQ(InitReportLog((h.ProjectDir() / "Report_Game.txt").string().c_str()), 1);
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((h.ProjectDir() / "Report_Game.txt").string())), 1);
   g_Database.m_CharaExcs.resize(2);
   g_Database.m_CharaExcs[1].m_strFile = "bmp\\no_exc.bmp";
   g_Database.m_Effects.resize(2);

@@ -44,7 +44,7 @@ cStage FallingHeroStage() {
 // does, with a report log in the project folder; the log's text, or a failure.
 ::testing::AssertionResult StartSaved(StageHarness& h, cStage stage, std::string* log) {
   const std::string path = (h.ProjectDir() / "data" / "stg4" / "numbers.stg4_001").string();
-  if (!InitReportLog((h.ProjectDir() / "Report_Game.txt").string().c_str()))
+  if (!InitReportLog(t4::platform::SystemPath((h.ProjectDir() / "Report_Game.txt").string())))
     return ::testing::AssertionFailure() << "no report log";
   if (!stage.SaveToFile(path.c_str())) return ::testing::AssertionFailure() << "cannot save " << path;
   if (!h.StartFile("data\\stg4\\numbers.stg4")) return ::testing::AssertionFailure() << "the stage did not load";

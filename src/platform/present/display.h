@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace t4::platform {
 
 // The game's screen: every frame is this size, whatever the window shows.
@@ -24,7 +26,7 @@ struct Frame {
 // 64-bit FNV-1a over the size and the pixels: equal frames give equal hashes on every run.
 uint64_t HashFrame(const Frame& frame);
 // Writes the frame as an 8-bit RGB PNG; false when the file cannot be written.
-bool WritePng(const Frame& frame, const std::string& path);
+bool WritePng(const Frame& frame, const SystemPath& path);
 
 class Display {
  public:

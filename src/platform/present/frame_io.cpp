@@ -53,7 +53,7 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 }  // namespace
 
 // Stored (uncompressed) deflate blocks keep the encoder tiny; screenshots are rare.
-bool WritePng(const Frame& frame, const std::string& path) {
+bool WritePng(const Frame& frame, const SystemPath& path) {
   if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height)
     return false;
   std::vector<uint8_t> raw;

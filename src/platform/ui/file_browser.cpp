@@ -1,8 +1,6 @@
 #include "platform/ui/file_browser.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -93,22 +91,18 @@ bool IsPlainFileName(std::string_view nameSjis) {
 bool ListFolder(const std::string& folderSjis, std::string_view patterns, std::vector<BrowserEntry>& out) {
   out.clear();
   const std::string folder = TrimFolder(folderSjis);
-  const std::optional<std::string> native = folder.empty() ? std::optional<std::string>(".") : ResolvePath(folder);
-  if (!native) return false;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(*native, ec);
-  if (ec) return false;
+  const std::optional<std::vector<FolderEntry>> entries = ListFolderEntries(folder);
+  if (!entries || (!folder.empty() && !IsDirectory(folder))) return false;
   std::vector<BrowserEntry> folders;
   std::vector<BrowserEntry> files;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::optional<std::string> name = Utf8ToCp932(it->path().filename().string());
-    if (!name || name->empty() || (*name)[0] == '.') continue;
-    std::error_code typeError;
-    if (it->is_directory(typeError)) {
-      folders.push_back(BrowserEntry{*name, true});
-    } else if (MatchPatternList(*name, patterns)) {
-      files.push_back(BrowserEntry{*name, false});
+  for (const FolderEntry& e : *entries) {
+    // A name Shift-JIS cannot spell is listed by its stand-in, which opens it all the same.
+    const std::string name = GameNameOfEntry(e.name);
+    if (name.empty() || name[0] == '.') continue;
+    if (e.folder) {
+      folders.push_back(BrowserEntry{name, true});
+    } else if (MatchPatternList(name, patterns)) {
+      files.push_back(BrowserEntry{name, false});
     }
   }
   auto byName = [](const BrowserEntry& a, const BrowserEntry& b) { return a.nameSjis < b.nameSjis; };

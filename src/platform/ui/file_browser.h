@@ -21,8 +21,9 @@ bool MatchPattern(std::string_view name, std::string_view pattern);
 bool MatchPatternList(std::string_view name, std::string_view patterns);
 
 // The entries of `folderSjis` ("" is the project folder): ".." first unless at the top, then the
-// subfolders, then the matching files, each group sorted by name. Names without a Shift-JIS form
-// are left out. False when the folder cannot be read.
+// subfolders, then the matching files, each group sorted by name. A name Shift-JIS cannot spell
+// is listed by its stand-in (GameNameOfEntry), which opens the same entry. False when the folder
+// cannot be read.
 bool ListFolder(const std::string& folderSjis, std::string_view patterns, std::vector<BrowserEntry>& out);
 
 // A folder path without its trailing separator ("data\stg4\" -> "data\stg4").

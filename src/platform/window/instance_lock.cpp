@@ -190,8 +190,8 @@ InstanceLock::Takeover AwaitClose(InstanceLock& lock, NamedProcess& copy, int cl
 
 }  // namespace
 
-InstanceLock::InstanceLock(const std::string& name, const std::string& folder) {
-  std::string dir = folder;
+InstanceLock::InstanceLock(const std::string& name, const SystemPath& folder) {
+  std::string dir = folder.Bytes();
   if (dir.empty()) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     dir = runtime && *runtime ? runtime : "/tmp";

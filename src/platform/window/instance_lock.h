@@ -11,13 +11,15 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace t4::platform {
 
 class InstanceLock {
  public:
   // `name` names the lock (Shift-JIS or UTF-8); the file lives in $XDG_RUNTIME_DIR or /tmp, or in
   // `folder` when one is given.
-  explicit InstanceLock(const std::string& name, const std::string& folder = {});
+  explicit InstanceLock(const std::string& name, const SystemPath& folder = SystemPath());
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;

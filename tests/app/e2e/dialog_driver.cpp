@@ -61,7 +61,7 @@ int DrawBox(const std::string& text, const std::string& caption, UINT type, cons
   tp::ui::PaintDialog(*model, *face, frame);
   const tp::ui::Rect w = model->WindowRect();
   std::printf("box %d %d %d %d\n", w.x, w.y, w.w, w.h);
-  return tp::WritePng(frame, png) ? 0 : 1;
+  return tp::WritePng(frame, tp::SystemPath(png)) ? 0 : 1;
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  InitReportLog("Report_Game.txt");
+  InitReportLog(t4::platform::SystemPath("Report_Game.txt"));
   const std::unique_ptr<tp::text::Rasterizer> freeType = tp::text::MakeFreeTypeRasterizer();
   tp::text::ScopedRasterizer installedRasterizer(*freeType);
   tp::SdlDisplay display;
