@@ -88,6 +88,8 @@ struct FoldedName {
 
 }  // namespace
 
+std::optional<std::string> ComposedUtf8(std::string_view stored) { return Normalise(stored, true); }
+
 bool StoredNameMatches(std::string_view stored, std::string_view sjisName) {
   return FoldedName(sjisName).Matches(stored);
 }

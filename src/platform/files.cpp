@@ -438,9 +438,25 @@ int OpenFolder(const SystemPath& folder) {
   return openat(Base(), folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-std::string GameNameOfEntry(std::string_view utf8Name) {
+std::string GameNameOfEntry(std::string_view stored) {
   // A backslash is a separator in the game's spelling: in a name it has no form there either.
-  std::string name(utf8Name);
+  if (std::optional<std::string> name = ComposedUtf8(stored)) {
+    // Decomposed, a kana with a voicing mark is two characters, the mark without a Shift-JIS form.
+    std::replace(name->begin(), name->end(), '\\', '?');
+    return Utf8ToCp932StandIn(*name);
+  }
+  std::string name(stored);
+  if (Cp932ToUtf8(stored)) {
+    // Raw Shift-JIS bytes (an archive from a Japanese system) are the game's own spelling; 0x5C
+    // in a double-byte character is part of it.
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (IsSjisPairAt(name, i))
+        ++i;
+      else if (name[i] == '\\')
+        name[i] = '?';
+    }
+    return name;
+  }
   std::replace(name.begin(), name.end(), '\\', '?');
   return Utf8ToCp932StandIn(name);
 }

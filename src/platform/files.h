@@ -75,12 +75,13 @@ int OpenFolder(const SystemPath& folder);
 // the folders it really passes through, not by its text), and else kept absolute. Each component is Shift-JIS; a
 // component that Shift-JIS cannot spell exactly gets its stand-in.
 std::string GameNameOf(const SystemPath& path);
-// The game's spelling of one entry's name (UTF-8 as stored): its Shift-JIS form when that leads
-// back to the same name, else a stand-in where each character without one is '?' (a backslash,
-// which the game would take for a separator, included). A '?' is in no
-// Windows name, so the stand-in never names another file of the game's, and resolving it finds
-// the entry again.
-std::string GameNameOfEntry(std::string_view utf8Name);
+// The game's spelling of one entry's name as stored. Raw Shift-JIS bytes (valid CP932 but not
+// UTF-8) are their own spelling. A UTF-8 name is put in normal form C first (an archive may hold
+// names decomposed), then spelt in Shift-JIS where that leads back to the same name, else by a
+// stand-in where each character without one is '?'. A backslash, which the game would take for a
+// separator, is '?' too. A '?' is in no Windows name, so the stand-in never names another file
+// of the game's, and resolving it finds the entry again.
+std::string GameNameOfEntry(std::string_view stored);
 
 // The native (UTF-8, '/') path for a game path, relative to the project folder when the game path
 // is relative; nullopt when the text is not valid CP932.

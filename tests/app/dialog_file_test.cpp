@@ -1,4 +1,5 @@
 // The file selection in its three modes, driven by keys and clicks through the scripted host.
+#include <filesystem>
 #include <string>
 
 #include "app/file_dialog.h"
@@ -83,23 +84,38 @@ TEST_F(FileDialogTest, AMissingFileIsNotOpened) {
   EXPECT_NE(boxes.Boxes()[0].text.find("zz.stg4_902"), std::string::npos);
 }
 
-// A name the game's code page cannot spell is listed by a stand-in, and choosing it opens that file.
-TEST_F(FileDialogTest, ANameTheCodePageCannotSpellIsListedByAStandInAndOpens) {
-  dir.WriteFile(reinterpret_cast<const char*>(u8"user_data/rpl4/Café〜.rpl4_902"), "replay");
-  host.Key(VK_DOWN);
-  host.Key(VK_DOWN);
-  host.Key(VK_RETURN);
-  std::string path;
-  EXPECT_EQ(Run(FILE_MODE_LOAD_REPLAY, path), 1);
-  EXPECT_EQ(host.Seen().at(0).Find(LIST)->items, (std::vector<std::string>{"[..]", "Caf??.rpl4_902", "old.rpl4_902"}));
-  EXPECT_EQ(path, "user_data\\rpl4\\Caf??.rpl4_902");
-  EXPECT_TRUE(boxes.Boxes().empty());
-  FILE* fp = t4::platform::OpenFile(path, "rb");
-  ASSERT_NE(fp, nullptr);
-  char text[8] = {};
-  EXPECT_EQ(std::fread(text, 1, sizeof text, fp), 6u);
-  std::fclose(fp);
-  EXPECT_STREQ(text, "replay");
+// Each entry is listed by a name that opens it: a name the game's code page cannot spell by a
+// stand-in, and names an archive left as raw Shift-JIS bytes or decomposed by their real names.
+TEST_F(FileDialogTest, EveryEntryIsListedByANameThatOpensIt) {
+  std::filesystem::remove(dir.Path() / "user_data/rpl4/old.rpl4_902");
+  struct Case {
+    std::string stored;  // the bytes on disk
+    std::string listed;  // Shift-JIS
+  } cases[] = {
+      {reinterpret_cast<const char*>(u8"Café〜.rpl4_902"), "Caf??.rpl4_902"},
+      // "ソ" ends in 0x5C, which is no separator there.
+      {"ソース.rpl4_902", "ソース.rpl4_902"},
+      {reinterpret_cast<const char*>(u8"\u30AB\u3099\u30A4\u30C8\u3099.rpl4_902"), "ガイド.rpl4_902"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    const std::filesystem::path file = dir.WriteFile("user_data/rpl4/" + c.stored, "replay");
+    host.Key(VK_DOWN);
+    host.Key(VK_DOWN);
+    host.Key(VK_RETURN);
+    std::string path;
+    EXPECT_EQ(Run(FILE_MODE_LOAD_REPLAY, path), 1);
+    EXPECT_EQ(host.Seen().back().Find(LIST)->items, (std::vector<std::string>{"[..]", c.listed}));
+    EXPECT_EQ(path, "user_data\\rpl4\\" + c.listed);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    FILE* fp = t4::platform::OpenFile(path, "rb");
+    ASSERT_NE(fp, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, fp), 6u);
+    std::fclose(fp);
+    EXPECT_STREQ(text, "replay");
+    std::filesystem::remove(file);
+  }
 }
 
 TEST_F(FileDialogTest, ReplayTitlesFollowTheEnglishSwitch) {
