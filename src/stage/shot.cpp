@@ -1,6 +1,7 @@
 // Set-up, sub-step bookkeeping, stepping and block hits of shots and swords.
 #include "stage/shot.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -80,27 +81,28 @@ void cShot::DetachLinks() {
 }
 
 void cShot::UpdateHitBoxX() {
-  m_dHitLeft = TruncToInt(m_dX) + m_nHitOffsetX;
+  m_dHitLeft = static_cast<double>(TruncToInt64(m_dX) + m_nHitOffsetX);
   m_dHitRight = m_dHitLeft + m_nHitBoxWidth - 1;
 }
 
 void cShot::UpdateHitBoxY() {
-  m_dHitTop = TruncToInt(m_dY) + m_nHitOffsetY;
+  m_dHitTop = static_cast<double>(TruncToInt64(m_dY) + m_nHitOffsetY);
   m_dHitBottom = m_dHitTop + m_nHitBoxHeight - 1;
 }
 
 void cShot::ScaleHitBoxes(int scale) {
-  m_nHitOffsetX = scale * m_nBaseHitOffsetX;
-  m_nHitOffsetY = scale * m_nBaseHitOffsetY;
-  m_nHitBoxWidth = scale * m_nBaseHitBoxWidth;
-  m_nHitBoxHeight = scale * m_nBaseHitBoxHeight;
+  const int64_t s = scale;
+  m_nHitOffsetX = SaturateToInt32(s * m_nBaseHitOffsetX);
+  m_nHitOffsetY = SaturateToInt32(s * m_nBaseHitOffsetY);
+  m_nHitBoxWidth = SaturateToInt32(s * m_nBaseHitBoxWidth);
+  m_nHitBoxHeight = SaturateToInt32(s * m_nBaseHitBoxHeight);
   ClampX();
   CheckBoundsY(2);
 }
 
 void cShot::KeepFootOnScale(int newScale, int oldScale, int) {
   if (newScale == oldScale) return;
-  m_dY -= (newScale - oldScale) * (m_nBaseHitHeight / 2);
+  m_dY -= static_cast<double>((int64_t{newScale} - oldScale) * (m_nBaseHitHeight / 2));
   CheckBoundsY(2);
 }
 
@@ -273,7 +275,7 @@ int cShot::ClampX() {
     code = 3;
   }
   if (m_dX + W - 1 >= G && W < B) {
-    m_dX = G - W;
+    m_dX = int64_t{G} - W;
     code = 3;
   }
   m_dRight = m_dX + W - 1;
@@ -288,18 +290,20 @@ int cShot::HitBlocks() {
   const int layer = m_nLayer;
   const int w = m_nHitWidth;
   if (w > 32) {
-    const int h = m_nHitHeight;
-    const int left = TruncToInt(m_dX);
-    const int top = TruncToInt(m_dY);
-    for (int y = 0;; y += 32) {
-      const int dy = y < h - 1 ? y : h - 1;
-      for (int x = 0;; x += 32) {
-        const int dx = x < w - 1 ? x : w - 1;
-        if (GridCellHit((left + dx) >> 5, (top + dy) >> 5, layer)) return 1;
-        if (dx >= w - 1) break;
-      }
-      if (dy >= h - 1) break;
-    }
+    // Every cell under the box, left to right and top down, in 64 bits: the box may reach past
+    // the int range. Cells outside the grid let everything pass, so only the grid's are asked.
+    // A box of no height asks the row of its bottom edge alone.
+    const int64_t h = m_nHitHeight;
+    const int64_t left = TruncToInt64(m_dX);
+    const int64_t top = TruncToInt64(m_dY);
+    const int64_t bottom = top + h - 1;
+    const int64_t firstRow = std::max<int64_t>((h >= 1 ? top : bottom) >> 5, 0);
+    const int64_t lastRow = std::min<int64_t>(bottom >> 5, ScrollY().m_nGridTiles - 1);
+    const int64_t firstColumn = std::max<int64_t>(left >> 5, 0);
+    const int64_t lastColumn = std::min<int64_t>((left + w - 1) >> 5, ScrollX().m_nGridTiles - 1);
+    for (int64_t row = firstRow; row <= lastRow; ++row)
+      for (int64_t column = firstColumn; column <= lastColumn; ++column)
+        if (GridCellHit(static_cast<int>(column), static_cast<int>(row), layer)) return 1;
     return 0;
   }
   return GridCellHit(m_nTileLeft, m_nTileTop, layer) || GridCellHit(m_nTileLeft, m_nTileBottom, layer) ||

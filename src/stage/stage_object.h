@@ -18,6 +18,9 @@ int TruncToInt(double d);
 constexpr int32_t SaturateToInt32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v));
 }
+// A double truncated toward zero in 64 bits, for sums that are then held to the int32 range: NaN
+// gives INT_MIN as TruncToInt does, and values past +-2^62 are held there.
+int64_t TruncToInt64(double d);
 // The 32-dot map column or row an edge lies in.
 inline int TileOf(double edge) { return TruncToInt(edge) >> 5; }
 
@@ -59,6 +62,12 @@ class cStageObject {
   int GetDirSign() const { return m_bRight ? 1 : -1; }
 
   void UpdateScreenRect();
+  // The screen rectangle from its left and top, worked out in 64 bits and held to the int range:
+  // an offset from a stage's box sizes can put a body far outside the screen.
+  void SetScreenRect(int64_t left, int64_t top);
+  // The centre of the drawn picture on the screen, in 64 bits.
+  int64_t ScreenCentreX() const { return int64_t{m_rcScreen[0]} + (m_nDrawWidth >> 1); }
+  int64_t ScreenCentreY() const { return int64_t{m_rcScreen[1]} + (m_nDrawHeight >> 1); }
   int IsOnScreen() const;
   int IsOnScreenAxis(int ignoreX, int ignoreY) const;
   int IsInStage(int wholeGrid) const;
