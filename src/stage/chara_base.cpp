@@ -203,7 +203,11 @@ void cCharaBase::ArriveAt(int x, int y, cFlowCommandState* moveState) {
 
 void cCharaBase::SetCenterX(int x) {
   const int64_t c = int64_t{m_rcScreen[0]} + (m_nDrawWidth >> 1);
-  m_dX += static_cast<double>(x - c);
+  // Added or taken off as the distance it is: a position of -0.0 keeps its sign.
+  if (c < x)
+    m_dX += static_cast<double>(x - c);
+  else
+    m_dX -= static_cast<double>(c - x);
   AfterMoveX();
 }
 
@@ -214,7 +218,11 @@ void cCharaBase::ArriveAtX(int x, cFlowCommandState* moveState) {
 
 void cCharaBase::SetCenterY(int y) {
   const int64_t c = int64_t{m_rcScreen[1]} + (m_nDrawHeight >> 1);
-  m_dY += static_cast<double>(y - c);
+  // Added or taken off as the distance it is: a position of -0.0 keeps its sign.
+  if (c < y)
+    m_dY += static_cast<double>(y - c);
+  else
+    m_dY -= static_cast<double>(c - y);
   AfterMoveY();
 }
 

@@ -39,6 +39,19 @@ int GridCellHit(int column, int row, int layer) {
   return g_MapGrid.At(index).GetHit(layer);
 }
 
+// The cells a wide box asks along one axis: one every 32 dots from its near edge while short of
+// its far edge (first..last, held to the grid), then the far edge's own (end, -1 outside the grid).
+struct CellRun {
+  int64_t first, last, end;
+};
+CellRun CellsAlong(int64_t nearEdge, int64_t size, int tiles) {
+  const int64_t base = nearEdge >> 5;
+  const int64_t stepped = size > 1 ? (size - 1 + 31) / 32 : 0;
+  const int64_t end = (nearEdge + size - 1) >> 5;
+  return {std::max<int64_t>(base, 0), std::min<int64_t>(base + stepped - 1, int64_t{tiles} - 1),
+          end >= 0 && end < tiles ? end : -1};
+}
+
 void RemoveShotLink(cCharaBase* chara, const SHOTLINK& link) {
   auto& v = chara->m_ShotLinks;
   for (auto it = v.begin(); it != v.end();) it = EqualLink(*it, link) ? v.erase(it) : it + 1;
@@ -290,21 +303,20 @@ int cShot::HitBlocks() {
   const int layer = m_nLayer;
   const int w = m_nHitWidth;
   if (w > 32) {
-    // Every cell under the box, left to right and top down, in 64 bits: the box may reach past
-    // the int range. Cells outside the grid let everything pass, so only the grid's are asked.
-    // A box of no height asks the row of its bottom edge alone.
-    const int64_t h = m_nHitHeight;
-    const int64_t left = TruncToInt64(m_dX);
-    const int64_t top = TruncToInt64(m_dY);
-    const int64_t bottom = top + h - 1;
-    const int64_t firstRow = std::max<int64_t>((h >= 1 ? top : bottom) >> 5, 0);
-    const int64_t lastRow = std::min<int64_t>(bottom >> 5, ScrollY().m_nGridTiles - 1);
-    const int64_t firstColumn = std::max<int64_t>(left >> 5, 0);
-    const int64_t lastColumn = std::min<int64_t>((left + w - 1) >> 5, ScrollX().m_nGridTiles - 1);
-    for (int64_t row = firstRow; row <= lastRow; ++row)
-      for (int64_t column = firstColumn; column <= lastColumn; ++column)
-        if (GridCellHit(static_cast<int>(column), static_cast<int>(row), layer)) return 1;
-    return 0;
+    // A wide box asks a cell every 32 dots along each edge and then the far edge's own, rows top
+    // down and each row left to right; a cell may be asked twice, and a block whose conditions
+    // are looked at each time must see the same asks. In 64 bits, as the box may reach past the
+    // int range; cells outside the grid let everything pass and are not asked.
+    const CellRun rows = CellsAlong(TruncToInt64(m_dY), m_nHitHeight, ScrollY().m_nGridTiles);
+    const CellRun columns = CellsAlong(TruncToInt64(m_dX), w, ScrollX().m_nGridTiles);
+    auto rowHits = [&](int64_t row) {
+      for (int64_t column = columns.first; column <= columns.last; ++column)
+        if (GridCellHit(static_cast<int>(column), static_cast<int>(row), layer)) return true;
+      return columns.end >= 0 && GridCellHit(static_cast<int>(columns.end), static_cast<int>(row), layer);
+    };
+    for (int64_t row = rows.first; row <= rows.last; ++row)
+      if (rowHits(row)) return 1;
+    return rows.end >= 0 && rowHits(rows.end) ? 1 : 0;
   }
   return GridCellHit(m_nTileLeft, m_nTileTop, layer) || GridCellHit(m_nTileLeft, m_nTileBottom, layer) ||
                  GridCellHit(m_nTileRight, m_nTileTop, layer) || GridCellHit(m_nTileRight, m_nTileBottom, layer)

@@ -285,10 +285,13 @@ int cStageObject::IsOutOfArea(const cStageAreaSetting& a) const {
   const cScroll& ay = ScrollY();
   const double sx = ax.m_dPos;
   const double sy = ay.m_dPos;
-  if (a.m_nLeftOn && TruncToInt(sx - a.m_nLeftMargin * 32) >= m_dRight) return 1;
-  if (a.m_nRightOn && TruncToInt(sx + a.m_nRightMargin * 32 + 640) <= m_dX) return 1;
-  if (a.m_nBottomOn && TruncToInt(sy + a.m_nBottomMargin * 32 + 480) <= m_dY) return 1;
-  if (a.m_nTopOn && TruncToInt(sy - a.m_nTopMargin * 32) >= m_dBottom) return 1;
+  // Margins in dots in 64 bits, and the lines truncated there: a margin of any stored size keeps
+  // its side, far out or far in.
+  auto dots = [](int32_t blocks) { return static_cast<double>(int64_t{blocks} * 32); };
+  if (a.m_nLeftOn && TruncToInt64(sx - dots(a.m_nLeftMargin)) >= m_dRight) return 1;
+  if (a.m_nRightOn && TruncToInt64(sx + dots(a.m_nRightMargin) + 640) <= m_dX) return 1;
+  if (a.m_nBottomOn && TruncToInt64(sy + dots(a.m_nBottomMargin) + 480) <= m_dY) return 1;
+  if (a.m_nTopOn && TruncToInt64(sy - dots(a.m_nTopMargin)) >= m_dBottom) return 1;
   if (m_dX <= 0 || m_dRight >= ax.m_nGridExtent - 1 || m_dY <= 0 || m_dBottom >= ay.m_nGridExtent - 1) return 1;
   return 0;
 }
