@@ -8,18 +8,6 @@
 #include "persist/system_data.h"
 #include "stage/stage_globals.h"
 
-int TruncToInt(double d) {
-  // Only values whose truncation fits are converted; NaN and out-of-range values fail both tests.
-  if (d > -2147483649.0 && d < 2147483648.0) return static_cast<int>(d);
-  return INT_MIN;
-}
-
-int64_t TruncToInt64(double d) {
-  if (d > -4611686018427387904.0 && d < 4611686018427387904.0) return static_cast<int64_t>(d);
-  if (d != d) return INT_MIN;
-  return d < 0 ? -4611686018427387904 : 4611686018427387904;
-}
-
 cStageObject::cStageObject() = default;
 
 cStageObject::cStageObject(const cStageObject& other) = default;
@@ -252,13 +240,6 @@ void cStageObject::UpdateScreenRect() {
       top = TruncToInt64(m_dY) - TruncToInt(sy) - offY;
   }
   SetScreenRect(left, top);
-}
-
-void cStageObject::SetScreenRect(int64_t left, int64_t top) {
-  m_rcScreen[0] = SaturateToInt32(left);
-  m_rcScreen[1] = SaturateToInt32(top);
-  m_rcScreen[2] = SaturateToInt32(left + m_nDrawWidth - 1);
-  m_rcScreen[3] = SaturateToInt32(top + m_nDrawHeight - 1);
 }
 
 int cStageObject::IsOnScreenAxis(int ignoreX, int ignoreY) const {
