@@ -51,8 +51,8 @@ bool CalcEffectPosition(double* x, double* y, int32_t w, int32_t h, cCharaBase* 
     case 2: {
       cCharaBase* anchor = placement == 1 ? c : (g_Heroes.empty() ? nullptr : &g_Heroes.At(0));
       if (!anchor) return false;
-      const int32_t cx = anchor->m_rcScreen[0] + (anchor->m_nDrawWidth >> 1);
-      const int32_t cy = anchor->m_rcScreen[1] + (anchor->m_nDrawHeight >> 1);
+      const int64_t cx = anchor->ScreenCentreX();
+      const int64_t cy = anchor->ScreenCentreY();
       *x = cx + sx - w2 + ox;
       *y = cy + sy - h2 + oy;
       return true;

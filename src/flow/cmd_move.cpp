@@ -31,8 +31,8 @@ int FacingOf(double vx) { return vx < -1e-8 ? FACE_LEFT : vx > 1e-8 ? FACE_RIGHT
 bool FixedFacing(const cCharaBase& c) { return c.m_Def.m_cFixedFacing != 0; }
 
 // The centre of the drawn image in stage dots.
-double DrawnStageCentreX(const cCharaBase& c) { return c.m_rcScreen[0] + (c.m_nDrawWidth >> 1) + ScrollX().m_dPos; }
-double DrawnCentreY(const cCharaBase& c) { return c.m_rcScreen[1] + (c.m_nDrawHeight >> 1) + ScrollY().m_dPos; }
+double DrawnStageCentreX(const cCharaBase& c) { return static_cast<double>(c.ScreenCentreX()) + ScrollX().m_dPos; }
+double DrawnCentreY(const cCharaBase& c) { return static_cast<double>(c.ScreenCentreY()) + ScrollY().m_dPos; }
 
 // One axis of a target point; false for a coordinate mode the editor does not make.
 bool PointDelta(const cCharaBase& c, int mode, int value, int anchor, bool yAxis, double& d) {

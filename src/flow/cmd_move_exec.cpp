@@ -32,7 +32,7 @@ cCharaBase* SlotTarget(cCharaBase& c, const cEdMove& m) {
   return c.m_Targets.At(slot);
 }
 
-double DrawnScreenCentreX(const cCharaBase& c) { return c.m_rcScreen[0] + (c.m_nDrawWidth >> 1); }
+double DrawnScreenCentreX(const cCharaBase& c) { return static_cast<double>(c.ScreenCentreX()); }
 
 // Turns the charge's aim by the command's angle.
 void TurnAim(cCharaBase& c, cFlowCommandState& cs) {

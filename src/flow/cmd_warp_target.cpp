@@ -208,8 +208,8 @@ int ExecSetTarget(cCharaBase& c, cFlowCommand& cmd) {
     case 1: r = &c; break;
     case 2: {
       if (!scene) break;
-      const double x = c.m_rcScreen[0] + (c.m_nDrawWidth >> 1);
-      const double y = c.m_rcScreen[1] + (c.m_nDrawHeight >> 1);
+      const double x = static_cast<double>(c.ScreenCentreX());
+      const double y = static_cast<double>(c.ScreenCentreY());
       auto nearest = [&](const cSafeList<cCharaBase*>& list) {
         return FindNearestChara(x, y, list, p.At(TGP_RANGE), p.At(TGP_BY_ID), p.At(TGP_CHARA_ID), p.At(TGP_BY_VAR),
                                 p.At(TGP_VAR), p.At(TGP_VALUE), p.At(TGP_OP), p.At(TGP_EXCLUDE_ID),

@@ -59,9 +59,10 @@ void FillQuadVertices(RasterVB* vb, int x, int y, int w, int h, int sx, int sy, 
   if (!vb || vb->data.size() < 4) return;
   const float fw = tw > 0 ? static_cast<float>(tw) : 1.0f, fh = th > 0 ? static_cast<float>(th) : 1.0f;
   const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
-  const float r = static_cast<float>(x + w) - 0.5f, b = static_cast<float>(y + h) - 0.5f;
+  // The far edges in 64 bits: a body drawn far off the screen may end past the int range.
+  const float r = static_cast<float>(int64_t{x} + w) - 0.5f, b = static_cast<float>(int64_t{y} + h) - 0.5f;
   const float u0 = static_cast<float>(sx) / fw, v0 = static_cast<float>(sy) / fh;
-  const float u1 = static_cast<float>(sx + sw) / fw, v1 = static_cast<float>(sy + sh) / fh;
+  const float u1 = static_cast<float>(int64_t{sx} + sw) / fw, v1 = static_cast<float>(int64_t{sy} + sh) / fh;
   vb->data[0] = {l, t, 0, 1, color, u0, v0};
   vb->data[1] = {l, b, 0, 1, color, u0, v1};
   vb->data[2] = {r, t, 0, 1, color, u1, v0};

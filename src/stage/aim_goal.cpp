@@ -9,8 +9,8 @@
 
 namespace {
 
-double CentreX(const cStageObject& o) { return o.m_rcScreen[0] + (o.m_nDrawWidth >> 1); }
-double CentreY(const cStageObject& o) { return o.m_rcScreen[1] + (o.m_nDrawHeight >> 1); }
+double CentreX(const cStageObject& o) { return static_cast<double>(o.ScreenCentreX()); }
+double CentreY(const cStageObject& o) { return static_cast<double>(o.ScreenCentreY()); }
 
 cEdMove* MoveRecord(const cFlowCommandState& s) {
   return s.m_pCommand && s.m_pCommand->m_pMove ? s.m_pCommand->m_pMove.get() : nullptr;

@@ -295,11 +295,11 @@ void PushByScreenX(cHero& hero) {
   const cScroll& ax = ScrollX();
   if (!ax.m_bAuto && !hero.m_bFly) return;
   hero.UpdateHeroScreenRect();
-  if (hero.m_rcScreen[0] + hero.m_nDrawOffsetX < 0) {
+  if (int64_t{hero.m_rcScreen[0]} + hero.m_nDrawOffsetX < 0) {
     hero.m_bBlockedLeft = 1;
     hero.m_dX = ax.m_dPos;
     hero.AfterMoveX();
-  } else if (hero.m_rcScreen[2] - hero.m_nDrawOffsetX + 1 >= 640) {
+  } else if (int64_t{hero.m_rcScreen[2]} - hero.m_nDrawOffsetX + 1 >= 640) {
     hero.m_bBlockedRight = 1;
     hero.m_dX = ax.m_dPos + 640 - hero.m_nHitWidth - 1;
     hero.AfterMoveX();
@@ -309,13 +309,13 @@ void PushByScreenX(cHero& hero) {
 int PushByScreenY(cHero& hero) {
   const cScroll& ay = ScrollY();
   if (!ay.m_bAuto && !hero.m_bFly) return 0;
-  if (hero.m_rcScreen[1] + hero.m_nDrawOffsetY < 0) {
+  if (int64_t{hero.m_rcScreen[1]} + hero.m_nDrawOffsetY < 0) {
     hero.m_bBlockedTop = 1;
     hero.m_dY = ay.m_dPos;
     hero.AfterMoveY();
     return 0;
   }
-  if (hero.m_rcScreen[3] - hero.m_nDrawOffsetY + 1 >= 480) {
+  if (int64_t{hero.m_rcScreen[3]} - hero.m_nDrawOffsetY + 1 >= 480) {
     hero.m_bBlockedBottom = 1;
     hero.m_dY = ay.m_dPos + 480 - hero.m_nHitHeight - 1;
     hero.AfterMoveY();

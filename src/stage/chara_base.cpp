@@ -33,12 +33,12 @@ void HITBOX::Scale(int scale) {
 }
 
 void HITBOX::FollowX(double x) {
-  dLeft = static_cast<double>(int64_t{TruncToInt(x)} + nOffsetX);
+  dLeft = static_cast<double>(TruncToInt64(x) + nOffsetX);
   dRight = dLeft + nWidth - 1;
 }
 
 void HITBOX::FollowY(double y) {
-  dTop = static_cast<double>(int64_t{TruncToInt(y)} + nOffsetY);
+  dTop = static_cast<double>(TruncToInt64(y) + nOffsetY);
   dBottom = dTop + nHeight - 1;
 }
 
@@ -181,13 +181,13 @@ void cCharaBase::SetHitBoxA(int bottomAligned, int width, int height) {
 
 void cCharaBase::KeepFootOnScale(int newScale, int oldScale, int keepFoot) {
   if (newScale == oldScale) return;
-  const int d = newScale - oldScale;
+  const int64_t d = int64_t{newScale} - oldScale;
   bool imageRule = keepFoot != 0;
   if (g_SystemData.ScaleFootFixed()) imageRule = g_SystemData.ScaleKeepHitBottom() == 0;
   if (imageRule)
-    m_dY -= d * (m_nBaseDrawHeight - m_nBaseDrawOffsetY);
+    m_dY -= static_cast<double>(d * (int64_t{m_nBaseDrawHeight} - m_nBaseDrawOffsetY));
   else
-    m_dY -= d * m_nBaseHitHeight;
+    m_dY -= static_cast<double>(d * m_nBaseHitHeight);
   AfterMoveY();
 }
 
@@ -202,11 +202,12 @@ void cCharaBase::ArriveAt(int x, int y, cFlowCommandState* moveState) {
 }
 
 void cCharaBase::SetCenterX(int x) {
-  const int c = m_rcScreen[0] + (m_nDrawWidth >> 1);
+  const int64_t c = int64_t{m_rcScreen[0]} + (m_nDrawWidth >> 1);
+  // Added or taken off as the distance it is: a position of -0.0 keeps its sign.
   if (c < x)
-    m_dX += x - c;
+    m_dX += static_cast<double>(x - c);
   else
-    m_dX -= c - x;
+    m_dX -= static_cast<double>(c - x);
   AfterMoveX();
 }
 
@@ -216,11 +217,12 @@ void cCharaBase::ArriveAtX(int x, cFlowCommandState* moveState) {
 }
 
 void cCharaBase::SetCenterY(int y) {
-  const int c = m_rcScreen[1] + (m_nDrawHeight >> 1);
+  const int64_t c = int64_t{m_rcScreen[1]} + (m_nDrawHeight >> 1);
+  // Added or taken off as the distance it is: a position of -0.0 keeps its sign.
   if (c < y)
-    m_dY += y - c;
+    m_dY += static_cast<double>(y - c);
   else
-    m_dY -= c - y;
+    m_dY -= static_cast<double>(c - y);
   AfterMoveY();
 }
 

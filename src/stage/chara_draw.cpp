@@ -106,11 +106,11 @@ void cCharaBase::DrawChara(DDSURFACEDATA* dst, int noAdvance) {
   RefreshScreenRect(*this);
   if (m_bFixScreenX) {
     m_rcScreen[0] = m_nFixScreenX;
-    m_rcScreen[2] = m_nFixScreenX + m_nDrawWidth - 1;
+    m_rcScreen[2] = SaturateToInt32(int64_t{m_nFixScreenX} + m_nDrawWidth - 1);
   }
   if (m_bFixScreenY) {
     m_rcScreen[1] = m_nFixScreenY;
-    m_rcScreen[3] = m_nFixScreenY + m_nDrawHeight - 1;
+    m_rcScreen[3] = SaturateToInt32(int64_t{m_nFixScreenY} + m_nDrawHeight - 1);
   }
   DRAWDESC desc;
   const int image = GetCharaImage(desc);

@@ -62,8 +62,8 @@ void DrawRange(DDSURFACEDATA* dst, const cCharaBase& c, cCond& cond, int counter
     DDFillRectPal(dst, 0, start, 640, 1, static_cast<DWORD>(colour));
     DDFillRectPal(dst, 0, end, 640, 1, static_cast<DWORD>(colour));
   } else if (shape == 6 && L > 0) {
-    const int cx = rc[0] + (c.m_nDrawWidth >> 1);
-    const int cy = rc[1] + (c.m_nDrawHeight >> 1);
+    const int cx = SaturateToInt32(c.ScreenCentreX());
+    const int cy = SaturateToInt32(c.ScreenCentreY());
     if (!CircleMissesScreen(cx, cy, L)) DDDrawCirclePal(dst, cx, cy, L, static_cast<DWORD>(colour));
   }
 }

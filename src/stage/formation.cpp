@@ -14,14 +14,17 @@
 
 namespace {
 
-int t(double v) { return TruncToInt(v); }
+// Placements are worked out in 64 bits and held to the int range where stored: the shooter's
+// rectangle and the placed size may lie anywhere in it, with bodies of any size under any boxes.
+int t(double v) { return SaturateToInt32(TruncToInt64(v)); }
+int Held(int64_t v) { return SaturateToInt32(v); }
 double SX() { return ScrollX().m_dPos; }
 double SY() { return ScrollY().m_dPos; }
 bool AxisRuns(const cScroll& a) { return a.m_dAutoSpeed != 0.0 && !a.m_bAtEdge; }
 
 // The shooter's screen rectangle and draw size.
 struct ScreenRect {
-  int L, T, R, B, W, H;
+  int64_t L, T, R, B, W, H;
   explicit ScreenRect(const cStageObject& o)
       : L(o.m_rcScreen[0]),
         T(o.m_rcScreen[1]),
@@ -65,29 +68,39 @@ int PlacedDirection(const FIREPARAM& f, const cCharaBase& shooter) {
 void MuzzlePoint(int& mx, int& my, int dir, int w, int h, const cCharaBase& shooter) {
   const ScreenRect r(shooter);
   const double K = FIRE_K;
-  const int sx = t(SX());
-  const int sy = t(SY());
-  const int W2 = r.W >> 1, H2 = r.H >> 1, w2 = w >> 1, h2 = h >> 1;
-  const int sideY = sy + H2 + r.T - h2;
+  const int64_t sx = t(SX());
+  const int64_t sy = t(SY());
+  const int64_t W2 = r.W >> 1, H2 = r.H >> 1, w2 = w >> 1, h2 = h >> 1;
+  const int64_t sideY = sy + H2 + r.T - h2;
   const int x8 = t(W2 + sx + r.L + (1 - W2 - w2) * K - w2);
   const int x10 = t(W2 + sx + r.L + K * (r.R + w2 - W2 - r.L + 1) - w2);
   const int y8 = t(sy + r.T + H2 - (h2 + H2) * K - h2);
   const int y9 = t(sy + r.T + H2 + K * (r.B + h2 - r.T - H2 + 1) - h2);
+  int64_t x = 0;
+  int64_t y = 0;
   switch (dir) {
-    case 2: mx = sx + r.L - w + 1, my = sideY; break;
-    case 3: mx = sx + r.R + 1, my = sideY; break;
-    case 6: mx = sx + W2 + r.L - w2, my = sy + r.T - h; break;
-    case 7: mx = sx + W2 + r.L - w2, my = sy + r.B + 1; break;
-    case 8: mx = x8, my = y8; break;
-    case 9: mx = x8, my = y9; break;
-    case 10: mx = x10, my = y8; break;
-    default: mx = x10, my = y9; break;
+    case 2: x = sx + r.L - w + 1, y = sideY; break;
+    case 3: x = sx + r.R + 1, y = sideY; break;
+    case 6: x = sx + W2 + r.L - w2, y = sy + r.T - h; break;
+    case 7: x = sx + W2 + r.L - w2, y = sy + r.B + 1; break;
+    case 8: x = x8, y = y8; break;
+    case 9: x = x8, y = y9; break;
+    case 10: x = x10, y = y8; break;
+    default: x = x10, y = y9; break;
   }
+  mx = Held(x);
+  my = Held(y);
 }
 
 void AddOffsets(FIREPARAM& f) {
-  f.nBaseX += f.nOffsetX;
-  f.nBaseY += f.nOffsetY;
+  f.nBaseX = Held(int64_t{f.nBaseX} + f.nOffsetX);
+  f.nBaseY = Held(int64_t{f.nBaseY} + f.nOffsetY);
+}
+
+// The next object's place along a step.
+void Advance(int32_t& x, int32_t& y, int stepX, int stepY) {
+  x = Held(int64_t{x} + stepX);
+  y = Held(int64_t{y} + stepY);
 }
 
 // Spawns N objects from the base along the step.
@@ -96,8 +109,7 @@ void SpawnRow(cSafeList<cShot>& shots, cCharaBase& shooter, const cFlowCommand& 
   f.nY = f.nBaseY;
   for (int i = 0; i < p.m_cCount; ++i) {
     SpawnAtFormation(shots, f, shooter, cmd, p);
-    f.nX += f.nStepX;
-    f.nY += f.nStepY;
+    Advance(f.nX, f.nY, f.nStepX, f.nStepY);
   }
 }
 
@@ -132,25 +144,25 @@ void PlaceLineA(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
   int mx = 0;
   int my = 0;
   MuzzlePoint(mx, my, dir, f.nWidth, f.nHeight, shooter);
-  const int n1 = p.m_cCount - 1;
-  const int G = p.m_sFormParam[0] * 16;
-  const int g = p.m_sFormParam[0] * 8;
-  const int w = f.nWidth;
-  const int h = f.nHeight;
+  const int64_t n1 = p.m_cCount - 1;
+  const int64_t G = p.m_sFormParam[0] * 16;
+  const int64_t g = p.m_sFormParam[0] * 8;
+  const int64_t w = f.nWidth;
+  const int64_t h = f.nHeight;
   const double K = FIRE_K;
   switch (dir) {
     case 2:
     case 3:
       f.nBaseX = mx;
-      f.nBaseY = my - n1 * (g + (h >> 1));
+      f.nBaseY = Held(my - n1 * (g + (h >> 1)));
       f.nStepX = 0;
-      f.nStepY = G + h;
+      f.nStepY = Held(G + h);
       break;
     case 6:
     case 7:
-      f.nBaseX = mx - n1 * (g + (w >> 1));
+      f.nBaseX = Held(mx - n1 * (g + (w >> 1)));
       f.nBaseY = my;
-      f.nStepX = G + w;
+      f.nStepX = Held(G + w);
       f.nStepY = 0;
       break;
     default: {
@@ -160,8 +172,8 @@ void PlaceLineA(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
       const bool rising = dir == 8 || dir == 11;
       f.nBaseX = t(mx - ex);
       f.nBaseY = rising ? t(my + ey) : t(my - ey);
-      f.nStepX = G + w;
-      f.nStepY = rising ? -(G + h) : G + h;
+      f.nStepX = Held(G + w);
+      f.nStepY = Held(rising ? -(G + h) : G + h);
       break;
     }
   }
@@ -175,15 +187,15 @@ void PlaceLineA(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
 void PlaceLineB(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
   const ScreenRect r(shooter);
   const int dir = PlacedDirection(f, shooter);
-  const int sx = t(SX());
-  const int G = p.m_sFormParam[0] * 16;
-  const int w = f.nWidth;
-  const int h = f.nHeight;
-  f.nBaseY = t(SY()) + r.B - h + 1;
+  const int64_t sx = t(SX());
+  const int64_t G = p.m_sFormParam[0] * 16;
+  const int64_t w = f.nWidth;
+  const int64_t h = f.nHeight;
+  f.nBaseY = Held(t(SY()) + r.B - h + 1);
   f.nStepX = 0;
-  f.nStepY = -(G + h);
-  const int left = sx + r.L - w + 1;
-  const int right = sx + r.R + 1;
+  f.nStepY = Held(-(G + h));
+  const int left = Held(sx + r.L - w + 1);
+  const int right = Held(sx + r.R + 1);
   if (dir == 2 || dir == 8 || dir == 9)
     f.nBaseX = left;
   else if (dir == 3 || dir == 10 || dir == 11)
@@ -199,8 +211,8 @@ void PlaceLineB(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
 
 void PlaceCentre(FIREPARAM& f, cEdShot&, cCharaBase& shooter) {
   const ScreenRect r(shooter);
-  f.nBaseX = t(r.L + (r.W >> 1) + SX() - (f.nWidth >> 1)) + f.nOffsetX;
-  f.nBaseY = t(r.T + (r.H >> 1) + SY() - (f.nHeight >> 1)) + f.nOffsetY;
+  f.nBaseX = Held(TruncToInt64(r.L + (r.W >> 1) + SX() - (f.nWidth >> 1)) + f.nOffsetX);
+  f.nBaseY = Held(TruncToInt64(r.T + (r.H >> 1) + SY() - (f.nHeight >> 1)) + f.nOffsetY);
 }
 
 void PlaceLightning(FIREPARAM& f, cEdShot& p, cCharaBase& shooter, const cCharaBase& target) {
@@ -209,31 +221,31 @@ void PlaceLightning(FIREPARAM& f, cEdShot& p, cCharaBase& shooter, const cCharaB
   const double K = FIRE_K;
   const double sx = SX();
   const double sy = SY();
-  const int w = f.nWidth;
-  const int h = f.nHeight;
-  const int u = g_SystemData.LightningWithoutInterval() ? 0 : p.m_sFormParam[0] * 16;
-  const int cx = tr.L + (tr.W >> 1);
-  const int cy = tr.T + (tr.H >> 1);
+  const int64_t w = f.nWidth;
+  const int64_t h = f.nHeight;
+  const int64_t u = g_SystemData.LightningWithoutInterval() ? 0 : p.m_sFormParam[0] * 16;
+  const int64_t cx = tr.L + (tr.W >> 1);
+  const int64_t cy = tr.T + (tr.H >> 1);
   switch (dir) {
     case 2:
     case 3:
       f.nBaseX = dir == 2 ? t(sx + 640 - w) : t(sx);
-      f.nBaseY = t(sy) + (tr.H >> 1) + tr.T - (h >> 1);
-      f.nStepX = dir == 2 ? -(w + u) : w + u;
+      f.nBaseY = Held(t(sy) + (tr.H >> 1) + tr.T - (h >> 1));
+      f.nStepX = Held(dir == 2 ? -(w + u) : w + u);
       f.nStepY = 0;
       break;
     case 6:
     case 7:
-      f.nBaseX = t(sx) + (tr.W >> 1) + tr.L - (w >> 1);
+      f.nBaseX = Held(t(sx) + (tr.W >> 1) + tr.L - (w >> 1));
       f.nBaseY = dir == 6 ? t(sy + 480 - h) : t(sy);
       f.nStepX = 0;
-      f.nStepY = dir == 6 ? -(h + u) : h + u;
+      f.nStepY = Held(dir == 6 ? -(h + u) : h + u);
       break;
     default: {
       const bool leftward = dir == 8 || dir == 9;
       const bool upward = dir == 8 || dir == 10;
-      const int a = leftward ? 640 - cx : cx;
-      const int b = upward ? 480 - cy : cy;
+      const int64_t a = leftward ? 640 - cx : cx;
+      const int64_t b = upward ? 480 - cy : cy;
       if (a < b) {
         f.nBaseX = leftward ? t(sx + 640 - w) : t(sx);
         f.nBaseY = upward ? t(sy + cy + a - h) : t(sy + cy - a);
@@ -257,25 +269,25 @@ void PlaceLightning(FIREPARAM& f, cEdShot& p, cCharaBase& shooter, const cCharaB
       case 2:
       case 3:
         f.nColStepY = c;
-        f.nBaseY -= fs;
+        f.nBaseY = Held(int64_t{f.nBaseY} - fs);
         break;
       case 6:
       case 7:
         f.nColStepX = c;
-        f.nBaseX -= fs;
+        f.nBaseX = Held(int64_t{f.nBaseX} - fs);
         break;
       case 8:
       case 11:
         f.nColStepX = t(c * K);
         f.nColStepY = t(-c * K);
-        f.nBaseX -= t(K * fs);
-        f.nBaseY += t(K * fs);
+        f.nBaseX = Held(int64_t{f.nBaseX} - t(K * fs));
+        f.nBaseY = Held(int64_t{f.nBaseY} + t(K * fs));
         break;
       default:
         f.nColStepX = t(c * K);
         f.nColStepY = t(c * K);
-        f.nBaseX -= t(K * fs);
-        f.nBaseY -= t(K * fs);
+        f.nBaseX = Held(int64_t{f.nBaseX} - t(K * fs));
+        f.nBaseY = Held(int64_t{f.nBaseY} - t(K * fs));
         break;
     }
   }
@@ -289,8 +301,8 @@ void PlaceLightning(FIREPARAM& f, cEdShot& p, cCharaBase& shooter, const cCharaB
 void RotateAroundShooter(FIREPARAM& f, const cCharaBase& shooter, double angle) {
   const ScreenRect s(shooter);
   const double K = FIRE_K;
-  const int w2 = f.nWidth >> 1;
-  const int h2 = f.nHeight >> 1;
+  const int64_t w2 = f.nWidth >> 1;
+  const int64_t h2 = f.nHeight >> 1;
   const double r = (s.B + h2 - s.T - (s.H >> 1) + 1) * K;
   const double q = K * (w2 + s.R - s.L - (s.W >> 1) + 1);
   const double b = (angle + 225) * DEG_TO_RAD;
@@ -339,8 +351,9 @@ void PlaceLineAAngled(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
   const int h = f.nHeight;
   if (!p.m_cRotate) {
     PlaceLineA(f, p, shooter);
-    const double a =
-        p.m_cAim ? AimAngleAtTarget(f.nBaseX + (w >> 1), f.nBaseY + (h >> 1), shooter, p, f) : DirectionAngle(f.nDir);
+    const double a = p.m_cAim
+                         ? AimAngleAtTarget(int64_t{f.nBaseX} + (w >> 1), int64_t{f.nBaseY} + (h >> 1), shooter, p, f)
+                         : DirectionAngle(f.nDir);
     SetVelocity(f, a + f.nAngle);
     return;
   }
@@ -351,7 +364,9 @@ void PlaceLineAAngled(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
                       : f.nAngle + DirectionAngle(f.nDir);
   RotateAroundShooter(f, shooter, a);
   if (p.m_cAim)
-    a = AimAngleAtTarget(f.nOffsetX + (w >> 1) + f.nBaseX, f.nOffsetY + (h >> 1) + f.nBaseY, shooter, p, f) + f.nAngle;
+    a = AimAngleAtTarget(int64_t{f.nOffsetX} + (w >> 1) + f.nBaseX, int64_t{f.nOffsetY} + (h >> 1) + f.nBaseY, shooter,
+                         p, f) +
+        f.nAngle;
   const double s = std::sin(a * DEG_TO_RAD);
   const double c = std::cos(a * DEG_TO_RAD);
   const int n1 = p.m_cCount - 1;
@@ -374,7 +389,8 @@ void PlaceLineAAngled(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
 
 void PlaceLineBAngled(FIREPARAM& f, cEdShot& p, cCharaBase& shooter) {
   PlaceLineB(f, p, shooter);
-  const double a = p.m_cAim ? AimAngleAtTarget(f.nBaseX + (f.nWidth >> 1), f.nBaseY + (f.nHeight >> 1), shooter, p, f)
+  const double a = p.m_cAim ? AimAngleAtTarget(int64_t{f.nBaseX} + (f.nWidth >> 1),
+                                               int64_t{f.nBaseY} + (f.nHeight >> 1), shooter, p, f)
                             : DirectionAngle(f.nDir);
   SetVelocity(f, a + f.nAngle);
 }
@@ -407,7 +423,8 @@ void FormationSpread(cSafeList<cShot>& shots, cCharaBase& shooter, const cFlowCo
     PlaceMuzzleAngled(f, p, shooter);
   else
     PlaceMuzzle(f, p, shooter);
-  const double c = p.m_cAim ? AimAngleAtTarget(f.nBaseX + (f.nWidth >> 1), f.nBaseY + (f.nHeight >> 1), shooter, p, f)
+  const double c = p.m_cAim ? AimAngleAtTarget(int64_t{f.nBaseX} + (f.nWidth >> 1),
+                                               int64_t{f.nBaseY} + (f.nHeight >> 1), shooter, p, f)
                             : DirectionAngle(f.nDir);
   const int N = p.m_cCount;
   const int p1 = p.m_sFormParam[0];
@@ -436,11 +453,9 @@ void FormationLightning(cSafeList<cShot>& shots, cCharaBase& shooter, const cFlo
     FIREPARAM column = f;
     for (int j = 0; j < cols; ++j) {
       SpawnAtFormation(shots, column, shooter, cmd, p);
-      column.nX += column.nColStepX;
-      column.nY += column.nColStepY;
+      Advance(column.nX, column.nY, column.nColStepX, column.nColStepY);
     }
-    f.nX += f.nStepX;
-    f.nY += f.nStepY;
+    Advance(f.nX, f.nY, f.nStepX, f.nStepY);
   }
 }
 
@@ -470,8 +485,8 @@ void FormationSurround(cSafeList<cShot>& shots, cCharaBase& shooter, const cFlow
   const int N = p.m_cCount;
   double a = DirectionAngle(f.nDir) + f.nAngle;
   for (int i = 0; i < N; ++i) {
-    f.nX = t(D * std::cos(a * DEG_TO_RAD) + 0.5) + cx;
-    f.nY = t(D * std::sin(a * DEG_TO_RAD) + 0.5) + cy;
+    f.nX = Held(int64_t{t(D * std::cos(a * DEG_TO_RAD) + 0.5)} + cx);
+    f.nY = Held(int64_t{t(D * std::sin(a * DEG_TO_RAD) + 0.5)} + cy);
     SetVelocity(f, a);
     SpawnAtFormation(shots, f, shooter, cmd, p);
     a += 360.0 / N;

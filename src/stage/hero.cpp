@@ -195,14 +195,11 @@ void cHero::ForgetTouch(int id) { m_TouchedItems.remove(id); }
 void cHero::UpdateHeroScreenRect() {
   const cScroll& ax = ScrollX();
   const cScroll& ay = ScrollY();
-  const int left = ax.m_bAuto ? TruncToInt(m_dX) - TruncToInt(ax.m_dPos) - m_nDrawOffsetX
-                              : TruncToInt(m_dX - ax.m_dPos - m_nDrawOffsetX);
-  const int top = ay.m_bAuto ? TruncToInt(m_dY) - TruncToInt(ay.m_dPos) - m_nDrawOffsetY
-                             : TruncToInt(m_dY - ay.m_dPos - m_nDrawOffsetY);
-  m_rcScreen[0] = left;
-  m_rcScreen[1] = top;
-  m_rcScreen[2] = left + m_nDrawWidth - 1;
-  m_rcScreen[3] = top + m_nDrawHeight - 1;
+  const int64_t left = ax.m_bAuto ? TruncToInt64(m_dX) - TruncToInt(ax.m_dPos) - m_nDrawOffsetX
+                                  : TruncToInt64(m_dX - ax.m_dPos - m_nDrawOffsetX);
+  const int64_t top = ay.m_bAuto ? TruncToInt64(m_dY) - TruncToInt(ay.m_dPos) - m_nDrawOffsetY
+                                 : TruncToInt64(m_dY - ay.m_dPos - m_nDrawOffsetY);
+  SetScreenRect(left, top);
 }
 
 void cHero::DisplayUpkeep() { UpdateHeroScreenRect(); }

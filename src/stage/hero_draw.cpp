@@ -31,8 +31,9 @@ void cHero::Draw(DDSURFACEDATA* dst, int noAdvance) {
   for (HITBOXVIEW& v : m_HitBoxView) {
     if (v.nMode == 0) continue;
     const HITBOX* box = v.nKind == 1 ? &m_BoxA : v.nKind == 2 ? &m_BoxC : v.nKind == 3 ? &m_BoxB : nullptr;
-    const int x = m_rcScreen[0] + m_nDrawOffsetX + (box ? box->nOffsetX : 0);
-    const int y = m_rcScreen[1] + m_nDrawOffsetY + (box ? box->nOffsetY : 0);
+    // Held to the int range: a box far off the screen stays off it.
+    const int x = SaturateToInt32(int64_t{m_rcScreen[0]} + m_nDrawOffsetX + (box ? box->nOffsetX : 0));
+    const int y = SaturateToInt32(int64_t{m_rcScreen[1]} + m_nDrawOffsetY + (box ? box->nOffsetY : 0));
     const int w = box ? box->nWidth : m_nHitWidth;
     const int h = box ? box->nHeight : m_nHitHeight;
     const DWORD colour = static_cast<DWORD>(plainIndex ? v.nPalette : v.nPalette + (v.nCounter >> 3));
@@ -50,14 +51,14 @@ void cHero::DrawSightMask(DDSURFACEDATA* dst) {
   const int W = mask->nWidth;
   const int H = mask->nHeight;
   if (W < 640 || H < 480) return;
-  int sx = (W >> 1) - (m_nDrawWidth >> 1) - m_rcScreen[0];
+  int64_t sx = int64_t{W >> 1} - (m_nDrawWidth >> 1) - m_rcScreen[0];
   if (m_Def.m_cSightShape == 2 || m_Def.m_cSightShape == 4) {
-    const int d = GetDirSign();
+    const int64_t d = GetDirSign();
     sx += d * (m_nDrawWidth >> 1) - d * m_nSightDots;
   }
-  sx = std::clamp(sx, 0, W - 640);
-  const int sy = std::clamp((H >> 1) - (m_nDrawHeight >> 1) - m_rcScreen[1], 0, H - 480);
-  DDBlt(dst, 0, 0, 640, 480, mask, sx, sy, BLT_TRANSPARENT);
+  sx = std::clamp<int64_t>(sx, 0, W - 640);
+  const int64_t sy = std::clamp<int64_t>(int64_t{H >> 1} - (m_nDrawHeight >> 1) - m_rcScreen[1], 0, H - 480);
+  DDBlt(dst, 0, 0, 640, 480, mask, static_cast<int>(sx), static_cast<int>(sy), BLT_TRANSPARENT);
 }
 
 void cScenePlay::MakeSightMask() {

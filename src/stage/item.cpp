@@ -39,7 +39,7 @@ int cItem::SetBlockPos(int tx, int ty, int bKeepFoot) {
 
 void cItem::KeepFootOnScale(int newScale, int oldScale, int) {
   if (newScale == oldScale) return;
-  m_dY -= (newScale - oldScale) * (m_nBaseHitHeight + m_nBaseDrawOffsetY);
+  m_dY -= static_cast<double>((int64_t{newScale} - oldScale) * (int64_t{m_nBaseHitHeight} + m_nBaseDrawOffsetY));
   CheckBoundsY(2);
   UpdateEdgesY();
 }

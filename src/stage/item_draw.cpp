@@ -34,7 +34,8 @@ void cChara::DrawItemIcon(DDSURFACEDATA* dst) {
   if (!m_Item.m_bCarried || !IsOnScreen() || m_Def.m_cTransparent || m_Item.m_Def.m_cTransparent) return;
   if (++m_nItemBlink < 64) return;
   const cItemDef& d = m_Item.m_Def;
-  DrawGraphicHalf(dst, m_rcScreen[0] + (m_nDrawWidth >> 1) - (m_Item.m_nDrawWidth >> 2),
-                  m_rcScreen[1] - (m_Item.m_nDrawHeight >> 1), d.m_cGraphicKind, d.m_sGraphicNo, d.m_sGraphicOffset);
+  DrawGraphicHalf(dst, SaturateToInt32(ScreenCentreX() - (m_Item.m_nDrawWidth >> 2)),
+                  SaturateToInt32(int64_t{m_rcScreen[1]} - (m_Item.m_nDrawHeight >> 1)), d.m_cGraphicKind,
+                  d.m_sGraphicNo, d.m_sGraphicOffset);
   if (m_nItemBlink >= 96) m_nItemBlink = 0;
 }

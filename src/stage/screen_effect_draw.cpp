@@ -36,8 +36,8 @@ void HeroCentre(int& cx, int& cy) {
   cy = 240;
   if (g_Heroes.empty()) return;
   const cHero& h = g_Heroes.At(0);
-  cx = h.m_rcScreen[0] + (h.m_nDrawWidth >> 1);
-  cy = h.m_rcScreen[1] + (h.m_nDrawHeight >> 1);
+  cx = SaturateToInt32(h.ScreenCentreX());
+  cy = SaturateToInt32(h.ScreenCentreY());
 }
 
 // The lens's centre: the hero's moved by the definition's offsets, held near enough that the

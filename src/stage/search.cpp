@@ -21,8 +21,8 @@ struct Filter {
   }
 };
 
-double CentreX(const cCharaBase& c) { return c.m_rcScreen[0] + (c.m_nDrawWidth >> 1); }
-double CentreY(const cCharaBase& c) { return c.m_rcScreen[1] + (c.m_nDrawHeight >> 1); }
+double CentreX(const cCharaBase& c) { return static_cast<double>(c.ScreenCentreX()); }
+double CentreY(const cCharaBase& c) { return static_cast<double>(c.ScreenCentreY()); }
 
 cCharaBase* Nearest(double x, double y, const cSafeList<cCharaBase*>& list, const Filter& f, int onScreen) {
   cCharaBase* best = nullptr;
@@ -95,6 +95,6 @@ cCharaBase* FindNearestCharaDefault(double x, double y, const cSafeList<cCharaBa
 }
 
 cCharaBase* FindNearestCharaToCentre(const cStageObject& obj, const cSafeList<cCharaBase*>& list) {
-  return FindNearestCharaDefault(obj.m_rcScreen[0] + (obj.m_nDrawWidth >> 1),
-                                 obj.m_rcScreen[1] + (obj.m_nDrawHeight >> 1), list);
+  return FindNearestCharaDefault(static_cast<double>(obj.ScreenCentreX()), static_cast<double>(obj.ScreenCentreY()),
+                                 list);
 }

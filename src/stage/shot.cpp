@@ -1,6 +1,7 @@
 // Set-up, sub-step bookkeeping, stepping and block hits of shots and swords.
 #include "stage/shot.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +37,19 @@ int GridCellHit(int column, int row, int layer) {
   const int index = column + (row << ax.m_nPitchShift);
   if (index < 0 || index >= static_cast<int>(g_MapGrid.size())) return 0;
   return g_MapGrid.At(index).GetHit(layer);
+}
+
+// The cells a wide box asks along one axis: one every 32 dots from its near edge while short of
+// its far edge (first..last, held to the grid), then the far edge's own (end, -1 outside the grid).
+struct CellRun {
+  int64_t first, last, end;
+};
+CellRun CellsAlong(int64_t nearEdge, int64_t size, int tiles) {
+  const int64_t base = nearEdge >> 5;
+  const int64_t stepped = size > 1 ? (size - 1 + 31) / 32 : 0;
+  const int64_t end = (nearEdge + size - 1) >> 5;
+  return {std::max<int64_t>(base, 0), std::min<int64_t>(base + stepped - 1, int64_t{tiles} - 1),
+          end >= 0 && end < tiles ? end : -1};
 }
 
 void RemoveShotLink(cCharaBase* chara, const SHOTLINK& link) {
@@ -80,27 +94,28 @@ void cShot::DetachLinks() {
 }
 
 void cShot::UpdateHitBoxX() {
-  m_dHitLeft = TruncToInt(m_dX) + m_nHitOffsetX;
+  m_dHitLeft = static_cast<double>(TruncToInt64(m_dX) + m_nHitOffsetX);
   m_dHitRight = m_dHitLeft + m_nHitBoxWidth - 1;
 }
 
 void cShot::UpdateHitBoxY() {
-  m_dHitTop = TruncToInt(m_dY) + m_nHitOffsetY;
+  m_dHitTop = static_cast<double>(TruncToInt64(m_dY) + m_nHitOffsetY);
   m_dHitBottom = m_dHitTop + m_nHitBoxHeight - 1;
 }
 
 void cShot::ScaleHitBoxes(int scale) {
-  m_nHitOffsetX = scale * m_nBaseHitOffsetX;
-  m_nHitOffsetY = scale * m_nBaseHitOffsetY;
-  m_nHitBoxWidth = scale * m_nBaseHitBoxWidth;
-  m_nHitBoxHeight = scale * m_nBaseHitBoxHeight;
+  const int64_t s = scale;
+  m_nHitOffsetX = SaturateToInt32(s * m_nBaseHitOffsetX);
+  m_nHitOffsetY = SaturateToInt32(s * m_nBaseHitOffsetY);
+  m_nHitBoxWidth = SaturateToInt32(s * m_nBaseHitBoxWidth);
+  m_nHitBoxHeight = SaturateToInt32(s * m_nBaseHitBoxHeight);
   ClampX();
   CheckBoundsY(2);
 }
 
 void cShot::KeepFootOnScale(int newScale, int oldScale, int) {
   if (newScale == oldScale) return;
-  m_dY -= (newScale - oldScale) * (m_nBaseHitHeight / 2);
+  m_dY -= static_cast<double>((int64_t{newScale} - oldScale) * (m_nBaseHitHeight / 2));
   CheckBoundsY(2);
 }
 
@@ -273,7 +288,7 @@ int cShot::ClampX() {
     code = 3;
   }
   if (m_dX + W - 1 >= G && W < B) {
-    m_dX = G - W;
+    m_dX = int64_t{G} - W;
     code = 3;
   }
   m_dRight = m_dX + W - 1;
@@ -288,19 +303,20 @@ int cShot::HitBlocks() {
   const int layer = m_nLayer;
   const int w = m_nHitWidth;
   if (w > 32) {
-    const int h = m_nHitHeight;
-    const int left = TruncToInt(m_dX);
-    const int top = TruncToInt(m_dY);
-    for (int y = 0;; y += 32) {
-      const int dy = y < h - 1 ? y : h - 1;
-      for (int x = 0;; x += 32) {
-        const int dx = x < w - 1 ? x : w - 1;
-        if (GridCellHit((left + dx) >> 5, (top + dy) >> 5, layer)) return 1;
-        if (dx >= w - 1) break;
-      }
-      if (dy >= h - 1) break;
-    }
-    return 0;
+    // A wide box asks a cell every 32 dots along each edge and then the far edge's own, rows top
+    // down and each row left to right; a cell may be asked twice, and a block whose conditions
+    // are looked at each time must see the same asks. In 64 bits, as the box may reach past the
+    // int range; cells outside the grid let everything pass and are not asked.
+    const CellRun rows = CellsAlong(TruncToInt64(m_dY), m_nHitHeight, ScrollY().m_nGridTiles);
+    const CellRun columns = CellsAlong(TruncToInt64(m_dX), w, ScrollX().m_nGridTiles);
+    auto rowHits = [&](int64_t row) {
+      for (int64_t column = columns.first; column <= columns.last; ++column)
+        if (GridCellHit(static_cast<int>(column), static_cast<int>(row), layer)) return true;
+      return columns.end >= 0 && GridCellHit(static_cast<int>(columns.end), static_cast<int>(row), layer);
+    };
+    for (int64_t row = rows.first; row <= rows.last; ++row)
+      if (rowHits(row)) return 1;
+    return rows.end >= 0 && rowHits(rows.end) ? 1 : 0;
   }
   return GridCellHit(m_nTileLeft, m_nTileTop, layer) || GridCellHit(m_nTileLeft, m_nTileBottom, layer) ||
                  GridCellHit(m_nTileRight, m_nTileTop, layer) || GridCellHit(m_nTileRight, m_nTileBottom, layer)

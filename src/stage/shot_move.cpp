@@ -26,9 +26,9 @@ void cShot::AimAt(cCharaBase* chara) {
   double vx = 0.0;
   double vy = 0.0;
   int dir = 0;
-  CalcAimSpeed(vx, vy, dir, chara, m_rcScreen[0] + (m_nDrawWidth >> 1), m_rcScreen[1] + (m_nDrawHeight >> 1),
-               chara->m_rcScreen[0] + (chara->m_nDrawWidth >> 1), chara->m_rcScreen[1] + (chara->m_nDrawHeight >> 1),
-               m_dMoveSpeed, m_bScrollRide, 0, 0);
+  CalcAimSpeed(vx, vy, dir, chara, static_cast<double>(ScreenCentreX()), static_cast<double>(ScreenCentreY()),
+               static_cast<double>(chara->ScreenCentreX()), static_cast<double>(chara->ScreenCentreY()), m_dMoveSpeed,
+               m_bScrollRide, 0, 0);
   m_dVelX = vx;
   m_dVelY = vy;
   if (m_bAccel) SetAccel(m_dInertiaX, m_dInertiaY, vx, vy);
@@ -40,9 +40,9 @@ void cShot::HomeStep(cCharaBase* target) {
   double vx = 0.0;
   double vy = 0.0;
   int dir = 0;
-  CalcAimSpeed(vx, vy, dir, target, m_rcScreen[0] + (m_nDrawWidth >> 1), m_rcScreen[1] + (m_nDrawHeight >> 1),
-               target->m_rcScreen[0] + (target->m_nDrawWidth >> 1),
-               target->m_rcScreen[1] + (target->m_nDrawHeight >> 1), m_dMoveSpeed, m_bScrollRide, 0, 0);
+  CalcAimSpeed(vx, vy, dir, target, static_cast<double>(ScreenCentreX()), static_cast<double>(ScreenCentreY()),
+               static_cast<double>(target->ScreenCentreX()), static_cast<double>(target->ScreenCentreY()), m_dMoveSpeed,
+               m_bScrollRide, 0, 0);
   if (!m_bAccel || m_nTick == m_nMoveStart) {
     m_dVelX = vx;
     m_dVelY = vy;
@@ -56,8 +56,7 @@ cCharaBase* LiveTarget(cCharaBase* c) { return c && !c->m_bDead ? c : nullptr; }
 
 cCharaBase* NearestOfGroup(const cShot& shot, int group) {
   if (!g_lpScenePlay) return nullptr;
-  return FindNearestCharaDefault(shot.m_rcScreen[0] + (shot.m_nDrawWidth >> 1),
-                                 shot.m_rcScreen[1] + (shot.m_nDrawHeight >> 1),
+  return FindNearestCharaDefault(static_cast<double>(shot.ScreenCentreX()), static_cast<double>(shot.ScreenCentreY()),
                                  g_lpScenePlay->m_CharaLayers.At(group));
 }
 

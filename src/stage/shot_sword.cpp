@@ -18,24 +18,25 @@ int cShot::UpdateSword() {
   if (m_nTick == 0) {
     m_nBaseDrawWidth = m_nBaseHitWidth = e->m_nWidth;
     m_nBaseDrawHeight = m_nBaseHitHeight = e->m_nHeight;
-    m_nDrawWidth = m_nHitWidth = size * e->m_nWidth;
-    m_nDrawHeight = m_nHitHeight = size * e->m_nHeight;
+    m_nDrawWidth = m_nHitWidth = SaturateToInt32(int64_t{size} * e->m_nWidth);
+    m_nDrawHeight = m_nHitHeight = SaturateToInt32(int64_t{size} * e->m_nHeight);
     // The contact box follows the entry's blade too.
     m_nBaseHitBoxWidth = e->m_nWidth;
     m_nBaseHitBoxHeight = e->m_nHeight;
     m_nHitBoxWidth = m_nHitWidth;
     m_nHitBoxHeight = m_nHitHeight;
   }
-  const int L = owner->m_rcScreen[0];
-  const int T = owner->m_rcScreen[1];
-  const int R = owner->m_rcScreen[2];
-  const int B = owner->m_rcScreen[3];
-  const int OW = owner->m_nDrawWidth;
-  const int OH = owner->m_nDrawHeight;
+  // In 64 bits: the owner's rectangle and the blade's size may lie anywhere in the int range.
+  const int64_t L = owner->m_rcScreen[0];
+  const int64_t T = owner->m_rcScreen[1];
+  const int64_t R = owner->m_rcScreen[2];
+  const int64_t B = owner->m_rcScreen[3];
+  const int64_t OW = owner->m_nDrawWidth;
+  const int64_t OH = owner->m_nDrawHeight;
   const double sx = ScrollX().m_dPos;
   const double sy = ScrollY().m_dPos;
-  const int DW = m_nDrawWidth;
-  const int DH = m_nDrawHeight;
+  const int64_t DW = m_nDrawWidth;
+  const int64_t DH = m_nDrawHeight;
   double x = m_dX;
   double y = m_dY;
   switch (e->m_nPosKind) {
@@ -58,8 +59,8 @@ int cShot::UpdateSword() {
       break;
     default: break;
   }
-  const int ox = size * e->m_nOfsX;
-  const int oy = size * e->m_nOfsY;
+  const int64_t ox = int64_t{size} * e->m_nOfsX;
+  const int64_t oy = int64_t{size} * e->m_nOfsY;
   x += m_bRight && e->m_nMirrorX ? -ox : ox;
   y += m_bRight && e->m_nMirrorY ? -oy : oy;
   m_dX = x;

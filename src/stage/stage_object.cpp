@@ -8,12 +8,6 @@
 #include "persist/system_data.h"
 #include "stage/stage_globals.h"
 
-int TruncToInt(double d) {
-  // Only values whose truncation fits are converted; NaN and out-of-range values fail both tests.
-  if (d > -2147483649.0 && d < 2147483648.0) return static_cast<int>(d);
-  return INT_MIN;
-}
-
 cStageObject::cStageObject() = default;
 
 cStageObject::cStageObject(const cStageObject& other) = default;
@@ -112,7 +106,7 @@ int cStageObject::CheckBoundsX(int mode) {
       if (ax.m_nLowerLimit > m_dX)
         m_dX = ax.m_nLowerLimit;
       else if (m_dX + w - 1 >= ax.m_nUpperLimit)
-        m_dX = ax.m_nUpperLimit - w;
+        m_dX = int64_t{ax.m_nUpperLimit} - w;
       break;
     case 1:
       if (ax.m_nStageStart > m_dX)
@@ -152,7 +146,7 @@ int cStageObject::CheckBoundsY(int mode) {
       if (above(ax.m_nLowerLimit))
         m_dY = ax.m_nLowerLimit;
       else if (below(ax.m_nUpperLimit))
-        m_dY = ax.m_nUpperLimit - h;
+        m_dY = int64_t{ax.m_nUpperLimit} - h;
       break;
     case 1:
       if (above(ax.m_nStageStart))
@@ -229,26 +223,23 @@ void cStageObject::UpdateScreenRect() {
   const cScroll& ay = ScrollY();
   const double sx = ax.m_dPos;
   const double sy = ay.m_dPos;
-  const int offX = m_nDrawOffsetX;
-  const int offY = m_nDrawOffsetY;
-  const int walkLeft = TruncToInt((m_dX - offX) - TruncToInt(sx));
-  const int walkTop = TruncToInt((m_dY - offY) - TruncToInt(sy));
-  int left = walkLeft;
-  int top = walkTop;
+  const int64_t offX = m_nDrawOffsetX;
+  const int64_t offY = m_nDrawOffsetY;
+  const int64_t walkLeft = TruncToInt64((m_dX - offX) - TruncToInt(sx));
+  const int64_t walkTop = TruncToInt64((m_dY - offY) - TruncToInt(sy));
+  int64_t left = walkLeft;
+  int64_t top = walkTop;
   if (m_bFly) {
     if (ax.m_dAutoSpeed != 0.0 && !ax.m_bAtEdge)
-      left = m_bScrollRide ? TruncToInt(m_dX - sx) - offX : walkLeft;
+      left = m_bScrollRide ? TruncToInt64(m_dX - sx) - offX : walkLeft;
     else
-      left = TruncToInt(m_dX) - TruncToInt(sx) - offX;
+      left = TruncToInt64(m_dX) - TruncToInt(sx) - offX;
     if (ay.m_dAutoSpeed != 0.0 && !ay.m_bAtEdge)
-      top = TruncToInt(m_dY - sy) - offY + 1;
+      top = TruncToInt64(m_dY - sy) - offY + 1;
     else
-      top = TruncToInt(m_dY) - TruncToInt(sy) - offY;
+      top = TruncToInt64(m_dY) - TruncToInt(sy) - offY;
   }
-  m_rcScreen[0] = left;
-  m_rcScreen[1] = top;
-  m_rcScreen[2] = left + m_nDrawWidth - 1;
-  m_rcScreen[3] = top + m_nDrawHeight - 1;
+  SetScreenRect(left, top);
 }
 
 int cStageObject::IsOnScreenAxis(int ignoreX, int ignoreY) const {
@@ -275,10 +266,13 @@ int cStageObject::IsOutOfArea(const cStageAreaSetting& a) const {
   const cScroll& ay = ScrollY();
   const double sx = ax.m_dPos;
   const double sy = ay.m_dPos;
-  if (a.m_nLeftOn && TruncToInt(sx - a.m_nLeftMargin * 32) >= m_dRight) return 1;
-  if (a.m_nRightOn && TruncToInt(sx + a.m_nRightMargin * 32 + 640) <= m_dX) return 1;
-  if (a.m_nBottomOn && TruncToInt(sy + a.m_nBottomMargin * 32 + 480) <= m_dY) return 1;
-  if (a.m_nTopOn && TruncToInt(sy - a.m_nTopMargin * 32) >= m_dBottom) return 1;
+  // Margins in dots in 64 bits, and the lines truncated there: a margin of any stored size keeps
+  // its side, far out or far in.
+  auto dots = [](int32_t blocks) { return static_cast<double>(int64_t{blocks} * 32); };
+  if (a.m_nLeftOn && TruncToInt64(sx - dots(a.m_nLeftMargin)) >= m_dRight) return 1;
+  if (a.m_nRightOn && TruncToInt64(sx + dots(a.m_nRightMargin) + 640) <= m_dX) return 1;
+  if (a.m_nBottomOn && TruncToInt64(sy + dots(a.m_nBottomMargin) + 480) <= m_dY) return 1;
+  if (a.m_nTopOn && TruncToInt64(sy - dots(a.m_nTopMargin)) >= m_dBottom) return 1;
   if (m_dX <= 0 || m_dRight >= ax.m_nGridExtent - 1 || m_dY <= 0 || m_dBottom >= ay.m_nGridExtent - 1) return 1;
   return 0;
 }
@@ -309,15 +303,16 @@ void cStageObject::SplitImpact(double& impactX, double& impactY, int8_t power, d
 int cStageObject::HitCornerBlocks2(int) { return HitCornerBlocks(); }
 
 void cStageObject::CalcJudgeSpan(int& start, int& end, int pos, int size, int lenBefore, int lenAfter, int bothSides) {
-  const int half = size >> 1;
-  const int c = pos + half;
+  // The screen rectangle and the drawn size may lie anywhere in the int range.
+  const int64_t half = size >> 1;
+  const int64_t c = int64_t{pos} + half;
   if (bothSides && lenBefore == 0 && lenAfter == 0) {
-    start = c - half;
-    end = c + half;
+    start = SaturateToInt32(c - half);
+    end = SaturateToInt32(c + half);
     return;
   }
-  start = lenBefore != 0 ? c - half - lenBefore : c;
-  end = lenAfter != 0 ? c + half + lenAfter : c;
+  start = SaturateToInt32(lenBefore != 0 ? c - half - lenBefore : c);
+  end = SaturateToInt32(lenAfter != 0 ? c + half + lenAfter : c);
 }
 
 int cStageObject::JudgeRange(int pos, int size, int targetStart, int targetEnd, int targetOffset, int lenBefore,
@@ -325,28 +320,31 @@ int cStageObject::JudgeRange(int pos, int size, int targetStart, int targetEnd, 
   int start = 0;
   int end = 0;
   CalcJudgeSpan(start, end, pos, size, lenBefore, lenAfter, bothSides);
-  int firstHolds = start <= targetEnd - targetOffset;
+  int firstHolds = start <= int64_t{targetEnd} - targetOffset;
   if (!g_SystemData.PlainRangeJudge() && vertical &&
-      TruncToInt(target.m_dBottom - target.m_dY) + targetOffset + 1 >= target.m_nDrawHeight)
+      TruncToInt64(target.m_dBottom - target.m_dY) + targetOffset + 1 >= target.m_nDrawHeight)
     firstHolds = start <= targetEnd;
-  return firstHolds && targetStart + targetOffset <= end;
+  return firstHolds && int64_t{targetStart} + targetOffset <= end;
 }
 
 void cStageObject::SetScale(int newScale, int oldScale, int keepFoot) {
   if (newScale == oldScale) return;
-  m_nHitWidth = newScale * m_nBaseHitWidth;
-  m_nHitHeight = newScale * m_nBaseHitHeight;
-  m_nDrawOffsetX = newScale * m_nBaseDrawOffsetX;
-  m_nDrawOffsetY = newScale * m_nBaseDrawOffsetY;
-  m_nDrawWidth = newScale * m_nBaseDrawWidth;
-  m_nDrawHeight = newScale * m_nBaseDrawHeight;
+  // Sizes and offsets from a stage's boxes may lie anywhere in the int range; a large body keeps
+  // the nearest of them.
+  const int64_t s = newScale;
+  m_nHitWidth = SaturateToInt32(s * m_nBaseHitWidth);
+  m_nHitHeight = SaturateToInt32(s * m_nBaseHitHeight);
+  m_nDrawOffsetX = SaturateToInt32(s * m_nBaseDrawOffsetX);
+  m_nDrawOffsetY = SaturateToInt32(s * m_nBaseDrawOffsetY);
+  m_nDrawWidth = SaturateToInt32(s * m_nBaseDrawWidth);
+  m_nDrawHeight = SaturateToInt32(s * m_nBaseDrawHeight);
   KeepCentreXOnScale(newScale, oldScale);
   KeepFootOnScale(newScale, oldScale, keepFoot);
   ScaleHitBoxes(newScale);
 }
 
 void cStageObject::KeepCentreXOnScale(int newScale, int oldScale) {
-  m_dX -= (newScale - oldScale) * (m_nBaseHitWidth / 2);
+  m_dX -= static_cast<double>((int64_t{newScale} - oldScale) * (m_nBaseHitWidth / 2));
   CheckBoundsX(2);
 }
 

@@ -3,6 +3,7 @@
 // stepping, friction, view and impact operations that characters, items and shots share.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "stage/anime_player.h"
@@ -11,12 +12,24 @@ class cStageAreaSetting;
 class cFlowCommandState;
 
 // Maps a double to int as the processor's truncating conversion does: NaN and values outside the
-// int range give INT_MIN instead of undefined behaviour.
-int TruncToInt(double d);
+// int range give INT_MIN instead of undefined behaviour. Inline: every object takes it several
+// times a sub-step.
+inline int TruncToInt(double d) {
+  // Only values whose truncation fits are converted; NaN and out-of-range values fail both tests.
+  if (d > -2147483649.0 && d < 2147483648.0) return static_cast<int>(d);
+  return INT_MIN;
+}
 // A sum or product of stored int32 values, worked out in 64 bits, held to the int32 range: box
 // sizes and offsets from a stage file may lie anywhere in it.
 constexpr int32_t SaturateToInt32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v));
+}
+// A double truncated toward zero in 64 bits, for sums that are then held to the int32 range: NaN
+// gives INT_MIN as TruncToInt does, and values past +-2^62 are held there.
+inline int64_t TruncToInt64(double d) {
+  if (d > -4611686018427387904.0 && d < 4611686018427387904.0) return static_cast<int64_t>(d);
+  if (d != d) return INT_MIN;
+  return d < 0 ? -4611686018427387904 : 4611686018427387904;
 }
 // The 32-dot map column or row an edge lies in.
 inline int TileOf(double edge) { return TruncToInt(edge) >> 5; }
@@ -59,6 +72,17 @@ class cStageObject {
   int GetDirSign() const { return m_bRight ? 1 : -1; }
 
   void UpdateScreenRect();
+  // The screen rectangle from its left and top, worked out in 64 bits and held to the int range:
+  // an offset from a stage's box sizes can put a body far outside the screen.
+  void SetScreenRect(int64_t left, int64_t top) {
+    m_rcScreen[0] = SaturateToInt32(left);
+    m_rcScreen[1] = SaturateToInt32(top);
+    m_rcScreen[2] = SaturateToInt32(left + m_nDrawWidth - 1);
+    m_rcScreen[3] = SaturateToInt32(top + m_nDrawHeight - 1);
+  }
+  // The centre of the drawn picture on the screen, in 64 bits.
+  int64_t ScreenCentreX() const { return int64_t{m_rcScreen[0]} + (m_nDrawWidth >> 1); }
+  int64_t ScreenCentreY() const { return int64_t{m_rcScreen[1]} + (m_nDrawHeight >> 1); }
   int IsOnScreen() const;
   int IsOnScreenAxis(int ignoreX, int ignoreY) const;
   int IsInStage(int wholeGrid) const;

@@ -1,10 +1,17 @@
 // Collision with the block map: falling and landing, ceilings, walls, the grid snap, deadly
 // blocks by side, the rising rule, the airborne count, the standing block under a wide sample,
-// blocks whose conditions fail, flying kind 0 and the floor effects under the hero.
+// blocks whose conditions fail, flying kind 0, the floor effects under the hero and the cells a
+// wide shot asks.
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "chara_fixture.h"
 #include "data/cond.h"
 #include "data/palette.h"
 #include "stage/block_collision.h"
+#include "stage/shot.h"
 
 namespace t4::test {
 namespace {
@@ -306,6 +313,85 @@ TEST_F(FloorEffectTest, BlockItemIsHandedOverAtMostOncePerSecond) {
   TakeBlockItem(h);
   EXPECT_EQ(h.m_nBlockItemCooldown, 0);
   g_CommonPalette.m_Items.clear();
+}
+
+// The cells whose blocks were asked, in order, as (column, row) of the grid.
+std::vector<std::pair<int, int>> g_Asked;
+bool RecordAsk(cBlock& b) {
+  const auto index = static_cast<const cMapCell*>(&b) - &g_MapGrid.At(0);
+  const int pitch = 1 << ScrollX().m_nPitchShift;
+  g_Asked.emplace_back(static_cast<int>(index % pitch), static_cast<int>(index / pitch));
+  return true;
+}
+
+// The dots a wide box samples along one edge: every 32 dots from its near edge while short of
+// the far edge, then the far edge itself.
+std::vector<int64_t> EdgeSamples(int64_t nearEdge, int64_t size) {
+  std::vector<int64_t> at;
+  for (int64_t d = 0; d < size - 1; d += 32) at.push_back(nearEdge + d);
+  at.push_back(nearEdge + size - 1);
+  return at;
+}
+
+TEST_F(BlockCollisionTest, WideShotAsksTheCellsUnderItsSamplesInOrderAndStopsAtAHit) {
+  // A block's conditions are looked at each time it is asked, and they may draw random numbers
+  // or latch, so a wide shot must ask the same cells as often and in the same order whatever its
+  // size or place: rows top down, each left to right, a cell every 32 dots and the far edge's
+  // (the same cell twice where the far edge falls in the last one), none outside the grid.
+  SetBlockCondCheck(&RecordAsk);
+  const int columns = ScrollX().m_nGridTiles, rows = ScrollY().m_nGridTiles;
+  struct Case {
+    const char* name;
+    double x, y;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"48 square, far edges in the stepped cells", 1000.7, 500.2, 48, 48},
+      {"aligned 64 x 96", 640, 320, 64, 96},
+      {"no height: the bottom edge's row alone", 700, 400, 64, 0},
+      {"reaching off the grid's top left corner", -40.5, -70, 100, 90},
+      {"reaching off the grid's bottom right corner", 1580, 1260, 80, 40},
+      {"wholly outside the grid", 1e12, -1e12, 2032, 2032},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cShot shot;
+    shot.m_nLayer = 1;
+    shot.m_dX = c.x;
+    shot.m_dY = c.y;
+    shot.m_nHitWidth = c.w;
+    shot.m_nHitHeight = c.h;
+    std::vector<std::pair<int, int>> expected;
+    for (int64_t y : EdgeSamples(static_cast<int64_t>(c.y), c.h))
+      for (int64_t x : EdgeSamples(static_cast<int64_t>(c.x), c.w))
+        if (x >= 0 && y >= 0 && (x >> 5) < columns && (y >> 5) < rows)
+          expected.emplace_back(static_cast<int>(x >> 5), static_cast<int>(y >> 5));
+    g_Asked.clear();
+    EXPECT_EQ(shot.HitBlocks(), 0);
+    EXPECT_EQ(g_Asked, expected);
+    // A block under the middle of the walk ends it there.
+    if (expected.size() < 3) continue;
+    const auto [column, row] = expected[expected.size() / 2];
+    g_MapGrid.At(column + (row << ScrollX().m_nPitchShift)).m_cHit = 1;
+    g_Asked.clear();
+    EXPECT_EQ(shot.HitBlocks(), 1);
+    expected.resize(expected.size() / 2 + 1);
+    EXPECT_EQ(g_Asked, expected);
+    g_MapGrid.At(column + (row << ScrollX().m_nPitchShift)).m_cHit = 0;
+  }
+  // A blade as wide and tall as the int range from left of the grid: every cell of the grid
+  // once, its far edges far past it.
+  cShot blade;
+  blade.m_nLayer = 1;
+  blade.m_dX = -5000;
+  blade.m_dY = -3000;
+  blade.m_nHitWidth = blade.m_nHitHeight = INT_MAX;
+  std::vector<std::pair<int, int>> every;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) every.emplace_back(column, row);
+  g_Asked.clear();
+  EXPECT_EQ(blade.HitBlocks(), 0);
+  EXPECT_EQ(g_Asked, every);
 }
 
 }  // namespace

@@ -61,6 +61,16 @@ TEST_F(EffectObjects, PositionsOfEachPlacement) {
     EXPECT_EQ(x, k.x);
     EXPECT_EQ(y, k.y);
   }
+  // An anchor whose screen rectangle is held at the end of the int range, far off the screen:
+  // its centre lies past the range.
+  for (int placement : {1, 2}) {
+    cCharaBase& anchor = placement == 1 ? static_cast<cCharaBase&>(Other()) : Hero();
+    anchor.m_rcScreen[0] = anchor.m_rcScreen[1] = INT_MAX;
+    double x = -1, y = -1;
+    ASSERT_TRUE(CalcEffectPosition(&x, &y, 64, 64, &Other(), placement, 0, 0, 0, 5, -7));
+    EXPECT_EQ(x, 2147483647.0 + (anchor.m_nDrawWidth >> 1) + 400.5 - 32 + 5);
+    EXPECT_EQ(y, 2147483647.0 + (anchor.m_nDrawHeight >> 1) + 330.25 - 32 - 7);
+  }
   // Placements and units outside the tables give no position, and the command shows nothing.
   for (auto [placement, unit] : {std::pair{7, 0}, {-1, 0}, {3, 2}, {6, -1}}) {
     double x = -1, y = -1;

@@ -1,7 +1,9 @@
 // Stage numbers that parse but that no editor writes: doubles that are not finite, and int32
-// settings at the ends of their range (hit boxes, scroll limits), played through the stage.
+// settings at the ends of their range (hit boxes, scroll limits), played through the stage with
+// bodies and shots of every size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -14,9 +16,11 @@
 #include "data/ed_move.h"
 #include "data/stage_file.h"
 #include "stage/chara.h"
+#include "stage/fire.h"
 #include "stage/hero.h"
 #include "stage/scene_play.h"
 #include "stage/scroll.h"
+#include "stage/shot.h"
 #include "support/stage_harness.h"
 #include "support/temp_dir.h"
 
@@ -228,6 +232,184 @@ TEST(StageNumbersPlay, BoxesAndExtentsAtTheEndsOfTheInt32RangePlay) {
       h.Start(stage);
       ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
       h.Frames(40);
+      EXPECT_EQ(h.CloseRequests(), 0);
+    }
+  }
+}
+
+// What the program keeps of a sum or product worked out in 64 bits.
+int32_t Held(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int64_t Trunc(double v) { return static_cast<int64_t>(v); }
+
+// A body's sizes are its base sizes times its size, held; its far edges follow its position.
+void ExpectScaledBody(const cStageObject& o, int size) {
+  EXPECT_EQ(o.m_nHitWidth, Held(int64_t{size} * o.m_nBaseHitWidth));
+  EXPECT_EQ(o.m_nHitHeight, Held(int64_t{size} * o.m_nBaseHitHeight));
+  EXPECT_EQ(o.m_nDrawOffsetX, Held(int64_t{size} * o.m_nBaseDrawOffsetX));
+  EXPECT_EQ(o.m_nDrawOffsetY, Held(int64_t{size} * o.m_nBaseDrawOffsetY));
+  EXPECT_EQ(o.m_nDrawWidth, Held(int64_t{size} * o.m_nBaseDrawWidth));
+  EXPECT_EQ(o.m_nDrawHeight, Held(int64_t{size} * o.m_nBaseDrawHeight));
+  EXPECT_EQ(o.m_dRight, o.m_dX + o.m_nHitWidth - 1);
+  EXPECT_EQ(o.m_dBottom, o.m_dY + o.m_nHitHeight - 1);
+}
+
+// The screen rectangle of a body with a fixed view: its position less the draw offset and the
+// view, held, and its drawn size on from there.
+void ExpectScreenRect(const cStageObject& o, int64_t left, int64_t top) {
+  EXPECT_EQ(o.m_rcScreen[0], Held(left));
+  EXPECT_EQ(o.m_rcScreen[1], Held(top));
+  EXPECT_EQ(o.m_rcScreen[2], Held(left + o.m_nDrawWidth - 1));
+  EXPECT_EQ(o.m_rcScreen[3], Held(top + o.m_nDrawHeight - 1));
+}
+
+void ExpectHeroScreenRect(cHero& hero) {
+  hero.UpdateHeroScreenRect();
+  const double sx = ScrollX().m_dPos, sy = ScrollY().m_dPos;
+  ExpectScreenRect(hero, Trunc(hero.m_dX - sx - hero.m_nDrawOffsetX), Trunc(hero.m_dY - sy - hero.m_nDrawOffsetY));
+}
+
+void ExpectCharaScreenRect(cStageObject& o) {
+  o.UpdateScreenRect();
+  const int64_t sx = Trunc(ScrollX().m_dPos), sy = Trunc(ScrollY().m_dPos);
+  if (o.m_bFly)
+    ExpectScreenRect(o, Trunc(o.m_dX) - sx - o.m_nDrawOffsetX, Trunc(o.m_dY) - sy - o.m_nDrawOffsetY);
+  else
+    ExpectScreenRect(o, Trunc(o.m_dX - o.m_nDrawOffsetX - sx), Trunc(o.m_dY - o.m_nDrawOffsetY - sy));
+}
+
+// A shot's contact box is its base box times its size, held, and lies at its truncated position.
+void ExpectScaledShot(const cShot& s, int size) {
+  EXPECT_EQ(s.m_nHitOffsetX, Held(int64_t{size} * s.m_nBaseHitOffsetX));
+  EXPECT_EQ(s.m_nHitOffsetY, Held(int64_t{size} * s.m_nBaseHitOffsetY));
+  EXPECT_EQ(s.m_nHitBoxWidth, Held(int64_t{size} * s.m_nBaseHitBoxWidth));
+  EXPECT_EQ(s.m_nHitBoxHeight, Held(int64_t{size} * s.m_nBaseHitBoxHeight));
+  EXPECT_EQ(s.m_dHitLeft, static_cast<double>(Trunc(s.m_dX) + s.m_nHitOffsetX));
+  EXPECT_EQ(s.m_dHitRight, s.m_dHitLeft + s.m_nHitBoxWidth - 1);
+  EXPECT_EQ(s.m_dHitTop, static_cast<double>(Trunc(s.m_dY) + s.m_nHitOffsetY));
+  EXPECT_EQ(s.m_dHitBottom, s.m_dHitTop + s.m_nHitBoxHeight - 1);
+}
+
+// Where one shot of a single-shot formation fired right by `shooter` is placed, before the grid
+// holds it: each formation's rule on the shooter's (or, for the last three, the hero's) screen
+// rectangle, worked out in 64 bits and held.
+std::pair<int64_t, int64_t> PlacedShot(int formation, const cStageObject& shooter, const cStageObject& hero,
+                                       int64_t side) {
+  const int64_t sx = Trunc(ScrollX().m_dPos), sy = Trunc(ScrollY().m_dPos);
+  const int* r = shooter.m_rcScreen;
+  const int* t = hero.m_rcScreen;
+  const int64_t half = side >> 1;
+  switch (formation) {
+    case 0:  // a row across the fired direction, from the muzzle
+    case 2:  // a fan from the muzzle
+      return {Held(sx + r[2] + 1), Held(sy + (shooter.m_nDrawHeight >> 1) + r[1] - half)};
+    case 1:  // a column standing on the shooter's foot
+      return {Held(sx + r[2] + 1), Held(sy + r[3] - side + 1)};
+    case 3:  // lightning from the view's edge, level with the target
+      return {sx, Held(sy + (hero.m_nDrawHeight >> 1) + t[1] - half)};
+    case 4:  // a burst from the shooter's centre
+      return {Held(Trunc(int64_t{r[0]} + (shooter.m_nDrawWidth >> 1) + ScrollX().m_dPos - half)),
+              Held(Trunc(int64_t{r[1]} + (shooter.m_nDrawHeight >> 1) + ScrollY().m_dPos - half))};
+    default:  // a ring of no radius round the target
+      return {Held(Trunc(int64_t{t[0]} + (hero.m_nDrawWidth >> 1) + ScrollX().m_dPos - half)),
+              Held(Trunc(int64_t{t[1]} + (hero.m_nDrawHeight >> 1) + ScrollY().m_dPos - half))};
+  }
+}
+
+// A shot narrower or lower than the border is held inside the grid.
+int64_t HeldInGrid(int64_t at, int32_t size, const cScroll& axis) {
+  if (size >= axis.m_nBorder * 32) return at;
+  if (at < 0) return 0;
+  if (at + size - 1 >= axis.m_nGridExtent) return int64_t{axis.m_nGridExtent} - size;
+  return at;
+}
+
+// The hero and two characters of size 1, 2 and 127, every box of the stage at an end of the int32
+// range or at an ordinary size, each firing shots of its own size in every formation, then a few
+// frames of play and drawing: sizes, boxes, screen rectangles and the shots' places follow the
+// rules, held at the ends of the range.
+TEST(StageNumbersPlay, BodiesAndShotsOfEverySizeUnderBoxesAtTheEndsOfTheInt32Range) {
+  auto fill = [](auto& values, int32_t v) {
+    for (int32_t& value : values) value = v;
+  };
+  for (int size : {1, 2, 127}) {
+    for (int32_t box : {INT32_MAX, INT32_MIN, 24}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << ", boxes " << box);
+      StageHarness h;
+      cStage stage = StageFromRows({
+          "........................",
+          "..H...w....f....c.......",
+          "........................",
+          "########################",
+      });
+      fill(stage.m_HeroBoxA, box);
+      fill(stage.m_HeroBoxB, box);
+      fill(stage.m_HeroBoxC, box);
+      fill(stage.m_CharaBoxA, box);
+      fill(stage.m_CharaBoxB, box);
+      fill(stage.m_CharaBoxC, box);
+      fill(stage.m_ShotBoxes, box);
+      fill(stage.m_ItemBox, box);
+      for (cCharaDef& def : stage.m_CharaPlaces) def.m_cSize = static_cast<int8_t>(size);
+      h.Start(stage);
+      ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
+      h.Frames(2);
+      cHero& hero = h.Hero();
+      std::vector<cCharaBase*> shooters = {&hero};
+      for (cChara* c : h.Charas()) shooters.push_back(c);
+      // Characters whose bodies reach past the grid leave the stage at once; under the smallest
+      // boxes both stay at every size and fire too.
+      if (box == INT32_MIN) {
+        ASSERT_EQ(shooters.size(), 3u);
+      }
+      for (cCharaBase* shooter : shooters) {
+        ExpectScaledBody(*shooter, size);
+        if (shooter == &hero)
+          ExpectHeroScreenRect(hero);
+        else
+          ExpectCharaScreenRect(*shooter);
+      }
+
+      cEdShot p;
+      p.m_cFormTarget = 1;
+      p.m_cDir = 3;
+      p.m_cAngleMirror = 0;
+      p.m_cSize = static_cast<int8_t>(size);
+      p.m_sSpeed = 40;
+      cFlowCommand shot;
+      shot.m_cKind = CMD_SHOT;
+      for (int formation = 0; formation < SHOT_FORMATION_COUNT; ++formation) {
+        SCOPED_TRACE(testing::Message() << "formation " << formation);
+        p.m_cFormation = static_cast<int8_t>(formation);
+        p.m_cCount = 1;
+        p.m_sFormParam[0] = p.m_sFormParam[2] = 0;
+        p.m_sFormParam[1] = 1;  // one column of lightning
+        for (cCharaBase* shooter : shooters) {
+          SCOPED_TRACE(shooter == &hero ? "the hero fires" : "a character fires");
+          const size_t before = h.Scene().m_Shots.size();
+          FireShot(h.Scene().m_Shots, *shooter, shot, p);
+          ASSERT_EQ(h.Scene().m_Shots.size(), before + 1);
+          const cShot& fired = h.Scene().m_Shots.back();
+          ExpectScaledBody(fired, size);
+          ExpectScaledShot(fired, size);
+          const auto [x, y] = PlacedShot(formation, *shooter, hero, int64_t{size} * 16);
+          EXPECT_EQ(fired.m_dX, static_cast<double>(HeldInGrid(x, fired.m_nHitWidth, ScrollX())));
+          EXPECT_EQ(fired.m_dY, static_cast<double>(HeldInGrid(y, fired.m_nHitHeight, ScrollY())));
+        }
+        // Three at a time, spaced and in two columns.
+        p.m_cCount = 3;
+        p.m_sFormParam[0] = p.m_sFormParam[2] = 1;
+        p.m_sFormParam[1] = 2;
+        for (cCharaBase* shooter : shooters) FireShot(h.Scene().m_Shots, *shooter, shot, p);
+      }
+      // A few frames of play and drawing with every shot on the map.
+      h.Frames(3);
+      ExpectScaledBody(hero, size);
+      ExpectHeroScreenRect(hero);
+      for (cShot& s : h.Scene().m_Shots) {
+        ExpectScaledBody(s, size);
+        ExpectScaledShot(s, size);
+        ExpectCharaScreenRect(s);
+      }
       EXPECT_EQ(h.CloseRequests(), 0);
     }
   }

@@ -160,6 +160,45 @@ TEST_F(StageObjectTest, OutOfAreaHonoursTheOnScreenFlagAndTheGridEdge) {
   EXPECT_EQ(obj.IsOutOfArea(left), 0);
 }
 
+TEST_F(StageObjectTest, OutOfAreaMarginsOfAnyStoredSizeKeepTheirSide) {
+  // The view at (320, 320) covers x 320..959 and y 320..799 of a 1600 x 1280 grid; the object is
+  // 24 x 28 and off the view. Each side's line is the margin's blocks from the view's edge: a
+  // margin far past the grid never takes an object inside it, a margin far negative always does.
+  ScrollX().m_dPos = 320;
+  ScrollY().m_dPos = 320;
+  struct Case {
+    const char* name;
+    int side;  // 0 left, 1 right, 2 top, 3 bottom
+    int32_t margin;
+    double x, y;
+    int out;
+  };
+  const Case cases[] = {
+      {"left, one block: right 289 past trunc(320 - 32)", 0, 1, 266, 500, 0},
+      {"left, one block: right 288 on the line", 0, 1, 265, 500, 1},
+      {"right, one block: x 991 short of 320 + 32 + 640", 1, 1, 991, 500, 0},
+      {"right, one block: x 992 on the line", 1, 1, 992, 500, 1},
+      {"left, largest", 0, INT32_MAX, 100, 500, 0},
+      {"left, smallest", 0, INT32_MIN, 1000, 500, 1},
+      {"right, largest", 1, INT32_MAX, 1000, 500, 0},
+      {"right, smallest", 1, INT32_MIN, 100, 500, 1},
+      {"top, largest", 2, INT32_MAX, 600, 100, 0},
+      {"top, smallest", 2, INT32_MIN, 600, 900, 1},
+      {"bottom, largest", 3, INT32_MAX, 600, 900, 0},
+      {"bottom, smallest", 3, INT32_MIN, 600, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cStageAreaSetting a;
+    a.Set(c.side == 0, c.side == 1, c.side == 2, c.side == 3, c.margin, c.margin, c.margin, c.margin);
+    obj.m_dX = c.x;
+    obj.m_dY = c.y;
+    obj.CheckBoundsX(9);
+    obj.CheckBoundsY(9);
+    EXPECT_EQ(obj.IsOutOfArea(a), c.out);
+  }
+}
+
 TEST_F(StageObjectTest, SplitImpactTurnsPowerIntoSpeeds) {
   double ix = 9, iy = 9, kept = 5;
   // n = 1: px = 7.5, py = -2.5; v = (sqrt(1 + 128 |p|) - 1) / 2: sqrt(961) = 31 gives 15.
