@@ -1,4 +1,5 @@
 // Entry point of the runtime.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
+  // As in any command, a relative name on the command line is the starting folder's.
+  if (!options.strScreenshot.empty()) options.nStartFolderFd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;

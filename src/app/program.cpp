@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +150,12 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
 
 // Whether the single-instance check lets this copy start: -1 to go on, else the exit status.
 int CheckSingleInstance(t4::platform::InstanceLock& lock) {
-  if (lock.TryAcquire()) return -1;
+  const bool acquired = lock.TryAcquire();
+  // The folders as the system spells them (the log's own lines are Shift-JIS).
+  if (!lock.FellBackFrom().empty())
+    WriteReportLog("the single-instance lock is kept in %s: the runtime folder %s cannot hold it (%s)",
+                   lock.Path().c_str(), lock.FellBackFrom().c_str(), lock.FellBackWhy().c_str());
+  if (acquired) return -1;
   if (lock.Unavailable()) {
     WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", lock.Path().c_str(),
                              lock.Problem().c_str());
@@ -417,10 +423,21 @@ int RunProgram(const RUNOPTIONS& o) {
     ReleaseGameUnlessAbandoned();
   }
   lock.Release();
+  // The game has closed and let go of what it held: from here on an interrupt ends the process at
+  // once, whatever the screenshot's write or the window's take-down waits for.
+  t4::platform::EndOnCloseSignals();
   if (!o.strScreenshot.empty()) {
     const t4::platform::Frame last = display.Last();
-    if (last.pixels.empty() || !t4::platform::WritePng(last, o.strScreenshot)) {
-      std::fprintf(stderr, "tarnwick4: no screenshot written to %s\n", o.strScreenshot.c_str());
+    const char* problem = nullptr;
+    if (last.pixels.empty())
+      problem = "no frame was shown";
+    else if (!t4::platform::WritePngAt(last, o.nStartFolderFd, o.strScreenshot))
+      problem = errno == EISDIR   ? "a folder stands at that name"
+                : errno == EINVAL ? "a pipe or a device stands at that name"
+                                  : std::strerror(errno);
+    if (problem) {
+      // The name as it was typed.
+      std::fprintf(stderr, "tarnwick4: no screenshot written to %s: %s\n", o.strScreenshot.c_str(), problem);
       if (status == 0) status = 1;
     }
   }

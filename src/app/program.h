@@ -3,6 +3,8 @@
 // shutdown.
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
 
 namespace t4::platform {
@@ -13,6 +15,8 @@ struct RUNOPTIONS {
   std::string strProjectDir;
   std::string strTestPlayStage;
   std::string strScreenshot;
+  // The folder the command was started in, held open: a relative screenshot name is its.
+  int nStartFolderFd = AT_FDCWD;
   std::string strSoundFont;
   std::string strEditorSocket;
   int nWindowMode = -1;  // -1 System.ini, 0 full screen, 1 window

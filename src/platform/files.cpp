@@ -441,4 +441,13 @@ std::optional<uint64_t> DiskFreeBytes(std::string_view gamePath) {
   return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 
+int OpenForWritingAt(int dirFd, const char* name) {
+  // The place owns the folder's descriptor: it gets one of its own.
+  const int dir = dirFd == AT_FDCWD ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) return -1;
+  WritePlace place;
+  place.Set(dir, name);
+  return OpenPlaceForWriting(place, O_WRONLY, true, true);
+}
+
 }  // namespace t4::platform

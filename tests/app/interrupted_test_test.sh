@@ -1,7 +1,7 @@
 #!/bin/sh
 # A test interrupted as a terminal's Ctrl-C interrupts it, by SIGINT to its whole process group,
 # leaves no process and no temporary folder behind. The test taken keeps the program standing in
-# the opening of a pipe that nobody reads, and is interrupted right there.
+# a write to a full pipe that nobody reads, and is interrupted right there.
 # Usage: interrupted_test_test.sh APP_SUITE
 set -u
 suite=$1
@@ -26,7 +26,7 @@ runs() {
 
 # In a process group of its own, as a command started from a terminal is, and with the interrupt
 # let in (a command this script starts in the background would ignore it).
-setsid env --default-signal=INT "$suite" --gtest_filter='StartupClose.ATerminationDuringTheTitlesLoadingEndsQuietlyWithStatusZero' > "$out" 2>&1 &
+setsid env --default-signal=INT "$suite" --gtest_filter='StartupClose.ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder' > "$out" 2>&1 &
 test_pid=$!
 for i in $(seq "$(stretch 600)"); do
   program=$(pgrep -x -P "$test_pid" tarnwick4 | head -n 1)
@@ -54,11 +54,11 @@ done
 kill -TERM "$program"
 standing=""
 for i in $(seq "$(stretch 600)"); do
-  grep -q -x wait_for_partner "/proc/$program/wchan" 2> /dev/null && standing=yes && break
+  grep -q -E "^(anon_)?pipe_write$" "/proc/$program/wchan" 2> /dev/null && standing=yes && break
   runs "$program" || break
   sleep 0.1
 done
-[ -n "$standing" ] || fail "the program did not stand in the opening of the pipe within $(stretch 60) s"
+[ -n "$standing" ] || fail "the program did not stand in its write to the pipe within $(stretch 60) s"
 
 group=$test_pid
 kill -INT "-$group"
