@@ -75,4 +75,31 @@ TEST(CloseSignalDeathTest, EverySignalCountsOnceWhicheverThreadTakesIt) {
   }
 }
 
+// Once the game has closed, a signal ends the process by that signal, even while its main thread
+// stands in a write that never ends (here, to a full pipe nobody reads).
+[[noreturn]] void SignalAfterTheClose(int sig) {
+  t4::platform::InstallCloseSignalHandler(&CountClose);
+  t4::platform::EndOnCloseSignals();
+  int full[2];
+  if (pipe(full) != 0) std::_Exit(3);
+  std::thread([sig] {
+    kill(getpid(), sig);
+    // Not ended within a minute: the signal was taken for a close request, or lost.
+    t4::platform::SleepReal(60000);
+    std::_Exit(g_closeRequests.load() > 0 ? 4 : 5);
+  }).detach();
+  const char block[4096] = {};
+  for (;;) {
+    if (write(full[1], block, sizeof(block)) < 0) std::_Exit(6);
+  }
+}
+
+TEST(CloseSignalDeathTest, AfterTheCloseASignalEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(SignalAfterTheClose(sig), ::testing::KilledBySignal(sig), "");
+  }
+}
+
 }  // namespace
