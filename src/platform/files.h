@@ -48,13 +48,6 @@ FILE* OpenFile(std::string_view gamePath, const char* mode);
 // Never blocks on a named pipe.
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode = 0);
 
-// Opens `name`, a path the system gave (the command line's), for writing from its start as
-// OpenFile's "wb" does: a link or a file with another name at the name is replaced, never written
-// through; a folder there is refused with EISDIR, a pipe or device with EINVAL, without a wait. A
-// relative name is taken against the folder `dirFd` is open on (AT_FDCWD: the current one).
-// The descriptor, or -1 with errno.
-int OpenForWritingAt(int dirFd, const char* name);
-
 // True when a file or folder of that name exists.
 bool FileExists(std::string_view gamePath);
 bool IsDirectory(std::string_view gamePath);
@@ -87,5 +80,12 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // Free bytes available to the user on the file system of the path (the current folder when
 // empty); nullopt when the query fails.
 std::optional<uint64_t> DiskFreeBytes(std::string_view gamePath = {});
+
+// Opens `name`, a path the system gave (the command line's), for writing from its start as
+// OpenFile's "wb" does: a link or a file with another name at the name is replaced, never written
+// through; a folder there is refused with EISDIR, a pipe or device with EINVAL, without a wait. A
+// relative name is taken against the folder `dirFd` is open on (AT_FDCWD: the current one).
+// The descriptor, or -1 with errno.
+int OpenForWritingAt(int dirFd, const char* name);
 
 }  // namespace t4::platform
