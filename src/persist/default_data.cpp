@@ -21,11 +21,11 @@ bool Inside(const fs::path& path, const fs::path& game) {
 }
 
 // Copies the folder tree. A link that leads out of the game folder `game` (canonical), judged by
-// where it really leads, fails the copy and is named in `outside`: a game's default folder must
-// not bring the player's own files into its data. Links to folders inside are not followed (a link
+// where it really leads, is left out with a line in the report log: a game's default folder must
+// not bring the player's own files into its data. Links to folders inside are left out too (a link
 // may point back up the tree); a link to a file inside is copied as the file. Anything that is
 // neither file nor folder fails the copy.
-bool CopyTree(const fs::path& from, const fs::path& to, const fs::path& game, fs::path& outside, std::error_code& ec) {
+bool CopyTree(const fs::path& from, const fs::path& to, const fs::path& game, std::error_code& ec) {
   if (!fs::create_directory(to, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
   if (ec) return false;
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
@@ -39,13 +39,14 @@ bool CopyTree(const fs::path& from, const fs::path& to, const fs::path& game, fs
       const fs::path leadsTo = fs::canonical(source, ec);
       if (ec) return false;
       if (!Inside(leadsTo, game)) {
-        outside = source;
-        return false;
+        // The name as the disk holds it.
+        WriteReportLog("%s はゲームのフォルダの外へのリンクのため、コピーしません", source.c_str());
+        continue;
       }
     }
     if (fs::is_directory(status)) {
       if (fs::is_symlink(linkStatus)) continue;
-      if (!CopyTree(source, target, game, outside, ec)) return false;
+      if (!CopyTree(source, target, game, ec)) return false;
     } else if (fs::is_regular_file(status)) {
       if (!fs::copy_file(source, target, ec)) return false;
     } else {
@@ -62,7 +63,7 @@ bool CopyDefaultFolder() {
   if (!source || !target) return false;
   const fs::path temp = fs::path(*target).concat(".copying");
   std::error_code ec;
-  // A linked default folder would copy whatever it leads to, as a link below it would.
+  // A linked default folder would copy whatever it leads to: it is not the game's own.
   if (fs::is_symlink(fs::symlink_status(*source, ec))) {
     WriteReportLog("「default」フォルダがリンクのため、デフォルトデータをコピーしません");
     return false;
@@ -72,14 +73,9 @@ bool CopyDefaultFolder() {
     fs::remove_all(temp, ec);  // what an interrupted earlier copy left
     ec.clear();
   }
-  fs::path outside;
-  if (!ec && CopyTree(*source, temp, game, outside, ec)) fs::rename(temp, *target, ec);
-  if (!ec && outside.empty()) return true;
-  // The name as the disk holds it.
-  if (!outside.empty())
-    WriteReportLog("%s がゲームのフォルダの外へのリンクのため、デフォルトデータをコピーしません", outside.c_str());
-  else
-    WriteReportLog("デフォルトデータのコピーに失敗しました（%s）", ec.message().c_str());
+  if (!ec && CopyTree(*source, temp, game, ec)) fs::rename(temp, *target, ec);
+  if (!ec) return true;
+  WriteReportLog("デフォルトデータのコピーに失敗しました（%s）", ec.message().c_str());
   std::error_code ignored;
   fs::remove_all(temp, ignored);
   return false;

@@ -115,7 +115,8 @@ TEST_F(DefaultDataTest, LinksThatLeadOutOfTheGameFolderAreNotCopied) {
     const char* what;
     void (*plant)(const fs::path& game, const fs::path& player);
     bool copied;
-    const char* logged;  // a part of the report log's line
+    const char* logged;   // a part of the report log's line; empty: nothing logged
+    const char* leftOut;  // what the copy does not hold
   };
   const Case cases[] = {
       {"default\\ is a link to a folder outside",
@@ -123,38 +124,39 @@ TEST_F(DefaultDataTest, LinksThatLeadOutOfTheGameFolderAreNotCopied) {
          fs::remove_all(g / "default");
          fs::create_directory_symlink(p / "keep", g / "default");
        },
-       false, "「default」フォルダがリンクのため"},
+       false, "「default」フォルダがリンクのため", ""},
       // Whatever it leads to: a linked default\ is not the game's own.
       {"default\\ is a link to a folder of the game",
        [](const fs::path& g, const fs::path&) {
          fs::rename(g / "default", g / "template");
          fs::create_directory_symlink("template", g / "default");
        },
-       false, "「default」フォルダがリンクのため"},
+       false, "「default」フォルダがリンクのため", ""},
+      // A link inside that leads out is left out, as a linked folder is; the rest is copied.
       {"a link to a file outside",
        [](const fs::path& g, const fs::path& p) {
          fs::create_symlink(p / "keep/precious.txt", g / "default/stg4/x.stg4");
        },
-       false, "default/stg4/x.stg4 がゲームのフォルダの外へのリンク"},
+       true, "default/stg4/x.stg4 はゲームのフォルダの外へのリンクのため", "data/stg4/x.stg4"},
       {"a link to a folder outside",
-       [](const fs::path& g, const fs::path& p) { fs::create_directory_symlink(p / "keep", g / "default/bmp"); }, false,
-       "default/bmp がゲームのフォルダの外へのリンク"},
+       [](const fs::path& g, const fs::path& p) { fs::create_directory_symlink(p / "keep", g / "default/bmp"); }, true,
+       "default/bmp はゲームのフォルダの外へのリンクのため", "data/bmp"},
       // Judged by where it leads, not by its text.
       {"a link that climbs out of the game",
        [](const fs::path& g, const fs::path& p) {
          fs::create_symlink(fs::relative(p / "keep/precious.txt", g / "default/database"),
                             g / "default/database/x.dat");
        },
-       false, "default/database/x.dat がゲームのフォルダの外へのリンク"},
+       true, "default/database/x.dat はゲームのフォルダの外へのリンクのため", "data/database/x.dat"},
       {"a link to a file of the game",
        [](const fs::path& g, const fs::path&) {
          std::ofstream(g / "shared.dat") << "shared";
          fs::create_symlink("../../shared.dat", g / "default/database/x.dat");
        },
-       true, ""},
+       true, "", ""},
       {"a link to a folder of the game",
        [](const fs::path& g, const fs::path&) { fs::create_directory_symlink("../database", g / "default/stg4/db"); },
-       true, ""},
+       true, "", "data/stg4/db"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,17 +169,22 @@ TEST_F(DefaultDataTest, LinksThatLeadOutOfTheGameFolderAreNotCopied) {
     EXPECT_EQ(fs::exists(m_dir.Path() / "data"), c.copied);
     EXPECT_FALSE(fs::exists(m_dir.Path() / "data.copying"));
     EXPECT_EQ(player.ReadFile("keep/precious.txt"), "precious");
-    if (c.copied) {
-      EXPECT_EQ(Log(), "");
-      EXPECT_EQ(m_dir.ReadFile("data/System.dat"), "sys");
-      // A linked file of the game is copied as the file; a linked folder is left out.
-      if (fs::exists(m_dir.Path() / "shared.dat")) {
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_dir.Path() / "data/database/x.dat")));
-        EXPECT_EQ(m_dir.ReadFile("data/database/x.dat"), "shared");
-      }
-      EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir.Path() / "data/stg4/db")));
-    } else {
+    if (*c.logged) {
       EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    } else {
+      EXPECT_EQ(Log(), "");
+    }
+    if (!c.copied) continue;
+    EXPECT_EQ(m_dir.ReadFile("data/System.dat"), "sys");
+    EXPECT_EQ(m_dir.ReadFile("data/stg4/Stage01.stg4"), "stage");
+    EXPECT_EQ(m_dir.ReadFile("data/database/Bgm.dat"), "bgm");
+    // A linked file of the game is copied as the file.
+    if (fs::exists(m_dir.Path() / "shared.dat")) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_dir.Path() / "data/database/x.dat")));
+      EXPECT_EQ(m_dir.ReadFile("data/database/x.dat"), "shared");
+    }
+    if (*c.leftOut) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir.Path() / c.leftOut)));
     }
   }
 }
