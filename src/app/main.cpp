@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,8 +51,17 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
-  // As in any command, a relative name on the command line is the starting folder's.
-  if (!options.strScreenshot.empty()) options.nStartFolderFd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // As in any command, a relative name on the command line is the starting folder's. A folder
+  // that cannot be opened (one without search permission) could not take the picture either: that
+  // is said now, not after the run.
+  if (!options.strScreenshot.empty() && options.strScreenshot[0] != '/') {
+    options.nStartFolderFd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (options.nStartFolderFd < 0) {
+      fprintf(stderr, "tarnwick4: no screenshot can be written to %s: the current folder cannot be opened (%s)\n",
+              options.strScreenshot.c_str(), strerror(errno));
+      return 1;
+    }
+  }
   if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;
