@@ -447,6 +447,13 @@ int OpenForWritingAt(int dirFd, const char* name) {
   if (dir < 0) return -1;
   WritePlace place;
   place.Set(dir, name);
+  // A link the player named that leads to a pipe, a device or a folder (/dev/stdout, say) is
+  // refused as what it leads to would be, not removed: it may be a system's own.
+  struct stat st {};
+  if (fstatat(dir, name, &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
   return OpenPlaceForWriting(place, O_WRONLY, true, true);
 }
 

@@ -82,8 +82,9 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 std::optional<uint64_t> DiskFreeBytes(std::string_view gamePath = {});
 
 // Opens `name`, a path the system gave (the command line's), for writing from its start as
-// OpenFile's "wb" does: a link or a file with another name at the name is replaced, never written
-// through; a folder there is refused with EISDIR, a pipe or device with EINVAL, without a wait. A
+// OpenFile's "wb" does: a link to a plain file or a file with another name at the name is
+// replaced, never written through; a folder there, or a link to one, is refused with EISDIR, a
+// pipe or device (or a link to one) with EINVAL, without a wait and with the link kept. A
 // relative name is taken against the folder `dirFd` is open on (AT_FDCWD: the current one).
 // The descriptor, or -1 with errno.
 int OpenForWritingAt(int dirFd, const char* name);

@@ -1,7 +1,7 @@
 // The screenshot at the end of a run: a relative name is taken against the folder the command was
-// started in, and the picture is written as every file the game writes: whatever stands at the
-// name and leads elsewhere is replaced, never written through; a pipe or a folder there is an
-// error said at once, and the program ends.
+// started in, and the picture is written as every file the game writes: a link to a file or a
+// second name at the name is replaced, never written through; a pipe or a folder there, or a link
+// to one, is an error said at once, the link kept, and the program ends.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +38,18 @@ TEST_F(ScreenshotRun, ARelativeNameIsTheStartingFoldersAndNothingAtItIsWrittenTh
       // Nobody reads it: an open that waited for a reader would wait for ever.
       {"a pipe", [&] { ASSERT_EQ(mkfifo(shot.c_str(), 0600), 0); }, 1, ": a pipe or a device stands at that name"},
       {"a folder", [&] { fs::create_directory(shot); }, 1, ": a folder stands at that name"},
+      // As /dev/stdout is when the output goes to a pipe: the link is the system's, and stays.
+      {"a link to a pipe outside",
+       [&] {
+         ASSERT_EQ(mkfifo((player.Path() / "pipe").c_str(), 0600), 0);
+         fs::create_symlink(player.Path() / "pipe", shot);
+       },
+       1, ": a pipe or a device stands at that name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(shot);
+    fs::remove(player.Path() / "pipe");
     std::ofstream(outside, std::ios::trunc) << precious;
     c.plant();
     EXPECT_EQ(Run("--headless --frames 5 --screenshot shot.png", "env -C '" + start.Str() + "'"), c.status) << Stderr();
@@ -53,6 +61,7 @@ TEST_F(ScreenshotRun, ARelativeNameIsTheStartingFoldersAndNothingAtItIsWrittenTh
       EXPECT_EQ(Stderr(), "");
     } else {
       EXPECT_EQ(Stderr(), std::string("tarnwick4: no screenshot written to shot.png") + c.said + "\n");
+      EXPECT_TRUE(fs::exists(fs::symlink_status(shot))) << "what stood at the name was removed";
     }
   }
 }
