@@ -58,6 +58,11 @@ constexpr int CLOSE_WAIT_MS = 120000;
 // still in a long frame, such as the title's loading right after start-up); well below the wait
 // of a second copy that takes over.
 constexpr int LEFT_THREAD_WAIT_MS = 3000;
+// How long after an interrupt (SIGINT, SIGTERM) the program may take to close in order before the
+// interrupt ends it by itself: above the close's own waits one after another (the sound's stop,
+// the workers' ends, a worker still in its frame, about six seconds at most), so that only a close
+// held up for good (a write to a pipe nobody reads, a box nobody answers) is cut short.
+constexpr int INTERRUPT_CLOSE_WAIT_MS = 10000;
 
 // Hands every frame on, and keeps a copy of the last one when a screenshot is asked for.
 class KeepingDisplay final : public t4::platform::Display {
@@ -114,6 +119,8 @@ void QueueScriptedAnswers(t4::platform::ScriptedMessageBoxBackend& boxes, const 
 }
 
 void CloseOnSignal() {
+  // A box or dialog up now, or asked for during the close, ends as its close would end it.
+  t4::platform::ui::SetClosingWithoutQuestion(true);
   if (g_hWnd) PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
 }
 
@@ -402,7 +409,7 @@ int RunProgram(const RUNOPTIONS& o) {
   g_hWnd = hWnd;
   ScopedMainWindowHost installedHost(*host);
   // The process id tells a second copy whom to signal: only once the signal closes in order.
-  t4::platform::InstallCloseSignalHandler(&CloseOnSignal);
+  t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   if (!lock.PublishProcessId())
     WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
                    lock.Path().c_str());

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "program_runner.h"
 #include "support/owned_child.h"
@@ -31,7 +32,9 @@ class StartupClose : public ProgramRun {
   }
   // Starts the program headless in the background. Its stderr is a pipe filled to the brim, so
   // that the program stands still in its first line there until ReadStderr reads the filling.
-  void Start(const std::string& screenshot) {
+  void Start(const std::string& screenshot) { StartWith({"--frames", "100000", "--screenshot", screenshot.c_str()}); }
+  // The same with other arguments before the game folder.
+  void StartWith(std::vector<const char*> args) {
     const std::string dir = project.Path().string();
     int err[2];
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
@@ -50,8 +53,10 @@ class StartupClose : public ProgramRun {
       dup2(err[1], 2);
       dup2(null, 1);
       dup2(null, 0);
-      execl(T4_PROGRAM, T4_PROGRAM, "--headless", "--frames", "100000", "--screenshot", screenshot.c_str(), dir.c_str(),
-            static_cast<char*>(nullptr));
+      args.insert(args.begin(), {T4_PROGRAM, "--headless"});
+      args.push_back(dir.c_str());
+      args.push_back(nullptr);
+      execv(T4_PROGRAM, const_cast<char* const*>(args.data()));
       _exit(127);
     }
     close(err[1]);
@@ -80,11 +85,16 @@ class StartupClose : public ProgramRun {
   }
   // The exit status, or -1 when the program did not exit by itself (it is then killed).
   int Finish(int seconds) {
+    const int status = FinishStatus(seconds);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The status as waitpid gives it, or -1 when the program has not ended within `seconds`.
+  int FinishStatus(int seconds) {
     int status = 0;
     const bool ended = WaitFor(seconds, [&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; });
     if (!ended) return -1;
     m_pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
   pid_t m_pid = 0;
   int m_err = -1;
@@ -143,6 +153,20 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
     EXPECT_EQ(Log().find("left to the end of the process"), std::string::npos) << Log();
   }
 #endif
+}
+
+// A termination that the game cannot serve, its window thread standing in a write to stderr that
+// nobody reads (the echo of a start-up error box), ends the program by that signal in its time.
+TEST_F(StartupClose, ATerminationWhileTheProgramStandsInAWriteEndsItByTheSignal) {
+  std::filesystem::remove(project.Path() / "bmp" / "plt" / "Palette.bmp");
+  std::filesystem::remove(project.Path() / "Report_Game.txt");
+  StartWith({"--frames", "100000"});
+  // The close signal is handled from here on; the palette's error box comes next.
+  ASSERT_TRUE(WaitFor(60, [&] { return Log().find("TextureMaxSize") != std::string::npos; })) << Log();
+  ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+  const int status = FinishStatus(60);
+  ASSERT_NE(status, -1) << "the program still runs a minute after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -366,7 +367,7 @@ void OnSignal(int sig) {
 
 void EndOnCloseSignals() { g_endOnSignal = true; }
 
-void InstallCloseSignalHandler(void (*onClose)()) {
+void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs) {
   if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   g_onClose = onClose;
   // A thread started before this call may still have the signals let in: the handler passes
@@ -391,14 +392,25 @@ void InstallCloseSignalHandler(void (*onClose)()) {
   pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
   const int signalFd = signalfd(-1, &closeSignals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signalFd < 0) pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
-  std::thread([signalFd] {
+  std::thread([signalFd, endWithinMs] {
+    // The first close signal, and the moment it ends the process by; 0 while none came.
+    int first = 0;
+    long long endAt = 0;
     for (;;) {
       pollfd ready[2] = {{g_signalPipe[0], POLLIN, 0}, {signalFd, POLLIN, 0}};
-      const int r = poll(ready, signalFd < 0 ? 1 : 2, -1);
-      if (r < 0 && errno != EINTR) return;
+      const long long left = first ? endAt - RealMs() : -1;
+      if (first && left <= 0) EndBySignal(first);
+      const int r =
+          poll(ready, signalFd < 0 ? 1 : 2, first ? static_cast<int>(std::min<long long>(left, INT_MAX)) : -1);
+      // A descriptor closed or broken would wake the wait at once, for ever: the watcher stops
+      // reading, but a close already asked for still ends the process in time.
+      if ((r < 0 && errno != EINTR) ||
+          (r > 0 && ((ready[0].revents | ready[1].revents) & (POLLNVAL | POLLHUP | POLLERR)))) {
+        if (!first) return;
+        SleepReal(static_cast<DWORD>(std::max<long long>(0, endAt - RealMs())));
+        EndBySignal(first);
+      }
       if (r <= 0) continue;
-      // A descriptor closed or broken would wake the wait at once, for ever.
-      if ((ready[0].revents | ready[1].revents) & (POLLNVAL | POLLHUP | POLLERR)) return;
       std::vector<int> requests;
       signalfd_siginfo info;
       while (signalFd >= 0 && read(signalFd, &info, sizeof(info)) == sizeof(info))
@@ -407,6 +419,10 @@ void InstallCloseSignalHandler(void (*onClose)()) {
       while (read(g_signalPipe[0], &c, 1) == 1) requests.push_back(c);
       for (int sig : requests) {
         if (g_endOnSignal) EndBySignal(sig);
+        if (!first) {
+          first = sig;
+          endAt = RealMs() + endWithinMs;
+        }
         if (g_onClose) g_onClose();
       }
     }

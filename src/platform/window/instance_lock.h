@@ -87,7 +87,10 @@ class InstanceLock {
 // signal handler itself), once for each signal. Called once. The signals are blocked in the calling
 // thread and in every thread it starts afterwards, and the watcher reads them; a thread started
 // earlier that still lets them in passes them on to the watcher.
-void InstallCloseSignalHandler(void (*onClose)());
+// A process still running `endWithinMs` real milliseconds after the first of them is ended by that
+// signal, whatever holds its close up (a write to a pipe nobody reads, a box nobody answers): later
+// signals do not put that moment off.
+void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs);
 // From now on SIGTERM and SIGINT end the process as they do without a handler: the game has
 // closed, and nothing of its take-down (a write included) may keep an interrupt waiting.
 void EndOnCloseSignals();
