@@ -2,7 +2,10 @@
 # A test interrupted as a terminal's Ctrl-C interrupts it, by SIGINT to its whole process group,
 # leaves no process and no temporary folder behind. The test taken keeps the program standing in
 # the opening of a pipe that nobody reads, and is interrupted right there.
+# Where this machine cannot show that the program stands there, the test is skipped (status 77).
 # Usage: interrupted_test_test.sh APP_SUITE
+#   T4_TEST_HIDDEN_PROC="syscall wchan"  (either or both) tries the script as on a kernel that
+#   hides those files of /proc
 set -u
 suite=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,8 +13,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp)
 test_pid=""
 program=""
+made=""
+# A test ended here cannot remove its own folder.
 trap '[ -n "$test_pid" ] && kill -KILL "-$test_pid" 2> /dev/null; [ -n "$program" ] && kill -KILL "$program" 2> /dev/null;
-  rm -f "$out"' EXIT
+  [ -n "$test_pid" ] && wait "$test_pid" 2> /dev/null; [ -n "$made" ] && rm -rf "$made"; rm -f "$out"' EXIT
 fail() {
   echo "FAIL: $*"
   echo "--- the test said:"
@@ -22,6 +27,78 @@ fail() {
 runs() {
   _state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -c1)
   [ -n "$_state" ] && [ "$_state" != Z ]
+}
+# The first line of /proc/$1/$2 in $line; a failure where it cannot be read or T4_TEST_HIDDEN_PROC
+# names its last part. Read without starting a process: the threads are looked at often.
+proc_read() {
+  line=""
+  case " ${T4_TEST_HIDDEN_PROC:-} " in *" ${2##*/} "*) return 1 ;; esac
+  { IFS= read -r line || [ -n "$line" ]; } 2> /dev/null < "/proc/$1/$2"
+}
+# The text at address $2 (as the kernel writes it, 0x...) in the memory of process $1, to its end
+# (a path: 4 KiB at most, in one read that stops at the first page not mapped).
+text_at() {
+  dd if="/proc/$1/mem" bs=4096 iflag=skip_bytes,count_bytes skip=$(($2)) count=4096 2> /dev/null |
+    tr '\0' '\n' | head -n 1
+}
+# This machine's system calls that open a file by name, as NUMBER:ARGUMENT (the argument, counted
+# from 1, that holds the path).
+case $(uname -m) in
+  x86_64) open_calls="2:1 257:2 437:2" ;;
+  aarch64 | riscv64 | loongarch64) open_calls="56:2 437:2" ;;
+  i?86) open_calls="5:1 295:2 437:2" ;;
+  *) open_calls="" ;;
+esac
+# Whether a thread of process $1 stands in the opening of the file whose device and inode are $2,
+# in $standing: "syscall" or "wchan" (what showed it), "no" when it could be looked at and does
+# not, "unseen" when this machine does not show it.
+# /proc/PID/task/TID/syscall holds the system call a sleeping thread is in and its arguments, and
+# its memory the path named; the kernel's name of the wait (wchan) only stands in where those
+# cannot be read, being named otherwise on other kernels and hidden on some. A call seen before,
+# the same in every argument, names the same path (not read again: the threads are looked at
+# often).
+opens_seen=""
+stands_in_open() {
+  _pid=$1
+  _file=$2
+  standing=unseen
+  for _task in /proc/"$_pid"/task/*; do
+    proc_read "$_pid" "task/${_task##*/}/syscall" && [ -n "$line" ] && [ -n "$open_calls" ] || continue
+    standing=no
+    for _open in $open_calls; do
+      [ "${line%% *}" = "${_open%:*}" ] || continue
+      case $opens_seen in
+        *"|$line=yes|"*) standing=syscall && return ;;
+        *"|$line=no|"*) continue ;;
+      esac
+      _call=$line
+      set -f
+      # shellcheck disable=SC2086 # the call's number and arguments, one word each
+      set -- $_call
+      set +f
+      shift "${_open#*:}"
+      _path=$(text_at "$_pid" "$1")
+      case $_path in
+        /*) ;;
+        ?*) _path=/proc/$_pid/cwd/$_path ;;
+        *) continue ;;
+      esac
+      if [ "$(stat -L -c %d:%i "$_path" 2> /dev/null)" = "$_file" ]; then
+        opens_seen="$opens_seen|$_call=yes|"
+        standing=syscall
+        return
+      fi
+      opens_seen="$opens_seen|$_call=no|"
+    done
+  done
+  [ $standing = unseen ] || return
+  for _task in /proc/"$_pid"/task/*; do
+    proc_read "$_pid" "task/${_task##*/}/wchan" || continue
+    # A kernel that hides the name gives 0, and so does a thread that runs.
+    [ -n "$line" ] && [ "$line" != 0 ] || continue
+    standing=no
+    [ "$line" = wait_for_partner ] && standing=wchan && return
+  done
 }
 
 # In a process group of its own, as a command started from a terminal is, and with the interrupt
@@ -41,6 +118,7 @@ case $folder in
   */t4test-*) ;;
   *) fail "the program's last argument is no temporary folder of a test: $folder" ;;
 esac
+made=$folder
 # The test reads the pipe five seconds after it asked the program to close, and a program slow to
 # close (a sanitizer build, a busy machine) would meet a reader there and never stand: the test
 # is held still, and the program asked to close here as the test asks it, once its drawing device
@@ -51,14 +129,30 @@ for i in $(seq "$(stretch 600)"); do
   runs "$program" || break
   sleep 0.1
 done
+# The screenshot's pipe, which the test made before it started the program.
+pipe=$(stat -L -c %d:%i "$folder/shot.png" 2> /dev/null)
+[ -p "$folder/shot.png" ] || fail "the test made no pipe $folder/shot.png for the program's screenshot"
 kill -TERM "$program"
 standing=""
+unseen=0
 for i in $(seq "$(stretch 600)"); do
-  grep -q -x wait_for_partner "/proc/$program/wchan" 2> /dev/null && standing=yes && break
-  runs "$program" || break
+  stands_in_open "$program" "$pipe"
+  case $standing in syscall | wchan) break ;; esac
+  runs "$program" || fail "the program ended before it stood in the opening of the pipe"
+  # What this machine does not show it never shows; but a running thread has no wait to name, so
+  # a wait's name is only missed when no thread showed one at twenty looks in a row.
+  [ "$standing" = unseen ] && unseen=$((unseen + 1)) || unseen=0
+  if [ $unseen -ge 20 ]; then
+    echo "SKIP: this machine does not show what the program's threads wait for" \
+      "(/proc/PID/task/TID/syscall and wchan unreadable or hidden): the interrupt cannot be timed"
+    exit 77
+  fi
   sleep 0.1
 done
-[ -n "$standing" ] || fail "the program did not stand in the opening of the pipe within $(stretch 60) s"
+case $standing in
+  syscall | wchan) echo "the program stands in the opening of the pipe (seen in its threads' $standing)" ;;
+  *) fail "the program did not stand in the opening of the pipe within $(stretch 60) s" ;;
+esac
 
 group=$test_pid
 kill -INT "-$group"
