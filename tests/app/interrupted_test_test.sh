@@ -4,28 +4,34 @@
 # the opening of a pipe that nobody reads, and is interrupted right there.
 # Where this machine cannot show that the program stands there, the test is skipped (status 77).
 # Usage: interrupted_test_test.sh APP_SUITE
-#   T4_TEST_HIDDEN_PROC="syscall wchan"  (either or both) tries the script as on a kernel that
+#   T4_TEST_HIDDEN_PROC="syscall mem wchan"  (any of them) tries the script as on a kernel that
 #   hides those files of /proc
 set -u
 suite=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/support/e2e_wait.sh"
-out=$(mktemp)
+tmp=$(mktemp -d)
+out=$tmp/out
+: > "$out"
 test_pid=""
 program=""
+probe=""
 made=""
 # A test ended here cannot remove its own folder.
 trap '[ -n "$test_pid" ] && kill -KILL "-$test_pid" 2> /dev/null; [ -n "$program" ] && kill -KILL "$program" 2> /dev/null;
-  [ -n "$test_pid" ] && wait "$test_pid" 2> /dev/null; [ -n "$made" ] && rm -rf "$made"; rm -f "$out"' EXIT
+  [ -n "$probe" ] && kill -KILL "$probe" 2> /dev/null; [ -n "$test_pid" ] && wait "$test_pid" 2> /dev/null;
+  [ -n "$made" ] && rm -rf "$made"; rm -rf "$tmp"' EXIT
 fail() {
   echo "FAIL: $*"
   echo "--- the test said:"
   cat "$out"
   exit 1
 }
+# The state letter of process $1 (R, S, ... Z), empty when there is none.
+state() { sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -c1; }
 # Whether process $1 still runs (one that ended but was not yet reaped does not).
 runs() {
-  _state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -c1)
+  _state=$(state "$1")
   [ -n "$_state" ] && [ "$_state" != Z ]
 }
 # The first line of /proc/$1/$2 in $line; a failure where it cannot be read or T4_TEST_HIDDEN_PROC
@@ -38,68 +44,95 @@ proc_read() {
 # The text at address $2 (as the kernel writes it, 0x...) in the memory of process $1, to its end
 # (a path: 4 KiB at most, in one read that stops at the first page not mapped).
 text_at() {
+  case " ${T4_TEST_HIDDEN_PROC:-} " in *" mem "*) return ;; esac
   dd if="/proc/$1/mem" bs=4096 iflag=skip_bytes,count_bytes skip=$(($2)) count=4096 2> /dev/null |
     tr '\0' '\n' | head -n 1
 }
 # This machine's system calls that open a file by name, as NUMBER:ARGUMENT (the argument, counted
-# from 1, that holds the path).
+# from 1, that holds the path). The one a shell uses is added below as this machine shows it.
 case $(uname -m) in
   x86_64) open_calls="2:1 257:2 437:2" ;;
   aarch64 | riscv64 | loongarch64) open_calls="56:2 437:2" ;;
   i?86) open_calls="5:1 295:2 437:2" ;;
   *) open_calls="" ;;
 esac
+# What this machine shows of a process standing in the opening of a pipe that nobody reads, learnt
+# from a shell standing in one: the kernel's name of that wait, which differs between kernels, in
+# $pipe_wait, and its system call and the argument naming the path added to $open_calls (a 32-bit
+# program on a 64-bit kernel numbers them otherwise). What is not shown stays unknown.
+pipe_wait=""
+learn_pipe_wait() {
+  mkfifo "$tmp/probe" || return
+  sh -c 'exec 3> "$1"' sh "$tmp/probe" &
+  probe=$!
+  # A shell that only opens a file sleeps in nothing else.
+  for i in $(seq "$(stretch 100)"); do
+    [ "$(state "$probe")" = S ] && break
+    sleep 0.1
+  done
+  if [ "$(state "$probe")" = S ]; then
+    proc_read "$probe" wchan && [ "$line" != 0 ] && pipe_wait=$line
+    if proc_read "$probe" syscall && [ -n "$line" ]; then
+      set -f
+      # shellcheck disable=SC2086 # the call's number and arguments, one word each
+      set -- $line
+      set +f
+      _number=$1
+      _argument=0
+      while [ $# -gt 1 ] && [ $_argument -lt 6 ]; do
+        shift
+        _argument=$((_argument + 1))
+        [ "$(text_at "$probe" "$1")" = "$tmp/probe" ] || continue
+        case " $open_calls " in *" $_number:$_argument "*) ;; *) open_calls="$open_calls $_number:$_argument" ;; esac
+        break
+      done
+    fi
+  fi
+  kill -KILL "$probe"
+  wait "$probe" 2> /dev/null
+  probe=""
+}
 # Whether a thread of process $1 stands in the opening of the file whose device and inode are $2,
 # in $standing: "syscall" or "wchan" (what showed it), "no" when it could be looked at and does
 # not, "unseen" when this machine does not show it.
 # /proc/PID/task/TID/syscall holds the system call a sleeping thread is in and its arguments, and
 # its memory the path named; the kernel's name of the wait (wchan) only stands in where those
-# cannot be read, being named otherwise on other kernels and hidden on some. A call seen before,
-# the same in every argument, names the same path (not read again: the threads are looked at
-# often).
-opens_seen=""
+# cannot be read. An open whose path cannot be read shows nothing.
 stands_in_open() {
   _pid=$1
   _file=$2
   standing=unseen
+  _unread=""
   for _task in /proc/"$_pid"/task/*; do
     proc_read "$_pid" "task/${_task##*/}/syscall" && [ -n "$line" ] && [ -n "$open_calls" ] || continue
-    standing=no
+    [ $standing = unseen ] && standing=no
     for _open in $open_calls; do
       [ "${line%% *}" = "${_open%:*}" ] || continue
-      case $opens_seen in
-        *"|$line=yes|"*) standing=syscall && return ;;
-        *"|$line=no|"*) continue ;;
-      esac
-      _call=$line
       set -f
       # shellcheck disable=SC2086 # the call's number and arguments, one word each
-      set -- $_call
+      set -- $line
       set +f
       shift "${_open#*:}"
       _path=$(text_at "$_pid" "$1")
       case $_path in
         /*) ;;
         ?*) _path=/proc/$_pid/cwd/$_path ;;
-        *) continue ;;
+        *) _unread=yes && continue ;;
       esac
-      if [ "$(stat -L -c %d:%i "$_path" 2> /dev/null)" = "$_file" ]; then
-        opens_seen="$opens_seen|$_call=yes|"
-        standing=syscall
-        return
-      fi
-      opens_seen="$opens_seen|$_call=no|"
+      [ "$(stat -L -c %d:%i "$_path" 2> /dev/null)" = "$_file" ] && standing=syscall && return
     done
   done
-  [ $standing = unseen ] || return
+  [ -z "$_unread" ] || standing=unseen
+  [ $standing = unseen ] && [ -n "$pipe_wait" ] || return
   for _task in /proc/"$_pid"/task/*; do
     proc_read "$_pid" "task/${_task##*/}/wchan" || continue
     # A kernel that hides the name gives 0, and so does a thread that runs.
     [ -n "$line" ] && [ "$line" != 0 ] || continue
-    standing=no
-    [ "$line" = wait_for_partner ] && standing=wchan && return
+    [ "$line" = "$pipe_wait" ] && standing=wchan && return
+    [ -n "$_unread" ] || standing=no
   done
 }
+learn_pipe_wait
 
 # In a process group of its own, as a command started from a terminal is, and with the interrupt
 # let in (a command this script starts in the background would ignore it).
@@ -144,13 +177,15 @@ for i in $(seq "$(stretch 600)"); do
   [ "$standing" = unseen ] && unseen=$((unseen + 1)) || unseen=0
   if [ $unseen -ge 20 ]; then
     echo "SKIP: this machine does not show what the program's threads wait for" \
-      "(/proc/PID/task/TID/syscall and wchan unreadable or hidden): the interrupt cannot be timed"
+      "(/proc/PID/task/TID/syscall with the memory it names, and wchan, unreadable or hidden):" \
+      "the interrupt cannot be timed"
     exit 77
   fi
   sleep 0.1
 done
 case $standing in
-  syscall | wchan) echo "the program stands in the opening of the pipe (seen in its threads' $standing)" ;;
+  syscall) echo "the program stands in the opening of the pipe (seen in its threads' system calls: $open_calls)" ;;
+  wchan) echo "the program stands in the opening of the pipe (seen in its threads' waits: $pipe_wait)" ;;
   *) fail "the program did not stand in the opening of the pipe within $(stretch 60) s" ;;
 esac
 
