@@ -435,7 +435,7 @@ int RunProgram(const RUNOPTIONS& o) {
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   if (!lock.PublishProcessId())
     WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
-                   lock.Path().c_str());
+                   t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str());
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();
 
   int status = 0;
