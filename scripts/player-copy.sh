@@ -5,17 +5,17 @@
 # log and the folders start-up makes in the project it plays. The copy is made afresh whenever the
 # built demo is newer than it; the player's own state (its user_data folder) is carried over.
 
-# Prints the ids of the processes of the program (a file named tarnwick4, also one a rebuild has
-# since replaced) that play in folder $1, the folder they started in.
+# Prints the ids of the processes whose current folder lies in folder $1 (or is it), whatever
+# their name: the program plays in its game's folder, and a copy of it under another name, or one
+# run under a debugger, does too. The system gives each current folder with its links resolved.
 copies_playing_in() {
-  local folder proc exe cwd
+  local folder proc cwd
   folder=$(readlink -f -- "$1") || return 0
   for proc in /proc/[0-9]*; do
-    exe=$(readlink -- "$proc/exe" 2>/dev/null) || continue
-    exe=${exe% (deleted)}
-    [ "${exe##*/}" = tarnwick4 ] || continue
     cwd=$(readlink -- "$proc/cwd" 2>/dev/null) || continue
-    [ "$cwd" = "$folder" ] && echo "${proc#/proc/}"
+    case $cwd/ in
+      "$folder"/*) echo "${proc#/proc/}" ;;
+    esac
   done
   return 0
 }
@@ -23,9 +23,9 @@ copies_playing_in() {
 # Brings BUILD/play-demo up to date with BUILD/demo (BUILD is $1, default build). The new copy is
 # made beside the old one and only then put in its place, so that a stop half-way loses neither
 # the player's state nor a usable copy; the stamp is written last, so a copy that was not finished
-# is made again. While a copy of the program plays in it, the copy stays as it is: moving it away
-# would make that copy's writes at its close fail and lose what it wrote since the copy was made.
-# The new demo is then copied at the first start after that copy has closed.
+# is made again. While a copy of the program (under any name) plays in it, the copy stays as it is:
+# moving it away would make that copy's writes at its close fail and lose what it wrote since the
+# copy was made. The new demo is then copied at the first start after that copy has closed.
 refresh_player_copy() {
   local build=${1:-build}
   local copy=$build/play-demo stamp=$build/play-demo.stamp built=$build/demo.stamp playing
@@ -37,8 +37,8 @@ refresh_player_copy() {
   if [ -d "$copy" ]; then
     playing=$(copies_playing_in "$copy" | tr '\n' ' ')
     if [ -n "$playing" ]; then
-      echo "play: the demo was rebuilt, but a copy of the game still plays in $copy (process ${playing% }):"
-      echo "play: it is played as it is, and copied anew at the next start once that copy has closed"
+      echo "play: the demo was rebuilt, but a program still plays in $copy (process ${playing% }):"
+      echo "play: it is played as it is, and copied anew at the next start once that program has ended"
       return 0
     fi
   fi

@@ -2,7 +2,8 @@
 # The play command's copy of the demo under a copy of the game that still plays in it: a rebuilt
 # demo does not move the folder away under the running copy, whose writes at its close must land;
 # once that copy has closed, the next start copies the demo anew and carries the player's
-# user_data over as it was at that moment.
+# user_data over as it was at that moment. A copy of the program under another name counts too,
+# and so does any process in a folder of the copy.
 # Usage: player_copy_test.sh PROGRAM DEMO_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,4 +52,39 @@ refresh_player_copy "$build" > "$work/refresh3.out" || fail "the refresh after t
 [ "$(stat -c %i "$copy")" != "$before" ] || fail "the demo was not copied anew once the copy had closed"
 [ "$(cat "$copy/user_data/Player.txt")" = "written at the close" ] || fail "user_data was not carried over"
 [ ! -e "$copy.old" ] && [ ! -e "$copy.new" ] || fail "the refresh left a half-made copy behind"
+
+# The same program under another name plays in the new copy: the next rebuild keeps it too.
+cp "$1" "$work/renamed-game"
+(cd "$copy" && exec setpriv --pdeathsig KILL "$work/renamed-game" --headless --frames 1000000000 .) > "$work/renamed.out" 2>&1 &
+pid=$!
+tries=$(stretch 600)
+while [ ! -f "$copy/Report_Game.txt" ]; do
+  kill -0 "$pid" 2> /dev/null || fail "the renamed copy ended at its start"
+  tries=$((tries - 1))
+  [ "$tries" -gt 0 ] || fail "the renamed copy did not start within a minute"
+  sleep 0.1
+done
+before=$(stat -c %i "$copy")
+touch -d '+2 minutes' "$build/demo.stamp"
+refresh_player_copy "$build" > "$work/refresh4.out" || fail "the refresh under the renamed copy failed"
+[ "$(stat -c %i "$copy")" = "$before" ] || fail "the folder was replaced under the renamed copy that plays in it"
+grep -q "still plays in .*(process $pid)" "$work/refresh4.out" || fail "the refresh did not name the renamed copy"
+kill -TERM "$pid"
+end_in_order "$pid" 60 "the renamed copy"
+pid=""
+
+# Any process whose current folder lies below the copy counts too (a debugger started there).
+(cd "$copy/user_data" && exec setpriv --pdeathsig KILL sleep 600) &
+pid=$!
+tries=$(stretch 600)
+until [ "$(readlink "/proc/$pid/cwd")" = "$(readlink -f "$copy/user_data")" ]; do
+  tries=$((tries - 1))
+  [ "$tries" -gt 0 ] || fail "the process did not enter user_data within a minute"
+  sleep 0.1
+done
+refresh_player_copy "$build" > "$work/refresh5.out" || fail "the refresh under a process in user_data failed"
+[ "$(stat -c %i "$copy")" = "$before" ] || fail "the folder was replaced under a process in its user_data"
+kill -KILL "$pid"
+wait "$pid" 2> /dev/null
+pid=""
 echo PASS

@@ -1,6 +1,8 @@
 // Entry point of the runtime.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,6 +51,25 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
+  // As in any command, a relative name on the command line is the starting folder's. A folder
+  // that cannot be opened (one without search permission) could not take the picture either: that
+  // is said now, not after the run.
+  const bool relativeShot = !options.strScreenshot.empty() && options.strScreenshot.Bytes()[0] != '/';
+  const bool relativeFont = !options.strSoundFont.empty() && options.strSoundFont.Bytes()[0] != '/';
+  if (relativeShot || relativeFont) {
+    options.nStartFolderFd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (options.nStartFolderFd < 0) {
+      fprintf(stderr, "tarnwick4: %s %s: the current folder cannot be opened (%s)\n",
+              relativeShot ? "no screenshot can be written to" : "the soundfont cannot be read from",
+              relativeShot ? options.strScreenshot.c_str() : options.strSoundFont.c_str(), strerror(errno));
+      return 1;
+    }
+  }
+  // The soundfont loads by its path at the first song, long after the change into the project
+  // folder: a relative one is reached through the starting folder held open.
+  if (relativeFont)
+    options.strSoundFont = t4::platform::SystemPath("/proc/self/fd/" + std::to_string(options.nStartFolderFd) + "/" +
+                                                    options.strSoundFont.Bytes());
   if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;

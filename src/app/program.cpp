@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,11 @@ constexpr int CLOSE_WAIT_MS = 120000;
 // still in a long frame, such as the title's loading right after start-up); well below the wait
 // of a second copy that takes over.
 constexpr int LEFT_THREAD_WAIT_MS = 3000;
+// How long after an interrupt (SIGINT, SIGTERM) the program may take to close in order before the
+// interrupt ends it by itself: above the close's own waits one after another (the sound's stop,
+// the workers' ends, a worker still in its frame, about six seconds at most), so that only a close
+// held up for good (a write to a pipe nobody reads, a box nobody answers) is cut short.
+constexpr int INTERRUPT_CLOSE_WAIT_MS = 10000;
 
 // Hands every frame on, and keeps a copy of the last one when a screenshot is asked for.
 class KeepingDisplay final : public t4::platform::Display {
@@ -112,6 +118,8 @@ void QueueScriptedAnswers(t4::platform::ScriptedMessageBoxBackend& boxes, const 
 }
 
 void CloseOnSignal() {
+  // A box or dialog up now, or asked for during the close, ends as its close would end it.
+  t4::platform::ui::SetClosingWithoutQuestion(true);
   if (g_hWnd) PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
 }
 
@@ -148,7 +156,14 @@ bool ParseInt(const char* text, int lo, int hi, int& out) {
 
 // Whether the single-instance check lets this copy start: -1 to go on, else the exit status.
 int CheckSingleInstance(t4::platform::InstanceLock& lock) {
-  if (lock.TryAcquire()) return -1;
+  const bool acquired = lock.TryAcquire();
+  // The folders are the system's: the log, which is Shift-JIS, shows a character Shift-JIS cannot
+  // spell as '?'.
+  if (!lock.FellBackFrom().empty())
+    WriteReportLog("the single-instance lock is kept in %s: the runtime folder %s cannot hold it (%s)",
+                   t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str(),
+                   t4::platform::Utf8ToCp932StandIn(lock.FellBackFrom()).c_str(), lock.FellBackWhy().c_str());
+  if (acquired) return -1;
   if (lock.Unavailable()) {
     // The lock's path is the system's: the log and the box, which are Shift-JIS, show a character
     // Shift-JIS cannot spell as '?', never as a neighbouring one.
@@ -417,10 +432,10 @@ int RunProgram(const RUNOPTIONS& o) {
   g_hWnd = hWnd;
   ScopedMainWindowHost installedHost(*host);
   // The process id tells a second copy whom to signal: only once the signal closes in order.
-  t4::platform::InstallCloseSignalHandler(&CloseOnSignal);
+  t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   if (!lock.PublishProcessId())
     WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
-                   lock.Path().c_str());
+                   t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str());
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();
 
   int status = 0;
@@ -440,10 +455,21 @@ int RunProgram(const RUNOPTIONS& o) {
     ReleaseGameUnlessAbandoned();
   }
   lock.Release();
+  // The game has closed and let go of what it held: from here on an interrupt ends the process at
+  // once, whatever the screenshot's write or the window's take-down waits for.
+  t4::platform::EndOnCloseSignals();
   if (!o.strScreenshot.empty()) {
     const t4::platform::Frame last = display.Last();
-    if (last.pixels.empty() || !t4::platform::WritePng(last, o.strScreenshot)) {
-      std::fprintf(stderr, "tarnwick4: no screenshot written to %s\n", o.strScreenshot.c_str());
+    const char* problem = nullptr;
+    if (last.pixels.empty())
+      problem = "no frame was shown";
+    else if (!t4::platform::WritePngAt(last, o.nStartFolderFd, o.strScreenshot))
+      problem = errno == EISDIR   ? "a folder stands at that name"
+                : errno == EINVAL ? "a pipe or a device stands at that name"
+                                  : std::strerror(errno);
+    if (problem) {
+      // The name as it was typed.
+      std::fprintf(stderr, "tarnwick4: no screenshot written to %s: %s\n", o.strScreenshot.c_str(), problem);
       if (status == 0) status = 1;
     }
   }

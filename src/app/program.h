@@ -3,6 +3,8 @@
 // shutdown.
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
 
 #include "platform/files.h"
@@ -16,6 +18,8 @@ struct RUNOPTIONS {
   t4::platform::SystemPath strProjectDir;
   t4::platform::SystemPath strTestPlayStage;
   t4::platform::SystemPath strScreenshot;
+  // The folder the command was started in, held open: a relative screenshot name is its.
+  int nStartFolderFd = AT_FDCWD;
   t4::platform::SystemPath strSoundFont;
   t4::platform::SystemPath strEditorSocket;
   int nWindowMode = -1;  // -1 System.ini, 0 full screen, 1 window

@@ -1,5 +1,9 @@
 #include "persist/project_layout.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "core/report_log.h"
 #include "platform/files.h"
 
 const char* const g_Paths[PATH_COUNT] = {
@@ -225,7 +229,12 @@ int CreateProjectFolders() {
   int nFailed = 0;
   for (int i = 0; *g_ProjectFolders[i]; ++i) {
     if (t4::platform::IsDirectory(g_ProjectFolders[i])) continue;
-    if (!t4::platform::CreateDirectory(g_ProjectFolders[i])) ++nFailed;
+    if (t4::platform::CreateDirectory(g_ProjectFolders[i])) continue;
+    ++nFailed;
+    // A folder on the way that is a link (never written through) or a file.
+    const bool blocked = errno == ENOTDIR || errno == ELOOP;
+    WriteReportLog("「%s」フォルダを作成できませんでした（%s）", g_ProjectFolders[i],
+                   blocked ? "途中にリンクかファイルがあります" : std::strerror(errno));
   }
   return nFailed;
 }

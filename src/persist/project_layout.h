@@ -54,5 +54,5 @@ extern const char* const g_CompareNames[9];
 extern const char* const g_CondOutcomeNames[3];
 
 // Makes every folder of g_ProjectFolders that is missing (existing ones stay as they are).
-// Returns the number of folders that could not be made.
+// Returns the number of folders that could not be made, each named in the report log.
 int CreateProjectFolders();

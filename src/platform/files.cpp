@@ -643,4 +643,21 @@ std::optional<uint64_t> DiskFreeBytes(GamePath gamePath) {
   return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
 }
 
+int OpenForWritingAt(int dirFd, const SystemPath& path) {
+  const char* name = path.c_str();
+  // The place owns the folder's descriptor: it gets one of its own.
+  const int dir = dirFd == AT_FDCWD ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) return -1;
+  WritePlace place;
+  place.Set(dir, name);
+  // A link the player named that leads to a pipe, a device or a folder (/dev/stdout, say) is
+  // refused as what it leads to would be, not removed: it may be a system's own.
+  struct stat st {};
+  if (fstatat(dir, name, &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  return OpenPlaceForWriting(place, O_WRONLY, true, true);
+}
+
 }  // namespace t4::platform

@@ -165,4 +165,12 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // empty); nullopt when the query fails.
 std::optional<uint64_t> DiskFreeBytes(GamePath gamePath = std::string_view());
 
+// Opens `name`, a path the system gave (the command line's), for writing from its start as
+// OpenFile's "wb" does: a link to a plain file or a file with another name at the name is
+// replaced, never written through; a folder there, or a link to one, is refused with EISDIR, a
+// pipe or device (or a link to one) with EINVAL, without a wait and with the link kept. A
+// relative name is taken against the folder `dirFd` is open on (AT_FDCWD: the current one).
+// The descriptor, or -1 with errno.
+int OpenForWritingAt(int dirFd, const SystemPath& name);
+
 }  // namespace t4::platform

@@ -44,6 +44,30 @@ TEST_F(RunTest, HeadlessRunPlaysItsFramesAndEndsInOrder) {
   EXPECT_EQ(Stderr(), "");
 }
 
+// A relative --soundfont is the starting folder's, as any relative name on a command line is: the
+// name stands in both folders, a usable soundfont in one and a damaged one in the other, and only
+// a damaged one taken makes the first song report that it cannot load it.
+TEST_F(RunTest, ARelativeSoundfontIsTheStartingFolders) {
+  const fs::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!fs::is_regular_file(installed)) GTEST_SKIP() << "no soundfont at " << installed;
+  t4::test::TempDir start;
+  const struct {
+    const char* good;  // the folder that holds the usable one
+    bool loads;
+  } cases[] = {{"start", true}, {"project", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("the usable soundfont in the ") + c.good + " folder");
+    const bool inStart = std::string(c.good) == "start";
+    fs::copy_file(installed, (inStart ? start.Path() : project.Path()) / "font.sf2",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream((inStart ? project.Path() : start.Path()) / "font.sf2", std::ios::trunc) << "not a soundfont";
+    fs::remove(project.Path() / "Report_Game.txt");
+    // The title's song starts within its first frames.
+    ASSERT_EQ(Run("--headless --frames 60 --soundfont font.sf2", "env -C '" + start.Str() + "'"), 0) << Stderr();
+    EXPECT_EQ(Log().find("Midi SoundFont") == std::string::npos, c.loads) << Log();
+  }
+}
+
 TEST_F(RunTest, DamagedSystemDatFailsWithTheLoadersMessage) {
   std::ofstream(project.Path() / "data" / "System.dat", std::ios::binary | std::ios::trunc) << "\x86\x03\0\0garbage";
   EXPECT_EQ(Run("--headless --frames 10"), 1);

@@ -304,6 +304,21 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
   }
 }
 
+TEST_F(SingleInstance, ARuntimeFolderThatCannotHoldTheLockIsNamedInTheLog) {
+  // A runtime folder that does not exist gives way to /tmp; it is named in a spelling Shift-JIS
+  // lacks, which the log shows with a "?" for each character it cannot spell. "no" keeps this copy
+  // from asking one that holds the lock in /tmp to close.
+  const std::string runtime = (project.Path() / reinterpret_cast<const char*>(u8"gone〜é")).string();
+  EXPECT_EQ(
+      Run("--headless --frames 5", "env -u TARNWICK4_LOCK_DIR TARNWICK4_ANSWERS=no XDG_RUNTIME_DIR='" + runtime + "'"),
+      0)
+      << Stderr();
+  EXPECT_NE(Log().find("the single-instance lock is kept in /tmp/"), std::string::npos) << Log();
+  EXPECT_NE(Log().find(": the runtime folder " + project.Path().string() + "/gone?\? cannot hold it"),
+            std::string::npos)
+      << Log();
+}
+
 TEST_F(SingleInstance, AStoppedCopyIsNotAskedToCloseAndPlaysOnWhenContinued) {
   // A copy stopped and continued later would close on a request made meanwhile, long after the
   // second copy gave up: then none would play.

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "program_runner.h"
 #include "support/owned_child.h"
@@ -26,25 +28,51 @@ class StartupClose : public ProgramRun {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
+    if (m_err >= 0) close(m_err);
   }
-  // Starts the program headless in the background; its stderr goes to stderr.txt.
-  void Start(const std::string& screenshot) {
+  // Starts the program headless in the background. Its stderr is a pipe filled to the brim, so
+  // that the program stands still in its first line there until ReadStderr reads the filling.
+  void Start(const std::string& screenshot) { StartWith({"--frames", "100000", "--screenshot", screenshot.c_str()}); }
+  // The same with other arguments before the game folder.
+  void StartWith(std::vector<const char*> args) {
     const std::string dir = project.Path().string();
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    fcntl(err[1], F_SETFL, O_NONBLOCK);
+    const std::string block(4096, 'x');
+    for (ssize_t n; (n = write(err[1], block.data(), block.size())) > 0;) m_filling += static_cast<size_t>(n);
+    for (ssize_t n; (n = write(err[1], block.data(), 1)) > 0;) m_filling += static_cast<size_t>(n);
+    fcntl(err[1], F_SETFL, 0);
     const pid_t parent = getpid();
     m_pid = fork();
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
       t4::test::EndWithParent(parent);
       setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
-      const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int null = open("/dev/null", O_RDWR);
-      dup2(err, 2);
+      dup2(err[1], 2);
       dup2(null, 1);
       dup2(null, 0);
-      execl(T4_PROGRAM, T4_PROGRAM, "--headless", "--frames", "100000", "--screenshot", screenshot.c_str(), dir.c_str(),
-            static_cast<char*>(nullptr));
+      args.insert(args.begin(), {T4_PROGRAM, "--headless"});
+      args.push_back(dir.c_str());
+      args.push_back(nullptr);
+      execv(T4_PROGRAM, const_cast<char* const*>(args.data()));
       _exit(127);
     }
+    close(err[1]);
+    m_err = err[0];
+    fcntl(m_err, F_SETFL, O_NONBLOCK);
+  }
+  // Reads what the program wrote to stderr once it has ended, without the filling.
+  std::string ReadStderr() {
+    std::string all;
+    char buffer[65536];
+    WaitFor(60, [&] {
+      ssize_t n;
+      while ((n = read(m_err, buffer, sizeof(buffer))) > 0) all.append(buffer, static_cast<size_t>(n));
+      return n == 0;  // the program has closed its end
+    });
+    return all.substr(std::min(all.size(), m_filling));
   }
   template <typename F>
   static bool WaitFor(int seconds, F done) {
@@ -57,13 +85,20 @@ class StartupClose : public ProgramRun {
   }
   // The exit status, or -1 when the program did not exit by itself (it is then killed).
   int Finish(int seconds) {
+    const int status = FinishStatus(seconds);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The status as waitpid gives it, or -1 when the program has not ended within `seconds`.
+  int FinishStatus(int seconds) {
     int status = 0;
     const bool ended = WaitFor(seconds, [&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; });
     if (!ended) return -1;
     m_pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
   pid_t m_pid = 0;
+  int m_err = -1;
+  size_t m_filling = 0;
 };
 
 // A 24-bit picture whose loading takes longer than a close waits for a thread (a few tenths of a
@@ -89,31 +124,26 @@ void WriteLargeBitmap(const std::string& path, int width, int height) {
   out << header << std::string(size, '\x40');
 }
 
-TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyWithStatusZero) {
+TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
   WriteLargeBitmap((project.Path() / "bmp" / "Title.bmp").string(), 4096, 2048);
-  // The screenshot goes into a pipe that nobody reads yet: the program then stands still after
-  // its release, so that whatever the loading thread still does meets released objects.
+  // A folder at the screenshot's name makes the program say so on stderr after its release, and
+  // there it stands still (see Start), so that whatever the loading thread still does meets
+  // released objects.
   // The demo folder may hold the log of an earlier run; only this run's log may say the device is up.
   std::filesystem::remove(project.Path() / "Report_Game.txt");
   const std::string shot = (project.Path() / "shot.png").string();
-  ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0);
+  std::filesystem::create_directory(shot);
   Start(shot);
   // The drawing device is up and reported: start-up is past showing its window and loading.
   ASSERT_TRUE(WaitFor(60, [&] { return Log().find("TextureMaxSize") != std::string::npos; })) << Log();
   ASSERT_EQ(kill(m_pid, SIGTERM), 0);
   // Time for the close and for the loading to go on; a program that breaks down ends here.
   WaitFor(5, [&] { return Ended(); });
-  const int fifo = open(shot.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(fifo, 0);
-  char buffer[65536];
-  WaitFor(60, [&] {
-    const ssize_t n = read(fifo, buffer, sizeof(buffer));
-    return n == 0 && Ended();
-  });
-  close(fifo);
-  EXPECT_EQ(Finish(60), 0) << Stderr() << Log();
+  const std::string said = ReadStderr();
+  // The screenshot's failure is the only failure.
+  EXPECT_EQ(Finish(60), 1) << said << Log();
   // No error box and no load failure: stderr gets every box.
-  EXPECT_EQ(Stderr(), "") << Log();
+  EXPECT_EQ(said, "tarnwick4: no screenshot written to " + shot + ": a folder stands at that name\n") << Log();
   // The release came after the loading frame, not skipped for a thread still at work. Under a
   // sanitizer, or at a lower priority beside busy processes, the picture's loading can outlast
   // the program's wait (three seconds), and then skipping the release is the right answer, so
@@ -123,6 +153,20 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyWithStatusZero
     EXPECT_EQ(Log().find("left to the end of the process"), std::string::npos) << Log();
   }
 #endif
+}
+
+// A termination that the game cannot serve, its window thread standing in a write to stderr that
+// nobody reads (the echo of a start-up error box), ends the program by that signal in its time.
+TEST_F(StartupClose, ATerminationWhileTheProgramStandsInAWriteEndsItByTheSignal) {
+  std::filesystem::remove(project.Path() / "bmp" / "plt" / "Palette.bmp");
+  std::filesystem::remove(project.Path() / "Report_Game.txt");
+  StartWith({"--frames", "100000"});
+  // The close signal is handled from here on; the palette's error box comes next.
+  ASSERT_TRUE(WaitFor(60, [&] { return Log().find("TextureMaxSize") != std::string::npos; })) << Log();
+  ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+  const int status = FinishStatus(60);
+  ASSERT_NE(status, -1) << "the program still runs a minute after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/text_codec.h"
 #include "program_runner.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,29 @@ TEST_F(StartupFailures, DamagedPaletteBitmapNamesTheFile) {
     EXPECT_NE(Log().find("start-up failed"), std::string::npos) << Log();
   }
   fs::remove_all(pristine);
+}
+
+TEST_F(StartupFailures, ALinkedDefaultFolderIsNotCopied) {
+  // The game's data moved out to a folder of the player's, and default\ a link to it: a copy would
+  // bring all of it into the game's folder.
+  t4::test::TempDir player;
+  const fs::path outside = player.Path() / "data";
+  fs::rename(project.Path() / "data", outside);
+  fs::create_directory_symlink(outside, project.Path() / "default");
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(outside)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(project.Path() / "data")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(project.Path() / "data.copying")));
+  // The box of a failed copy, and why.
+  EXPECT_NE(Stderr().find(t4::platform::Cp932ToUtf8Lossy("「data」フォルダの作成に失敗…")), std::string::npos)
+      << Stderr();
+  EXPECT_NE(Log().find("「default」フォルダがリンクのため、デフォルトデータをコピーしません"), std::string::npos)
+      << Log();
+  size_t after = 0;
+  for (const auto& e : fs::recursive_directory_iterator(outside)) after += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(after, files);
+  EXPECT_GT(files, 10u);
 }
 
 // The colour of palette entry `index` as the bitmap stores it (B, G, R, 0 after a 54-byte header).

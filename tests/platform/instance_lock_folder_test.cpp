@@ -115,6 +115,85 @@ TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThrou
   }
 }
 
+TEST(InstanceLockFolder, ARuntimeFolderThatCannotHoldTheLockGivesWayButALockFileInItDoesNot) {
+  enum class Outcome { Runtime, Fallback, Refused };
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& runtime);
+    Outcome outcome;
+    // Root may write anywhere, and only root can give a file to another user.
+    int onlyAsRoot;  // 1 as root only, -1 as another user only, 0 as anyone
+  };
+  const Case cases[] = {
+      {"a folder of this user", [](const fs::path& r) { fs::create_directory(r); }, Outcome::Runtime, 0},
+      {"a plain file", [](const fs::path& r) { std::ofstream(r) << "x"; }, Outcome::Fallback, 0},
+      // The folder of a user who logged out: the system's to make, not this program's.
+      {"missing", [](const fs::path&) {}, Outcome::Fallback, 0},
+      // What su or sudo -u leaves in the environment.
+      {"another user's folder",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         ASSERT_EQ(chmod(r.c_str(), 0700), 0);
+         ASSERT_EQ(chown(r.c_str(), 65534, 65534), 0);
+       },
+       Outcome::Fallback, 1},
+      {"a folder of this user that takes no file",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         ASSERT_EQ(chmod(r.c_str(), 0500), 0);
+       },
+       Outcome::Fallback, -1},
+      // A copy that went elsewhere would not meet one that uses the lock.
+      {"another user's lock file in this user's folder",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         const fs::path lock = r / t4::platform::InstanceLock("game", t4::platform::SystemPath(r.string()))
+                                       .Path()
+                                       .substr(r.string().size() + 1);
+         std::ofstream(lock) << "4242\n";
+         ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+       },
+       Outcome::Refused, 1},
+      {"a link at the lock's name",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         const std::string lock = t4::platform::InstanceLock("game", t4::platform::SystemPath(r.string())).Path();
+         ASSERT_EQ(symlink((r.parent_path() / "elsewhere").c_str(), lock.c_str()), 0);
+       },
+       Outcome::Refused, 0},
+  };
+  for (const Case& c : cases) {
+    if ((c.onlyAsRoot == 1 && geteuid() != 0) || (c.onlyAsRoot == -1 && geteuid() == 0)) continue;
+    SCOPED_TRACE(c.what);
+    t4::test::TempDir dir;
+    const fs::path runtime = dir.Path() / "runtime";
+    const fs::path fallback = dir.Path() / "fallback";
+    c.make(runtime);
+    t4::platform::InstanceLock lock("game", t4::platform::SystemPath(runtime.string()),
+                                    t4::platform::SystemPath(fallback.string()));
+    const std::string inRuntime = lock.Path();
+    EXPECT_EQ(lock.TryAcquire(), c.outcome != Outcome::Refused) << lock.Problem();
+    EXPECT_EQ(lock.Unavailable(), c.outcome == Outcome::Refused);
+    const bool fellBack = c.outcome == Outcome::Fallback;
+    EXPECT_EQ(lock.FellBackFrom(), fellBack ? runtime.string() : "");
+    EXPECT_EQ(lock.FellBackWhy().empty(), !fellBack);
+    EXPECT_EQ(fs::path(lock.Path()).parent_path(), fellBack ? fallback : runtime);
+    if (fellBack) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(inRuntime)));
+      // A second copy started the same way meets the first in the fallback folder.
+      t4::platform::InstanceLock second("game", t4::platform::SystemPath(runtime.string()),
+                                        t4::platform::SystemPath(fallback.string()));
+      EXPECT_FALSE(second.TryAcquire());
+      EXPECT_FALSE(second.Unavailable());
+      EXPECT_EQ(second.Path(), lock.Path());
+    } else {
+      EXPECT_FALSE(fs::exists(fallback));
+    }
+    lock.Release();
+    if (fs::exists(runtime)) fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
 TEST(InstanceLockFolder, ProcessIdIsPublishedOrItsFailureReported) {
   t4::test::TempDir dir;
   t4::platform::InstanceLock lock("game", t4::platform::SystemPath(dir.Path().string()));

@@ -221,6 +221,58 @@ TEST_F(DialogBoxBackend, OnceTheProgramEndsNoBoxIsShownAndNoThreadWaitsForOne) {
   EXPECT_TRUE(host.Seen().empty());
 }
 
+// A window where nobody answers: the dialog stays up, its thread's messages served, until it is
+// ended, or for twenty seconds at most (then `gaveUp`, and the box takes its default button).
+class UnansweredHost final : public DialogHost {
+ public:
+  void RunModal(DialogModel&, const std::function<bool()>& done, const std::function<void()>& serve) override {
+    ++shown;
+    for (int i = 0; !done(); ++i) {
+      if (i >= 20000) {
+        gaveUp = true;
+        return;
+      }
+      serve();
+      SleepReal(1);
+    }
+  }
+  std::atomic<int> shown{0};
+  bool gaveUp = false;
+};
+
+TEST_F(DialogBoxBackend, AGameClosingWithoutQuestionEndsTheBoxUpAndAsksNoMore) {
+  struct Case {
+    const char* name;
+    bool otherThread;  // the box of a worker, shown by the window thread
+  } cases[] = {{"a box of the window thread", false}, {"a box of another thread", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetClosingWithoutQuestion(false);
+    UnansweredHost waiting;
+    ScopedDialogHost installed(waiting);
+    DialogMessageBoxBackend boxes;
+    std::thread closer([&] {
+      for (int i = 0; i < 20000 && waiting.shown.load() == 0; ++i) SleepReal(1);
+      SetClosingWithoutQuestion(true);
+    });
+    std::atomic<int> answer{0};
+    if (c.otherThread) {
+      std::thread worker([&] { answer = boxes.Show("text", "caption", MB_YESNO); });
+      EXPECT_TRUE(PumpUntil([&] { return answer.load() != 0; }));
+      worker.join();
+    } else {
+      answer = boxes.Show("text", "caption", MB_YESNO);
+    }
+    closer.join();
+    EXPECT_FALSE(waiting.gaveUp) << "the box stayed up after the close";
+    EXPECT_EQ(answer.load(), IDNO);
+    // A box asked for during the close is not shown, and answers as a close of it does.
+    EXPECT_EQ(boxes.Show("text", "caption", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(waiting.shown.load(), 1);
+  }
+  SetClosingWithoutQuestion(false);
+}
+
 // A machine without the box's font, and a host that cannot show a dialog at all.
 class NoFaces final : public text::Rasterizer {
  public:

@@ -25,8 +25,11 @@ struct Frame {
 
 // 64-bit FNV-1a over the size and the pixels: equal frames give equal hashes on every run.
 uint64_t HashFrame(const Frame& frame);
-// Writes the frame as an 8-bit RGB PNG; false when the file cannot be written.
+// Writes the frame as an 8-bit RGB PNG; false with errno set when the file cannot be written. The
+// file is written as every file the game writes (OpenForWritingAt): a relative `path` is taken
+// against the folder `dirFd` is open on, the current one when it is AT_FDCWD.
 bool WritePng(const Frame& frame, const SystemPath& path);
+bool WritePngAt(const Frame& frame, int dirFd, const SystemPath& path);
 
 class Display {
  public:

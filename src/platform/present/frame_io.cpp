@@ -1,8 +1,11 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 
+#include "platform/files.h"
 #include "platform/present/display.h"
 
 namespace t4::platform {
@@ -53,9 +56,13 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 }  // namespace
 
 // Stored (uncompressed) deflate blocks keep the encoder tiny; screenshots are rare.
-bool WritePng(const Frame& frame, const SystemPath& path) {
-  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height)
+bool WritePng(const Frame& frame, const SystemPath& path) { return WritePngAt(frame, AT_FDCWD, path); }
+
+bool WritePngAt(const Frame& frame, int dirFd, const SystemPath& path) {
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
+    errno = EINVAL;
     return false;
+  }
   std::vector<uint8_t> raw;
   raw.reserve(static_cast<size_t>(frame.height) * (1 + 3 * static_cast<size_t>(frame.width)));
   for (int y = 0; y < frame.height; ++y) {
@@ -92,9 +99,22 @@ bool WritePng(const Frame& frame, const SystemPath& path) {
   Chunk(png, "IHDR", ihdr);
   Chunk(png, "IDAT", z);
   Chunk(png, "IEND", {});
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!f) return false;
-  return std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
+  const int fd = OpenForWritingAt(dirFd, path);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < png.size()) {
+    const ssize_t n = write(fd, png.data() + done, png.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0;
 }
 
 }  // namespace t4::platform

@@ -1,5 +1,7 @@
 #include "platform/ui/dialog_host.h"
 
+#include <atomic>
+
 #include "platform/messages.h"
 #include "platform/window/input_devices.h"
 
@@ -8,6 +10,7 @@ namespace t4::platform::ui {
 namespace {
 
 DialogHost* g_host = nullptr;
+std::atomic<bool> g_closing{false};
 
 DialogSnapshot Snap(const DialogModel& model) {
   DialogSnapshot s;
@@ -79,6 +82,15 @@ void ScriptedDialogHost::Close() {
 bool RunModalServingMessages(DialogHost& host, DialogModel& model, const std::function<bool()>& done) {
   int quitCode = 0;
   bool quit = false;
+  // Once: a dialog that does not end on its close is left to the close of the game.
+  bool closed = false;
+  auto closeWhenClosing = [&] {
+    if (closed || !g_closing.load()) return;
+    closed = true;
+    model.RequestClose();
+  };
+  closeWhenClosing();
+  if (done()) return true;
   host.RunModal(
       model, [&] { return quit || done(); },
       [&] {
@@ -91,10 +103,13 @@ bool RunModalServingMessages(DialogHost& host, DialogModel& model, const std::fu
             DispatchMessage(&msg);
           }
         }
+        closeWhenClosing();
       });
   if (quit) PostQuitMessage(quitCode);
   return !quit;
 }
+
+void SetClosingWithoutQuestion(bool closing) { g_closing.store(closing); }
 
 void SetDialogHost(DialogHost* host) { g_host = host; }
 

@@ -68,6 +68,12 @@ class ScriptedDialogHost final : public DialogHost {
 // WM_QUIT ends the dialog and is posted again for the loop outside it; false when one came.
 bool RunModalServingMessages(DialogHost& host, DialogModel& model, const std::function<bool()>& done);
 
+// The game closes without asking (an interrupt, a lost display), and nobody is left to answer:
+// from now on RunModalServingMessages ends its dialog at once, as the dialog's own close ends it
+// (a message box with its escape button's answer), the one up now included. Any thread; false
+// puts it back (tests).
+void SetClosingWithoutQuestion(bool closing);
+
 // The host of this run; without one installed, a scripted host with no steps.
 void SetDialogHost(DialogHost* host);
 DialogHost& GetDialogHost();

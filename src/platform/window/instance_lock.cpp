@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -82,6 +85,30 @@ int OpenLockFile(const std::string& path, int flags, std::string& problem) {
     return fd;
   close(fd);
   return -1;
+}
+
+// Opens or makes the lock file; a missing folder is made first when `makeFolder`.
+int MakeLockFile(const std::string& path, bool makeFolder, std::string& problem) {
+  int fd = OpenLockFile(path, O_RDWR | O_CREAT, problem);
+  if (fd < 0 && errno == ENOENT && makeFolder) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    fd = OpenLockFile(path, O_RDWR | O_CREAT, problem);
+  }
+  return fd;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Why a runtime folder cannot hold this user's lock; empty when it can. The system makes that
+// folder for its user alone: one of another user's (still named after su or sudo -u) is no place
+// for this user's lock, even where this user may write to it.
+std::string RuntimeFolderProblem(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != geteuid()) return "it belongs to another user";
+  return "";
 }
 
 // Whether two paths name the same file.
@@ -190,25 +217,45 @@ InstanceLock::Takeover AwaitClose(InstanceLock& lock, NamedProcess& copy, int cl
 
 }  // namespace
 
-InstanceLock::InstanceLock(const std::string& name, const SystemPath& folder) {
+InstanceLock::InstanceLock(const std::string& name, const SystemPath& folder, const SystemPath& fallback) {
+  const std::string file = "/tarnwick4-" + std::to_string(getuid()) + "-" + SafeName(name) + ".lock";
   std::string dir = folder.Bytes();
+  std::string spare = fallback.Bytes();
   if (dir.empty()) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     dir = runtime && *runtime ? runtime : "/tmp";
+    spare = runtime && *runtime ? "/tmp" : "";
   }
-  m_path = dir + "/tarnwick4-" + std::to_string(getuid()) + "-" + SafeName(name) + ".lock";
+  m_path = dir + file;
+  if (!spare.empty()) m_fallbackPath = spare + file;
 }
 
 InstanceLock::~InstanceLock() { Release(); }
 
+void InstanceLock::FallBack(const std::string& why) {
+  m_fellBackFrom = FolderOf(m_path);
+  m_fellBackWhy = why;
+  m_path = m_fallbackPath;
+  m_fallbackPath.clear();
+}
+
 bool InstanceLock::TryAcquire() {
   if (m_held) return true;
   if (m_fd < 0) {
-    m_fd = OpenLockFile(m_path, O_RDWR | O_CREAT, m_problem);
-    if (m_fd < 0 && errno == ENOENT) {
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-      m_fd = OpenLockFile(m_path, O_RDWR | O_CREAT, m_problem);
+    // A runtime folder is the system's: it is used as it stands, never made here.
+    const bool runtime = !m_fallbackPath.empty();
+    std::string why = runtime ? RuntimeFolderProblem(FolderOf(m_path)) : "";
+    if (why.empty()) {
+      m_fd = MakeLockFile(m_path, !runtime, m_problem);
+      const int error = errno;
+      // The folder takes no file (read-only, full). A file at the lock's name (another user's, a
+      // link) is the lock's own problem: a copy that went elsewhere would not meet the one using it.
+      struct stat st {};
+      if (m_fd < 0 && runtime && lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) why = std::strerror(error);
+    }
+    if (m_fd < 0 && !why.empty()) {
+      FallBack(why);
+      m_fd = MakeLockFile(m_path, true, m_problem);
     }
   }
   m_unavailable = m_fd < 0;
@@ -295,18 +342,32 @@ void InstanceLock::Release() {
 namespace {
 void (*g_onClose)() = nullptr;
 int g_signalPipe[2] = {-1, -1};
+std::atomic<bool> g_endOnSignal{false};
 
-void OnSignal(int) {
+void OnSignal(int sig) {
   const int saved = errno;
-  const char c = 1;
+  const char c = static_cast<char>(sig);
   // The pipe does not block: were it ever full, enough close requests are waiting already.
   while (write(g_signalPipe[1], &c, 1) < 0 && errno == EINTR) {
   }
   errno = saved;
 }
+// Ends the process by the signal, as it would end without a handler, so that whoever started it
+// sees the signal in its status.
+[[noreturn]] void EndBySignal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
 }  // namespace
 
-void InstallCloseSignalHandler(void (*onClose)()) {
+void EndOnCloseSignals() { g_endOnSignal = true; }
+
+void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs) {
   if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   g_onClose = onClose;
   // A thread started before this call may still have the signals let in: the handler passes
@@ -331,20 +392,37 @@ void InstallCloseSignalHandler(void (*onClose)()) {
   pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
   const int signalFd = signalfd(-1, &closeSignals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signalFd < 0) pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
-  std::thread([signalFd] {
+  std::thread([signalFd, endWithinMs] {
+    // The first close signal, and the moment it ends the process by; 0 while none came.
+    int first = 0;
+    long long endAt = 0;
     for (;;) {
       pollfd ready[2] = {{g_signalPipe[0], POLLIN, 0}, {signalFd, POLLIN, 0}};
-      const int r = poll(ready, signalFd < 0 ? 1 : 2, -1);
-      if (r < 0 && errno != EINTR) return;
+      const long long left = first ? endAt - RealMs() : -1;
+      if (first && left <= 0) EndBySignal(first);
+      const int r =
+          poll(ready, signalFd < 0 ? 1 : 2, first ? static_cast<int>(std::min<long long>(left, INT_MAX)) : -1);
+      // A descriptor closed or broken would wake the wait at once, for ever: the watcher stops
+      // reading, but a close already asked for still ends the process in time.
+      if ((r < 0 && errno != EINTR) ||
+          (r > 0 && ((ready[0].revents | ready[1].revents) & (POLLNVAL | POLLHUP | POLLERR)))) {
+        if (!first) return;
+        SleepReal(static_cast<DWORD>(std::max<long long>(0, endAt - RealMs())));
+        EndBySignal(first);
+      }
       if (r <= 0) continue;
-      // A descriptor closed or broken would wake the wait at once, for ever.
-      if ((ready[0].revents | ready[1].revents) & (POLLNVAL | POLLHUP | POLLERR)) return;
-      int requests = 0;
+      std::vector<int> requests;
       signalfd_siginfo info;
-      while (signalFd >= 0 && read(signalFd, &info, sizeof(info)) == sizeof(info)) ++requests;
+      while (signalFd >= 0 && read(signalFd, &info, sizeof(info)) == sizeof(info))
+        requests.push_back(static_cast<int>(info.ssi_signo));
       char c;
-      while (read(g_signalPipe[0], &c, 1) == 1) ++requests;
-      for (; requests > 0; --requests) {
+      while (read(g_signalPipe[0], &c, 1) == 1) requests.push_back(c);
+      for (int sig : requests) {
+        if (g_endOnSignal) EndBySignal(sig);
+        if (!first) {
+          first = sig;
+          endAt = RealMs() + endWithinMs;
+        }
         if (g_onClose) g_onClose();
       }
     }

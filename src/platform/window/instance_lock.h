@@ -17,9 +17,13 @@ namespace t4::platform {
 
 class InstanceLock {
  public:
-  // `name` names the lock (Shift-JIS or UTF-8); the file lives in $XDG_RUNTIME_DIR or /tmp, or in
-  // `folder` when one is given.
-  explicit InstanceLock(const std::string& name, const SystemPath& folder = SystemPath());
+  // `name` names the lock (Shift-JIS or UTF-8); the file lives in `folder` when one is given, else
+  // in $XDG_RUNTIME_DIR, else in /tmp. A runtime folder that cannot hold the lock (another user's,
+  // after su or sudo -u; not a folder; one that refuses the file) gives way to `fallback`: the
+  // folder /tmp for $XDG_RUNTIME_DIR, none for a folder given unless one is given with it.
+  // Folders keep the system's own spelling.
+  explicit InstanceLock(const std::string& name, const SystemPath& folder = SystemPath(),
+                        const SystemPath& fallback = SystemPath());
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
@@ -32,6 +36,10 @@ class InstanceLock {
   bool Unavailable() const { return m_unavailable; }
   // Why the lock is unavailable, in a few words.
   const std::string& Problem() const { return m_problem; }
+  // The runtime folder that could not hold the lock, empty while the lock lives there; FellBackWhy()
+  // says why, in a few words.
+  const std::string& FellBackFrom() const { return m_fellBackFrom; }
+  const std::string& FellBackWhy() const { return m_fellBackWhy; }
   // Blocks up to `timeoutMs` real milliseconds for the lock.
   bool AcquireWithin(int timeoutMs);
   enum class Takeover {
@@ -63,7 +71,13 @@ class InstanceLock {
   const std::string& Path() const { return m_path; }
 
  private:
+  // Moves the lock from the runtime folder to the fallback one, for the reason given.
+  void FallBack(const std::string& why);
+
   std::string m_path;
+  std::string m_fallbackPath;
+  std::string m_fellBackFrom;
+  std::string m_fellBackWhy;
   int m_fd = -1;
   bool m_held = false;
   bool m_unavailable = false;
@@ -76,6 +90,12 @@ class InstanceLock {
 // signal handler itself), once for each signal. Called once. The signals are blocked in the calling
 // thread and in every thread it starts afterwards, and the watcher reads them; a thread started
 // earlier that still lets them in passes them on to the watcher.
-void InstallCloseSignalHandler(void (*onClose)());
+// A process still running `endWithinMs` real milliseconds after the first of them is ended by that
+// signal, whatever holds its close up (a write to a pipe nobody reads, a box nobody answers): later
+// signals do not put that moment off.
+void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs);
+// From now on SIGTERM and SIGINT end the process as they do without a handler: the game has
+// closed, and nothing of its take-down (a write included) may keep an interrupt waiting.
+void EndOnCloseSignals();
 
 }  // namespace t4::platform

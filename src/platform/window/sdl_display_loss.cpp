@@ -66,7 +66,13 @@ int OnXError(::Display* display, XErrorEvent* error) {
 // the exit handler below the connection stays marked broken and the calls after it return at once.
 int OnConnectionLost(::Display*) {
   const int takingDown = g_nTakeDownStatus.load();
-  if (takingDown >= 0) _exit(takingDown);
+  if (takingDown >= 0) {
+    // All else is closed and flushed by now; this line alone tells why the take-down was cut short.
+    static constexpr char line[] =
+        "tarnwick4: the connection to the display was lost while the window was taken down: the game ends\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(takingDown);
+  }
   if (g_bWatching.load()) {
     LoseDisplay("the connection to the display was lost");
     return 0;

@@ -16,7 +16,8 @@
 #              destroyed by another client, each at the title and in a stage played at once: the
 #              program closes in order, as a SIGTERM closes it (status 0, no question, Window.dat
 #              written, the single-instance lock released, no thread left behind); and the server
-#              gone while the program, asked to end, takes its window down: it still ends, with 0.
+#              gone while the program, asked to end, takes its window down: it still ends, with 0
+#              (rounds until the program says at least once that it lost the server there).
 #   placement  the window opens where it was left at the next start: moved by the player on a bare
 #              server, and under a window manager (openbox, whose frame goes around the window),
 #              both a fixed-size window and a free-size one (the render mode with WindowMode 2).
@@ -194,11 +195,16 @@ case $what in
     # The server stops answering once the program, asked to end, has closed the game (its lock
     # names no process any more) and waits for the server while taking its window down; then the
     # server dies. The program still ends, with the status of its close. The X library's wait then
-    # loops for ever only in some of the tries (about half here): five rounds, each on a new server.
-    # In some rounds the program meets the stopped server earlier in its close, still holding the
-    # lock, and never gets so far: such a round stops waiting after ten seconds, and the kill
-    # below is then an ordinary lost display.
-    for round in 1 2 3 4 5; do
+    # loops for ever only in some of the tries (about half here): at least five rounds, each on a
+    # new server. In some rounds the program meets the stopped server earlier in its close, still
+    # holding the lock, and never gets so far: such a round stops waiting after ten seconds, and
+    # the kill below is then an ordinary lost display. Only the rounds whose program says it lost
+    # the display while taking its window down count, and the rounds go on (fifteen at most) until
+    # one has: a busy machine must not pass the case without testing it.
+    reached=0
+    round=0
+    while [ $round -lt 5 ] || { [ $reached -eq 0 ] && [ $round -lt 15 ]; }; do
+      round=$((round + 1))
       if [ -z "$xpid" ]; then
         rm -f "$work/display"
         start_private_xserver "$work"
@@ -223,7 +229,11 @@ case $what in
         124) fail "$what did not end within $(stretch 60) s" ;;
         *) fail "$what ended with status $status" ;;
       esac
+      grep -q "lost while the window was taken down" "$work/program.out" && reached=$((reached + 1))
     done
+    [ $reached -ge 1 ] ||
+      fail "$reached of $round rounds lost the server while the window was taken down: the case was never tested"
+    echo "$reached of $round rounds lost the server while the window was taken down"
     ;;
   placement)
     command -v openbox > /dev/null || { echo "SKIP: no openbox"; exit 77; }
