@@ -66,7 +66,8 @@ void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick, bool
         }
         break;
       }
-      const int vk = SetKeyFromSdlKey(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, down);
+      const int vk =
+          SetKeyFromSdlKey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0, down);
       if (vk == 0) break;
       model.Key(SharedVirtualKey(vk), down, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       break;

@@ -155,7 +155,8 @@ void SdlWindowHost::Pump(HWND hWnd) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const bool down = e.type == SDL_KEYDOWN;
-        const int vk = SetKeyFromSdlKey(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, down);
+        const int vk =
+            SetKeyFromSdlKey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0, down);
         if (vk == 0) break;
         // Alt+1 .. Alt+5 stand for the 100% .. 500% items of the window menu.
         if (down && (e.key.keysym.mod & KMOD_ALT) && vk >= '1' && vk <= '5')
