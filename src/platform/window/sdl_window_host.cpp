@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "platform/window/display_loss.h"
 #include "platform/window/input_devices.h"
+#include "platform/window/sdl_window_title.h"
 #include "platform/window/window_host.h"
 
 namespace t4::platform {
@@ -42,7 +43,7 @@ SdlWindowHost::~SdlWindowHost() {
 }
 
 void SdlWindowHost::SetTitle(std::string_view titleSjis) {
-  if (SDL_Window* w = m_display.Window()) SDL_SetWindowTitle(w, Cp932ToUtf8Lossy(titleSjis).c_str());
+  SetWindowTitle(m_display.Window(), Cp932ToUtf8Lossy(titleSjis));
 }
 
 WindowPlacement SdlWindowHost::Placement() const {
