@@ -25,6 +25,7 @@
 #include "data/data_file.h"
 #include "data/data_refs.h"
 #include "gfx/dd.h"
+#include "persist/system_ini.h"
 #include "platform/audio/audio_output.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -347,7 +348,7 @@ int RunProgram(const RUNOPTIONS& o) {
                   : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
   t4::platform::ScriptedMessageBoxBackend scriptedBoxes;
   t4::platform::ui::DialogMessageBoxBackend drawnBoxes(
-      [](const std::string& line) { WriteReportLog("%s", line.c_str()); });
+      [](const std::string& line) { WriteReportLog("%s", line.c_str()); }, [] { return g_SystemIni.m_nEnglish != 0; });
   const char* answers = std::getenv("TARNWICK4_ANSWERS");
   QueueScriptedAnswers(scriptedBoxes, answers);
   EchoingBoxes boxes(o.bHeadless || answers ? static_cast<t4::platform::MessageBoxBackend&>(scriptedBoxes)
