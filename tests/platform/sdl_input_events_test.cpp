@@ -109,6 +109,13 @@ TEST_F(SdlInputEvents, KeysAreTakenByLetterAndByPlaceWhereTheLayoutGivesNoLatinL
       {"AZERTY comma", SDLK_COMMA, SDL_SCANCODE_M, 0xBC},
       {"QWERTZ Z", SDLK_z, SDL_SCANCODE_Y, 'Z'},
       {"QWERTZ Y", SDLK_y, SDL_SCANCODE_Z, 'Y'},
+      // Their own keys give what their character gives, by place nothing: the German minus key
+      // keeps its code to itself, and the sharp s beside the 0 does not take it.
+      {"QWERTZ minus", SDLK_MINUS, SDL_SCANCODE_SLASH, 0xBD},
+      {"QWERTZ sharp s", 0xDF, SDL_SCANCODE_MINUS, 0},
+      {"QWERTZ u umlaut", 0xFC, SDL_SCANCODE_LEFTBRACKET, 0},
+      {"AZERTY u grave", 0xF9, SDL_SCANCODE_APOSTROPHE, 0},
+      {"AZERTY !", SDLK_EXCLAIM, SDL_SCANCODE_SLASH, 0},
       // A Russian layout: the game's buttons Z X C V A S D F, and keys beside them, by place.
       {"я", 0x44F, SDL_SCANCODE_Z, 'Z'},
       {"ч", 0x447, SDL_SCANCODE_X, 'X'},

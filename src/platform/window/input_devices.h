@@ -135,10 +135,11 @@ void ResetInputDevices();
 
 // The standard mapping of a key of the keyboard to its virtual-key code; 0 for keys without one.
 // `keycode` is an SDL key code, `scancode` the key's place. Keys are taken by what they give under
-// the player's layout (the A of a French keyboard is 'A' wherever it sits); a key that gives no
-// Latin letter or other known key there is taken by its place on a US keyboard. The modifiers give their left and right
-// codes (0xA0 to 0xA5). The keypad gives its digits with `numLock`, otherwise the arrows, Home, End, Page Up and Down,
-// Insert, Delete and, for its 5, Clear.
+// the player's layout (the A of a French keyboard is 'A' wherever it sits); a key that gives a
+// character of another script than Latin (Cyrillic, Greek, kana) is taken by its place on a US
+// keyboard. The modifiers give their left and right codes (0xA0 to 0xA5). The keypad gives its
+// digits with `numLock`, otherwise the arrows, Home, End, Page Up and Down, Insert, Delete and,
+// for its 5, Clear.
 int VirtualKeyFromSdlKey(int32_t keycode, int32_t scancode, bool numLock);
 // A key event into the key table; the key's virtual-key code, or 0 when it has none. A keypad key
 // lets go of the code it holds, whatever the NumLock state is by then, and its repeat with another

@@ -98,8 +98,8 @@ constexpr KeyCode KEY_CODES[] = {
 };
 
 // The keys of a US keyboard that give a character, by their place (scancode). A layout whose key
-// gives no Latin character there (Cyrillic, Greek, Hebrew, kana...) is read as a US keyboard, so
-// that Z, X and the rest stay where the player's fingers expect them.
+// gives a character of another script there (Cyrillic, Greek, Hebrew, kana...) is read as a US
+// keyboard, so that Z, X and the rest stay where the player's fingers expect them.
 struct PlaceCode {
   SDL_Scancode place;
   int vk;
@@ -112,6 +112,14 @@ constexpr PlaceCode PLACE_CODES[] = {
     {SDL_SCANCODE_BACKSLASH, VK_OEM_5},   {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
     {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},  {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
 };
+
+// A character past the Latin script and its accents. A Latin layout's own keys (ß, ü, ù, $, the
+// dead accents) keep what their character gives, which may be nothing: read by place, the ß of a
+// German keyboard would give the code of its minus key as well.
+bool IsBeyondLatin(int32_t keycode) {
+  if ((keycode & SDLK_SCANCODE_MASK) != 0) return false;
+  return keycode >= 0x370 && !(keycode >= 0x1E00 && keycode <= 0x1EFF);
+}
 
 int VirtualKeyByPlace(int32_t scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
@@ -147,7 +155,7 @@ int VirtualKeyFromSdlKey(int32_t keycode, int32_t scancode, bool numLock) {
     return !numLock ? KEYPAD_NAVIGATION[key] : key < 10 ? VK_NUMPAD0 + key : VK_DECIMAL;
   for (const KeyCode& k : KEY_CODES)
     if (k.sdl == keycode) return k.vk;
-  return VirtualKeyByPlace(scancode);
+  return IsBeyondLatin(keycode) ? VirtualKeyByPlace(scancode) : 0;
 }
 
 int SetKeyFromSdlKey(int32_t keycode, int32_t scancode, bool numLock, bool down) {
