@@ -1,7 +1,8 @@
 // The dialog host over a real SDL window on a private X server: what the desktop does to the
 // game's window while dialogs are up reaches the window after them, each kind once in the order
 // of its latest, and a close does not reach it at all; a dialog is drawn again only when
-// something changed; every window reads its title in both title properties.
+// something changed, and a message for it wakes it at once; every window reads its title in both
+// title properties.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -244,6 +245,17 @@ TEST_F(SdlDialogHostEvents, ADialogIsDrawnAgainOnlyWhenSomethingChangedAndOnceFo
          Push(e);
        },
        1, 1},
+      {"the pointer and the focus going elsewhere",
+       [&] {
+         for (const Uint8 what : {SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_FOCUS_LOST}) {
+           SDL_Event e{};
+           e.type = SDL_WINDOWEVENT;
+           e.window.windowID = windowId;
+           e.window.event = what;
+           Push(e);
+         }
+       },
+       0, 0},
       {"a new game frame behind", [&] { ++gameFrames; }, 1, 1},
       {"a message that sets a text", [&] { entry->SetText(10, "DEF"); }, 1, 1},
       // The box is drawn over the dialog (two paints), then the dialog alone once the box is gone.
@@ -276,6 +288,73 @@ TEST_F(SdlDialogHostEvents, ADialogIsDrawnAgainOnlyWhenSomethingChangedAndOnceFo
     const SdlDialogHost::DrawCounts after = host.Counts();
     EXPECT_EQ(after.paints - before.paints, c.paints);
     EXPECT_EQ(after.presents - before.presents, c.presents);
+  }
+  DestroyWindow(hWnd);
+}
+
+TEST_F(SdlDialogHostEvents, AMessageForADialogWakesItWithoutWaitingForAnIdleLook) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  SdlDialogHost host(m_display, [] { return Frame{}; });
+  text::FixedMetricRasterizer fixed(false);
+  const std::unique_ptr<text::Face> face = fixed.Open("x", 0, -12);
+  int handled = 0;
+  HWND hWnd = CreateMessageWindow(
+      [](HWND h, UINT, WPARAM, LPARAM) -> LRESULT {
+        ++*static_cast<int*>(GetWindowUserData(h));
+        return 0;
+      },
+      &handled);
+  auto post = [&] { ASSERT_TRUE(PostMessage(hWnd, WM_USER, 0, 0)); };
+  auto serveAll = [] {
+    MSG msg;
+    while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+  };
+  const std::unique_ptr<DialogModel> dialog = MakeMessageBoxModel("dialog", "dialog", MB_OK, *face);
+  const std::unique_ptr<DialogModel> box = MakeMessageBoxModel("box", "box", MB_OK, *face);
+  // Each case serves the dialog's messages at every round and posts some of its own; the dialog
+  // ends once `messages` have been handled. A message posted while the dialog has nothing else to
+  // do must wake it: no wait may end for want of anything coming.
+  const struct {
+    const char* what;
+    int messages;
+    std::function<void(int round)> act;
+  } cases[] = {
+      // The window's events from before (its opening) are drawn by the second round.
+      {"while the dialog is idle", 1,
+       [&](int round) {
+         if (round == 2) post();
+       }},
+      // The box ends with a wake-up of its own still waiting in the queue.
+      {"after a box over the dialog ended", 3,
+       [&](int round) {
+         if (round == 1) {
+           bool answered = false;
+           host.RunModal(
+               *box, [&] { return answered; },
+               [&] {
+                 post();
+                 answered = true;
+               });
+           post();
+         }
+         if (round == 2) post();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    handled = 0;
+    int round = 0;
+    const uint64_t before = host.Counts().idleLooks;
+    // Without a wake-up each round waits for an idle look: the rounds still end.
+    constexpr int MAX_ROUNDS = 20;
+    host.RunModal(
+        *dialog, [&] { return handled == c.messages || round == MAX_ROUNDS; },
+        [&] {
+          serveAll();
+          c.act(++round);
+        });
+    EXPECT_EQ(handled, c.messages) << "not all messages were handled in " << MAX_ROUNDS << " rounds";
+    EXPECT_EQ(host.Counts().idleLooks - before, 0u);
   }
   DestroyWindow(hWnd);
 }

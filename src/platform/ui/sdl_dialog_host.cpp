@@ -103,9 +103,21 @@ void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick, bool
   }
 }
 
-// What makes the picture be drawn again besides a change of a dialog: whatever the desktop did to
-// the window (uncovered, sized, shown again).
-bool RedrawsWindow(const SDL_Event& e) { return e.type == SDL_WINDOWEVENT && !IsCloseRequest(e); }
+// What makes the picture be drawn again besides a change of a dialog: what the desktop did to the
+// window's picture (uncovered, sized, shown again). The focus or the pointer coming and going
+// changes nothing drawn.
+bool RedrawsWindow(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT) return e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
@@ -151,13 +163,16 @@ void SdlDialogHost::WakeOnMessages(bool wake) {
   }
   if (m_wakeEvent == 0) m_wakeEvent = SDL_RegisterEvents(1);
   if (m_wakeEvent == static_cast<uint32_t>(-1)) return;
+  SetQueueWakeHook(GetCurrentThreadId(), [this] { PostWake(); });
+}
+
+void SdlDialogHost::PostWake() {
+  if (m_wakeEvent == 0 || m_wakeEvent == static_cast<uint32_t>(-1)) return;
   // One wake-up waiting is enough, however many messages come meanwhile.
-  SetQueueWakeHook(GetCurrentThreadId(), [this] {
-    if (m_wakePending.exchange(true)) return;
-    SDL_Event e{};
-    e.type = m_wakeEvent;
-    if (SDL_PushEvent(&e) != 1) m_wakePending.store(false);
-  });
+  if (m_wakePending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = m_wakeEvent;
+  if (SDL_PushEvent(&e) != 1) m_wakePending.store(false);
 }
 
 void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& done,
@@ -233,6 +248,7 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
     screen.Pump();
     SDL_Event e;
     bool more = SDL_WaitEventTimeout(&e, IDLE_WAKE_MS) != 0;
+    if (!more) ++m_counts.idleLooks;
     while (more) {
       if (e.type == m_wakeEvent) m_wakePending.store(false);
       windowChanged = windowChanged || RedrawsWindow(e);
@@ -258,6 +274,12 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
       if (e.type != m_wakeEvent) waiting.push_back(e);
     for (SDL_Event& k : later) SDL_PushEvent(&k);
     for (SDL_Event& w : waiting) SDL_PushEvent(&w);
+  }
+  // A wake-up dropped above may have been for a message to the dialog below, and while it was
+  // waiting no other was sent: that dialog is woken afresh.
+  if (m_depth > 1) {
+    m_wakePending.store(false);
+    PostWake();
   }
   // Keys still held when the dialog ends must not reach the game as fresh presses.
   ReleaseAllKeys();

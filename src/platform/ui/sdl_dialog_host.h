@@ -36,10 +36,12 @@ class SdlDialogHost final : public DialogHost {
   void RunModal(DialogModel& model, const std::function<bool()>& done, const std::function<void()>& serve) override;
 
   // What the host has drawn so far: dialogs painted (a layer each) and frames presented. A dialog
-  // is drawn again only when something changed, so one left alone costs nothing.
+  // is drawn again only when something changed, so one left alone costs nothing. `idleLooks`
+  // counts the waits that ended with nothing having come: a message is never left for one.
   struct DrawCounts {
     uint64_t paints = 0;
     uint64_t presents = 0;
+    uint64_t idleLooks = 0;
   };
   DrawCounts Counts() const { return m_counts; }
 
@@ -62,6 +64,8 @@ class SdlDialogHost final : public DialogHost {
   Drawn Now(const Layer* own) const;
   // Wakes the window thread's wait for events when a message is posted or sent to it.
   void WakeOnMessages(bool wake);
+  // Any thread: puts one wake-up in SDL's queue unless one is already waiting there.
+  void PostWake();
 
   SdlDisplay& m_display;
   std::function<Frame()> m_background;
