@@ -24,6 +24,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # xvfb-run needs xauth, which xvfb only recommends; installs here skip recommends.
   xvfb xauth xdotool x11-xserver-utils imagemagick
+  # xprop reads the windows' title properties in the window tests.
+  x11-utils
   # The archive test unpacks a game as players do.
   zip unzip
   # A window manager for the window tests that need a frame around the game's window.

@@ -25,6 +25,7 @@
 #include "data/data_file.h"
 #include "data/data_refs.h"
 #include "gfx/dd.h"
+#include "persist/system_ini.h"
 #include "platform/audio/audio_output.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -71,6 +72,7 @@ class KeepingDisplay final : public t4::platform::Display {
     if (m_bKeep) {
       std::lock_guard lock(m_mutex);
       m_last = frame;
+      ++m_nFrames;
     }
     m_inner.PresentFrame(frame);
   }
@@ -84,12 +86,18 @@ class KeepingDisplay final : public t4::platform::Display {
     std::lock_guard lock(m_mutex);
     return m_last;
   }
+  // The frames kept so far: a dialog over the game draws itself again over a new one.
+  uint64_t Frames() {
+    std::lock_guard lock(m_mutex);
+    return m_nFrames;
+  }
 
  private:
   t4::platform::Display& m_inner;
   bool m_bKeep;
   std::mutex m_mutex;
   t4::platform::Frame m_last;
+  uint64_t m_nFrames = 0;
 };
 
 // Every box is also written to stderr, so that errors reach a terminal and the logs of a test.
@@ -369,13 +377,14 @@ int RunProgram(const RUNOPTIONS& o) {
   // open, in a window of their own); a headless run answers them unattended with their default
   // buttons, or boxes from TARNWICK4_ANSWERS.
   t4::platform::ui::ScriptedDialogHost unattendedDialogs;
-  t4::platform::ui::SdlDialogHost sdlDialogs(sdlDisplay, [&display] { return display.Last(); });
+  t4::platform::ui::SdlDialogHost sdlDialogs(
+      sdlDisplay, [&display] { return display.Last(); }, [&display] { return display.Frames(); });
   t4::platform::ui::ScopedDialogHost installedDialogs(
       o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
                   : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
   t4::platform::ScriptedMessageBoxBackend scriptedBoxes;
   t4::platform::ui::DialogMessageBoxBackend drawnBoxes(
-      [](const std::string& line) { WriteReportLog("%s", line.c_str()); });
+      [](const std::string& line) { WriteReportLog("%s", line.c_str()); }, [] { return g_SystemIni.m_nEnglish != 0; });
   const char* answers = std::getenv("TARNWICK4_ANSWERS");
   QueueScriptedAnswers(scriptedBoxes, answers);
   EchoingBoxes boxes(o.bHeadless || answers ? static_cast<t4::platform::MessageBoxBackend&>(scriptedBoxes)

@@ -216,10 +216,10 @@ TEST(KeyConfigTest, AWholeFileIsReadAndADamagedOneLeavesTheDefaultsWithOneLine) 
 }
 
 TEST(KeyMappingTest, KeysOfTheKeyboardGiveTheirVirtualKeyCodes) {
-  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey('z', true), 'Z');
-  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey('5', true), '5');
-  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey(27, true), VK_ESCAPE);
-  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey(0x4000004F, true), VK_RIGHT);  // SDLK_RIGHT
+  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey('z', 0, true), 'Z');
+  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey('5', 0, true), '5');
+  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey(27, 0, true), VK_ESCAPE);
+  EXPECT_EQ(t4::platform::VirtualKeyFromSdlKey(0x4000004F, 0, true), VK_RIGHT);  // SDLK_RIGHT
 }
 
 }  // namespace

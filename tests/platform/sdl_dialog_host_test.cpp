@@ -1,21 +1,31 @@
 // The dialog host over a real SDL window on a private X server: what the desktop does to the
 // game's window while dialogs are up reaches the window after them, each kind once in the order
-// of its latest, and a close does not reach it at all.
+// of its latest, and a close does not reach it at all; a dialog is drawn again only when
+// something changed, and a message for it wakes it at once; every window reads its title in both
+// title properties.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/present/sdl_display.h"
 #include "platform/text/fixed_face.h"
+#include "platform/text_codec.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/sdl_dialog_host.h"
+#include "platform/window/window_host.h"
 #include "support/xvfb.h"
+#include "utf8_literal.h"
 
 // SDL's video on X loads the desktop bus library, which keeps an allocation of its own to the end.
 // Not ours to mend: the leak checker of a sanitizer build leaves it out, so that the program run
@@ -80,7 +90,8 @@ class SdlDialogHostEvents : public ::testing::Test {
   }
   void TearDown() override {
     m_display.Close();
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Each window of a dialog of its own started the video once more.
+    while (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     m_x.reset();
     if (m_oldDisplay)
       setenv("DISPLAY", m_oldDisplay->c_str(), 1);
@@ -145,6 +156,283 @@ TEST_F(SdlDialogHostEvents, ABoxInADialogHandsTheWindowItsLatestEventsOnceInOrde
                          {AFTER, 0}};
   const Seen seen = Waiting();
   EXPECT_EQ(seen, expected) << seen.size() << " events";
+}
+
+// A dialog like the name entry: a focused edit box with its caret, and the OK button.
+std::unique_ptr<DialogModel> EntryModel() {
+  DialogTemplate t;
+  t.caption = "entry";
+  t.hasCaption = true;
+  t.width = 110;
+  t.height = 65;
+  t.controls = {{10, ControlKind::Edit, "ABC", {75, 12, 24, 14}}, {1, ControlKind::DefButton, "OK", {30, 35, 50, 18}}};
+  auto model = std::make_unique<DialogModel>(t, BaseUnits{});
+  model->MoveTo(100, 100);
+  model->SetFocus(10);
+  return model;
+}
+
+void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+TEST_F(SdlDialogHostEvents, ADialogIsDrawnAgainOnlyWhenSomethingChangedAndOnceForEachChange) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  const Uint32 windowId = SDL_GetWindowID(m_display.Window());
+  uint64_t gameFrames = 0;
+  SdlDialogHost host(
+      m_display, [] { return Frame{}; }, [&] { return gameFrames; });
+  text::FixedMetricRasterizer fixed(false);
+  const std::unique_ptr<text::Face> face = fixed.Open("x", 0, -12);
+
+  // Every round the pointer moves over the window and the thread gets a message: the thread wakes,
+  // and nothing that is drawn changes.
+  HWND hWnd = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr);
+  auto idle = [&] {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = windowId;
+    e.motion.x = 5;
+    Push(e);
+    PostMessage(hWnd, WM_USER, 0, 0);
+    MSG msg;
+    while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+  };
+  auto key = [&](SDL_Keycode sym) {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.windowID = windowId;
+      e.key.keysym.sym = sym;
+      Push(e);
+    }
+  };
+  const std::unique_ptr<DialogModel> entry = EntryModel();
+  const struct Case {
+    const char* what;
+    std::function<void()> act;
+    uint64_t paints, presents;  // what the change costs, beyond the first picture
+  } cases[] = {
+      {"nothing", [] {}, 0, 0},
+      {"a typed letter",
+       [&] {
+         SDL_Event e{};
+         e.type = SDL_TEXTINPUT;
+         e.text.windowID = windowId;
+         std::snprintf(e.text.text, sizeof(e.text.text), "x");
+         Push(e);
+       },
+       1, 1},
+      {"Tab, pressed and let go", [&] { key(SDLK_TAB); }, 1, 1},
+      {"a click on the edit box",
+       [&] {
+         const ControlState* edit = entry->Find(10);
+         SDL_Event e{};
+         e.type = SDL_MOUSEBUTTONDOWN;
+         e.button.windowID = windowId;
+         e.button.button = SDL_BUTTON_LEFT;
+         e.button.clicks = 1;
+         e.button.x = entry->ClientX() + edit->rect.x + 2;
+         e.button.y = entry->ClientY() + edit->rect.y + 2;
+         Push(e);
+       },
+       1, 1},
+      {"a key that changes nothing", [&] { key(SDLK_F5); }, 1, 1},
+      {"the window uncovered",
+       [&] {
+         SDL_Event e{};
+         e.type = SDL_WINDOWEVENT;
+         e.window.windowID = windowId;
+         e.window.event = SDL_WINDOWEVENT_EXPOSED;
+         Push(e);
+       },
+       1, 1},
+      {"the pointer and the focus going elsewhere",
+       [&] {
+         for (const Uint8 what : {SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_FOCUS_LOST}) {
+           SDL_Event e{};
+           e.type = SDL_WINDOWEVENT;
+           e.window.windowID = windowId;
+           e.window.event = what;
+           Push(e);
+         }
+       },
+       0, 0},
+      {"a new game frame behind", [&] { ++gameFrames; }, 1, 1},
+      {"a message that sets a text", [&] { entry->SetText(10, "DEF"); }, 1, 1},
+      // The box is drawn over the dialog (two paints), then the dialog alone once the box is gone.
+      {"a box asked and answered",
+       [&] {
+         const std::unique_ptr<DialogModel> box = MakeMessageBoxModel("box", "box", MB_OK, *face);
+         int served = 0;
+         host.RunModal(
+             *box, [&] { return served == 3; }, [&] { ++served, idle(); });
+       },
+       3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Three rounds to settle, the change, and then rounds enough for it to be handled and drawn.
+    constexpr int SETTLED = 3;
+    constexpr int ROUNDS = 12;
+    SdlDialogHost::DrawCounts before;
+    int round = 0;
+    host.RunModal(
+        *entry, [&] { return round == ROUNDS; },
+        [&] {
+          ++round;
+          idle();
+          if (round == SETTLED) {
+            before = host.Counts();
+            c.act();
+          }
+        });
+    const SdlDialogHost::DrawCounts after = host.Counts();
+    EXPECT_EQ(after.paints - before.paints, c.paints);
+    EXPECT_EQ(after.presents - before.presents, c.presents);
+  }
+  DestroyWindow(hWnd);
+}
+
+TEST_F(SdlDialogHostEvents, AMessageForADialogWakesItWithoutWaitingForAnIdleLook) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  SdlDialogHost host(m_display, [] { return Frame{}; });
+  text::FixedMetricRasterizer fixed(false);
+  const std::unique_ptr<text::Face> face = fixed.Open("x", 0, -12);
+  int handled = 0;
+  HWND hWnd = CreateMessageWindow(
+      [](HWND h, UINT, WPARAM, LPARAM) -> LRESULT {
+        ++*static_cast<int*>(GetWindowUserData(h));
+        return 0;
+      },
+      &handled);
+  auto post = [&] { ASSERT_TRUE(PostMessage(hWnd, WM_USER, 0, 0)); };
+  auto serveAll = [] {
+    MSG msg;
+    while (PeekMessage(&msg, PM_REMOVE)) DispatchMessage(&msg);
+  };
+  const std::unique_ptr<DialogModel> dialog = MakeMessageBoxModel("dialog", "dialog", MB_OK, *face);
+  const std::unique_ptr<DialogModel> box = MakeMessageBoxModel("box", "box", MB_OK, *face);
+  // Each case serves the dialog's messages at every round and posts some of its own; the dialog
+  // ends once `messages` have been handled. A message posted while the dialog has nothing else to
+  // do must wake it: no wait may end for want of anything coming.
+  const struct {
+    const char* what;
+    int messages;
+    std::function<void(int round)> act;
+  } cases[] = {
+      // The window's events from before (its opening) are drawn by the second round.
+      {"while the dialog is idle", 1,
+       [&](int round) {
+         if (round == 2) post();
+       }},
+      // The box ends with a wake-up of its own still waiting in the queue.
+      {"after a box over the dialog ended", 3,
+       [&](int round) {
+         if (round == 1) {
+           bool answered = false;
+           host.RunModal(
+               *box, [&] { return answered; },
+               [&] {
+                 post();
+                 answered = true;
+               });
+           post();
+         }
+         if (round == 2) post();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    handled = 0;
+    int round = 0;
+    const uint64_t before = host.Counts().idleLooks;
+    // Without a wake-up each round waits for an idle look: the rounds still end.
+    constexpr int MAX_ROUNDS = 20;
+    host.RunModal(
+        *dialog, [&] { return handled == c.messages || round == MAX_ROUNDS; },
+        [&] {
+          serveAll();
+          c.act(++round);
+        });
+    EXPECT_EQ(handled, c.messages) << "not all messages were handled in " << MAX_ROUNDS << " rounds";
+    EXPECT_EQ(host.Counts().idleLooks - before, 0u);
+  }
+  DestroyWindow(hWnd);
+}
+
+// The title properties, as xprop reads them (UTF-8), of this process's one window: the old one and
+// the newer one.
+std::map<std::string, std::string> TitlesOfOurWindow() {
+  std::map<std::string, std::string> titles;
+  const std::string command = "for id in $(xdotool search --pid " + std::to_string(getpid()) +
+                              "); do LC_ALL=C.UTF-8 xprop -id $id WM_NAME _NET_WM_NAME; done";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return titles;
+  char line[1024];
+  while (std::fgets(line, sizeof(line), p)) {
+    // NAME(TYPE) = "value", or NAME(TYPE) = for an empty one
+    const std::string l = line;
+    const size_t type = l.find('(');
+    const size_t is = l.find(" = ");
+    if (type == std::string::npos || is == std::string::npos) continue;
+    const size_t open = l.find('"', is);
+    const size_t close = l.rfind('"');
+    const std::string value = open == std::string::npos || close <= open ? "" : l.substr(open + 1, close - open - 1);
+    const std::string name = l.substr(0, type);
+    // A second window of the process would show as a second title.
+    titles[titles.count(name) ? name + " again" : name] = value;
+  }
+  pclose(p);
+  return titles;
+}
+
+std::map<std::string, std::string> BothTitles(const std::string& utf8) {
+  return {{"WM_NAME", utf8}, {"_NET_WM_NAME", utf8}};
+}
+
+TEST_F(SdlDialogHostEvents, EveryWindowReadsItsTitleInBothTitleProperties) {
+  if (std::system("command -v xprop > /dev/null && command -v xdotool > /dev/null") != 0)
+    GTEST_SKIP() << "xprop or xdotool is not installed";
+  const std::string titles[] = {test::Utf8(u8"ターンウィック4 デモ"), test::Utf8(u8"A±B×C"), "plain"};
+  text::FixedMetricRasterizer fixed(false);
+  const std::unique_ptr<text::Face> face = fixed.Open("x", 0, -12);
+  SdlDialogHost host(m_display, [] { return Frame{}; });
+
+  // A dialog before the game's window exists, in a window of its own.
+  for (const std::string& title : titles) {
+    SCOPED_TRACE(title);
+    const std::unique_ptr<DialogModel> box = MakeMessageBoxModel("box", Utf8ToCp932Lossy(title), MB_OK, *face);
+    std::map<std::string, std::string> seen;
+    host.RunModal(
+        *box, [&] { return !seen.empty(); },
+        [&] {
+          seen = TitlesOfOurWindow();
+          if (seen.empty()) seen["none"] = "read";
+        });
+    EXPECT_EQ(seen, BothTitles(title));
+  }
+
+  ASSERT_TRUE(m_display.Open("", 1, false, false, 0, 0)) << SDL_GetError();
+  // A dialog over the game's window before its title is given: the window names the dialog
+  // meanwhile.
+  const std::unique_ptr<DialogModel> boot = MakeMessageBoxModel("boot", Utf8ToCp932Lossy(titles[0]), MB_OK, *face);
+  std::map<std::string, std::string> during;
+  host.RunModal(
+      *boot, [&] { return !during.empty(); }, [&] { during = TitlesOfOurWindow(); });
+  EXPECT_EQ(during, BothTitles(titles[0]));
+  EXPECT_EQ(TitlesOfOurWindow(), BothTitles(""));
+
+  // The game's window with its title, kept while a dialog with a caption of its own is over it.
+  SdlWindowHost game(m_display);
+  for (const std::string& title : titles) {
+    SCOPED_TRACE(title);
+    game.SetTitle(Utf8ToCp932Lossy(title));
+    EXPECT_EQ(TitlesOfOurWindow(), BothTitles(title));
+  }
+  const std::unique_ptr<DialogModel> quit = MakeMessageBoxModel("quit?", "quit", MB_YESNO, *face);
+  bool served = false;
+  host.RunModal(
+      *quit, [&] { return served; }, [&] { served = true; });
+  EXPECT_EQ(TitlesOfOurWindow(), BothTitles(titles[2]));
 }
 
 }  // namespace

@@ -28,12 +28,14 @@ class SdlInputEvents : public ::testing::Test {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
   }
   // NumLock is on unless `mod` says otherwise; `repeat` is the key repeat of a held key.
-  void Key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NUM, bool repeat = false) {
+  void Key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NUM, bool repeat = false,
+           SDL_Scancode place = SDL_SCANCODE_UNKNOWN) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.sym = sym;
+    e.key.keysym.scancode = place;
     e.key.keysym.mod = mod;
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     m_host->Pump(nullptr);
@@ -91,6 +93,59 @@ TEST_F(SdlInputEvents, EveryKeyReachesTheKeyTableUnderItsVirtualKeyCode) {
     Key(c.sym, false);
     EXPECT_FALSE(IsKeyDown(c.vk)) << name << " let go";
   }
+}
+
+TEST_F(SdlInputEvents, KeysAreTakenByLetterAndByPlaceWhereTheLayoutGivesNoLatinLetter) {
+  const struct {
+    const char* what;
+    SDL_Keycode sym;
+    SDL_Scancode place;
+    int vk;
+  } cases[] = {
+      // French and German layouts: the letter the key gives, wherever it sits.
+      {"AZERTY A", SDLK_a, SDL_SCANCODE_Q, 'A'},
+      {"AZERTY Q", SDLK_q, SDL_SCANCODE_A, 'Q'},
+      {"AZERTY W", SDLK_w, SDL_SCANCODE_Z, 'W'},
+      {"AZERTY comma", SDLK_COMMA, SDL_SCANCODE_M, 0xBC},
+      {"QWERTZ Z", SDLK_z, SDL_SCANCODE_Y, 'Z'},
+      {"QWERTZ Y", SDLK_y, SDL_SCANCODE_Z, 'Y'},
+      // Their own keys give what their character gives, by place nothing: the German minus key
+      // keeps its code to itself, and the sharp s beside the 0 does not take it.
+      {"QWERTZ minus", SDLK_MINUS, SDL_SCANCODE_SLASH, 0xBD},
+      {"QWERTZ sharp s", 0xDF, SDL_SCANCODE_MINUS, 0},
+      {"QWERTZ u umlaut", 0xFC, SDL_SCANCODE_LEFTBRACKET, 0},
+      {"AZERTY u grave", 0xF9, SDL_SCANCODE_APOSTROPHE, 0},
+      {"AZERTY !", SDLK_EXCLAIM, SDL_SCANCODE_SLASH, 0},
+      // A Russian layout: the game's buttons Z X C V A S D F, and keys beside them, by place.
+      {"я", 0x44F, SDL_SCANCODE_Z, 'Z'},
+      {"ч", 0x447, SDL_SCANCODE_X, 'X'},
+      {"с", 0x441, SDL_SCANCODE_C, 'C'},
+      {"м", 0x43C, SDL_SCANCODE_V, 'V'},
+      {"ф", 0x444, SDL_SCANCODE_A, 'A'},
+      {"ы", 0x44B, SDL_SCANCODE_S, 'S'},
+      {"в", 0x432, SDL_SCANCODE_D, 'D'},
+      {"а", 0x430, SDL_SCANCODE_F, 'F'},
+      {"ж", 0x436, SDL_SCANCODE_SEMICOLON, 0xBA},
+      {"б", 0x431, SDL_SCANCODE_COMMA, 0xBC},
+      {"ё", 0x451, SDL_SCANCODE_GRAVE, 0xC0},
+      // Greek and kana as well.
+      {"ζ", 0x3B6, SDL_SCANCODE_Z, 'Z'},
+      {"つ", 0x3064, SDL_SCANCODE_Z, 'Z'},
+      // Digits and arrows as on every layout.
+      {"1", SDLK_1, SDL_SCANCODE_1, '1'},
+      {"0", SDLK_0, SDL_SCANCODE_0, '0'},
+      {"left", SDLK_LEFT, SDL_SCANCODE_LEFT, 0x25},
+      {"down", SDLK_DOWN, SDL_SCANCODE_DOWN, 0x28},
+  };
+  for (const auto& c : cases) {
+    Key(c.sym, true, KMOD_NUM, false, c.place);
+    for (int vk = 1; vk < 256; ++vk) EXPECT_EQ(IsKeyDown(vk), vk == c.vk) << c.what << " held, code " << vk;
+    Key(c.sym, false, KMOD_NUM, false, c.place);
+    EXPECT_FALSE(IsKeyDown(c.vk)) << c.what << " let go";
+  }
+  // A key that neither its layout nor its place gives a code has none.
+  EXPECT_EQ(VirtualKeyFromSdlKey(0x44F, SDL_SCANCODE_UNKNOWN, true), 0);
+  EXPECT_EQ(VirtualKeyFromSdlKey(0x44F, SDL_SCANCODE_MUTE, true), 0);
 }
 
 TEST_F(SdlInputEvents, TheKeypadGivesItsDigitsWithNumLockAndTheCursorKeysWithout) {

@@ -43,19 +43,25 @@ const ControlState& TextOf(const DialogModel& m) {
   return none;
 }
 
-TEST(UiMessageBox, ButtonsAsAJapaneseDesktopShowsThemWithTheDefaultFocused) {
+TEST(UiMessageBox, ButtonsAsADesktopOfTheGamesLanguageShowsThemWithTheDefaultFocused) {
   const std::unique_ptr<text::Face> face = Face12();
+  constexpr BoxLanguage JA = BoxLanguage::Japanese;
+  constexpr BoxLanguage EN = BoxLanguage::English;
   struct Case {
     UINT type;
+    BoxLanguage language;
     std::vector<std::string> buttons;
   } cases[] = {
-      {MB_OK, {"1 def OK"}},
-      {MB_OK | MB_ICONERROR, {"1 def OK"}},
-      {MB_OKCANCEL, {"1 def OK", "2 キャンセル"}},
-      {MB_YESNO, {"6 def はい", "7 いいえ"}},
+      {MB_OK, JA, {"1 def OK"}},
+      {MB_OK | MB_ICONERROR, JA, {"1 def OK"}},
+      {MB_OKCANCEL, JA, {"1 def OK", "2 キャンセル"}},
+      {MB_YESNO, JA, {"6 def はい", "7 いいえ"}},
+      {MB_OK, EN, {"1 def OK"}},
+      {MB_OKCANCEL, EN, {"1 def OK", "2 Cancel"}},
+      {MB_YESNO, EN, {"6 def Yes", "7 No"}},
   };
   for (const Case& c : cases) {
-    const std::unique_ptr<DialogModel> m = MakeMessageBoxModel("text", "caption", c.type, *face);
+    const std::unique_ptr<DialogModel> m = MakeMessageBoxModel("text", "caption", c.type, *face, c.language);
     EXPECT_EQ(Buttons(*m), c.buttons) << c.type;
     EXPECT_EQ(m->Focus(), std::stoi(c.buttons[0])) << c.type;
     EXPECT_EQ(m->Caption(), "caption");
@@ -198,6 +204,20 @@ TEST_F(DialogBoxBackend, ABoxOfAnotherThreadIsShownByTheWindowThread) {
   host.Key(VK_RETURN);
   EXPECT_EQ(boxes.Show("text", "caption", MB_YESNO), IDNO);
   EXPECT_EQ(host.Seen().size(), 2u);
+}
+
+TEST_F(DialogBoxBackend, TheButtonsReadInTheLanguageTheGameIsSetToWhenTheBoxIsShown) {
+  ScopedDialogHost installed(host);
+  bool english = false;
+  DialogMessageBoxBackend boxes({}, [&] { return english; });
+  for (const bool e : {false, true, false}) {
+    english = e;
+    EXPECT_EQ(boxes.Show("終了しますか？\n", "終了確認", MB_YESNO), IDYES);
+    const DialogSnapshot& seen = host.Seen().back();
+    ASSERT_TRUE(seen.Find(IDYES) && seen.Find(IDNO));
+    EXPECT_EQ(seen.Find(IDYES)->text, e ? "Yes" : "はい");
+    EXPECT_EQ(seen.Find(IDNO)->text, e ? "No" : "いいえ");
+  }
 }
 
 TEST_F(DialogBoxBackend, OnceTheProgramEndsNoBoxIsShownAndNoThreadWaitsForOne) {

@@ -27,10 +27,12 @@ struct DialogMessageBoxBackend::Request {
   int answer = 0;  // 0 until answered
 };
 
-DialogMessageBoxBackend::DialogMessageBoxBackend(std::function<void(const std::string&)> report)
+DialogMessageBoxBackend::DialogMessageBoxBackend(std::function<void(const std::string&)> report,
+                                                 std::function<bool()> english)
     : m_hWnd(CreateMessageWindow(&DialogMessageBoxBackend::WindowProc, this)),
       m_dwWindowThread(GetCurrentThreadId()),
-      m_report(std::move(report)) {}
+      m_report(std::move(report)),
+      m_english(std::move(english)) {}
 
 DialogMessageBoxBackend::~DialogMessageBoxBackend() {
   DestroyWindow(m_hWnd);
@@ -55,7 +57,8 @@ LRESULT DialogMessageBoxBackend::WindowProc(HWND hWnd, UINT msg, WPARAM, LPARAM)
 int DialogMessageBoxBackend::ShowHere(const Request& request) {
   if (IsShuttingDown()) return EscapeMessageBoxAnswer(request.type);
   std::string why;
-  const int answer = RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type, &why);
+  const BoxLanguage language = m_english && m_english() ? BoxLanguage::English : BoxLanguage::Japanese;
+  const int answer = RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type, &why, language);
   if (!why.empty() && m_report)
     m_report("the message box \"" + request.caption + "\" could not be shown (" + why +
              "); it took its default button");

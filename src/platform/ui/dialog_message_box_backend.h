@@ -22,8 +22,11 @@ namespace t4::platform::ui {
 class DialogMessageBoxBackend final : public MessageBoxBackend {
  public:
   // Window thread. `report` gets one line (Shift-JIS) for each box that could not be shown and
-  // took its default button instead.
-  explicit DialogMessageBoxBackend(std::function<void(const std::string&)> report = {});
+  // took its default button instead. `english`, asked on the window thread as each box is shown
+  // (the game's settings are read after the backend is made), says whether the buttons read in
+  // English.
+  explicit DialogMessageBoxBackend(std::function<void(const std::string&)> report = {},
+                                   std::function<bool()> english = {});
   ~DialogMessageBoxBackend() override;
   DialogMessageBoxBackend(const DialogMessageBoxBackend&) = delete;
   DialogMessageBoxBackend& operator=(const DialogMessageBoxBackend&) = delete;
@@ -42,6 +45,7 @@ class DialogMessageBoxBackend final : public MessageBoxBackend {
   std::mutex m_mutex;
   std::deque<std::shared_ptr<Request>> m_pending;
   std::function<void(const std::string&)> m_report;
+  std::function<bool()> m_english;
 };
 
 }  // namespace t4::platform::ui

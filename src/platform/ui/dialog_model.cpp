@@ -68,11 +68,13 @@ Rect DialogModel::WindowRect() const {
 }
 
 void DialogModel::MoveTo(int frameX, int frameY) {
+  ++m_revision;
   m_x = frameX;
   m_y = frameY;
 }
 
 void DialogModel::KeepInside(int frameW, int frameH) {
+  ++m_revision;
   const Rect r = WindowRect();
   m_x = std::max(0, std::min(m_x, frameW - r.w));
   m_y = std::max(0, std::min(m_y, frameH - r.h));
@@ -87,6 +89,7 @@ const ControlState* DialogModel::Find(int id) const {
 ControlState* DialogModel::FindMutable(int id) { return const_cast<ControlState*>(Find(id)); }
 
 void DialogModel::SetText(int id, std::string_view textSjis) {
+  ++m_revision;
   ControlState* c = FindMutable(id);
   if (!c) return;
   c->text = c->tmpl.kind == ControlKind::Edit ? OneLine(textSjis) : std::string(textSjis);
@@ -102,6 +105,7 @@ std::string DialogModel::Text(int id) const {
 }
 
 void DialogModel::SetCheck(int id, bool checked) {
+  ++m_revision;
   if (ControlState* c = FindMutable(id)) c->checked = checked;
 }
 
@@ -111,6 +115,7 @@ bool DialogModel::IsChecked(int id) const {
 }
 
 void DialogModel::SetSel(int id, long start, long end) {
+  ++m_revision;
   ControlState* c = FindMutable(id);
   if (!c) return;
   const size_t n = c->text.size();
@@ -126,6 +131,7 @@ void DialogModel::GetSel(int id, size_t& start, size_t& end) const {
 }
 
 void DialogModel::Enable(int id, bool enabled) {
+  ++m_revision;
   ControlState* c = FindMutable(id);
   if (!c) return;
   c->enabled = enabled;
@@ -133,6 +139,7 @@ void DialogModel::Enable(int id, bool enabled) {
 }
 
 void DialogModel::Show(int id, bool visible) {
+  ++m_revision;
   ControlState* c = FindMutable(id);
   if (!c) return;
   c->visible = visible;
@@ -140,6 +147,7 @@ void DialogModel::Show(int id, bool visible) {
 }
 
 void DialogModel::SetItems(int id, std::vector<std::string> itemsSjis) {
+  ++m_revision;
   ControlState* c = FindMutable(id);
   if (!c) return;
   c->items = std::move(itemsSjis);
@@ -148,6 +156,7 @@ void DialogModel::SetItems(int id, std::vector<std::string> itemsSjis) {
 }
 
 void DialogModel::SetCurSel(int id, int index) {
+  ++m_revision;
   ControlState* c = FindMutable(id);
   if (!c) return;
   c->curSel = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
@@ -198,6 +207,7 @@ void DialogModel::FocusIndex(size_t index) {
 }
 
 void DialogModel::SetFocus(int id) {
+  ++m_revision;
   for (size_t i = 0; i < m_controls.size(); ++i)
     if (m_controls[i].tmpl.id == id && IsFocusable(m_controls[i].tmpl.kind) && m_controls[i].visible) {
       FocusIndex(i);
@@ -206,6 +216,7 @@ void DialogModel::SetFocus(int id) {
 }
 
 void DialogModel::EnsureFocus() {
+  ++m_revision;
   if (m_focus != 0) return;
   for (size_t i = 0; i < m_controls.size(); ++i)
     if (TakesFocus(i)) {
@@ -324,6 +335,7 @@ void DialogModel::ListKey(ControlState& c, int vk) {
 }
 
 void DialogModel::Key(int vk, bool down, bool shift) {
+  ++m_revision;
   if (m_keyFilter && m_keyFilter(vk, down)) return;
   if (!down) return;
   if (IsComposing()) {
@@ -375,6 +387,7 @@ void DialogModel::Key(int vk, bool down, bool shift) {
 }
 
 void DialogModel::TypeText(std::string_view textSjis) {
+  ++m_revision;
   ControlState* c = FindMutable(m_focus);
   if (!c || c->tmpl.kind != ControlKind::Edit || !c->enabled) return;
   const std::string add = OneLine(textSjis);
@@ -387,6 +400,7 @@ void DialogModel::TypeText(std::string_view textSjis) {
 }
 
 void DialogModel::MouseDown(int frameX, int frameY, bool doubleClick) {
+  ++m_revision;
   const int cx = frameX - ClientX();
   const int cy = frameY - ClientY();
   for (size_t i = 0; i < m_controls.size(); ++i) {
@@ -412,6 +426,7 @@ void DialogModel::MouseDown(int frameX, int frameY, bool doubleClick) {
 }
 
 void DialogModel::JoyButton(int button) {
+  ++m_revision;
   if (button == 1) {
     Key(VK_ESCAPE, true);
     return;
@@ -423,6 +438,7 @@ void DialogModel::JoyButton(int button) {
 }
 
 void DialogModel::JoyDirection(int dx, int dy) {
+  ++m_revision;
   const ControlState* c = Find(m_focus);
   const ControlKind kind = c ? c->tmpl.kind : ControlKind::Static;
   if (dy != 0) {
@@ -436,6 +452,7 @@ void DialogModel::JoyDirection(int dx, int dy) {
 }
 
 void DialogModel::RequestClose() {
+  ++m_revision;
   if (m_onClose) m_onClose();
 }
 

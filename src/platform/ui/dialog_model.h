@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -55,7 +56,10 @@ class DialogModel {
   const DialogTemplate& Template() const { return m_template; }
   BaseUnits Units() const { return m_units; }
   const std::string& Caption() const { return m_caption; }
-  void SetCaption(std::string_view captionSjis) { m_caption = captionSjis; }
+  void SetCaption(std::string_view captionSjis) {
+    m_caption = captionSjis;
+    ++m_revision;
+  }
   int ClientWidth() const { return m_clientW; }
   int ClientHeight() const { return m_clientH; }
   // The outer window (border and caption included) in frame coordinates.
@@ -70,6 +74,9 @@ class DialogModel {
   int LineHeight() const { return m_units.y + 2; }
 
   const std::vector<ControlState>& Controls() const { return m_controls; }
+  // A number that grows with every call that may change what the dialog looks like, so that a
+  // host draws it again only then.
+  uint64_t Revision() const { return m_revision; }
   const ControlState* Find(int id) const;
 
   void OnCommand(CommandFn fn) { m_onCommand = std::move(fn); }
@@ -100,7 +107,11 @@ class DialogModel {
   void Key(int vk, bool down, bool shift = false);
   void TypeText(std::string_view textSjis);
   // The IME's pending composition (empty: none).
-  void SetComposition(std::string_view textSjis) { m_composition = textSjis; }
+  void SetComposition(std::string_view textSjis) {
+    if (m_composition == textSjis) return;
+    m_composition = textSjis;
+    ++m_revision;
+  }
   const std::string& Composition() const { return m_composition; }
   bool IsComposing() const { return !m_composition.empty(); }
   // Where the mouse pointer is put when the dialog opens (frame coordinates; -1: left alone).
@@ -148,6 +159,7 @@ class DialogModel {
   CommandFn m_onCommand;
   std::function<void()> m_onClose;
   KeyFilterFn m_keyFilter;
+  uint64_t m_revision = 0;
 };
 
 // Byte offset of the character before / after `pos` in Shift-JIS text.

@@ -26,16 +26,17 @@ struct Button {
   const char* text;
 };
 
-std::vector<Button> ButtonsOf(UINT type) {
-  if ((type & 0x0F) == MB_YESNO) return {{IDYES, "はい"}, {IDNO, "いいえ"}};
-  if ((type & 0x0F) == MB_OKCANCEL) return {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}};
+std::vector<Button> ButtonsOf(UINT type, BoxLanguage language) {
+  const bool english = language == BoxLanguage::English;
+  if ((type & 0x0F) == MB_YESNO) return {{IDYES, english ? "Yes" : "はい"}, {IDNO, english ? "No" : "いいえ"}};
+  if ((type & 0x0F) == MB_OKCANCEL) return {{IDOK, "OK"}, {IDCANCEL, english ? "Cancel" : "キャンセル"}};
   return {{IDOK, "OK"}};
 }
 
 }  // namespace
 
-DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type,
-                                  text::Face& face) {
+DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type, text::Face& face,
+                                  BoxLanguage language) {
   DialogTemplate t;
   t.caption = captionSjis;
   t.hasCaption = true;
@@ -59,7 +60,7 @@ DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view ca
   }
   const int textH = cell * static_cast<int>(std::max<size_t>(1, lines.size()));
 
-  const std::vector<Button> buttons = ButtonsOf(type);
+  const std::vector<Button> buttons = ButtonsOf(type, language);
   const int n = static_cast<int>(buttons.size());
   const int rowW = n * MESSAGE_BOX_BUTTON_W + (n - 1) * MESSAGE_BOX_BUTTON_GAP;
   const int captionW = face.MeasureLine(captionSjis).width + CAPTION_INSET;
@@ -86,8 +87,9 @@ std::unique_ptr<text::Face> OpenMessageBoxFont() {
 }
 
 std::unique_ptr<DialogModel> MakeMessageBoxModel(std::string_view textSjis, std::string_view captionSjis, UINT type,
-                                                 text::Face& face) {
-  auto model = std::make_unique<DialogModel>(MessageBoxTemplate(textSjis, captionSjis, type, face), MESSAGE_BOX_UNITS);
+                                                 text::Face& face, BoxLanguage language) {
+  auto model =
+      std::make_unique<DialogModel>(MessageBoxTemplate(textSjis, captionSjis, type, face, language), MESSAGE_BOX_UNITS);
   const Rect w = model->WindowRect();
   model->MoveTo((DialogHost::FRAME_W - w.w) / 2, (DialogHost::FRAME_H - w.h) / 2);
   model->KeepInside(DialogHost::FRAME_W, DialogHost::FRAME_H);
@@ -100,7 +102,7 @@ int MessageBoxAnswer(UINT type, int commandId) {
 }
 
 int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type,
-                        std::string* whyNotShown) {
+                        std::string* whyNotShown, BoxLanguage language) {
   // A box nobody can read must not take its escape answer for the player's: the quit question
   // would then never let the game end.
   auto notShown = [&](const std::string& why) {
@@ -109,7 +111,7 @@ int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string
   };
   const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
   if (!face) return notShown(std::string("no font ") + MESSAGE_BOX_FONT + " to draw it");
-  const std::unique_ptr<DialogModel> model = MakeMessageBoxModel(textSjis, captionSjis, type, *face);
+  const std::unique_ptr<DialogModel> model = MakeMessageBoxModel(textSjis, captionSjis, type, *face, language);
   int answer = 0;
   model->OnCommand([&](int id, int code) {
     if (code == BN_CLICKED && answer == 0) answer = MessageBoxAnswer(type, id);

@@ -1,7 +1,8 @@
 // A message box as a dialog of the UI kit: its text, broken into lines at each line feed and where
 // a line would be too wide, above a centred row of buttons, in a window sized to both and to the
 // caption, in the dialogs' font. The buttons carry the texts a Japanese desktop shows (はい /
-// いいえ, OK / キャンセル, OK alone), and each button's control id is the answer it gives.
+// いいえ, OK / キャンセル, OK alone), or an English one's (Yes / No, OK / Cancel) for a game set
+// to English, and each button's control id is the answer it gives.
 #pragma once
 
 #include <memory>
@@ -25,15 +26,19 @@ constexpr int MESSAGE_BOX_BUTTON_W = 75;
 constexpr int MESSAGE_BOX_BUTTON_H = 23;
 constexpr int MESSAGE_BOX_BUTTON_GAP = 6;
 
+// The language of the buttons' texts.
+enum class BoxLanguage { Japanese, English };
+
 // The box's description; `face` measures the text (the box's font, OpenMessageBoxFont).
-DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type, text::Face& face);
+DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type, text::Face& face,
+                                  BoxLanguage language = BoxLanguage::Japanese);
 // The box's font; null when no face can be found.
 std::unique_ptr<text::Face> OpenMessageBoxFont();
 
 // The box ready to run: laid out with `face`, centred in the game's frame, the default button
 // focused. Its commands and its close give answers through MessageBoxAnswer.
 std::unique_ptr<DialogModel> MakeMessageBoxModel(std::string_view textSjis, std::string_view captionSjis, UINT type,
-                                                 text::Face& face);
+                                                 text::Face& face, BoxLanguage language = BoxLanguage::Japanese);
 // The answer a command of the box gives: its button's own, or the escape button's for the
 // Escape key (and a close of the box).
 int MessageBoxAnswer(UINT type, int commandId);
@@ -43,6 +48,6 @@ int MessageBoxAnswer(UINT type, int commandId);
 // (no font to draw it, or a host that could not show it) answers as an unattended box does, with
 // its default button, and `whyNotShown` (when given) gets the reason as one line.
 int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string_view captionSjis, UINT type,
-                        std::string* whyNotShown = nullptr);
+                        std::string* whyNotShown = nullptr, BoxLanguage language = BoxLanguage::Japanese);
 
 }  // namespace t4::platform::ui

@@ -3,13 +3,16 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/messages.h"
 #include "platform/present/sdl_display.h"
 #include "platform/text/rasterizer.h"
 #include "platform/text_codec.h"
 #include "platform/ui/dialog_painter.h"
 #include "platform/window/input_devices.h"
+#include "platform/window/sdl_window_title.h"
 
 namespace t4::platform::ui {
 
@@ -66,7 +69,8 @@ void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick, bool
         }
         break;
       }
-      const int vk = SetKeyFromSdlKey(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, down);
+      const int vk =
+          SetKeyFromSdlKey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0, down);
       if (vk == 0) break;
       model.Key(SharedVirtualKey(vk), down, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       break;
@@ -99,7 +103,77 @@ void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick, bool
   }
 }
 
+// What makes the picture be drawn again besides a change of a dialog: what the desktop did to the
+// window's picture (uncovered, sized, shown again). The focus or the pointer coming and going
+// changes nothing drawn.
+bool RedrawsWindow(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT) return e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
+
+SdlDialogHost::Drawn SdlDialogHost::Now(const Layer* own) const {
+  Drawn d;
+  d.layers = m_layerChanges;
+  if (own) {
+    d.revisions = own->model->Revision();
+  } else {
+    for (const Layer& l : m_open) d.revisions += l.model->Revision();
+    if (m_backgroundCount) d.background = m_backgroundCount();
+  }
+  return d;
+}
+
+void SdlDialogHost::Draw(SdlDisplay& screen, const Layer* own, bool freshBackground) {
+  if (!own && freshBackground) m_backdrop = m_background ? m_background() : Frame{};
+  Frame frame = own ? Frame{} : m_backdrop;
+  if (frame.width != FRAME_W || frame.height != FRAME_H) {
+    frame.width = FRAME_W;
+    frame.height = FRAME_H;
+    frame.pixels.assign(static_cast<size_t>(FRAME_W) * FRAME_H, 0);
+  }
+  auto paint = [&](const Layer& l) {
+    if (!l.face) return;
+    PaintDialog(*l.model, *l.face, frame);
+    ++m_counts.paints;
+  };
+  if (own)
+    paint(*own);
+  else
+    for (const Layer& l : m_open) paint(l);
+  screen.PresentFrame(frame);
+  ++m_counts.presents;
+}
+
+void SdlDialogHost::WakeOnMessages(bool wake) {
+  // A wake-up still waiting when the dialogs end goes with their events.
+  m_wakePending.store(false);
+  if (!wake) {
+    SetQueueWakeHook(GetCurrentThreadId(), nullptr);
+    return;
+  }
+  if (m_wakeEvent == 0) m_wakeEvent = SDL_RegisterEvents(1);
+  if (m_wakeEvent == static_cast<uint32_t>(-1)) return;
+  SetQueueWakeHook(GetCurrentThreadId(), [this] { PostWake(); });
+}
+
+void SdlDialogHost::PostWake() {
+  if (m_wakeEvent == 0 || m_wakeEvent == static_cast<uint32_t>(-1)) return;
+  // One wake-up waiting is enough, however many messages come meanwhile.
+  if (m_wakePending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = m_wakeEvent;
+  if (SDL_PushEvent(&e) != 1) m_wakePending.store(false);
+}
 
 void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& done,
                              const std::function<void()>& serve) {
@@ -107,10 +181,18 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   // gets a window of its own, which goes with it; without a display it cannot be shown at all.
   SdlDisplay own;
   const bool bOwnWindow = !m_display.Window();
-  if (bOwnWindow && !own.Open(Cp932ToUtf8Lossy(model.Caption()).c_str(), 1, false, false, SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED))
-    return;
+  const std::string caption = Cp932ToUtf8Lossy(model.Caption());
+  if (bOwnWindow && !own.Open(caption.c_str(), 1, false, false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED)) return;
   SdlDisplay& screen = bOwnWindow ? own : m_display;
+  // A window's frame names the dialog when the window has no title of its own yet: the start-up
+  // dialog comes before the game's title is given to its window.
+  std::string lentTitle;
+  if (bOwnWindow) {
+    SetWindowTitle(own.Window(), caption);
+  } else if (WindowTitle(screen.Window()).empty() && !caption.empty()) {
+    lentTitle = caption;
+    SetWindowTitle(screen.Window(), caption);
+  }
   std::unique_ptr<text::Face> face = OpenDialogFont(model.Template());
   SDL_StartTextInput();
   // The mouse works in dialogs also where the game hides it (full screen).
@@ -128,34 +210,48 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
     }
   }
   // A dialog over the game's window is drawn over the dialogs below it (the one that asked a
-  // question, say), as they stand now.
+  // question, say), as they stand now. Its coming and going changes what the window shows.
   struct Opened {
-    std::vector<Layer>* open;
-    Opened(std::vector<Layer>* o, const Layer& l) : open(o) {
-      if (open) open->push_back(l);
+    SdlDialogHost& host;
+    bool over;
+    Opened(SdlDialogHost& h, bool o, const Layer& l) : host(h), over(o) {
+      if (over) host.m_open.push_back(l);
+      ++host.m_layerChanges;
+      if (host.m_depth++ == 0) host.WakeOnMessages(true);
     }
     ~Opened() {
-      if (open) open->pop_back();
+      if (over) host.m_open.pop_back();
+      ++host.m_layerChanges;
+      if (--host.m_depth == 0) host.WakeOnMessages(false);
     }
-  } opened(bOwnWindow ? nullptr : &m_open, Layer{&model, face.get()});
+  } opened(*this, !bOwnWindow, Layer{&model, face.get()});
+  const Layer ownLayer{&model, face.get()};
+  const Layer* drawnAlone = bOwnWindow ? &ownLayer : nullptr;
   std::vector<SDL_Event> later;
   StickState stick;
+  // Nothing in a dialog changes by itself (the caret does not blink): the picture is drawn when a
+  // dialog changed, a dialog came or went, the frame behind changed or the desktop did something
+  // to the window. In between the thread sleeps until an event, a message for it or a new frame
+  // of the game wakes it; the timeout only looks again whether something ended the dialog.
+  constexpr int IDLE_WAKE_MS = 500;
+  Drawn drawn;
+  bool firstDraw = true;
+  bool windowChanged = false;
   while (!done()) {
-    Frame frame = m_background && !bOwnWindow ? m_background() : Frame{};
-    if (frame.width != FRAME_W || frame.height != FRAME_H) {
-      frame.width = FRAME_W;
-      frame.height = FRAME_H;
-      frame.pixels.assign(static_cast<size_t>(FRAME_W) * FRAME_H, 0);
+    const Drawn now = Now(drawnAlone);
+    if (firstDraw || windowChanged || !(now == drawn)) {
+      Draw(screen, drawnAlone, firstDraw || now.background != drawn.background);
+      drawn = now;
+      firstDraw = false;
+      windowChanged = false;
     }
-    if (bOwnWindow && face) PaintDialog(model, *face, frame);
-    if (!bOwnWindow)
-      for (const Layer& l : m_open)
-        if (l.face) PaintDialog(*l.model, *l.face, frame);
-    screen.PresentFrame(frame);
     screen.Pump();
     SDL_Event e;
-    bool more = SDL_WaitEventTimeout(&e, 20) != 0;
+    bool more = SDL_WaitEventTimeout(&e, IDLE_WAKE_MS) != 0;
+    if (!more) ++m_counts.idleLooks;
     while (more) {
+      if (e.type == m_wakeEvent) m_wakePending.store(false);
+      windowChanged = windowChanged || RedrawsWindow(e);
       KeepForLater(later, e);
       HandleEvent(e, model, stick, bOwnWindow);
       more = !done() && SDL_PollEvent(&e);
@@ -164,17 +260,26 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   }
   SDL_StopTextInput();
   SDL_ShowCursor(cursorWas);
+  if (!lentTitle.empty() && WindowTitle(screen.Window()) == lentTitle) SetWindowTitle(screen.Window(), "");
   if (bOwnWindow) {
     // What was meant for the dialog's own window (its close above all) ends with it.
     own.Close();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   } else {
-    // The kept events go before those still waiting, which came after them.
+    // The kept events go before those still waiting, which came after them. A wake-up for a
+    // message is the dialogs' own and goes with them.
     std::vector<SDL_Event> waiting;
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) waiting.push_back(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+      if (e.type != m_wakeEvent) waiting.push_back(e);
     for (SDL_Event& k : later) SDL_PushEvent(&k);
     for (SDL_Event& w : waiting) SDL_PushEvent(&w);
+  }
+  // A wake-up dropped above may have been for a message to the dialog below, and while it was
+  // waiting no other was sent: that dialog is woken afresh.
+  if (m_depth > 1) {
+    m_wakePending.store(false);
+    PostWake();
   }
   // Keys still held when the dialog ends must not reach the game as fresh presses.
   ReleaseAllKeys();

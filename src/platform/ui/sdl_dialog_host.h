@@ -7,6 +7,8 @@
 // after the dialog, in order.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -25,10 +27,23 @@ namespace t4::platform::ui {
 
 class SdlDialogHost final : public DialogHost {
  public:
-  // `background` gives the frame the dialog is drawn over (an empty frame: black).
-  SdlDialogHost(SdlDisplay& display, std::function<Frame()> background)
-      : m_display(display), m_background(std::move(background)) {}
+  // `background` gives the frame the dialog is drawn over (an empty frame: black);
+  // `backgroundCount`, when given, a number that changes whenever that frame does (the frames the
+  // game has presented), so that a new game frame behind a dialog is drawn over again. Without it
+  // the frame behind is read once per dialog.
+  SdlDialogHost(SdlDisplay& display, std::function<Frame()> background, std::function<uint64_t()> backgroundCount = {})
+      : m_display(display), m_background(std::move(background)), m_backgroundCount(std::move(backgroundCount)) {}
   void RunModal(DialogModel& model, const std::function<bool()>& done, const std::function<void()>& serve) override;
+
+  // What the host has drawn so far: dialogs painted (a layer each) and frames presented. A dialog
+  // is drawn again only when something changed, so one left alone costs nothing. `idleLooks`
+  // counts the waits that ended with nothing having come: a message is never left for one.
+  struct DrawCounts {
+    uint64_t paints = 0;
+    uint64_t presents = 0;
+    uint64_t idleLooks = 0;
+  };
+  DrawCounts Counts() const { return m_counts; }
 
  private:
   // A dialog running over the game's window, with the face it is drawn in (null: not drawn).
@@ -36,11 +51,35 @@ class SdlDialogHost final : public DialogHost {
     DialogModel* model;
     text::Face* face;
   };
+  // What a drawn picture was made of: when any of it changes, the picture is drawn again.
+  struct Drawn {
+    uint64_t layers = 0;
+    uint64_t revisions = 0;
+    uint64_t background = 0;
+    bool operator==(const Drawn&) const = default;
+  };
+
+  // Paints the dialogs over the frame behind them and presents the picture.
+  void Draw(SdlDisplay& screen, const Layer* own, bool freshBackground);
+  Drawn Now(const Layer* own) const;
+  // Wakes the window thread's wait for events when a message is posted or sent to it.
+  void WakeOnMessages(bool wake);
+  // Any thread: puts one wake-up in SDL's queue unless one is already waiting there.
+  void PostWake();
 
   SdlDisplay& m_display;
   std::function<Frame()> m_background;
-  // The dialogs running over the game's window, the innermost last.
+  std::function<uint64_t()> m_backgroundCount;
+  // The dialogs running over the game's window, the innermost last; m_layerChanges counts what
+  // opened and closed there.
   std::vector<Layer> m_open;
+  uint64_t m_layerChanges = 0;
+  // The frame behind the dialogs as last read.
+  Frame m_backdrop;
+  int m_depth = 0;
+  uint32_t m_wakeEvent = 0;
+  std::atomic<bool> m_wakePending{false};
+  DrawCounts m_counts;
 };
 
 }  // namespace t4::platform::ui

@@ -134,14 +134,17 @@ void SetJoystickButton(int slot, int button, bool down);
 void ResetInputDevices();
 
 // The standard mapping of a key of the keyboard to its virtual-key code; 0 for keys without one.
-// `keycode` is an SDL key code. The modifiers give their left and right codes (0xA0 to 0xA5). The
-// keypad gives its digits with `numLock`, otherwise the arrows, Home, End, Page Up and Down,
-// Insert, Delete and, for its 5, Clear.
-int VirtualKeyFromSdlKey(int32_t keycode, bool numLock);
+// `keycode` is an SDL key code, `scancode` the key's place. Keys are taken by what they give under
+// the player's layout (the A of a French keyboard is 'A' wherever it sits); a key that gives a
+// character of another script than Latin (Cyrillic, Greek, kana) is taken by its place on a US
+// keyboard. The modifiers give their left and right codes (0xA0 to 0xA5). The keypad gives its
+// digits with `numLock`, otherwise the arrows, Home, End, Page Up and Down, Insert, Delete and,
+// for its 5, Clear.
+int VirtualKeyFromSdlKey(int32_t keycode, int32_t scancode, bool numLock);
 // A key event into the key table; the key's virtual-key code, or 0 when it has none. A keypad key
 // lets go of the code it holds, whatever the NumLock state is by then, and its repeat with another
 // code lets go of the old one first.
-int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down);
+int SetKeyFromSdlKey(int32_t keycode, int32_t scancode, bool numLock, bool down);
 // The code a key message carries: the shared Shift, Ctrl or Alt code for a left or right one.
 int SharedVirtualKey(int vk);
 

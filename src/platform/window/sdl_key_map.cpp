@@ -97,6 +97,39 @@ constexpr KeyCode KEY_CODES[] = {
     {SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_INTERNATIONAL5), VK_NONCONVERT},
 };
 
+// The keys of a US keyboard that give a character, by their place (scancode). A layout whose key
+// gives a character of another script there (Cyrillic, Greek, Hebrew, kana...) is read as a US
+// keyboard, so that Z, X and the rest stay where the player's fingers expect them.
+struct PlaceCode {
+  SDL_Scancode place;
+  int vk;
+};
+constexpr PlaceCode PLACE_CODES[] = {
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1},   {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA},   {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD}, {SDL_SCANCODE_SLASH, VK_OEM_2},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3},       {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5},   {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},  {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
+};
+
+// A character past the Latin script and its accents. A Latin layout's own keys (ß, ü, ù, $, the
+// dead accents) keep what their character gives, which may be nothing: read by place, the ß of a
+// German keyboard would give the code of its minus key as well.
+bool IsBeyondLatin(int32_t keycode) {
+  if ((keycode & SDLK_SCANCODE_MASK) != 0) return false;
+  return keycode >= 0x370 && !(keycode >= 0x1E00 && keycode <= 0x1EFF);
+}
+
+int VirtualKeyByPlace(int32_t scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+  if (scancode == SDL_SCANCODE_0) return '0';
+  for (const PlaceCode& p : PLACE_CODES)
+    if (p.place == scancode) return p.vk;
+  return 0;
+}
+
 // The keypad with NumLock off is the cursor block: 0 to 9 as Insert, End, Down, Page Down, Left,
 // Clear, Right, Home, Up, Page Up; the decimal point as Delete.
 constexpr int KEYPAD_NAVIGATION[KEYPAD_KEYS] = {VK_INSERT, VK_END,  VK_DOWN, VK_NEXT,  VK_LEFT,   VK_CLEAR,
@@ -113,7 +146,7 @@ int KeypadKey(int32_t keycode) {
 
 }  // namespace
 
-int VirtualKeyFromSdlKey(int32_t keycode, bool numLock) {
+int VirtualKeyFromSdlKey(int32_t keycode, int32_t scancode, bool numLock) {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return 'A' + (keycode - SDLK_a);
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return '0' + (keycode - SDLK_0);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return VK_F1 + (keycode - SDLK_F1);
@@ -122,11 +155,11 @@ int VirtualKeyFromSdlKey(int32_t keycode, bool numLock) {
     return !numLock ? KEYPAD_NAVIGATION[key] : key < 10 ? VK_NUMPAD0 + key : VK_DECIMAL;
   for (const KeyCode& k : KEY_CODES)
     if (k.sdl == keycode) return k.vk;
-  return 0;
+  return IsBeyondLatin(keycode) ? VirtualKeyByPlace(scancode) : 0;
 }
 
-int SetKeyFromSdlKey(int32_t keycode, bool numLock, bool down) {
-  int vk = VirtualKeyFromSdlKey(keycode, numLock);
+int SetKeyFromSdlKey(int32_t keycode, int32_t scancode, bool numLock, bool down) {
+  int vk = VirtualKeyFromSdlKey(keycode, scancode, numLock);
   if (const int key = KeypadKey(keycode); key >= 0) {
     // A repeat after NumLock changed carries the key's other code: it lets go of the old one, so
     // that it holds the new one alone. A key-up lets go of the code it holds.

@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "platform/window/display_loss.h"
 #include "platform/window/input_devices.h"
+#include "platform/window/sdl_window_title.h"
 #include "platform/window/window_host.h"
 
 namespace t4::platform {
@@ -42,7 +43,7 @@ SdlWindowHost::~SdlWindowHost() {
 }
 
 void SdlWindowHost::SetTitle(std::string_view titleSjis) {
-  if (SDL_Window* w = m_display.Window()) SDL_SetWindowTitle(w, Cp932ToUtf8Lossy(titleSjis).c_str());
+  SetWindowTitle(m_display.Window(), Cp932ToUtf8Lossy(titleSjis));
 }
 
 WindowPlacement SdlWindowHost::Placement() const {
@@ -155,7 +156,8 @@ void SdlWindowHost::Pump(HWND hWnd) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const bool down = e.type == SDL_KEYDOWN;
-        const int vk = SetKeyFromSdlKey(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, down);
+        const int vk =
+            SetKeyFromSdlKey(e.key.keysym.sym, e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0, down);
         if (vk == 0) break;
         // Alt+1 .. Alt+5 stand for the 100% .. 500% items of the window menu.
         if (down && (e.key.keysym.mod & KMOD_ALT) && vk >= '1' && vk <= '5')
