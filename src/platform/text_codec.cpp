@@ -95,18 +95,28 @@ std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8) {
   return cp932;
 }
 
-std::string Utf8ToCp932StandIn(std::string_view utf8) {
-  if (std::optional<std::string> all = Utf8ToCp932Exact(utf8)) return *all;
+namespace {
+
+// `utf8` converted one character at a time by `convert`, with '?' for each character it refuses.
+template <class Convert>
+std::string Utf8ToCp932ByCharacter(std::string_view utf8, Convert convert) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
     len = std::min(len, utf8.size() - i);
-    std::optional<std::string> piece = Utf8ToCp932Exact(utf8.substr(i, len));
+    std::optional<std::string> piece = convert(utf8.substr(i, len));
     out += piece ? *piece : std::string("?");
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::string Utf8ToCp932StandIn(std::string_view utf8) {
+  if (std::optional<std::string> all = Utf8ToCp932Exact(utf8)) return *all;
+  return Utf8ToCp932ByCharacter(utf8, Utf8ToCp932Exact);
 }
 
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {
@@ -123,16 +133,7 @@ std::string Cp932ToUtf8Lossy(std::string_view cp932) {
 
 std::string Utf8ToCp932Lossy(std::string_view utf8) {
   if (std::optional<std::string> all = Utf8ToCp932(utf8)) return *all;
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    len = std::min(len, utf8.size() - i);
-    std::optional<std::string> piece = Utf8ToCp932(utf8.substr(i, len));
-    out += piece ? *piece : std::string("?");
-    i += len;
-  }
-  return out;
+  return Utf8ToCp932ByCharacter(utf8, Utf8ToCp932);
 }
 
 }  // namespace t4::platform
