@@ -107,7 +107,7 @@ fuzz_stage() {
 TIMEFORMAT="-- stage done: %U s user, %S s system, %R s elapsed"
 
 ASAN_TREE=(build-asan -DT4_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1)
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 echo "== release build (assertions on) =="
 time {

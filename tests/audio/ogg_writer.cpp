@@ -19,11 +19,14 @@ std::string Encode(uint32_t rate, uint32_t frames, double hz, const std::vector<
   const int channels = static_cast<int>(amplitudes.size());
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_setup_vbr(&info, channels, static_cast<long>(rate), quality) != 0) return {};
   // The encoder cuts what lies above some 20 kHz unless told otherwise.
   double lowpassKhz = std::min(rate / 2000.0, 99.0);
-  if (fullBand) vorbis_encode_ctl(&info, OV_ECTL_LOWPASS_SET, &lowpassKhz);
-  if (vorbis_encode_setup_init(&info) != 0) return {};
+  if (vorbis_encode_setup_vbr(&info, channels, static_cast<long>(rate), quality) != 0 ||
+      (fullBand && vorbis_encode_ctl(&info, OV_ECTL_LOWPASS_SET, &lowpassKhz) != 0) ||
+      vorbis_encode_setup_init(&info) != 0) {
+    vorbis_info_clear(&info);  // what a failed setup made so far
+    return {};
+  }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_dsp_state dsp;
