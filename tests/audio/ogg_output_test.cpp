@@ -12,6 +12,7 @@
 #include "ogg_writer.h"
 #include "platform/audio/audio_output.h"
 #include "platform/ogg/ogg_voice.h"
+#include "support/headless_hearing.h"
 #include "support/tone_measure.h"
 
 namespace ogg_output_test {
@@ -30,13 +31,7 @@ std::vector<float> HearOneSecond(const std::string& song) {
   voice->Play();
   t4p::Mixer mixer;
   mixer.AddStream(voice);
-  t4p::HeadlessAudioOutput output;
-  EXPECT_TRUE(output.Open(mixer));
-  std::vector<float> lead(2 * t4p::OUTPUT_RATE / 10);
-  output.RenderFloat(lead, 2, t4p::OUTPUT_RATE);
-  std::vector<float> heard(2 * t4p::OUTPUT_RATE);
-  output.RenderFloat(heard, 2, t4p::OUTPUT_RATE);
-  return heard;
+  return t4::test::HearOneSecond(mixer);
 }
 
 TEST(OggOutput, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {

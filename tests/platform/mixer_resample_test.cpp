@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/audio_output.h"
+#include "support/headless_hearing.h"
 #include "support/tone_measure.h"
 #include "support/wav_writer.h"
 
@@ -15,6 +16,7 @@ namespace {
 using namespace t4::platform;
 using t4::test::Channel;
 using t4::test::Decibels;
+using t4::test::HearOneSecond;
 using t4::test::ToneLevel;
 
 // A 16-bit sound of `seconds` of a sine of `hz` at `amplitude` on every channel.
@@ -27,18 +29,6 @@ std::vector<uint8_t> Sine(uint32_t rate, int channels, double hz, double amplitu
   }
   const std::string pcm = t4::test::Pcm16(values);
   return {pcm.begin(), pcm.end()};
-}
-
-// One second of the output at 44.1 kHz stereo, through the headless device, from 0.1 s into the
-// sound on.
-std::vector<float> HearOneSecond(Mixer& mixer) {
-  HeadlessAudioOutput output;
-  EXPECT_TRUE(output.Open(mixer));
-  std::vector<float> lead(2 * OUTPUT_RATE / 10);
-  output.RenderFloat(lead, 2, OUTPUT_RATE);
-  std::vector<float> heard(2 * OUTPUT_RATE);
-  output.RenderFloat(heard, 2, OUTPUT_RATE);
-  return heard;
 }
 
 TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
