@@ -197,10 +197,14 @@ case $what in
     # server dies. The program still ends, with the status of its close. The X library's wait then
     # loops for ever only in some of the tries (about half here): at least five rounds, each on a
     # new server. In some rounds the program meets the stopped server earlier in its close, still
-    # holding the lock, and never gets so far: such a round stops waiting after ten seconds, and
+    # holding the lock, and never gets so far: such a round stops waiting after five seconds, and
     # the kill below is then an ordinary lost display. Only the rounds whose program says it lost
     # the display while taking its window down count, and the rounds go on (fifteen at most) until
     # one has: a busy machine must not pass the case without testing it.
+    # Ten seconds after an interrupt the program ends itself by the signal (status 143) when its
+    # close is still held up: the wait for the take-down has a fixed length well below that, however
+    # low the priority, and a round that was not taking its window down may still run into that
+    # end on a busy machine (the stopped server held its close); one that was may not.
     reached=0
     round=0
     while [ $round -lt 5 ] || { [ $reached -eq 0 ] && [ $round -lt 15 ]; }; do
@@ -212,8 +216,13 @@ case $what in
       start
       kill -STOP "$xpid"
       kill -TERM "$pid"
-      for i in $(seq "$(stretch 100)"); do
-        if [ ! -s "$(echo "$work"/tarnwick4-*.lock)" ] && grep -q poll "/proc/$pid/wchan" 2> /dev/null; then break; fi
+      asked=$(date +%s)
+      taking_down=0
+      while [ $(($(date +%s) - asked)) -lt 5 ]; do
+        if [ ! -s "$(echo "$work"/tarnwick4-*.lock)" ] && grep -q poll "/proc/$pid/wchan" 2> /dev/null; then
+          taking_down=1
+          break
+        fi
         kill -0 "$pid" 2> /dev/null || break
         sleep 0.1
       done
@@ -222,10 +231,13 @@ case $what in
       xpid=""
       wait_end "$pid" 60
       status=$?
+      took=$(($(date +%s) - asked))
       pid=""
       what="round $round: with the server gone while the window was taken down the program"
       case $status in
         0) ;;
+        143) [ $taking_down = 0 ] && [ $took -ge 10 ] ||
+               fail "$what ended by the interrupt's own deadline (status 143) after $took s" ;;
         124) fail "$what did not end within $(stretch 60) s" ;;
         *) fail "$what ended with status $status" ;;
       esac
