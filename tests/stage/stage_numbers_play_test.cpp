@@ -44,6 +44,22 @@ cStage FallingHeroStage() {
   }));
 }
 
+// The hero, a walking and a flying character and an item, over a floor.
+cStage CrowdedStage() {
+  return StageFromRows({
+      "........................",
+      "..H...w....f....c.......",
+      "........................",
+      "########################",
+  });
+}
+
+// Every value of a stage's box setting set to `v`.
+template <typename Values>
+void FillBoxes(Values& values, int32_t v) {
+  for (int32_t& value : values) value = v;
+}
+
 // Saves `stage` as a numbered stage file of the project and loads and starts it as the game
 // does, with a report log in the project folder; the log's text, or a failure.
 ::testing::AssertionResult StartSaved(StageHarness& h, cStage stage, std::string* log) {
@@ -200,20 +216,17 @@ TEST(StageNumbersPlay, BoxesAndExtentsAtTheEndsOfTheInt32RangePlay) {
     const char* name;
     std::function<void(cStage&, int32_t)> set;
   };
-  auto fill = [](auto& values, int32_t v) {
-    for (int32_t& value : values) value = v;
-  };
   const std::vector<Case> cases = {
-      {"character base box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxA, v); }},
-      {"character body box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxB, v); }},
-      {"character shot box", [&](cStage& s, int32_t v) { fill(s.m_CharaBoxC, v); }},
-      {"shot boxes", [&](cStage& s, int32_t v) { fill(s.m_ShotBoxes, v); }},
-      {"item box", [&](cStage& s, int32_t v) { fill(s.m_ItemBox, v); }},
+      {"character base box", [](cStage& s, int32_t v) { FillBoxes(s.m_CharaBoxA, v); }},
+      {"character body box", [](cStage& s, int32_t v) { FillBoxes(s.m_CharaBoxB, v); }},
+      {"character shot box", [](cStage& s, int32_t v) { FillBoxes(s.m_CharaBoxC, v); }},
+      {"shot boxes", [](cStage& s, int32_t v) { FillBoxes(s.m_ShotBoxes, v); }},
+      {"item box", [](cStage& s, int32_t v) { FillBoxes(s.m_ItemBox, v); }},
       {"every hero box",
-       [&](cStage& s, int32_t v) {
-         fill(s.m_HeroBoxA, v);
-         fill(s.m_HeroBoxB, v);
-         fill(s.m_HeroBoxC, v);
+       [](cStage& s, int32_t v) {
+         FillBoxes(s.m_HeroBoxA, v);
+         FillBoxes(s.m_HeroBoxB, v);
+         FillBoxes(s.m_HeroBoxC, v);
        }},
       {"extent across", [](cStage& s, int32_t v) { s.m_nAreaWidth = v; }},
       {"extent down", [](cStage& s, int32_t v) { s.m_nAreaHeight = v; }},
@@ -222,12 +235,7 @@ TEST(StageNumbersPlay, BoxesAndExtentsAtTheEndsOfTheInt32RangePlay) {
     for (int32_t value : {INT32_MAX, INT32_MIN}) {
       SCOPED_TRACE(testing::Message() << c.name << " " << value);
       StageHarness h;
-      cStage stage = StageFromRows({
-          "........................",
-          "..H...w....f....c.......",
-          "........................",
-          "########################",
-      });
+      cStage stage = CrowdedStage();
       c.set(stage, value);
       h.Start(stage);
       ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
@@ -328,27 +336,19 @@ int64_t HeldInGrid(int64_t at, int32_t size, const cScroll& axis) {
 // frames of play and drawing: sizes, boxes, screen rectangles and the shots' places follow the
 // rules, held at the ends of the range.
 TEST(StageNumbersPlay, BodiesAndShotsOfEverySizeUnderBoxesAtTheEndsOfTheInt32Range) {
-  auto fill = [](auto& values, int32_t v) {
-    for (int32_t& value : values) value = v;
-  };
   for (int size : {1, 2, 127}) {
     for (int32_t box : {INT32_MAX, INT32_MIN, 24}) {
       SCOPED_TRACE(testing::Message() << "size " << size << ", boxes " << box);
       StageHarness h;
-      cStage stage = StageFromRows({
-          "........................",
-          "..H...w....f....c.......",
-          "........................",
-          "########################",
-      });
-      fill(stage.m_HeroBoxA, box);
-      fill(stage.m_HeroBoxB, box);
-      fill(stage.m_HeroBoxC, box);
-      fill(stage.m_CharaBoxA, box);
-      fill(stage.m_CharaBoxB, box);
-      fill(stage.m_CharaBoxC, box);
-      fill(stage.m_ShotBoxes, box);
-      fill(stage.m_ItemBox, box);
+      cStage stage = CrowdedStage();
+      FillBoxes(stage.m_HeroBoxA, box);
+      FillBoxes(stage.m_HeroBoxB, box);
+      FillBoxes(stage.m_HeroBoxC, box);
+      FillBoxes(stage.m_CharaBoxA, box);
+      FillBoxes(stage.m_CharaBoxB, box);
+      FillBoxes(stage.m_CharaBoxC, box);
+      FillBoxes(stage.m_ShotBoxes, box);
+      FillBoxes(stage.m_ItemBox, box);
       for (cCharaDef& def : stage.m_CharaPlaces) def.m_cSize = static_cast<int8_t>(size);
       h.Start(stage);
       ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
