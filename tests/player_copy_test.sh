@@ -20,16 +20,22 @@ touch "$build/demo.stamp"
 refresh_player_copy "$build" > "$work/refresh1.out" || fail "the first copy could not be made"
 [ -f "$copy/data/System.dat" ] || fail "the first refresh made no copy"
 
-# A copy of the program plays in the player's copy (a headless run as long as the test needs).
-(cd "$copy" && exec setpriv --pdeathsig KILL "$1" --headless --frames 1000000000 .) > "$work/game.out" 2>&1 &
-pid=$!
-tries=$(stretch 600)
-while [ ! -f "$copy/Report_Game.txt" ] || [ -z "$(copies_playing_in "$copy")" ]; do
-  kill -0 "$pid" 2> /dev/null || fail "the playing copy ended at its start"
-  tries=$((tries - 1))
-  [ "$tries" -gt 0 ] || fail "the playing copy did not start within a minute"
-  sleep 0.1
-done
+# Usage: play_in_copy PROGRAM OUTPUT WHAT   PROGRAM plays in the player's copy (a headless run as
+#   long as the test needs), its pid in $pid, once it has started there.
+play_in_copy() {
+  (cd "$copy" && exec setpriv --pdeathsig KILL "$1" --headless --frames 1000000000 .) > "$2" 2>&1 &
+  pid=$!
+  tries=$(stretch 600)
+  while [ ! -f "$copy/Report_Game.txt" ] || [ -z "$(copies_playing_in "$copy")" ]; do
+    kill -0 "$pid" 2> /dev/null || fail "$3 ended at its start"
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "$3 did not start within a minute"
+    sleep 0.1
+  done
+}
+
+# A copy of the program plays in the player's copy.
+play_in_copy "$1" "$work/game.out" "the playing copy"
 before=$(stat -c %i "$copy")
 
 # The demo is rebuilt while that copy plays.
@@ -55,15 +61,7 @@ refresh_player_copy "$build" > "$work/refresh3.out" || fail "the refresh after t
 
 # The same program under another name plays in the new copy: the next rebuild keeps it too.
 cp "$1" "$work/renamed-game"
-(cd "$copy" && exec setpriv --pdeathsig KILL "$work/renamed-game" --headless --frames 1000000000 .) > "$work/renamed.out" 2>&1 &
-pid=$!
-tries=$(stretch 600)
-while [ ! -f "$copy/Report_Game.txt" ]; do
-  kill -0 "$pid" 2> /dev/null || fail "the renamed copy ended at its start"
-  tries=$((tries - 1))
-  [ "$tries" -gt 0 ] || fail "the renamed copy did not start within a minute"
-  sleep 0.1
-done
+play_in_copy "$work/renamed-game" "$work/renamed.out" "the renamed copy"
 before=$(stat -c %i "$copy")
 touch -d '+2 minutes' "$build/demo.stamp"
 refresh_player_copy "$build" > "$work/refresh4.out" || fail "the refresh under the renamed copy failed"
