@@ -205,6 +205,13 @@ TEST_F(SdlDialogHostEvents, ADialogIsDrawnAgainOnlyWhenSomethingChangedAndOnceFo
       Push(e);
     }
   };
+  auto windowEvent = [&](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId;
+    e.window.event = what;
+    Push(e);
+  };
   const std::unique_ptr<DialogModel> entry = EntryModel();
   const struct Case {
     const char* what;
@@ -236,24 +243,11 @@ TEST_F(SdlDialogHostEvents, ADialogIsDrawnAgainOnlyWhenSomethingChangedAndOnceFo
        },
        1, 1},
       {"a key that changes nothing", [&] { key(SDLK_F5); }, 1, 1},
-      {"the window uncovered",
-       [&] {
-         SDL_Event e{};
-         e.type = SDL_WINDOWEVENT;
-         e.window.windowID = windowId;
-         e.window.event = SDL_WINDOWEVENT_EXPOSED;
-         Push(e);
-       },
-       1, 1},
+      {"the window uncovered", [&] { windowEvent(SDL_WINDOWEVENT_EXPOSED); }, 1, 1},
       {"the pointer and the focus going elsewhere",
        [&] {
-         for (const Uint8 what : {SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_FOCUS_LOST}) {
-           SDL_Event e{};
-           e.type = SDL_WINDOWEVENT;
-           e.window.windowID = windowId;
-           e.window.event = what;
-           Push(e);
-         }
+         windowEvent(SDL_WINDOWEVENT_LEAVE);
+         windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
        },
        0, 0},
       {"a new game frame behind", [&] { ++gameFrames; }, 1, 1},
