@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdarg>
-
 #include <cstdio>
 #include <mutex>
 #include <vector>

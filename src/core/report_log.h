@@ -23,8 +23,9 @@ std::string& AppendFormat(std::string& out, const char* format, ...) T4_PRINTF(2
 
 // Empties (or makes) the report log and keeps its folder open for the run: later lines reach the
 // file through that folder, whatever becomes of the folder's name meanwhile, and only to the file
-// made here: a file put at its name since (a link, a second name of another file) gets no line. A relative path is
-// taken in the project folder. The path is the system's (never the game's spelling).
+// made here: a file put at its name since (a link, a second name of another file) gets no line.
+// A relative path is taken in the project folder. The path is the system's (never the game's
+// spelling).
 int InitReportLog(const t4::platform::SystemPath& path);
 // Each of the next three writers has two forms under one name: a single argument is a finished text,
 // written unchanged, percent signs included; with further arguments the first is a printf format,

@@ -91,6 +91,7 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
   if (!found) errno = error;  // what the open of a missing file reports
   return found;
 }
+
 bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool ProjectIdentity(struct stat& st) { return fstatat(Base(), ".", &st, 0) == 0; }

@@ -72,8 +72,8 @@ int OpenFolder(const SystemPath& folder);
 
 // The game's name for a file or folder the system names: a relative path is taken in the project
 // folder; an absolute one is made relative to the project folder when it leads into it (judged by
-// the folders it really passes through, not by its text), and else kept absolute. Each component is Shift-JIS; a
-// component that Shift-JIS cannot spell exactly gets its stand-in.
+// the folders it really passes through, not by its text), and else kept absolute. Each component
+// is Shift-JIS; a component that Shift-JIS cannot spell exactly gets its stand-in.
 std::string GameNameOf(const SystemPath& path);
 // The game's spelling of one entry's name as stored. Raw Shift-JIS bytes (valid CP932 but not
 // UTF-8) are their own spelling. A UTF-8 name is put in normal form C first (an archive may hold
