@@ -18,15 +18,6 @@ namespace {
 
 char FoldLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// UTF-8 folds byte by byte: every byte of a multi-byte character is 0x80 or above.
-bool Utf8EqualsFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldLetter(a[i]) != FoldLetter(b[i])) return false;
-  }
-  return true;
-}
-
 // Shift-JIS folds only its single-byte characters: "ア" (83 41) and "ャ" (83 61) differ only in a
 // second byte that looks like a letter.
 bool SjisEqualsFolded(std::string_view a, std::string_view b) {
@@ -78,7 +69,7 @@ struct FoldedName {
     if (!nfc) return false;
     // Whatever form the entry is stored in, it is compared composed.
     const std::optional<std::string> composed = Normalise(stored, true);
-    return composed && Utf8EqualsFolded(*composed, *nfc);
+    return composed && EqualsIgnoringAsciiCase(*composed, *nfc);
   }
 
   std::string raw;
@@ -87,6 +78,15 @@ struct FoldedName {
 };
 
 }  // namespace
+
+// UTF-8 folds byte by byte: every byte of a multi-byte character is 0x80 or above.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldLetter(a[i]) != FoldLetter(b[i])) return false;
+  }
+  return true;
+}
 
 std::optional<std::string> ComposedUtf8(std::string_view stored) { return Normalise(stored, true); }
 

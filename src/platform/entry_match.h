@@ -28,6 +28,9 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
 // (rule 2), for code that walks a folder's listing itself.
 bool StoredNameMatches(std::string_view stored, std::string_view sjisName);
 
+// True when two names (UTF-8 or ASCII) are equal but for the case of ASCII letters.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The stored name in normal form C (composed), as a name given in another form is shown and
 // spelt; nullopt when it is not UTF-8 (raw Shift-JIS bytes, say).
 std::optional<std::string> ComposedUtf8(std::string_view stored);
