@@ -85,7 +85,11 @@ thread_sanitizer_tests() {
   # label; a selection that finds no test fails. As in the other stages, the shards and program
   # tests share the cores and the window tests come after.
   local suites='^t4_(core|platform|app)_tests$'
-  ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error -L "$suites" -LE window
+  # What a run reaches on the disk (a folder of any name, an archive's names, the folder of a
+  # relative screenshot or soundfont, a linked default folder) does not depend on its threads, and
+  # the program tests left here start the same threads.
+  local disk='^(AnyFolderRun|ArchiveNames|ScreenshotRun)\.|^RunTest\.ARelativeSoundfont|^StartupFailures\.ALinkedDefault'
+  ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error -L "$suites" -LE window -E "$disk"
   ctest --test-dir build-tsan -j 2 --output-on-failure --no-tests=error -L "$suites" -L window
   local demo
   demo=$(mktemp -d)
