@@ -205,6 +205,12 @@ case $what in
     # close is still held up: the wait for the take-down has a fixed length well below that, however
     # low the priority, and a round that was not taking its window down may still run into that
     # end on a busy machine (the stopped server held its close); one that was may not.
+    # At a lower priority the program may take longer than those ten seconds to reach the take-down
+    # whatever the test waits, and its end by the interrupt looks like the hang looked for.
+    if [ "$patience" -gt 1 ]; then
+      echo "SKIP: the lost display at the title and in a stage held; the rounds that lose the server during the take-down cannot be timed against the program's own ten seconds at a lower priority (nice $(nice))"
+      exit 77
+    fi
     reached=0
     round=0
     while [ $round -lt 5 ] || { [ $reached -eq 0 ] && [ $round -lt 15 ]; }; do
