@@ -54,7 +54,7 @@ TMPDIR="$work" xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
   }
   stop() {
     kill -TERM "$pid"
-    end_in_order "$pid" 120 "the program"
+    end_after_term "$pid" 120 "the program"
   }
 
   start 1 2

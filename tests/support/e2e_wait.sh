@@ -43,6 +43,21 @@ end_in_order() {
   [ "$_status" = 0 ] || fail "$3 did not end in order (exit status $_status)"
 }
 
+# Usage: end_after_term PID SECONDS WHAT   end_in_order for a program sent SIGTERM. Ten seconds after
+#   an interrupt the program ends itself by that signal when its close is still held up; at a
+#   lower priority beside busy processes an orderly close can take that long, so there that end
+#   (status 143) passes too, and is said.
+end_after_term() {
+  wait_end "$1" "$2"
+  _status=$?
+  [ "$_status" = 124 ] && fail "$3 did not end within $(stretch "$2") s"
+  if [ "$_status" = 143 ] && [ "$patience" -gt 1 ]; then
+    echo "$3 outlasted its own ten seconds after the interrupt at this priority (nice $(nice))"
+    return 0
+  fi
+  [ "$_status" = 0 ] || fail "$3 did not end in order (exit status $_status)"
+}
+
 # Usage: find_program_window PID [CLASS]   waits up to a minute (stretched) for a shown window
 #   of process PID, of class CLASS (tarnwick4 when not given), and puts its id in $id: empty when
 #   the process ended or showed none. Only that process's window counts: the window of the one

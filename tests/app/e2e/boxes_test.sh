@@ -215,7 +215,8 @@ sh -c '
   xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
   challenge
   kill -TERM "$pid"
-  ended "$pid" "the second copy, terminated while an error box of its game thread was up,"
+  end_after_term "$pid" 60 "the second copy, terminated while an error box of its game thread was up,"
+  grep -a "did not end" "$game/Report_Game.txt" && fail "a thread was left running at the end of the second copy"
   TARNWICK4_ANSWERS=no "$prog" --headless --frames 5 "$game" > "$work/next.out" 2>&1 || fail "the next start failed"
   grep -q "二重起動" "$work/next.out" && fail "the next start found the single-instance lock still held"
   echo PASS

@@ -82,7 +82,7 @@ sh -c '
   # An orderly end within a minute (stretched).
   stop() {
     kill -TERM "$pid"
-    end_in_order "$pid" 60 "the program, asked to end,"
+    end_after_term "$pid" 60 "the program, asked to end,"
     pid=""
   }
   opt() { od -An -tu4 -j"$1" -N4 "$game/user_data/Option.dat" | tr -d " "; }

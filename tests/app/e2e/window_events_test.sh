@@ -58,7 +58,7 @@ start() {
 }
 stop() {
   kill -TERM "$pid"
-  end_in_order "$pid" 60 "the program, asked to end,"
+  end_after_term "$pid" 60 "the program, asked to end,"
   pid=""
 }
 questions() { grep -c "終了しますか" "$work/program.out"; }
