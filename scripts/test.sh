@@ -2,7 +2,7 @@
 # Builds the runtime and runs every test: a release build with assertions, then the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded parts under
 # ThreadSanitizer, then each fuzz target briefly on its corpus. Each sanitizer tree is built behind
-# the window tests of the stage before it.
+# the tests of the stage before it.
 # Usage: scripts/test.sh [--quick]   (--quick: release build only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,9 +25,10 @@ build_tree() {
   cmake --build "$dir" -j "$JOBS" ${targets[@]+--target "${targets[@]}"}
 }
 
-# The next stage's tree can be built behind a stage's window tests (see window_tests): they wait
-# on their screens most of the time and leave about a core idle, which a build at the lowest
-# priority takes without taking it from them. It runs in a session of its own, so that a failed or
+# The next stage's tree can be built behind a stage's tests: the window tests (see window_tests)
+# wait on their screens most of the time and leave about a core idle, and the headless ones leave
+# what their programs' waits and closes leave; a build at the lowest priority takes that without
+# taking it from them. It runs in a session of its own, so that a failed or
 # interrupted run stops it whole; its output, ending with its own processor time, is shown when the
 # next stage begins. Where the kernel schedules each session as a group (autogroup), a new session
 # would get as much of the processors as everything else together whatever its nice value: its
@@ -116,8 +117,8 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS
 echo "== release build (assertions on) =="
 time {
   build_tree build
-  headless_tests build
   [ "$QUICK" -eq 1 ] || build_behind "${ASAN_TREE[@]}"
+  headless_tests build
   window_tests build
 }
 
@@ -135,8 +136,8 @@ if [ "$QUICK" -eq 0 ]; then
   time {
     join_behind
     CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e|tarnwick4_window_(stall|close_box|expose|lost_display|placement)'
-    headless_tests build-asan
     build_behind "${TSAN_TREE[@]}"
+    headless_tests build-asan
     window_tests build-asan
     unset CTEST_EXCLUDE
   }
