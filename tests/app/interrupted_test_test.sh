@@ -179,8 +179,13 @@ for i in $(seq "$(stretch 100)"); do
 done
 runs "$program" && fail "the program (process $program) still runs $(stretch 10) s after the test ended"
 program=""
-# Nor is anything else of the test left in its process group.
-left=$(pgrep -g "$group" | while read -r p; do runs "$p" && echo "$p $(cat "/proc/$p/comm")"; done)
-[ -z "$left" ] || fail "left running in the test's process group: $left"
+# Nor is anything else of the test left in its process group: the watcher of the test's folders
+# (support/temp_dir.cpp) stays a moment after the test, to remove them once its programs are gone.
+for i in $(seq "$(stretch 100)"); do
+  left=$(pgrep -g "$group" | while read -r p; do runs "$p" && echo "$p $(cat "/proc/$p/comm" 2> /dev/null)"; done)
+  [ -z "$left" ] && break
+  sleep 0.1
+done
+[ -z "$left" ] || fail "left running in the test's process group $(stretch 10) s after the test ended: $left"
 [ -d "$folder" ] && fail "the test's folder $folder is left behind"
 echo PASS
