@@ -47,6 +47,11 @@ TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
       {"a 5 kHz tone at 22.05 kHz", 22050, 5000.0, 22050.0 - 5000.0, 0.5, -50.0},
       {"an 8 kHz tone at 22.05 kHz", 22050, 8000.0, 22050.0 - 8000.0, 0.5, -50.0},
       {"a 3 kHz tone at 11.025 kHz", 11025, 3000.0, 11025.0 - 3000.0, 0.5, -50.0},
+      // Sounds so far below the output rate that the converter takes them in two steps: their
+      // images stand 50 dB below the tone.
+      {"a 30 Hz tone at 100 Hz", 100, 30.0, 100.0 - 30.0, 0.5, -56.0},
+      {"a 30 Hz tone at 100 Hz, its second image", 100, 30.0, 100.0 + 30.0, 0.5, -56.0},
+      {"a 60 Hz tone at 150 Hz", 150, 60.0, 150.0 - 60.0, 0.5, -56.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,6 +86,25 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
         EXPECT_NEAR(t4::test::TonePitch(one, OUTPUT_RATE), 440.0, 0.03);
         EXPECT_NEAR(ToneLevel(one, 440.0, OUTPUT_RATE), 0.5, 0.01);
       }
+    }
+  }
+}
+
+// A looping sound goes on across its loop point as it was made: a constant one stays constant,
+// with no dip where the conversion met its ends; and a restart starts at its first frame's level.
+TEST(MixerResampleTest, ALoopingSoundKeepsItsLevelAcrossTheLoopPoint) {
+  for (const uint32_t rate : {100u, 22050u, 96000u}) {
+    SCOPED_TRACE(rate);
+    Mixer mixer;
+    const std::string pcm = t4::test::Pcm16(std::vector<int>(rate / 50 + 7, 16384));
+    const SoundBufferId id =
+        mixer.CreateBuffer(MakePcmFormat(rate, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()));
+    ASSERT_NE(id, 0);
+    for (int round = 0; round < 2; ++round) {
+      mixer.Play(id, true);
+      std::vector<float> out(2 * OUTPUT_RATE / 5);
+      mixer.RenderFloat(out, 2, OUTPUT_RATE);
+      for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], 0.5f, 0.002f) << i;
     }
   }
 }
