@@ -90,6 +90,23 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
   }
 }
 
+// A sound whose converted frames would take more than a buffer's memory (here 27 minutes at
+// 100 Hz) is not converted when it is made, which would take that memory and a minute of the
+// processor: it is converted as it plays.
+TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
+  Mixer mixer;
+  const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(float) / (OUTPUT_RATE / 100) + 100);
+  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), Sine(100, 1, 30.0, 0.5, frames / 100.0));
+  ASSERT_NE(id, 0);
+  ASSERT_TRUE(mixer.Play(id, false));
+  std::vector<float> out(2 * OUTPUT_RATE);
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  const std::vector<float> left = Channel(out, 2, 0);
+  // Within a decibel and a half: so far below the output's rate, frames are held before the
+  // converter as they play.
+  EXPECT_GT(ToneLevel(left, 30.0, OUTPUT_RATE), 0.42);
+}
+
 // A looping sound goes on across its loop point as it was made: a constant one stays constant,
 // with no dip where the conversion met its ends; and a restart starts at its first frame's level.
 TEST(MixerResampleTest, ALoopingSoundKeepsItsLevelAcrossTheLoopPoint) {

@@ -85,8 +85,12 @@ SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const ui
     samples->format = format;
     samples->frames = frames;
     samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
-    if (format.nSamplesPerSec != OUTPUT_RATE) {
-      // Converted here, once and outside the lock, rather than by every play as it sounds.
+    const auto convertedBytes =
+        static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
+        format.nChannels * sizeof(float);
+    // Converted here, once and outside the lock, rather than by every play as it sounds; a sound
+    // longer than that memory allows (a few minutes) is converted as it plays, as a song is.
+    if (format.nSamplesPerSec != OUTPUT_RATE && convertedBytes <= MAX_BUFFER_BYTES) {
       std::vector<float> source(static_cast<size_t>(frames) * format.nChannels);
       for (uint32_t f = 0; f < frames; ++f) {
         for (int c = 0; c < format.nChannels; ++c)
@@ -139,7 +143,7 @@ int Mixer::BufferCount() const {
 
 Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate) {
   if (rate == samples.format.nSamplesPerSec) return Path::Direct;
-  return rate == OUTPUT_RATE ? Path::Converted : Path::Streaming;
+  return rate == OUTPUT_RATE && !samples.converted.empty() ? Path::Converted : Path::Streaming;
 }
 
 bool Mixer::Play(SoundBufferId id, bool loop) {

@@ -70,9 +70,10 @@ class Mixer {
   WAVEFORMATEX Format() const;
 
   // A stopped buffer at full volume holding a copy of the PCM frames, and the sound converted once
-  // to OUTPUT_RATE when it has another rate, so that a play at the device's rate costs what one at
-  // the sound's own rate does; 0 when the format is not playable, or there is not one whole frame,
-  // or more than MAX_BUFFER_BYTES, or not the memory for it.
+  // to OUTPUT_RATE when it has another rate (and its floats take at most MAX_BUFFER_BYTES), so that
+  // a play at the device's rate costs what one at the sound's own rate does; 0 when the format is
+  // not playable, or there is not one whole frame, or more than MAX_BUFFER_BYTES, or not the memory
+  // for it.
   SoundBufferId CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
   // A new buffer over the same samples, stopped, at full volume; 0 when the source does not exist.
   SoundBufferId DuplicateBuffer(SoundBufferId source);
@@ -108,13 +109,14 @@ class Mixer {
     WAVEFORMATEX format;
     std::vector<uint8_t> pcm;
     uint32_t frames = 0;
-    // The sound at OUTPUT_RATE in its own channels, interleaved; empty when it is at that rate.
+    // The sound at OUTPUT_RATE in its own channels, interleaved; empty when it is at that rate or
+    // too long to be held so.
     std::vector<float> converted;
     uint64_t convertedFrames = 0;
   };
   // How a voice reaches a render's rate: its own frames at their own rate, the converted ones at
-  // OUTPUT_RATE, or at any other rate its own frames through a resampler as they play (tests and
-  // tools render so).
+  // OUTPUT_RATE, or its own frames through a resampler as they play (at any other rate, which tests
+  // and tools render at, and for a sound too long to be converted).
   enum class Path : uint8_t { Direct, Converted, Streaming };
   static Path PathFor(const Samples& samples, uint32_t rate);
   struct Voice {
