@@ -2,6 +2,7 @@
 // not fold into the audible range, a raised one leaves no images, and a tone keeps its pitch
 // from every rate, mono or stereo.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <vector>
@@ -29,6 +30,13 @@ std::vector<uint8_t> Sine(uint32_t rate, int channels, double hz, double amplitu
   }
   const std::string pcm = t4::test::Pcm16(values);
   return {pcm.begin(), pcm.end()};
+}
+
+// The most memory the process has held so far.
+long PeakMemoryKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
@@ -96,8 +104,11 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
 TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   Mixer mixer;
   const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(float) / (OUTPUT_RATE / 100) + 100);
-  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), Sine(100, 1, 30.0, 0.5, frames / 100.0));
+  const std::vector<uint8_t> pcm = Sine(100, 1, 30.0, 0.5, frames / 100.0);
+  const long before = PeakMemoryKib();
+  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), pcm);
   ASSERT_NE(id, 0);
+  EXPECT_LT(PeakMemoryKib() - before, 64 * 1024);
   ASSERT_TRUE(mixer.Play(id, false));
   std::vector<float> out(2 * OUTPUT_RATE);
   mixer.RenderFloat(out, 2, OUTPUT_RATE);
