@@ -2,6 +2,7 @@
 // not fold into the audible range, a raised one leaves no images, and a tone keeps its pitch
 // from every rate, mono or stereo.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -167,6 +168,26 @@ TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {
     mixer.RenderFloat(again, 2, OUTPUT_RATE);
     EXPECT_EQ(again, alone);
   }
+}
+
+// At the device's rate a play of a sound of any rate takes no converter and no memory, on the first
+// play of a voice as on a restart, and neither does mixing it.
+TEST(MixerResampleTest, PlayingAndMixingASoundOfAnyRateAllocatesNothing) {
+  Mixer mixer;
+  std::vector<SoundBufferId> ids;
+  for (const uint32_t rate : {11025u, 22050u, 48000u, 96000u}) {
+    const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(rate, 16, 1), Sine(rate, 1, 440.0, 0.5, 0.05));
+    ids.push_back(id);
+    ids.push_back(mixer.DuplicateBuffer(id));
+  }
+  std::vector<float> out(2 * 1024);
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  const size_t before = mallinfo2().uordblks;
+  for (int round = 0; round < 2; ++round) {
+    for (const SoundBufferId id : ids) ASSERT_TRUE(mixer.Play(id, round == 0));
+    mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  }
+  EXPECT_EQ(mallinfo2().uordblks, before);
 }
 
 }  // namespace
