@@ -229,6 +229,31 @@ void BM_OggLongestMix(benchmark::State& state) {
   LongestMixes()[static_cast<int>(state.range(0))] = longestCpu;
 }
 
+// Renders the mixer a buffer at a time as the device takes it (16-bit stereo at 44.1 kHz), 300
+// buffers an iteration: the longest render and the average one, in the thread's processor time.
+// Gives the longest.
+double RenderAsTheDevice(benchmark::State& state, t4p::Mixer& mixer) {
+  const t4p::WAVEFORMATEX format = t4p::OutputFormat();
+  std::vector<uint8_t> out(BUFFER_FRAMES * format.nBlockAlign);
+  double longest = 0.0;
+  double total = 0.0;
+  int buffers = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 300; ++i) {
+      const double start = NowMs(true);
+      mixer.Render(out, format);
+      const double took = NowMs(true) - start;
+      longest = std::max(longest, took);
+      total += took;
+      ++buffers;
+    }
+  }
+  state.counters["longest_mix_cpu_ms"] = longest;
+  state.counters["mean_mix_cpu_ms"] = total / buffers;
+  state.counters["buffer_ms"] = BufferMs();
+  return longest;
+}
+
 // The goal table's key of the mix of effects over a song.
 constexpr int EFFECTS_OVER_SONG = JUNK_CASES;
 
@@ -259,24 +284,7 @@ void BM_EffectsOverSong(benchmark::State& state) {
   voice->SetLoopCount(t4p::OGG_LOOP_FOREVER);
   voice->Play();
   mixer.AddStream(voice);
-  const t4p::WAVEFORMATEX format = t4p::OutputFormat();
-  std::vector<uint8_t> out(BUFFER_FRAMES * format.nBlockAlign);
-  double longest = 0.0;
-  double total = 0.0;
-  int buffers = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < 300; ++i) {
-      const double start = NowMs(true);
-      mixer.Render(out, format);
-      const double took = NowMs(true) - start;
-      longest = std::max(longest, took);
-      total += took;
-      ++buffers;
-    }
-  }
-  state.counters["longest_mix_cpu_ms"] = longest;
-  state.counters["mean_mix_cpu_ms"] = total / buffers;
-  state.counters["buffer_ms"] = BufferMs();
+  const double longest = RenderAsTheDevice(state, mixer);
   state.SetLabel("eight 96 kHz effects over a 192 kHz song");
   LongestMixes()[EFFECTS_OVER_SONG] = longest;
 }
@@ -311,24 +319,7 @@ void BM_ManyEffects(benchmark::State& state) {
     }
   }
   for (const t4p::SoundBufferId id : ids) mixer.Play(id, true);
-  const t4p::WAVEFORMATEX format = t4p::OutputFormat();
-  std::vector<uint8_t> out(BUFFER_FRAMES * format.nBlockAlign);
-  double longest = 0.0;
-  double total = 0.0;
-  int buffers = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < 300; ++i) {
-      const double start = NowMs(true);
-      mixer.Render(out, format);
-      const double took = NowMs(true) - start;
-      longest = std::max(longest, took);
-      total += took;
-      ++buffers;
-    }
-  }
-  state.counters["longest_mix_cpu_ms"] = longest;
-  state.counters["mean_mix_cpu_ms"] = total / buffers;
-  state.counters["buffer_ms"] = BufferMs();
+  const double longest = RenderAsTheDevice(state, mixer);
   state.counters["load_all_cpu_ms"] = loadMs;
   // The file's own samples and the converted ones (floats at 44.1 kHz), of all 64.
   const double fileMib = EFFECTS * 8.0 * rate * 2 / (1 << 20);
