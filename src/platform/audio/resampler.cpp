@@ -60,8 +60,10 @@ std::vector<float> ConvertSound(std::span<const float> in, int channels, uint32_
   }
   const auto skip = static_cast<size_t>(std::llround(static_cast<double>(pad) * ratio));
   if (padded.size() / width < skip + want) return {};
-  return {padded.begin() + static_cast<std::ptrdiff_t>(skip * width),
-          padded.begin() + static_cast<std::ptrdiff_t>((skip + want) * width)};
+  // Cut in place: a sound near the largest is not held twice.
+  padded.resize((skip + want) * width);
+  padded.erase(padded.begin(), padded.begin() + static_cast<std::ptrdiff_t>(skip * width));
+  return padded;
 }
 
 Resampler::Resampler(int channels) : m_channels(channels) {
