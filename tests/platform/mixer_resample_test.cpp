@@ -33,6 +33,10 @@ std::vector<uint8_t> Sine(uint32_t rate, int channels, double hz, double amplitu
   return {pcm.begin(), pcm.end()};
 }
 
+// Long enough for what HearOneSecond hears (the lead and a second): more would be converted and
+// never heard.
+constexpr double HEARD_SECONDS = 1.2;
+
 // The most memory the process has held so far.
 long PeakMemoryKib() {
   rusage usage{};
@@ -65,7 +69,8 @@ TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Mixer mixer;
-    const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, c.hz, 0.5, 2.0));
+    const SoundBufferId id =
+        mixer.CreateBuffer(MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, c.hz, 0.5, HEARD_SECONDS));
     ASSERT_NE(id, 0);
     mixer.Play(id, false);
     const std::vector<float> left = Channel(HearOneSecond(mixer), 2, 0);
@@ -86,7 +91,7 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
       SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
       Mixer mixer;
       const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(rate, 16, static_cast<uint16_t>(channels)),
-                                                  Sine(rate, channels, 440.0, 0.5, 2.0));
+                                                  Sine(rate, channels, 440.0, 0.5, HEARD_SECONDS));
       ASSERT_NE(id, 0);
       mixer.Play(id, true);
       const std::vector<float> heard = HearOneSecond(mixer);
