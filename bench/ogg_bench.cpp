@@ -1,6 +1,7 @@
 // Hostile songs against the Ogg voice: how long a load takes, and the longest single Mix call
 // while the song plays, against the time of one output buffer (1024 frames at 44100 Hz, 23.2 ms);
-// and the whole mix of eight 96 kHz effects over a 192 kHz song, every source resampled.
+// and the whole mix of eight 96 kHz effects over a 192 kHz song, every source resampled; and 64
+// effects at once at 22.05 kHz and at 96 kHz, with the time and memory their conversion takes.
 // The mixer's lock and the song's are held for the whole of a Mix call: a call longer than a
 // buffer stalls the sound and every thread that plays a sound meanwhile. Each case's longest
 // call, in the thread's processor time, is checked against the buffer's time ("goal |" lines;
@@ -228,6 +229,31 @@ void BM_OggLongestMix(benchmark::State& state) {
   LongestMixes()[static_cast<int>(state.range(0))] = longestCpu;
 }
 
+// Renders the mixer a buffer at a time as the device takes it (16-bit stereo at 44.1 kHz), 300
+// buffers an iteration: the longest render and the average one, in the thread's processor time.
+// Gives the longest.
+double RenderAsTheDevice(benchmark::State& state, t4p::Mixer& mixer) {
+  const t4p::WAVEFORMATEX format = t4p::OutputFormat();
+  std::vector<uint8_t> out(BUFFER_FRAMES * format.nBlockAlign);
+  double longest = 0.0;
+  double total = 0.0;
+  int buffers = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 300; ++i) {
+      const double start = NowMs(true);
+      mixer.Render(out, format);
+      const double took = NowMs(true) - start;
+      longest = std::max(longest, took);
+      total += took;
+      ++buffers;
+    }
+  }
+  state.counters["longest_mix_cpu_ms"] = longest;
+  state.counters["mean_mix_cpu_ms"] = total / buffers;
+  state.counters["buffer_ms"] = BufferMs();
+  return longest;
+}
+
 // The goal table's key of the mix of effects over a song.
 constexpr int EFFECTS_OVER_SONG = JUNK_CASES;
 
@@ -258,31 +284,55 @@ void BM_EffectsOverSong(benchmark::State& state) {
   voice->SetLoopCount(t4p::OGG_LOOP_FOREVER);
   voice->Play();
   mixer.AddStream(voice);
-  const t4p::WAVEFORMATEX format = t4p::OutputFormat();
-  std::vector<uint8_t> out(BUFFER_FRAMES * format.nBlockAlign);
-  double longest = 0.0;
-  double total = 0.0;
-  int buffers = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < 300; ++i) {
-      const double start = NowMs(true);
-      mixer.Render(out, format);
-      const double took = NowMs(true) - start;
-      longest = std::max(longest, took);
-      total += took;
-      ++buffers;
-    }
-  }
-  state.counters["longest_mix_cpu_ms"] = longest;
-  state.counters["mean_mix_cpu_ms"] = total / buffers;
-  state.counters["buffer_ms"] = BufferMs();
+  const double longest = RenderAsTheDevice(state, mixer);
   state.SetLabel("eight 96 kHz effects over a 192 kHz song");
   LongestMixes()[EFFECTS_OVER_SONG] = longest;
+}
+
+// The goal table's keys of the mixes of many effects, from the effects' rates.
+constexpr int MANY_EFFECTS = JUNK_CASES + 1;
+constexpr uint32_t MANY_EFFECTS_RATES[] = {22050, 96000};
+
+// 64 looping 16-bit mono effects of 8 s each (a stage whose characters each play a sound of their
+// own), each a buffer of its own, rendered as the device takes them: the longest render and the
+// average one; the time CreateBuffer took for all of them and the memory their samples hold.
+void BM_ManyEffects(benchmark::State& state) {
+  constexpr int EFFECTS = 64;
+  const uint32_t rate = MANY_EFFECTS_RATES[state.range(0)];
+  t4p::Mixer mixer;
+  double loadMs = 0.0;
+  std::vector<t4p::SoundBufferId> ids;
+  for (int i = 0; i < EFFECTS; ++i) {
+    std::vector<uint8_t> pcm;
+    const double hz = 200.0 + 37.0 * i;
+    for (uint32_t f = 0; f < 8 * rate; ++f) {
+      const auto v = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * hz * f / rate));
+      pcm.push_back(static_cast<uint8_t>(v & 0xFF));
+      pcm.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    const double start = NowMs(true);
+    ids.push_back(mixer.CreateBuffer(t4p::MakePcmFormat(rate, 16, 1), pcm));
+    loadMs += NowMs(true) - start;
+    if (ids.back() == 0) {
+      state.SkipWithError("an effect was not made");
+      return;
+    }
+  }
+  for (const t4p::SoundBufferId id : ids) mixer.Play(id, true);
+  const double longest = RenderAsTheDevice(state, mixer);
+  state.counters["load_all_cpu_ms"] = loadMs;
+  // The file's own samples and the converted ones (floats at 44.1 kHz), of all 64.
+  const double fileMib = EFFECTS * 8.0 * rate * 2 / (1 << 20);
+  const double convertedMib = rate == t4p::OUTPUT_RATE ? 0.0 : EFFECTS * 8.0 * t4p::OUTPUT_RATE * 4 / (1 << 20);
+  state.counters["samples_mib"] = fileMib + convertedMib;
+  state.SetLabel(rate == 22050 ? "64 effects at 22.05 kHz" : "64 effects at 96 kHz");
+  LongestMixes()[MANY_EFFECTS + static_cast<int>(state.range(0))] = longest;
 }
 
 BENCHMARK(BM_OggLoad)->DenseRange(0, JUNK_CASES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OggLongestMix)->DenseRange(0, JUNK_CASES - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EffectsOverSong)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ManyEffects)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -293,8 +343,10 @@ int main(int argc, char** argv) {
   // One line of the goal table that scripts/bench.sh gathers for each case measured.
   bool met = true;
   for (const auto& [junk, longest] : LongestMixes()) {
-    const std::string figure = junk == EFFECTS_OVER_SONG ? std::string("mix of 8 96 kHz effects over a 192 kHz song")
-                                                         : std::string("ogg longest Mix call, ") + JUNK_NAMES[junk];
+    std::string figure = std::string("ogg longest Mix call, ") + JUNK_NAMES[junk < JUNK_CASES ? junk : 0];
+    if (junk == EFFECTS_OVER_SONG) figure = "mix of 8 96 kHz effects over a 192 kHz song";
+    if (junk == MANY_EFFECTS) figure = "mix of 64 effects at 22.05 kHz";
+    if (junk == MANY_EFFECTS + 1) figure = "mix of 64 effects at 96 kHz";
     const bool ok = longest <= BufferMs();
     std::printf("goal | %-44s | %10.1f %-9s | <= %8.1f | %s\n", figure.c_str(), longest, "ms", BufferMs(),
                 ok ? "met" : "over goal");

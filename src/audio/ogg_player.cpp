@@ -17,8 +17,8 @@ std::shared_ptr<VOXOBJECT> CreateVox() { return std::make_shared<VOXOBJECT>(); }
 
 // A song that does not load leaves the scene silent: the log tells the author which file and why,
 // in the form of the MIDI reader's lines.
-// `readError`: errno of the failed read.
-void LogLoadFailure(const char* lpFile, OggLoad result, int readError) {
+// `readError`: errno of the failed read; `refused`: the format of a song beyond the limits.
+void LogLoadFailure(const char* lpFile, OggLoad result, int readError, const t4::platform::VorbisFormat& refused) {
   switch (result) {
     case OggLoad::Ok: return;
     case OggLoad::CannotRead:
@@ -28,6 +28,14 @@ void LogLoadFailure(const char* lpFile, OggLoad result, int readError) {
     case OggLoad::Empty: WriteReportLogAndDebugLog("Ogg %s Init ファイルが空", lpFile); return;
     case OggLoad::TooLarge: WriteReportLogAndDebugLog("Ogg %s Init ファイルが大きすぎる", lpFile); return;
     case OggLoad::NotVorbis: WriteReportLogAndDebugLog("Ogg %s Init Ogg Vorbisでない", lpFile); return;
+    case OggLoad::TooManyChannels:
+      WriteReportLogAndDebugLog("Ogg %s Init チャンネルが多すぎる（%uチャンネル、最大%d）", lpFile, refused.channels,
+                                t4::platform::VORBIS_CHANNELS_MAX);
+      return;
+    case OggLoad::RateTooHigh:
+      WriteReportLogAndDebugLog("Ogg %s Init サンプリングレートが高すぎる（%uHz、最大%uHz）", lpFile, refused.rate,
+                                t4::platform::VORBIS_RATE_MAX);
+      return;
     case OggLoad::HeadersTooLarge: WriteReportLogAndDebugLog("Ogg %s Init ヘッダーが大きすぎる", lpFile); return;
     case OggLoad::TooManyComments: WriteReportLogAndDebugLog("Ogg %s Init コメントが多すぎる", lpFile); return;
   }
@@ -87,7 +95,7 @@ bool cOggPlayer::Play(int nChannel, const BGMOGGSLOT* lpSlot, bool bLoop, int nV
   const OggLoad loaded = object->Load(lpSlot->szFile);
   const int readError = errno;
   if (loaded != OggLoad::Ok) {
-    LogLoadFailure(lpSlot->szFile, loaded, readError);
+    LogLoadFailure(lpSlot->szFile, loaded, readError, object->RefusedFormat());
     m_nPlayingChannel = -1;
     return false;
   }

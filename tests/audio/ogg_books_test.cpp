@@ -45,6 +45,7 @@ TEST(OggBooks, BooksTheDecoderCannotBuildOrLoopsOnAreRefusedWhereverTheyStand) {
     const char* name;
     VorbisSong song;
     bool plays;
+    t4p::OggLoad refused = t4p::OggLoad::NotVorbis;
   };
   const Case cases[] = {
       {"whole books with lookups", WithBooks({whole, {1, {1, 1}, 1}}), true},
@@ -78,14 +79,15 @@ TEST(OggBooks, BooksTheDecoderCannotBuildOrLoopsOnAreRefusedWhereverTheyStand) {
        false},
       // The decoder works through every channel of every frame.
       {"eight channels at 192 kHz", {.channels = 8, .rate = 192000}, true},
-      {"nine channels", {.channels = 9}, false},
-      {"a rate above 192 kHz", {.rate = 192001}, false},
+      {"nine channels", {.channels = 9}, false, t4p::OggLoad::TooManyChannels},
+      {"a rate above 192 kHz", {.rate = 192001}, false, t4p::OggLoad::RateTooHigh},
+      {"nine channels above 192 kHz", {.channels = 9, .rate = 200000}, false, t4p::OggLoad::TooManyChannels},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t4p::OggVoice voice;
     const t4p::OggLoad load = voice.LoadBytes(t4::test::MakeVorbisSong(c.song));
-    EXPECT_EQ(load, c.plays ? t4p::OggLoad::Ok : t4p::OggLoad::NotVorbis);
+    EXPECT_EQ(load, c.plays ? t4p::OggLoad::Ok : c.refused);
     if (!c.plays || load != t4p::OggLoad::Ok) continue;
     // The books are built at the first decode: the song plays its silent frames to their end.
     voice.Play();

@@ -257,8 +257,9 @@ TEST_F(OggPlayerTest, CutOrBrokenSongsPlayWhatIsWholeAndSayWhyInOneLine) {
 
 // The decoder reads a link's comment and setup headers again at every link and every pass of a
 // looped song, on the audio thread, with a block of memory for each comment: headers beyond the
-// limits are refused when the song loads, in bytes as in comments, in any link.
-TEST_F(OggPlayerTest, HeadersOfTooManyBytesOrCommentsAreRefusedAndNamed) {
+// limits are refused when the song loads, in bytes as in comments, in any link; so are channels
+// and rates beyond the decoder's.
+TEST_F(OggPlayerTest, HeadersBeyondTheLimitsAreRefusedAndNamed) {
   ASSERT_TRUE(m_player.Init());
   ASSERT_TRUE(m_player.SetChannels(1));
   const auto song = [](size_t vendorBytes, uint32_t comments) {
@@ -283,6 +284,15 @@ TEST_F(OggPlayerTest, HeadersOfTooManyBytesOrCommentsAreRefusedAndNamed) {
        chain(MakeVorbisSong({.serial = 1}),
              MakeVorbisSong({.emptyComments = t4p::VORBIS_COMMENTS_MAX + 1, .serial = 2})),
        "Init コメントが多すぎる"},
+      // Valid songs beyond the decoder's limits say which limit, not that they are no Vorbis.
+      {"bgm\\h_9ch.ogg", MakeVorbisSong({.channels = 9}), "Init チャンネルが多すぎる（9チャンネル、最大8）"},
+      {"bgm\\h_255ch.ogg", MakeVorbisSong({.channels = 255}), "Init チャンネルが多すぎる（255チャンネル、最大8）"},
+      {"bgm\\h_200k.ogg", MakeVorbisSong({.rate = 200000}),
+       "Init サンプリングレートが高すぎる（200000Hz、最大192000Hz）"},
+      {"bgm\\h_9ch_200k.ogg", MakeVorbisSong({.channels = 9, .rate = 200000}),
+       "Init チャンネルが多すぎる（9チャンネル、最大8）"},
+      {"bgm\\h_link9ch.ogg", chain(MakeVorbisSong({.serial = 1}), MakeVorbisSong({.channels = 9, .serial = 2})),
+       "Init チャンネルが多すぎる（9チャンネル、最大8）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

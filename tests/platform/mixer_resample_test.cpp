@@ -2,6 +2,8 @@
 // not fold into the audible range, a raised one leaves no images, and a tone keeps its pitch
 // from every rate, mono or stereo.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <vector>
@@ -31,6 +33,17 @@ std::vector<uint8_t> Sine(uint32_t rate, int channels, double hz, double amplitu
   return {pcm.begin(), pcm.end()};
 }
 
+// Long enough for what HearOneSecond hears (the lead and a second): more would be converted and
+// never heard.
+constexpr double HEARD_SECONDS = 1.2;
+
+// The most memory the process has held so far.
+long PeakMemoryKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
   struct Case {
     const char* name;
@@ -47,11 +60,17 @@ TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
       {"a 5 kHz tone at 22.05 kHz", 22050, 5000.0, 22050.0 - 5000.0, 0.5, -50.0},
       {"an 8 kHz tone at 22.05 kHz", 22050, 8000.0, 22050.0 - 8000.0, 0.5, -50.0},
       {"a 3 kHz tone at 11.025 kHz", 11025, 3000.0, 11025.0 - 3000.0, 0.5, -50.0},
+      // Sounds so far below the output rate that the converter takes them in two steps: their
+      // images stand 50 dB below the tone.
+      {"a 30 Hz tone at 100 Hz", 100, 30.0, 100.0 - 30.0, 0.5, -56.0},
+      {"a 30 Hz tone at 100 Hz, its second image", 100, 30.0, 100.0 + 30.0, 0.5, -56.0},
+      {"a 60 Hz tone at 150 Hz", 150, 60.0, 150.0 - 60.0, 0.5, -56.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Mixer mixer;
-    const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, c.hz, 0.5, 2.0));
+    const SoundBufferId id =
+        mixer.CreateBuffer(MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, c.hz, 0.5, HEARD_SECONDS));
     ASSERT_NE(id, 0);
     mixer.Play(id, false);
     const std::vector<float> left = Channel(HearOneSecond(mixer), 2, 0);
@@ -72,7 +91,7 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
       SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
       Mixer mixer;
       const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(rate, 16, static_cast<uint16_t>(channels)),
-                                                  Sine(rate, channels, 440.0, 0.5, 2.0));
+                                                  Sine(rate, channels, 440.0, 0.5, HEARD_SECONDS));
       ASSERT_NE(id, 0);
       mixer.Play(id, true);
       const std::vector<float> heard = HearOneSecond(mixer);
@@ -81,6 +100,45 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
         EXPECT_NEAR(t4::test::TonePitch(one, OUTPUT_RATE), 440.0, 0.03);
         EXPECT_NEAR(ToneLevel(one, 440.0, OUTPUT_RATE), 0.5, 0.01);
       }
+    }
+  }
+}
+
+// A sound whose converted frames would take more than a buffer's memory (here 27 minutes at
+// 100 Hz) is not converted when it is made, which would take that memory and a minute of the
+// processor: it is converted as it plays.
+TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
+  Mixer mixer;
+  const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(float) / (OUTPUT_RATE / 100) + 100);
+  const std::vector<uint8_t> pcm = Sine(100, 1, 30.0, 0.5, frames / 100.0);
+  const long before = PeakMemoryKib();
+  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), pcm);
+  ASSERT_NE(id, 0);
+  EXPECT_LT(PeakMemoryKib() - before, 64 * 1024);
+  ASSERT_TRUE(mixer.Play(id, false));
+  std::vector<float> out(2 * OUTPUT_RATE);
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  const std::vector<float> left = Channel(out, 2, 0);
+  // Within a decibel and a half: so far below the output's rate, frames are held before the
+  // converter as they play.
+  EXPECT_GT(ToneLevel(left, 30.0, OUTPUT_RATE), 0.42);
+}
+
+// A looping sound goes on across its loop point as it was made: a constant one stays constant,
+// with no dip where the conversion met its ends; and a restart starts at its first frame's level.
+TEST(MixerResampleTest, ALoopingSoundKeepsItsLevelAcrossTheLoopPoint) {
+  for (const uint32_t rate : {100u, 22050u, 96000u}) {
+    SCOPED_TRACE(rate);
+    Mixer mixer;
+    const std::string pcm = t4::test::Pcm16(std::vector<int>(rate / 50 + 7, 16384));
+    const SoundBufferId id =
+        mixer.CreateBuffer(MakePcmFormat(rate, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()));
+    ASSERT_NE(id, 0);
+    for (int round = 0; round < 2; ++round) {
+      mixer.Play(id, true);
+      std::vector<float> out(2 * OUTPUT_RATE / 5);
+      mixer.RenderFloat(out, 2, OUTPUT_RATE);
+      for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], 0.5f, 0.002f) << i;
     }
   }
 }
@@ -115,6 +173,26 @@ TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {
     mixer.RenderFloat(again, 2, OUTPUT_RATE);
     EXPECT_EQ(again, alone);
   }
+}
+
+// At the device's rate a play of a sound of any rate takes no converter and no memory, on the first
+// play of a voice as on a restart, and neither does mixing it.
+TEST(MixerResampleTest, PlayingAndMixingASoundOfAnyRateAllocatesNothing) {
+  Mixer mixer;
+  std::vector<SoundBufferId> ids;
+  for (const uint32_t rate : {11025u, 22050u, 48000u, 96000u}) {
+    const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(rate, 16, 1), Sine(rate, 1, 440.0, 0.5, 0.05));
+    ids.push_back(id);
+    ids.push_back(mixer.DuplicateBuffer(id));
+  }
+  std::vector<float> out(2 * 1024);
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  const size_t before = mallinfo2().uordblks;
+  for (int round = 0; round < 2; ++round) {
+    for (const SoundBufferId id : ids) ASSERT_TRUE(mixer.Play(id, round == 0));
+    mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  }
+  EXPECT_EQ(mallinfo2().uordblks, before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <thread>
 
 namespace t4::platform {
@@ -78,10 +79,31 @@ SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const ui
   if (!IsPlayablePcmFormat(format)) return 0;
   const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(pcm.size() / format.nBlockAlign, UINT32_MAX));
   if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return 0;
-  auto samples = std::make_shared<Samples>();
-  samples->format = format;
-  samples->frames = frames;
-  samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
+  std::shared_ptr<Samples> samples;
+  try {
+    samples = std::make_shared<Samples>();
+    samples->format = format;
+    samples->frames = frames;
+    samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
+    const auto convertedBytes =
+        static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
+        format.nChannels * sizeof(float);
+    // Converted here, once and outside the lock, rather than by every play as it sounds; a sound
+    // longer than that memory allows (a few minutes) is converted as it plays, as a song is.
+    if (format.nSamplesPerSec != OUTPUT_RATE && convertedBytes <= MAX_BUFFER_BYTES) {
+      std::vector<float> source(static_cast<size_t>(frames) * format.nChannels);
+      for (uint32_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < format.nChannels; ++c)
+          source[static_cast<size_t>(f) * format.nChannels + static_cast<size_t>(c)] =
+              ReadSample(samples->pcm.data(), f, c, format);
+      }
+      samples->converted = ConvertSound(source, format.nChannels, format.nSamplesPerSec, OUTPUT_RATE);
+      if (samples->converted.empty()) return 0;
+      samples->convertedFrames = samples->converted.size() / format.nChannels;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   const auto lock = LockBounded();
   if (!lock) return 0;
   SoundBufferId id = m_nextId++;
@@ -119,8 +141,14 @@ int Mixer::BufferCount() const {
   return static_cast<int>(m_voices.size());
 }
 
+Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate) {
+  if (rate == samples.format.nSamplesPerSec) return Path::Direct;
+  return rate == OUTPUT_RATE && !samples.converted.empty() ? Path::Converted : Path::Streaming;
+}
+
 bool Mixer::Play(SoundBufferId id, bool loop) {
-  // A voice takes a spare resampler, or one is made outside the lock (and the audio thread).
+  // Only a voice rendered at a rate other than its own and the output's needs a resampler: it takes
+  // a spare one, or one is made outside the lock (and the audio thread).
   std::unique_ptr<Resampler> made;
   for (;;) {
     int channels = 0;
@@ -130,26 +158,31 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
       auto it = m_voices.find(id);
       if (it == m_voices.end()) return false;
       Voice& voice = it->second;
-      const int kind = voice.samples->format.nChannels - 1;
-      std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[kind];
-      if (!voice.resampler && made) {
-        // Room for it among the spare ones, so that giving it back never allocates.
-        spare.reserve(++m_resamplersMade[kind]);
-        voice.resampler = std::move(made);
+      const uint32_t rate = m_renderRate != 0 ? m_renderRate : m_format.nSamplesPerSec;
+      if (PathFor(*voice.samples, rate) != Path::Streaming) {
+        SpareResamplerLocked(voice);
+      } else {
+        const int kind = voice.samples->format.nChannels - 1;
+        std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[kind];
+        if (!voice.resampler && made) {
+          // Room for it among the spare ones, so that giving it back never allocates.
+          spare.reserve(++m_resamplersMade[kind]);
+          voice.resampler = std::move(made);
+        }
+        if (!voice.resampler && !spare.empty()) {
+          voice.resampler = std::move(spare.back());
+          spare.pop_back();
+        }
+        if (!voice.resampler) channels = voice.samples->format.nChannels;
       }
-      if (!voice.resampler && !spare.empty()) {
-        voice.resampler = std::move(spare.back());
-        spare.pop_back();
-      }
-      if (voice.resampler) {
-        voice.resampler->Reset();
+      if (channels == 0) {
+        if (voice.resampler) voice.resampler->Reset();
         voice.leadIn = true;
         voice.position = 0;
         voice.loop = loop;
         voice.playing = true;
         return true;
       }
-      channels = voice.samples->format.nChannels;
     }
     made = std::make_unique<Resampler>(channels);
   }
@@ -248,6 +281,7 @@ void Mixer::Render(std::span<uint8_t> out, const WAVEFORMATEX& format) {
 void Mixer::Render(std::span<uint8_t> out) { Render(out, Format()); }
 
 void Mixer::MixLocked(std::span<float> out, int channels, uint32_t rate) {
+  m_renderRate = rate;
   for (auto& [id, voice] : m_voices) {
     if (voice.playing) MixVoice(voice, out, channels, rate);
   }
@@ -258,25 +292,42 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   const Samples& s = *voice.samples;
   const int from = s.format.nChannels;
   const size_t outFrames = out.size() / static_cast<size_t>(channels);
-  const bool resampling = rate != s.format.nSamplesPerSec;
+  const Path path = PathFor(s, rate);
   const double ratio = static_cast<double>(rate) / s.format.nSamplesPerSec;
-  const uint32_t hold = resampling ? ResampleHoldFactor(ratio) : 1;
-  if (resampling != voice.resampling || hold != voice.hold) {
+  const uint32_t hold = path == Path::Streaming ? ResampleHoldFactor(ratio) : 1;
+  if (path != voice.path || hold != voice.hold) {
     // The output's rate changed under the voice: it goes on from where it stands, afresh.
-    voice.position = voice.position / voice.hold * hold;
+    const double source = voice.path == Path::Converted
+                              ? static_cast<double>(voice.position) * s.format.nSamplesPerSec / OUTPUT_RATE
+                              : static_cast<double>(voice.position / voice.hold);
+    voice.position = path == Path::Converted ? static_cast<uint64_t>(source * OUTPUT_RATE / s.format.nSamplesPerSec)
+                                             : static_cast<uint64_t>(source) * hold;
     voice.hold = hold;
-    voice.resampling = resampling;
+    voice.path = path;
     voice.leadIn = true;
     if (voice.resampler) voice.resampler->Reset();
   }
-  const uint64_t length = static_cast<uint64_t>(s.frames) * hold;
   const auto finish = [this, &voice] {
     voice.playing = false;
     voice.position = 0;
     SpareResamplerLocked(voice);
   };
+  if (path == Path::Converted) {
+    const float* frames = s.converted.data();
+    for (size_t f = 0; f < outFrames; ++f) {
+      if (voice.position >= s.convertedFrames) {
+        if (!voice.loop) return finish();
+        voice.position = 0;
+      }
+      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frames + voice.position * static_cast<uint64_t>(from),
+               from, voice.gain);
+      ++voice.position;
+    }
+    return;
+  }
+  const uint64_t length = static_cast<uint64_t>(s.frames) * hold;
   float frame[2];
-  if (!resampling) {
+  if (path == Path::Direct) {
     for (size_t f = 0; f < outFrames; ++f) {
       if (voice.position >= length) {
         if (!voice.loop) return finish();
@@ -288,6 +339,15 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
       ++voice.position;
     }
     return;
+  }
+  if (!voice.resampler) {
+    // Played before a render at this rate came: a spare resampler if there is one.
+    std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[from - 1];
+    if (!spare.empty()) {
+      voice.resampler = std::move(spare.back());
+      spare.pop_back();
+      voice.resampler->Reset();
+    }
   }
   // Without the memory for a resampler the voice stays silent.
   if (!voice.resampler || !voice.resampler->Ok()) return;

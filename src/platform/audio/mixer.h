@@ -69,8 +69,11 @@ class Mixer {
   bool SetFormat(const WAVEFORMATEX& format);
   WAVEFORMATEX Format() const;
 
-  // A stopped buffer at full volume holding a copy of the PCM frames; 0 when the format is not
-  // playable, or there is not one whole frame, or more than MAX_BUFFER_BYTES.
+  // A stopped buffer at full volume holding a copy of the PCM frames, and the sound converted once
+  // to OUTPUT_RATE when it has another rate (and its floats take at most MAX_BUFFER_BYTES), so that
+  // a play at the device's rate costs what one at the sound's own rate does; 0 when the format is
+  // not playable, or there is not one whole frame, or more than MAX_BUFFER_BYTES, or not the memory
+  // for it.
   SoundBufferId CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
   // A new buffer over the same samples, stopped, at full volume; 0 when the source does not exist.
   SoundBufferId DuplicateBuffer(SoundBufferId source);
@@ -106,20 +109,30 @@ class Mixer {
     WAVEFORMATEX format;
     std::vector<uint8_t> pcm;
     uint32_t frames = 0;
+    // The sound at OUTPUT_RATE in its own channels, interleaved; empty when it is at that rate or
+    // too long to be held so.
+    std::vector<float> converted;
+    uint64_t convertedFrames = 0;
   };
+  // How a voice reaches a render's rate: its own frames at their own rate, the converted ones at
+  // OUTPUT_RATE, or its own frames through a resampler as they play (at any other rate, which tests
+  // and tools render at, and for a sound too long to be converted).
+  enum class Path : uint8_t { Direct, Converted, Streaming };
+  static Path PathFor(const Samples& samples, uint32_t rate);
   struct Voice {
     std::shared_ptr<const Samples> samples;
     int32_t volume = VOLUME_FULL;
     float gain = 1.0f;
     bool playing = false;
     bool loop = false;
-    // The next source frame to take, in frames held `hold` times each (see MixVoice).
+    // The next frame to take: of the converted sound on that path, else of the sound's own frames,
+    // held `hold` times each (see MixVoice).
     uint64_t position = 0;
     uint32_t hold = 1;
-    // Held while the voice plays, taken from the spare ones or made by its play (outside the
-    // audio thread); a sound at the output's own rate goes past it.
+    Path path = Path::Direct;
+    // Held while the voice plays on the streaming path, taken from the spare ones or made by its
+    // play (outside the audio thread).
     std::unique_ptr<Resampler> resampler;
-    bool resampling = false;
     bool leadIn = true;    // the resampler has yet to be fed the lead-in
     uint64_t unheard = 0;  // output frames of the lead-in still to drop
   };
@@ -137,6 +150,7 @@ class Mixer {
   std::map<SoundBufferId, Voice> m_voices;  // played in id order, so a mix is reproducible
   SoundBufferId m_nextId = 1;
   std::vector<std::shared_ptr<MixerStream>> m_streams;
+  uint32_t m_renderRate = 0;  // of the last render; before one, the primary format's is expected
   std::vector<float> m_scratch;
   // A voice's source frames on their way through its resampler, and what comes out.
   std::vector<float> m_voiceIn;

@@ -1,12 +1,15 @@
-// Band-limited rate conversion of interleaved float frames, by libsamplerate's sinc converter of
-// medium quality: nothing above the lower of the two rates' half survives, so a source above the
-// output rate does not fold into the audible range and a raised one leaves no images. The output
-// is aligned with the input: output frame k stands at input frame k / ratio.
+// Band-limited rate conversion of interleaved float frames, by libsamplerate's sinc converters: a
+// whole sound at once at the best quality, or a stream as it comes at medium quality. Nothing above
+// the lower of the two rates' half survives, so a source above the output rate does not fold into
+// the audible range and a raised one leaves no images. The output is aligned with the input:
+// output frame k stands at input frame k / ratio.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 struct SRC_STATE_tag;
 
@@ -25,6 +28,16 @@ inline uint32_t ResampleHoldFactor(double ratio) {
   return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
 }
 
+// The whole of a sound of `channels` channels converted at once from rate `from` to rate `to`, at
+// the converter's best quality; a ratio beyond the converter's range is reached in equal steps,
+// each band-limited. The sound is taken to hold its first frame before its start and its last after
+// its end, so that it starts and ends at their levels rather than rising from and falling to
+// silence (and a loop joins its last frame to its first as the file does). Gives
+// llround(frames * to / from) frames, at least one, aligned with the input; none when the converter
+// fails. Throws std::bad_alloc without the memory.
+std::vector<float> ConvertSound(std::span<const float> in, int channels, uint32_t from, uint32_t to);
+
+// Converts a stream as it comes, at medium quality.
 class Resampler {
  public:
   // Allocates the converter's state (all the memory it ever uses); Ok() is false when that failed.

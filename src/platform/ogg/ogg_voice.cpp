@@ -251,9 +251,12 @@ OggLoad OggVoice::LoadBytes(std::vector<uint8_t> bytes) {
   if (bytes.size() > OGG_FILE_LIMIT) return OggLoad::TooLarge;
   auto pages = std::make_shared<Pages>();
   const OggDamage damage = KeepWholeOggPages(bytes, &pages->links);
-  switch (CheckVorbisHeaders(bytes)) {
+  m_refused = VorbisFormat{};
+  switch (CheckVorbisHeaders(bytes, &m_refused)) {
     case VorbisHeaders::Playable: break;
     case VorbisHeaders::Unplayable: return OggLoad::NotVorbis;
+    case VorbisHeaders::TooManyChannels: return OggLoad::TooManyChannels;
+    case VorbisHeaders::RateTooHigh: return OggLoad::RateTooHigh;
     case VorbisHeaders::TooLarge: return OggLoad::HeadersTooLarge;
     case VorbisHeaders::TooManyComments: return OggLoad::TooManyComments;
   }

@@ -11,6 +11,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/resampler.h"
 #include "platform/ogg/ogg_pages.h"
+#include "platform/ogg/vorbis_books.h"
 
 namespace t4::platform {
 
@@ -19,8 +20,19 @@ constexpr int32_t OGG_LOOP_FOREVER = 0x7FFFFFFF;
 // Files larger than this are not read.
 constexpr size_t OGG_FILE_LIMIT = 256u * 1024u * 1024u;
 
-// Why a song did not load.
-enum class OggLoad { Ok, CannotRead, Empty, TooLarge, NotVorbis, HeadersTooLarge, TooManyComments };
+// Why a song did not load. TooManyChannels and RateTooHigh: a Vorbis song beyond the limits of
+// vorbis_books.h (RefusedFormat says its channels and rate).
+enum class OggLoad {
+  Ok,
+  CannotRead,
+  Empty,
+  TooLarge,
+  NotVorbis,
+  TooManyChannels,
+  RateTooHigh,
+  HeadersTooLarge,
+  TooManyComments
+};
 class OggVoice final : public MixerStream {
  public:
   OggVoice();
@@ -48,6 +60,8 @@ class OggVoice final : public MixerStream {
   float Volume() const;
   // What the last load found wrong with the file (None while nothing is loaded).
   OggDamage Damage() const;
+  // The channels and rate of the link the last load refused for TooManyChannels or RateTooHigh.
+  VorbisFormat RefusedFormat() const { return m_refused; }
 
   void Mix(std::span<float> out, int channels, uint32_t rate) override;
 
@@ -84,6 +98,7 @@ class OggVoice final : public MixerStream {
   std::unique_ptr<Song> m_song;
   bool m_playing = false;
   OggDamage m_damage = OggDamage::None;
+  VorbisFormat m_refused;  // written only by the loading thread
   int32_t m_loopCount = 0;
   int32_t m_loopsLeft = 0;
   float m_volume = 1.0f;

@@ -245,11 +245,16 @@ bool VorbisSetupSound(std::span<const uint8_t> packet, VorbisSetupSize& size) {
          ReadVorbisResidues(bits, dimensionsOfBooks, size);
 }
 
-// True when the identification header's channels and rate are within the limits.
-bool VorbisFormatPlayable(std::span<const uint8_t> packet) {
-  if (packet.size() < 16) return false;
-  const uint32_t rate = packet[12] | packet[13] << 8 | packet[14] << 16 | static_cast<uint32_t>(packet[15]) << 24;
-  return packet[11] >= 1 && packet[11] <= VORBIS_CHANNELS_MAX && rate >= 1 && rate <= VORBIS_RATE_MAX;
+// Whether the identification header's channels and rate are within the limits; a header without
+// channels or rate is no Vorbis stream at all.
+VorbisHeaders VorbisFormatPlayable(std::span<const uint8_t> packet, VorbisFormat& format) {
+  if (packet.size() < 16) return VorbisHeaders::Unplayable;
+  format.channels = packet[11];
+  format.rate = packet[12] | packet[13] << 8 | packet[14] << 16 | static_cast<uint32_t>(packet[15]) << 24;
+  if (format.channels < 1 || format.rate < 1) return VorbisHeaders::Unplayable;
+  if (format.channels > VORBIS_CHANNELS_MAX) return VorbisHeaders::TooManyChannels;
+  if (format.rate > VORBIS_RATE_MAX) return VorbisHeaders::RateTooHigh;
+  return VorbisHeaders::Playable;
 }
 
 // The count of comments a comment header declares; nothing when the packet is no comment header
@@ -286,8 +291,9 @@ class SetupHeaderFinder {
       ogg_packet packet;
       m_tracking = ogg_stream_packetout(&m_stream, &packet) > 0 && packet.bytes >= 7 &&
                    std::memcmp(packet.packet, "\x01vorbis", 7) == 0;
-      if (m_tracking && !VorbisFormatPlayable({packet.packet, static_cast<size_t>(packet.bytes)})) {
-        return VorbisHeaders::Unplayable;
+      if (m_tracking) {
+        const VorbisHeaders format = VorbisFormatPlayable({packet.packet, static_cast<size_t>(packet.bytes)}, m_format);
+        if (format != VorbisHeaders::Playable) return format;
       }
       m_packets = 1;
       m_headerBytes = 0;
@@ -320,6 +326,7 @@ class SetupHeaderFinder {
     }
     return VorbisHeaders::Playable;
   }
+  const VorbisFormat& Format() const { return m_format; }
 
  private:
   ogg_stream_state m_stream;
@@ -327,11 +334,12 @@ class SetupHeaderFinder {
   bool m_tracking = false;
   int m_packets = 0;
   size_t m_headerBytes = 0;  // of the comment and setup headers
+  VorbisFormat m_format;     // of the last stream whose headers started
 };
 
 }  // namespace
 
-VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes) {
+VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes, VorbisFormat* refused) {
   ogg_sync_state sync;
   ogg_sync_init(&sync);
   SetupHeaderFinder finder;
@@ -351,6 +359,8 @@ VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes) {
     }
   }
   ogg_sync_clear(&sync);
+  if (refused && (found == VorbisHeaders::TooManyChannels || found == VorbisHeaders::RateTooHigh))
+    *refused = finder.Format();
   return found;
 }
 

@@ -22,21 +22,30 @@ constexpr uint32_t VORBIS_COMMENTS_MAX = 4096;
 // What a look at a song's Vorbis headers finds.
 enum class VorbisHeaders {
   Playable,
-  Unplayable,       // a setup, channels or rate the decoder cannot or must not be given
+  Unplayable,       // a setup the decoder cannot or must not be given, or no channels or rate
+  TooManyChannels,  // more channels than VORBIS_CHANNELS_MAX
+  RateTooHigh,      // a rate above VORBIS_RATE_MAX
   TooLarge,         // comment and setup headers of more bytes than allowed
   TooManyComments,  // more comments than allowed
+};
+
+// The channels and rate of a stream's identification header.
+struct VorbisFormat {
+  uint32_t channels = 0;
+  uint32_t rate = 0;
 };
 
 // Unplayable when a Vorbis stream the decoder would play in the file has a setup header whose code
 // books cannot all be read, or one of them is not allowed by the Vorbis I layout or cannot be
 // built by the decoder (code lengths that do not make a whole code tree, a value lookup over
 // vectors of no values), or the books and residues ask the decoder to build more than it can
-// within a few milliseconds; also when the stream has more channels or a higher rate than the
-// limits above. TooLarge or TooManyComments for headers beyond theirs. The decoder looks at most
+// within a few milliseconds. TooManyChannels or RateTooHigh for a stream beyond those limits (the
+// channels named first), with its format in `refused` when given. TooLarge or TooManyComments for
+// headers beyond theirs. The decoder looks at most
 // of this only when it starts decoding, on the audio thread: there such a book makes it divide by
 // zero, loop for ever or overrun its stack. A stream whose headers never complete is left to the
 // decoder, which refuses it itself.
-VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes);
+VorbisHeaders CheckVorbisHeaders(std::span<const uint8_t> bytes, VorbisFormat* refused = nullptr);
 
 // What building a setup header asks of the decoder: the shares of the limits on code book entries,
 // lookup values and residue classes it takes, each share counted up to VORBIS_SETUP_WORK_SHARE.
