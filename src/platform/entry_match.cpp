@@ -54,6 +54,47 @@ std::optional<std::string> Normalise(std::string_view utf8, bool compose) {
   return result;
 }
 
+// Characters that decoders built on the JIS table (Python's shift_jis, iconv's SHIFT_JIS, convmv)
+// give other code points than Windows' code page does, which is what the game's names decode to
+// here: Windows' form first, then the JIS table's. iconv also reads a single 0x7E as an overline.
+struct JisTableCharacter {
+  std::u8string_view windows;
+  std::u8string_view jis;
+};
+constexpr JisTableCharacter JIS_TABLE_CHARACTERS[] = {
+    {u8"\uFF5E", u8"\u301C"}, {u8"\uFF0D", u8"\u2212"}, {u8"\u2225", u8"\u2016"}, {u8"\uFFE0", u8"\u00A2"},
+    {u8"\uFFE1", u8"\u00A3"}, {u8"\uFFE2", u8"\u00AC"}, {u8"\u2015", u8"\u2014"}, {u8"~", u8"\u203E"},
+};
+
+std::string_view AsChars(std::u8string_view text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
+
+// `utf8` with each character of the table in its Windows form (`toJis` false) or its JIS table
+// form. No table character starts with a byte that can continue another, so matching at every
+// byte never starts inside a character.
+std::string RespellTableCharacters(std::string_view utf8, bool toJis) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead != '~' && lead < 0xC2) {
+      out += utf8[i++];
+      continue;
+    }
+    bool replaced = false;
+    for (const JisTableCharacter& c : JIS_TABLE_CHARACTERS) {
+      const std::string_view from = AsChars(toJis ? c.windows : c.jis);
+      if (utf8.substr(i, from.size()) == from) {
+        out += AsChars(toJis ? c.jis : c.windows);
+        i += from.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += utf8[i++];
+  }
+  return out;
+}
+
 // What may name a file: not empty, no NUL, no separator.
 bool IsEntryName(std::string_view name) {
   return !name.empty() && name.find('\0') == std::string_view::npos && name.find('/') == std::string_view::npos;
@@ -63,13 +104,14 @@ bool IsEntryName(std::string_view name) {
 struct FoldedName {
   explicit FoldedName(std::string_view sjisName) : raw(sjisName), utf8(Cp932ToUtf8(sjisName)) {
     if (utf8) nfc = Normalise(*utf8, true);
+    if (nfc) nfc = RespellTableCharacters(*nfc, false);
   }
   bool Matches(std::string_view stored) const {
     if (SjisEqualsFolded(stored, raw)) return true;
     if (!nfc) return false;
-    // Whatever form the entry is stored in, it is compared composed.
+    // Whatever form and table the entry is stored in, it is compared composed, in Windows' form.
     const std::optional<std::string> composed = Normalise(stored, true);
-    return composed && EqualsIgnoringAsciiCase(*composed, *nfc);
+    return composed && EqualsIgnoringAsciiCase(RespellTableCharacters(*composed, false), *nfc);
   }
 
   std::string raw;
@@ -111,7 +153,12 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
   add(utf8);
   add(raw);
   add(nfc);
-  if (utf8) add(Normalise(*utf8, false));
+  if (utf8) {
+    add(Normalise(*utf8, false));
+    const std::string jis = RespellTableCharacters(*utf8, true);
+    add(jis);
+    add(Normalise(jis, false));
+  }
 
   for (const std::string& name : spellings) {
     struct stat st {};

@@ -94,6 +94,51 @@ TEST(FindStoredEntry, FindsANameInEveryFormTheDiskMayHoldIt) {
   }
 }
 
+// Unpacked by a decoder built on the JIS table (Python's shift_jis, iconv's SHIFT_JIS, convmv), eight
+// characters get other code points than Windows' code page gives them; the game's name finds them
+// in either, also decomposed or in another case.
+TEST(FindStoredEntry, FindsNamesDecodedWithTheJisTable) {
+  t4::test::TempDir dir;
+  struct Case {
+    const char* game;
+    std::u8string stored;  // empty: not found
+  };
+  const Case cases[] = {
+      {"決定～音.wav", u8"決定\u301C音.wav"},                      // 81 60
+      {"ジャンプ－１.wav", u8"シ\u3099ャンフ\u309A\u2212１.wav"},  // 81 7C, decomposed
+      {"カーソル∥.wav", u8"カーソル\u2016.WAV"},                   // 81 61, another case
+      {"値￠.dat", u8"値\u00A2.dat"},                              // 81 91
+      {"値￡.dat", u8"値\u00A3.dat"},                              // 81 92
+      {"値￢.dat", u8"値\u00AC.dat"},                              // 81 CA
+      {"区―切.dat", u8"区\u2014切.dat"},                           // 81 5C: a '\' as its second byte
+      {"a~b.dat", u8"a\u203Eb.dat"},                               // iconv's overline for 7E
+      // Both tables in one name, as a name copied by hand beside unpacked ones may be.
+      {"混～－.dat", u8"混\uFF5E\u2212.dat"},
+      // Where both spellings are stored, Windows' comes first.
+      {"両～.dat", u8"両\uFF5E.dat"},
+      // A JIS table character stands only for its own byte pair.
+      {"決定－音.wav", u8""},
+  };
+  for (const Case& c : cases) {
+    if (!c.stored.empty()) dir.WriteFile(Utf8(c.stored.c_str()), "x");
+  }
+  dir.WriteFile(Utf8(u8"両\u301C.dat"), "x");
+  Folder folder(dir.Path());
+  ASSERT_GE(folder.Fd(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    errno = 0;
+    const std::optional<std::string> found = FindStoredEntry(folder.Fd(), c.game);
+    if (c.stored.empty()) {
+      EXPECT_EQ(found, std::nullopt);
+      EXPECT_EQ(errno, ENOENT);
+    } else {
+      EXPECT_EQ(found, Utf8(c.stored.c_str()));
+      EXPECT_TRUE(found && StoredNameMatches(*found, c.game));
+    }
+  }
+}
+
 // Every load by a game name goes through the lookup, folder by folder; a failed open leaves errno
 // saying why, for the load's line in the report log.
 TEST(FindStoredEntry, GameNamesOpenThroughRawAndDecomposedFolders) {
