@@ -2,7 +2,8 @@
 // by unzip from an archive made on Japanese Windows (raw Shift-JIS names), unpacked by a decoder
 // built on the JIS table, or stored decomposed (NFD). The demo gets Japanese names for its sound folder, some of its
 // sounds, a song and its first stage, which System.ini starts at once; its picture after two seconds must be the one
-// the demo shows with its own names, and no load may fail.
+// the demo shows with its own names, and no load may fail. Unpacked with the JIS table, its title must also show as
+// with its own names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,11 +131,13 @@ class ArchiveNames : public t4::test::ProgramRun {
     for (const fs::directory_entry& e : fs::directory_iterator(project.Path())) fs::remove_all(e.path());
   }
 
-  // Runs the game in the project folder for two seconds; its last picture.
-  std::string PlayedPicture(const char* what) {
+  // Runs the game in the project folder for `frames` frames (two seconds by default); its last
+  // picture.
+  std::string PlayedPicture(const char* what, int frames = 120) {
     SCOPED_TRACE(what);
     const fs::path shot = m_Shots.Path() / (std::string(what) + ".png");
-    EXPECT_EQ(Run("--headless --frames 120 --screenshot '" + shot.string() + "'"), 0) << Stderr();
+    EXPECT_EQ(Run("--headless --frames " + std::to_string(frames) + " --screenshot '" + shot.string() + "'"), 0)
+        << Stderr();
     const std::string log = Log();
     for (const char* text : FAILURE_TEXTS) EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
     return t4::test::ReadFile(shot);
@@ -146,8 +149,12 @@ class ArchiveNames : public t4::test::ProgramRun {
 TEST_F(ArchiveNames, AGameUnpackedFromAShiftJisArchiveOrStoredDecomposedPlaysAsWithItsOwnNames) {
   const std::vector<DemoFile> files = RenamedDemo();
 
-  // The demo as it is, starting its first stage by its own name.
-  project.WriteFile("System.ini", "FreeStage=data\\stg4\\demo1-1.stg4\n" + Read("System.ini"));
+  // The demo as it is: its title after a second (the system sounds and the title's pictures and
+  // song loaded), then its first stage started by its own name.
+  const std::string systemIni = Read("System.ini");
+  const std::string title = PlayedPicture("title with own names", 60);
+  ASSERT_FALSE(title.empty());
+  project.WriteFile("System.ini", "FreeStage=data\\stg4\\demo1-1.stg4\n" + systemIni);
   const std::string picture = PlayedPicture("own names");
   ASSERT_FALSE(picture.empty());
 
@@ -169,6 +176,8 @@ TEST_F(ArchiveNames, AGameUnpackedFromAShiftJisArchiveOrStoredDecomposedPlaysAsW
             0);
   ASSERT_TRUE(fs::exists(project.Path() / reinterpret_cast<const char*>(u8"data/stg4/ステージ\u301C１.stg4_001")));
   EXPECT_TRUE(PlayedPicture("unpacked with the JIS table") == picture) << "the picture differs";
+  project.WriteFile("System.ini", systemIni);
+  EXPECT_TRUE(PlayedPicture("title unpacked with the JIS table", 60) == title) << "the title differs";
 
   EmptyProject();
   for (const DemoFile& f : files) {
