@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/text_codec.h"
@@ -68,29 +69,32 @@ constexpr JisTableCharacter JIS_TABLE_CHARACTERS[] = {
 
 std::string_view AsChars(std::u8string_view text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
 
+// The table character that starts at `at`, spelled in its Windows form (`toJis`) or its JIS table
+// form; null when none does.
+const JisTableCharacter* TableCharacterAt(std::string_view utf8, size_t at, bool toJis) {
+  const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+  if (lead != '~' && lead < 0xC2) return nullptr;
+  for (const JisTableCharacter& c : JIS_TABLE_CHARACTERS) {
+    if (utf8.substr(at, (toJis ? c.windows : c.jis).size()) == AsChars(toJis ? c.windows : c.jis)) return &c;
+  }
+  return nullptr;
+}
+
 // `utf8` with each character of the table in its Windows form (`toJis` false) or its JIS table
-// form. No table character starts with a byte that can continue another, so matching at every
-// byte never starts inside a character.
-std::string RespellTableCharacters(std::string_view utf8, bool toJis) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    if (lead != '~' && lead < 0xC2) {
+// form; a name without one is handed back as it is. No table character starts with a byte that
+// can continue another, so matching at every byte never starts inside a character.
+std::string RespellTableCharacters(std::string utf8, bool toJis) {
+  size_t i = 0;
+  while (i < utf8.size() && !TableCharacterAt(utf8, i, toJis)) ++i;
+  if (i == utf8.size()) return utf8;
+  std::string out = utf8.substr(0, i);
+  while (i < utf8.size()) {
+    if (const JisTableCharacter* c = TableCharacterAt(utf8, i, toJis)) {
+      out += AsChars(toJis ? c->jis : c->windows);
+      i += (toJis ? c->windows : c->jis).size();
+    } else {
       out += utf8[i++];
-      continue;
     }
-    bool replaced = false;
-    for (const JisTableCharacter& c : JIS_TABLE_CHARACTERS) {
-      const std::string_view from = AsChars(toJis ? c.windows : c.jis);
-      if (utf8.substr(i, from.size()) == from) {
-        out += AsChars(toJis ? c.jis : c.windows);
-        i += from.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += utf8[i++];
   }
   return out;
 }
@@ -104,14 +108,14 @@ bool IsEntryName(std::string_view name) {
 struct FoldedName {
   explicit FoldedName(std::string_view sjisName) : raw(sjisName), utf8(Cp932ToUtf8(sjisName)) {
     if (utf8) nfc = Normalise(*utf8, true);
-    if (nfc) nfc = RespellTableCharacters(*nfc, false);
+    if (nfc) nfc = RespellTableCharacters(std::move(*nfc), false);
   }
   bool Matches(std::string_view stored) const {
     if (SjisEqualsFolded(stored, raw)) return true;
     if (!nfc) return false;
     // Whatever form and table the entry is stored in, it is compared composed, in Windows' form.
-    const std::optional<std::string> composed = Normalise(stored, true);
-    return composed && EqualsIgnoringAsciiCase(RespellTableCharacters(*composed, false), *nfc);
+    std::optional<std::string> composed = Normalise(stored, true);
+    return composed && EqualsIgnoringAsciiCase(RespellTableCharacters(std::move(*composed), false), *nfc);
   }
 
   std::string raw;
@@ -155,9 +159,12 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
   add(nfc);
   if (utf8) {
     add(Normalise(*utf8, false));
+    // Only a name with a table character has JIS table spellings to try.
     const std::string jis = RespellTableCharacters(*utf8, true);
-    add(jis);
-    add(Normalise(jis, false));
+    if (jis != *utf8) {
+      add(jis);
+      add(Normalise(jis, false));
+    }
   }
 
   for (const std::string& name : spellings) {
