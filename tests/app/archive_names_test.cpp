@@ -149,10 +149,10 @@ class ArchiveNames : public t4::test::ProgramRun {
 TEST_F(ArchiveNames, AGameUnpackedFromAShiftJisArchiveOrStoredDecomposedPlaysAsWithItsOwnNames) {
   const std::vector<DemoFile> files = RenamedDemo();
 
-  // The demo as it is: its title after a second (the system sounds and the title's pictures and
-  // song loaded), then its first stage started by its own name.
+  // The demo as it is: its title after half a second (the system sounds and the title's pictures
+  // loaded), then its first stage started by its own name.
   const std::string systemIni = Read("System.ini");
-  const std::string title = PlayedPicture("title with own names", 60);
+  const std::string title = PlayedPicture("title with own names", 30);
   ASSERT_FALSE(title.empty());
   project.WriteFile("System.ini", "FreeStage=data\\stg4\\demo1-1.stg4\n" + systemIni);
   const std::string picture = PlayedPicture("own names");
@@ -177,7 +177,7 @@ TEST_F(ArchiveNames, AGameUnpackedFromAShiftJisArchiveOrStoredDecomposedPlaysAsW
   ASSERT_TRUE(fs::exists(project.Path() / reinterpret_cast<const char*>(u8"data/stg4/ステージ\u301C１.stg4_001")));
   EXPECT_TRUE(PlayedPicture("unpacked with the JIS table") == picture) << "the picture differs";
   project.WriteFile("System.ini", systemIni);
-  EXPECT_TRUE(PlayedPicture("title unpacked with the JIS table", 60) == title) << "the title differs";
+  EXPECT_TRUE(PlayedPicture("title unpacked with the JIS table", 30) == title) << "the title differs";
 
   EmptyProject();
   for (const DemoFile& f : files) {
