@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -251,6 +252,9 @@ int FindLastNumberedFileStr(std::string& out, const std::string& path, const cha
   size_t dot = LastDot(base);
   if (dot != std::string::npos) base = ext ? base.substr(0, dot + 1) + ext : base.substr(0, dot);
   const std::optional<std::bitset<NUMBERED_FILE_COUNT>> listed = NumbersInFolder(base);
+  // A name that no entry answers to was not found; a check that fails says why itself (a folder
+  // that cannot be read, say).
+  int why = ENOENT;
   // Counting down finds the highest number first; the file check stays the judge of each name.
   for (int n = NUMBERED_FILE_COUNT - 1; n >= 0; --n) {
     if (listed && !listed->test(static_cast<size_t>(n))) continue;
@@ -261,7 +265,9 @@ int FindLastNumberedFileStr(std::string& out, const std::string& path, const cha
       out = name;
       return 1;
     }
+    why = errno;
   }
+  errno = why;
   return 0;
 }
 

@@ -247,7 +247,12 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
   std::string path = name ? name : "";
   if (resolveNumbered) {
     std::string found;
-    if (!FindLastNumberedFileStr(found, path, STAGE_FILE_EXT)) return 0;
+    if (!FindLastNumberedFileStr(found, path, STAGE_FILE_EXT)) {
+      // The caller's box names the stage; the log says why none of its versions could be read.
+      WriteReportLog("ステージファイル %s の読み込みに失敗しました！（%s）", path.c_str(),
+                     t4::platform::OpenFailureReason(errno));
+      return 0;
+    }
     path = found;
   }
   MakeRelativePathStr(path);

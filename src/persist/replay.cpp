@@ -1,5 +1,6 @@
 #include "persist/replay.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "persist/story_slots.h"
 #include "persist/system_data.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -157,7 +159,18 @@ int cReplay::SaveReplayFile(const char* path, cStage& stage, cStage& settings, c
 
 int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData) {
   FILE* fp = OpenDataFileForRead(path);
-  if (!fp) return 0;
+  if (!fp) {
+    // As for a stage file: a file that cannot be opened is named with why.
+    std::string text;
+    FormatString(text, "リプレイファイル %s の読み込みに失敗しました！", path);
+    if (FILE* opened = t4::platform::OpenFile(path, "rb")) {
+      std::fclose(opened);
+      WriteReportLog(text.c_str());
+    } else {
+      WriteReportLog("%s（%s）", text.c_str(), t4::platform::OpenFailureReason(errno));
+    }
+    return 0;
+  }
   const int32_t v = g_nFileVersion;
   // Everything is read into copies first: a damaged file must not leave a half-loaded stage or
   // replay behind.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/text_codec.h"
@@ -54,6 +55,50 @@ std::optional<std::string> Normalise(std::string_view utf8, bool compose) {
   return result;
 }
 
+// Characters that decoders built on the JIS table (Python's shift_jis, iconv's SHIFT_JIS, convmv)
+// give other code points than Windows' code page does, which is what the game's names decode to
+// here: Windows' form first, then the JIS table's. iconv also reads a single 0x7E as an overline.
+struct JisTableCharacter {
+  std::u8string_view windows;
+  std::u8string_view jis;
+};
+constexpr JisTableCharacter JIS_TABLE_CHARACTERS[] = {
+    {u8"\uFF5E", u8"\u301C"}, {u8"\uFF0D", u8"\u2212"}, {u8"\u2225", u8"\u2016"}, {u8"\uFFE0", u8"\u00A2"},
+    {u8"\uFFE1", u8"\u00A3"}, {u8"\uFFE2", u8"\u00AC"}, {u8"\u2015", u8"\u2014"}, {u8"~", u8"\u203E"},
+};
+
+std::string_view AsChars(std::u8string_view text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
+
+// The table character that starts at `at`, spelled in its Windows form (`toJis`) or its JIS table
+// form; null when none does.
+const JisTableCharacter* TableCharacterAt(std::string_view utf8, size_t at, bool toJis) {
+  const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+  if (lead != '~' && lead < 0xC2) return nullptr;
+  for (const JisTableCharacter& c : JIS_TABLE_CHARACTERS) {
+    if (utf8.substr(at, (toJis ? c.windows : c.jis).size()) == AsChars(toJis ? c.windows : c.jis)) return &c;
+  }
+  return nullptr;
+}
+
+// `utf8` with each character of the table in its Windows form (`toJis` false) or its JIS table
+// form; a name without one is handed back as it is. No table character starts with a byte that
+// can continue another, so matching at every byte never starts inside a character.
+std::string RespellTableCharacters(std::string utf8, bool toJis) {
+  size_t i = 0;
+  while (i < utf8.size() && !TableCharacterAt(utf8, i, toJis)) ++i;
+  if (i == utf8.size()) return utf8;
+  std::string out = utf8.substr(0, i);
+  while (i < utf8.size()) {
+    if (const JisTableCharacter* c = TableCharacterAt(utf8, i, toJis)) {
+      out += AsChars(toJis ? c->jis : c->windows);
+      i += (toJis ? c->windows : c->jis).size();
+    } else {
+      out += utf8[i++];
+    }
+  }
+  return out;
+}
+
 // What may name a file: not empty, no NUL, no separator.
 bool IsEntryName(std::string_view name) {
   return !name.empty() && name.find('\0') == std::string_view::npos && name.find('/') == std::string_view::npos;
@@ -63,13 +108,14 @@ bool IsEntryName(std::string_view name) {
 struct FoldedName {
   explicit FoldedName(std::string_view sjisName) : raw(sjisName), utf8(Cp932ToUtf8(sjisName)) {
     if (utf8) nfc = Normalise(*utf8, true);
+    if (nfc) nfc = RespellTableCharacters(std::move(*nfc), false);
   }
   bool Matches(std::string_view stored) const {
     if (SjisEqualsFolded(stored, raw)) return true;
     if (!nfc) return false;
-    // Whatever form the entry is stored in, it is compared composed.
-    const std::optional<std::string> composed = Normalise(stored, true);
-    return composed && EqualsIgnoringAsciiCase(*composed, *nfc);
+    // Whatever form and table the entry is stored in, it is compared composed, in Windows' form.
+    std::optional<std::string> composed = Normalise(stored, true);
+    return composed && EqualsIgnoringAsciiCase(RespellTableCharacters(std::move(*composed), false), *nfc);
   }
 
   std::string raw;
@@ -111,7 +157,15 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
   add(utf8);
   add(raw);
   add(nfc);
-  if (utf8) add(Normalise(*utf8, false));
+  if (utf8) {
+    add(Normalise(*utf8, false));
+    // Only a name with a table character has JIS table spellings to try.
+    const std::string jis = RespellTableCharacters(*utf8, true);
+    if (jis != *utf8) {
+      add(jis);
+      add(Normalise(jis, false));
+    }
+  }
 
   for (const std::string& name : spellings) {
     struct stat st {};

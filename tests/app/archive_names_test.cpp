@@ -1,8 +1,9 @@
 // A game whose files have Japanese names plays the same whatever spelling the disk keeps: unpacked
-// by unzip from an archive made on Japanese Windows (raw Shift-JIS names), or stored decomposed
-// (NFD). The demo gets Japanese names for its sound folder, some of its sounds, a song and its
-// first stage, which System.ini starts at once; its picture after two seconds must be the one the
-// demo shows with its own names, and no load may fail.
+// by unzip from an archive made on Japanese Windows (raw Shift-JIS names), unpacked by a decoder
+// built on the JIS table, or stored decomposed (NFD). The demo gets Japanese names for its sound folder, some of its
+// sounds, a song and its first stage, which System.ini starts at once; its picture after two seconds must be the one
+// the demo shows with its own names, and no load may fail. Unpacked with the JIS table, its title must also show as
+// with its own names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,9 +33,11 @@ const Rename RENAMES[] = {
     {"wave", "効果音", u8"効果音"},
     {"accept.wav", "ボタン音.wav", u8"ホ\u3099タン音.wav"},  // ten of the system sounds
     {"shot.wav", "ソード.wav", u8"ソート\u3099.wav"},        // ソ is 83 5C: a '\' as its second byte
-    {"jump.wav", "ジャンプ.wav", u8"シ\u3099ャンフ\u309A.wav"},
+    // Characters that a decoder built on the JIS table gives other code points.
+    {"jump.wav", "ジャンプ－１.wav", u8"シ\u3099ャンフ\u309A\uFF0D１.wav"},
+    {"cursor.wav", "カーソル∥.wav", u8"カーソル\u2225.wav"},
     {"title.mid", "ゲーム曲.mid", u8"ケ\u3099ーム曲.mid"},  // the first stage's song
-    {"demo1-1.stg4_001", "ステージ１.stg4_001", u8"ステーシ\u3099１.stg4_001"},
+    {"demo1-1.stg4_001", "ステージ～１.stg4_001", u8"ステーシ\u3099\uFF5E１.stg4_001"},
 };
 
 // The files that name sounds and songs: the system sounds, the database's sounds and songs.
@@ -102,7 +105,7 @@ class ArchiveNames : public t4::test::ProgramRun {
         if (std::find(std::begin(REFERRING_FILES), std::end(REFERRING_FILES), file.relative) !=
             std::end(REFERRING_FILES))
           RewriteReferences(file.contents, gameNames, file.relative);
-        if (file.relative == "System.ini") file.contents = "FreeStage=data\\stg4\\ステージ１.stg4\n" + file.contents;
+        if (file.relative == "System.ini") file.contents = "FreeStage=data\\stg4\\ステージ～１.stg4\n" + file.contents;
       }
       files.push_back(std::move(file));
     }
@@ -128,11 +131,13 @@ class ArchiveNames : public t4::test::ProgramRun {
     for (const fs::directory_entry& e : fs::directory_iterator(project.Path())) fs::remove_all(e.path());
   }
 
-  // Runs the game in the project folder for two seconds; its last picture.
-  std::string PlayedPicture(const char* what) {
+  // Runs the game in the project folder for `frames` frames (two seconds by default); its last
+  // picture.
+  std::string PlayedPicture(const char* what, int frames = 120) {
     SCOPED_TRACE(what);
     const fs::path shot = m_Shots.Path() / (std::string(what) + ".png");
-    EXPECT_EQ(Run("--headless --frames 120 --screenshot '" + shot.string() + "'"), 0) << Stderr();
+    EXPECT_EQ(Run("--headless --frames " + std::to_string(frames) + " --screenshot '" + shot.string() + "'"), 0)
+        << Stderr();
     const std::string log = Log();
     for (const char* text : FAILURE_TEXTS) EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
     return t4::test::ReadFile(shot);
@@ -144,8 +149,12 @@ class ArchiveNames : public t4::test::ProgramRun {
 TEST_F(ArchiveNames, AGameUnpackedFromAShiftJisArchiveOrStoredDecomposedPlaysAsWithItsOwnNames) {
   const std::vector<DemoFile> files = RenamedDemo();
 
-  // The demo as it is, starting its first stage by its own name.
-  project.WriteFile("System.ini", "FreeStage=data\\stg4\\demo1-1.stg4\n" + Read("System.ini"));
+  // The demo as it is: its title after half a second (the system sounds and the title's pictures
+  // loaded), then its first stage started by its own name.
+  const std::string systemIni = Read("System.ini");
+  const std::string title = PlayedPicture("title with own names", 30);
+  ASSERT_FALSE(title.empty());
+  project.WriteFile("System.ini", "FreeStage=data\\stg4\\demo1-1.stg4\n" + systemIni);
   const std::string picture = PlayedPicture("own names");
   ASSERT_FALSE(picture.empty());
 
@@ -156,8 +165,19 @@ TEST_F(ArchiveNames, AGameUnpackedFromAShiftJisArchiveOrStoredDecomposedPlaysAsW
   EmptyProject();
   ASSERT_EQ(t4::test::RunShell("exec unzip -q '" + archive.string() + "' -d '" + project.Str() + "'", 60), 0);
   // unzip kept the bytes: the stage is there by the name the game writes.
-  ASSERT_TRUE(fs::exists(project.Path() / "data/stg4/ステージ１.stg4_001"));
+  ASSERT_TRUE(fs::exists(project.Path() / "data/stg4/ステージ～１.stg4_001"));
   EXPECT_TRUE(PlayedPicture("unpacked") == picture) << "the picture differs";
+
+  // Python's shift_jis codec decodes with the JIS table: ～ becomes U+301C, － U+2212, ∥ U+2016.
+  EmptyProject();
+  ASSERT_EQ(t4::test::RunShell("exec python3 -m zipfile --metadata-encoding shift_jis -e '" + archive.string() + "' '" +
+                                   project.Str() + "'",
+                               60),
+            0);
+  ASSERT_TRUE(fs::exists(project.Path() / reinterpret_cast<const char*>(u8"data/stg4/ステージ\u301C１.stg4_001")));
+  EXPECT_TRUE(PlayedPicture("unpacked with the JIS table") == picture) << "the picture differs";
+  project.WriteFile("System.ini", systemIni);
+  EXPECT_TRUE(PlayedPicture("title unpacked with the JIS table", 30) == title) << "the title differs";
 
   EmptyProject();
   for (const DemoFile& f : files) {

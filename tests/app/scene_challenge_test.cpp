@@ -5,6 +5,7 @@
 
 #include "app/menu_scene.h"
 #include "app/scene_challenge.h"
+#include "core/report_log.h"
 #include "data/stage.h"
 #include "data/stage_file.h"
 #include "menu_driver.h"
@@ -74,6 +75,8 @@ TEST(ChallengeScene, WithNothingClearedAndNoOpenAllOnlyTheFirstStageIsListed) {
 
 TEST(ChallengeScene, AMissingStageFileBuzzesAndTheListStays) {
   MenuDriver d(SCENE_CHALLENGE);
+  t4::test::TempDir logDir;
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((logDir.Path() / "Report_Game.txt").string())), 1);
   std::filesystem::remove(d.ProjectDir() / "data/stg4/c01-1.stg4_001");
   ASSERT_TRUE(d.RunUntilState(CHALLENGE_SELECT));
   d.ClearSounds();
@@ -81,6 +84,10 @@ TEST(ChallengeScene, AMissingStageFileBuzzesAndTheListStays) {
   EXPECT_EQ(d.Sounds(), std::vector<int>{3});
   ASSERT_EQ(d.Boxes().Boxes().size(), 1u);
   EXPECT_EQ(d.Boxes().Boxes()[0].text, "ステージファイル data\\stg4\\c01-1.stg4 が読み込めません！");
+  const std::string log = logDir.ReadFile("Report_Game.txt");
+  EXPECT_NE(log.find("ステージファイル data\\stg4\\c01-1.stg4 の読み込みに失敗しました！（見つかりません。"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(d.State(), CHALLENGE_SELECT);
   EXPECT_EQ(d.CloseRequests(), 0);
 }

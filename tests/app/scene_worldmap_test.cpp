@@ -5,6 +5,7 @@
 
 #include "app/menu_scene.h"
 #include "app/scene_worldmap.h"
+#include "core/report_log.h"
 #include "data/world_map.h"
 #include "gfx/dd.h"
 #include "gfx/font.h"
@@ -153,12 +154,19 @@ TEST(WorldMapScene, ArrivingOnAnOpenStageStartsItUnlessComingFromTheMenu) {
 
 TEST(WorldMapScene, AnAutomaticStartThatCannotLoadShowsTheErrorAndStaysOnTheMap) {
   MenuDriver d(SCENE_WORLDMAP);
-  g_WorldMap.m_Points.At(0).m_Entries.At(0).m_strStageFile = "data\\stg4\\none-1.stg4";
+  t4::test::TempDir logDir;
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((logDir.Path() / "Report_Game.txt").string())), 1);
+  std::filesystem::remove(d.ProjectDir() / "data/stg4/demo1-1.stg4_001");
   PlaceWalker(9, 5);
   ASSERT_TRUE(d.RunUntilState(MAP_WALK, 30));
   const auto boxes = d.Boxes().Boxes();
   ASSERT_GE(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "ステージファイル data\\stg4\\none-1.stg4 が読み込めません！");
+  EXPECT_EQ(boxes[0].text, "ステージファイル data\\stg4\\demo1-1.stg4 が読み込めません！");
+  // The report log names the file, with why.
+  const std::string log = logDir.ReadFile("Report_Game.txt");
+  EXPECT_NE(log.find("ステージファイル data\\stg4\\demo1-1.stg4 の読み込みに失敗しました！（見つかりません。"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(d.CloseRequests(), 0);
   EXPECT_EQ(d.Scene(), SCENE_WORLDMAP);
   // The point does not ask again by itself while the walker stands on it: the player can walk

@@ -37,6 +37,7 @@ class StageFileTest : public ProjectDataTest {
 };
 
 TEST_F(StageFileTest, LoadsTheHighestNumberedFileAndKeepsItsSettings) {
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((m_LogDir.Path() / "Report_Game.txt").string())), 1);
   m_Dir.WriteFile("data/stg4/w1-1.stg4_003", StageFileImage(DATA_VERSION, {{14, 30}}));
   m_Dir.WriteFile("data/stg4/w1-1.stg4_010", StageFileImage(DATA_VERSION, {{14, 45}, {29, 1}}));
   cCharaDef player;
@@ -58,9 +59,25 @@ TEST_F(StageFileTest, LoadsTheHighestNumberedFileAndKeepsItsSettings) {
   EXPECT_EQ(g_Stage.m_CharaPlaces.size(), 2u);
   EXPECT_TRUE(BoxTexts().empty());
 
-  // A name without numbered files fails quietly.
-  EXPECT_EQ(LoadStageInGame("data\\stg4\\w9-1.stg4", 1, &g_StageSettings, &player), 0);
-  EXPECT_TRUE(BoxTexts().empty());
+  // A name without numbered files shows no box (the caller shows its own) but is named in the
+  // report log with why, which the checks of its names give.
+  struct Case {
+    const char* name;
+    const char* why;
+  } missing[] = {
+      {"data\\stg4\\w9-1.stg4",
+       "見つかりません。UTF-8 の NFC・NFD と Shift-JIS の名前を、英字の大文字小文字を区別せずに探しました"},
+      {"data\\stg4\\w\x81-1.stg4", "名前が Shift-JIS として正しくありません"},
+  };
+  for (const Case& c : missing) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LoadStageInGame(c.name, 1, &g_StageSettings, &player), 0);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(
+        m_LogDir.ReadFile("Report_Game.txt")
+            .ends_with(std::string("ステージファイル ") + c.name + " の読み込みに失敗しました！（" + c.why + "）\r\n"))
+        << m_LogDir.ReadFile("Report_Game.txt");
+  }
 }
 
 TEST_F(StageFileTest, EveryLoadStartsFromAFreshStage) {

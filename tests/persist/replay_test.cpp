@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "core/report_log.h"
 #include "data/stage.h"
 #include "persist/save_data.h"
 #include "platform/files.h"
@@ -259,6 +260,30 @@ TEST_F(ReplayFileTest, DamagedOrNewerFilesAreRefusedAndChangeNothing) {
     EXPECT_TRUE(loaded.m_DirValues.empty());
     EXPECT_EQ(target.m_nTimeLimit, 77);
     EXPECT_EQ(targetSave.m_nLives, 6);
+  }
+}
+
+// A replay carries its stage: one that cannot be read is named in the report log, with why when
+// it cannot even be opened.
+TEST_F(ReplayFileTest, AReplayThatCannotBeReadIsNamedInTheReportLog) {
+  TempDir logDir;
+  ASSERT_EQ(InitReportLog(platform::SystemPath((logDir.Path() / "Report_Game.txt").string())), 1);
+  m_dir.WriteFile("newer", LeWriter().I32(903).I32(0).Bytes());
+  std::filesystem::create_directories(m_dir.Path() / "folder");
+  const std::pair<const char*, std::string> cases[] = {
+      {"missing",
+       "（見つかりません。UTF-8 の NFC・NFD と Shift-JIS の名前を、英字の大文字小文字を区別せずに探しました）"},
+      {"folder", "（通常のファイルではありません）"},
+      {"newer", ""},
+  };
+  for (const auto& [name, why] : cases) {
+    SCOPED_TRACE(name);
+    cStage target, targetSettings;
+    cSaveData targetSave;
+    EXPECT_EQ(cReplay().LoadReplayFile(PathOf(name).c_str(), target, targetSettings, targetSave), 0);
+    const std::string log = logDir.ReadFile("Report_Game.txt");
+    EXPECT_TRUE(log.ends_with("リプレイファイル " + PathOf(name) + " の読み込みに失敗しました！" + why + "\r\n"))
+        << log;
   }
 }
 

@@ -34,6 +34,21 @@ class Folder {
   int m_fd;
 };
 
+// Looks `game` up in the folder: the entry `stored` is found, or none when it is empty, with errno
+// ENOENT.
+void ExpectStoredEntry(const Folder& folder, const char* game, const std::string& stored) {
+  SCOPED_TRACE(game);
+  errno = 0;
+  const std::optional<std::string> found = FindStoredEntry(folder.Fd(), game);
+  if (stored.empty()) {
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_EQ(errno, ENOENT);
+  } else {
+    EXPECT_EQ(found, stored);
+    EXPECT_TRUE(found && StoredNameMatches(*found, game));
+  }
+}
+
 // Names as the disk may hold them: the game writes Shift-JIS (this file's plain literals); a copy
 // made here stores UTF-8 (u8 literals), an unpacked archive the raw Shift-JIS bytes or NFD.
 TEST(FindStoredEntry, FindsANameInEveryFormTheDiskMayHoldIt) {
@@ -81,17 +96,43 @@ TEST(FindStoredEntry, FindsANameInEveryFormTheDiskMayHoldIt) {
       {"ア.wav", ""},
       {"ステージ２.stg4_001", ""},
   };
+  for (const Case& c : cases) ExpectStoredEntry(folder, c.game, c.stored);
+}
+
+// Unpacked by a decoder built on the JIS table (Python's shift_jis, iconv's SHIFT_JIS, convmv), eight
+// characters get other code points than Windows' code page gives them; the game's name finds them
+// in either, also decomposed or in another case.
+TEST(FindStoredEntry, FindsNamesDecodedWithTheJisTable) {
+  t4::test::TempDir dir;
+  struct Case {
+    const char* game;
+    std::u8string stored;  // empty: not found
+  };
+  const Case cases[] = {
+      {"決定～音.wav", u8"決定\u301C音.wav"},                      // 81 60
+      {"ジャンプ－１.wav", u8"シ\u3099ャンフ\u309A\u2212１.wav"},  // 81 7C, decomposed
+      {"カーソル∥.wav", u8"カーソル\u2016.WAV"},                   // 81 61, another case
+      {"値￠.dat", u8"値\u00A2.dat"},                              // 81 91
+      {"値￡.dat", u8"値\u00A3.dat"},                              // 81 92
+      {"値￢.dat", u8"値\u00AC.dat"},                              // 81 CA
+      {"区―切.dat", u8"区\u2014切.dat"},                           // 81 5C: a '\' as its second byte
+      {"a~b.dat", u8"a\u203Eb.dat"},                               // iconv's overline for 7E
+      // Both tables in one name, as a name copied by hand beside unpacked ones may be.
+      {"混～－.dat", u8"混\uFF5E\u2212.dat"},
+      // Where both spellings are stored, Windows' comes first.
+      {"両～.dat", u8"両\uFF5E.dat"},
+      {"a~c.dat", u8"a~c.dat"},
+      // A JIS table character stands only for its own byte pair.
+      {"決定－音.wav", u8""},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.game);
-    errno = 0;
-    const std::optional<std::string> found = FindStoredEntry(folder.Fd(), c.game);
-    if (c.stored.empty()) {
-      EXPECT_EQ(found, std::nullopt);
-      EXPECT_EQ(errno, ENOENT);
-    } else {
-      EXPECT_EQ(found, c.stored);
-    }
+    if (!c.stored.empty()) dir.WriteFile(Utf8(c.stored.c_str()), "x");
   }
+  dir.WriteFile(Utf8(u8"両\u301C.dat"), "x");
+  dir.WriteFile(Utf8(u8"a\u203Ec.dat"), "x");
+  Folder folder(dir.Path());
+  ASSERT_GE(folder.Fd(), 0);
+  for (const Case& c : cases) ExpectStoredEntry(folder, c.game, c.stored.empty() ? "" : Utf8(c.stored.c_str()));
 }
 
 // Every load by a game name goes through the lookup, folder by folder; a failed open leaves errno
