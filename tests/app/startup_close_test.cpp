@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/real_time.h"
+#include "support/temp_dir.h"
 
 using t4::test::ProgramRun;
 
@@ -158,6 +161,123 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
     EXPECT_EQ(Log().find("left to the end of the process"), std::string::npos) << Log();
   }
 #endif
+}
+
+// An interrupt while the system report measures the processor clock, the program's first second,
+// closes it in order as later ones do: its own status and the whole system report in the log.
+TEST_F(StartupClose, AnInterruptDuringTheFirstSecondEndsInOrder) {
+  std::filesystem::remove(project.Path() / "Report_Game.txt");
+  StartWith({"--test-play", "data/stg4/demo1-1.stg4"});
+  // The report log's first line comes right before the system report.
+  ASSERT_TRUE(WaitFor(60, [&] { return Log().find("App : ver") != std::string::npos; })) << Log();
+  ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+  const int status = FinishStatus(60);
+  ASSERT_NE(status, -1) << "the program still runs a minute after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << Log();
+  EXPECT_NE(Log().find("\r\nCPU : "), std::string::npos) << Log();
+  EXPECT_EQ(ReadStderr(), "");
+}
+
+// Forty terminations at moments spread over the start of a test play, from the report log's first
+// line (the system report) and from the drawing device's report (the pictures, the fonts, the
+// sound, then the stage's load and the game thread's first frames): each closes the program in
+// order, whatever it stood in. The rounds run ten at a time, each in a copy of its own.
+TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
+  constexpr int ROUNDS = 40;
+  constexpr int BATCH = 10;
+  struct Round {
+    std::string anchor;  // the report log's text the moment counts from
+    int offsetMs = 0;
+    pid_t pid = 0;
+    int64_t anchorSeenMs = -1;
+    int64_t signalledAtMs = -1;
+    int status = -1;
+  };
+  std::vector<Round> rounds(ROUNDS);
+  for (int i = 0; i < ROUNDS; ++i) {
+    // Half over the first three seconds from the first line, half closer together from the
+    // device's report over what start-up still does then.
+    rounds[i].anchor = i % 2 == 0 ? "App : ver" : "TextureMaxSize";
+    rounds[i].offsetMs = i % 2 == 0 ? (i / 2) * 150 : (i / 2) * 40;
+  }
+  std::vector<std::unique_ptr<t4::test::TempDir>> copies;
+  for (int i = 0; i < BATCH; ++i) {
+    copies.push_back(std::make_unique<t4::test::TempDir>());
+    std::filesystem::copy(T4_DEMO_DIR, copies.back()->Path(), std::filesystem::copy_options::recursive);
+  }
+  std::string failures;
+  for (int first = 0; first < ROUNDS; first += BATCH) {
+    const pid_t parent = getpid();
+    for (int k = 0; k < BATCH; ++k) {
+      const std::string dir = copies[k]->Str();
+      std::filesystem::remove(copies[k]->Path() / "Report_Game.txt");
+      const std::string err = dir + "/stderr.txt";
+      Round& r = rounds[first + k];
+      r.pid = fork();
+      ASSERT_GE(r.pid, 0);
+      if (r.pid == 0) {
+        t4::test::EndWithParent(parent);
+        setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
+        const int null = open("/dev/null", O_RDWR);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(errFd, 2);
+        dup2(null, 1);
+        dup2(null, 0);
+        execl(T4_PROGRAM, T4_PROGRAM, "--headless", "--test-play", "data/stg4/demo1-1.stg4", dir.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+    }
+    // Each round is signalled at its moment and reaped when it ends, within a minute (stretched
+    // at a lower priority).
+    const int64_t deadline = t4::test::NowMs() + 60000LL * t4::test::Patience();
+    for (int left = BATCH; left > 0 && t4::test::NowMs() < deadline;) {
+      for (int k = 0; k < BATCH; ++k) {
+        Round& r = rounds[first + k];
+        if (r.pid <= 0) continue;
+        int status = 0;
+        if (waitpid(r.pid, &status, WNOHANG) == r.pid) {
+          r.status = status;
+          r.pid = 0;
+          --left;
+          continue;
+        }
+        const int64_t now = t4::test::NowMs();
+        if (r.anchorSeenMs < 0 &&
+            t4::test::ReadFile(copies[k]->Path() / "Report_Game.txt").find(r.anchor) != std::string::npos)
+          r.anchorSeenMs = now;
+        if (r.anchorSeenMs >= 0 && r.signalledAtMs < 0 && now >= r.anchorSeenMs + r.offsetMs) {
+          kill(r.pid, SIGTERM);
+          r.signalledAtMs = now;
+        }
+      }
+      t4::test::SleepMs(2);
+    }
+    for (int k = 0; k < BATCH; ++k) {
+      Round& r = rounds[first + k];
+      const std::string what = "round " + std::to_string(first + k) + " (" + std::to_string(r.offsetMs) +
+                               " ms after \"" + r.anchor + "\"): ";
+      if (r.pid > 0) {
+        kill(r.pid, SIGKILL);
+        waitpid(r.pid, nullptr, 0);
+        failures += what + "still running a minute after it started\n";
+        continue;
+      }
+      const std::string said = t4::test::ReadFile(copies[k]->Path() / "stderr.txt");
+      if (r.signalledAtMs < 0) {
+        failures += what + "ended before its moment, status " + std::to_string(r.status) + "\n" + said;
+      } else if (WIFSIGNALED(r.status)) {
+        // At a lower priority beside busy processes a close may outlast the program's own ten
+        // seconds after the interrupt, and that end is the right one there.
+        if (!(t4::test::Patience() > 1 && WTERMSIG(r.status) == SIGTERM))
+          failures += what + "ended by signal " + std::to_string(WTERMSIG(r.status)) + "\n" + said;
+      } else if (WEXITSTATUS(r.status) != 0 || !said.empty()) {
+        // A sanitizer's report ends the program with status 1; a box would be echoed on stderr.
+        failures += what + "status " + std::to_string(WEXITSTATUS(r.status)) + "\n" + said;
+      }
+    }
+  }
+  EXPECT_EQ(failures, "");
 }
 
 // A termination that the game cannot serve, its window thread standing in a write to stderr that
