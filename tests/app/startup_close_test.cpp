@@ -181,10 +181,14 @@ TEST_F(StartupClose, AnInterruptDuringTheFirstSecondEndsInOrder) {
 // Forty terminations at moments spread over the start of a test play, from the report log's first
 // line (the system report) and from the drawing device's report (the pictures, the fonts, the
 // sound, then the stage's load and the game thread's first frames): each closes the program in
-// order, whatever it stood in. The rounds run ten at a time, each in a copy of its own.
+// order, whatever it stood in. As many rounds run at once as there are cores, each in a copy of its
+// own; under the thread sanitizer, whose programs run many times slower, every fifth moment.
 TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
-  constexpr int ROUNDS = 40;
-  constexpr int BATCH = 10;
+#if defined(__SANITIZE_THREAD__)
+  constexpr int STRIDE = 5;
+#else
+  constexpr int STRIDE = 1;
+#endif
   struct Round {
     std::string anchor;  // the report log's text the moment counts from
     int offsetMs = 0;
@@ -193,56 +197,60 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
     int64_t signalledAtMs = -1;
     int status = -1;
   };
-  std::vector<Round> rounds(ROUNDS);
-  for (int i = 0; i < ROUNDS; ++i) {
+  std::vector<Round> rounds;
+  for (int i = 0; i < 40; i += STRIDE) {
     // Half over the first three seconds from the first line, half closer together from the
     // device's report over what start-up still does then.
-    rounds[i].anchor = i % 2 == 0 ? "App : ver" : "TextureMaxSize";
-    rounds[i].offsetMs = i % 2 == 0 ? (i / 2) * 150 : (i / 2) * 40;
+    Round r;
+    r.anchor = i % 2 == 0 ? "App : ver" : "TextureMaxSize";
+    r.offsetMs = i % 2 == 0 ? (i / 2) * 150 : (i / 2) * 40;
+    rounds.push_back(r);
   }
+  const int slots = static_cast<int>(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 2L, 8L));
   std::vector<std::unique_ptr<t4::test::TempDir>> copies;
-  for (int i = 0; i < BATCH; ++i) {
+  std::vector<int> roundIn(slots, -1);
+  for (int k = 0; k < slots; ++k) {
     copies.push_back(std::make_unique<t4::test::TempDir>());
     std::filesystem::copy(T4_DEMO_DIR, copies.back()->Path(), std::filesystem::copy_options::recursive);
   }
+  const pid_t parent = getpid();
+  auto start = [&](int k, Round& r) {
+    const std::string dir = copies[k]->Str();
+    const std::string err = dir + "/stderr.txt";
+    std::filesystem::remove(copies[k]->Path() / "Report_Game.txt");
+    r.pid = fork();
+    if (r.pid != 0) return;
+    t4::test::EndWithParent(parent);
+    setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 2);
+    dup2(null, 1);
+    dup2(null, 0);
+    execl(T4_PROGRAM, T4_PROGRAM, "--headless", "--test-play", "data/stg4/demo1-1.stg4", dir.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  };
   std::string failures;
-  for (int first = 0; first < ROUNDS; first += BATCH) {
-    const pid_t parent = getpid();
-    for (int k = 0; k < BATCH; ++k) {
-      const std::string dir = copies[k]->Str();
-      std::filesystem::remove(copies[k]->Path() / "Report_Game.txt");
-      const std::string err = dir + "/stderr.txt";
-      Round& r = rounds[first + k];
-      r.pid = fork();
-      ASSERT_GE(r.pid, 0);
-      if (r.pid == 0) {
-        t4::test::EndWithParent(parent);
-        setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
-        const int null = open("/dev/null", O_RDWR);
-        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        dup2(errFd, 2);
-        dup2(null, 1);
-        dup2(null, 0);
-        execl(T4_PROGRAM, T4_PROGRAM, "--headless", "--test-play", "data/stg4/demo1-1.stg4", dir.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+  // Each round ends within a minute of its start (stretched at a lower priority), else it is
+  // killed and counted as still running.
+  const int64_t limitMs = 60000LL * t4::test::Patience();
+  int next = 0;
+  std::vector<int64_t> startedAt(slots, 0);
+  for (int running = 0; next < static_cast<int>(rounds.size()) || running > 0;) {
+    for (int k = 0; k < slots; ++k) {
+      if (roundIn[k] < 0) {
+        if (next >= static_cast<int>(rounds.size())) continue;
+        roundIn[k] = next++;
+        start(k, rounds[roundIn[k]]);
+        ASSERT_GT(rounds[roundIn[k]].pid, 0);
+        startedAt[k] = t4::test::NowMs();
+        ++running;
       }
-    }
-    // Each round is signalled at its moment and reaped when it ends, within a minute (stretched
-    // at a lower priority).
-    const int64_t deadline = t4::test::NowMs() + 60000LL * t4::test::Patience();
-    for (int left = BATCH; left > 0 && t4::test::NowMs() < deadline;) {
-      for (int k = 0; k < BATCH; ++k) {
-        Round& r = rounds[first + k];
-        if (r.pid <= 0) continue;
-        int status = 0;
-        if (waitpid(r.pid, &status, WNOHANG) == r.pid) {
-          r.status = status;
-          r.pid = 0;
-          --left;
-          continue;
-        }
-        const int64_t now = t4::test::NowMs();
+      Round& r = rounds[roundIn[k]];
+      const int64_t now = t4::test::NowMs();
+      int status = 0;
+      const bool ended = waitpid(r.pid, &status, WNOHANG) == r.pid;
+      if (!ended && now - startedAt[k] < limitMs) {
         if (r.anchorSeenMs < 0 &&
             t4::test::ReadFile(copies[k]->Path() / "Report_Game.txt").find(r.anchor) != std::string::npos)
           r.anchorSeenMs = now;
@@ -250,32 +258,32 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
           kill(r.pid, SIGTERM);
           r.signalledAtMs = now;
         }
+        continue;
       }
-      t4::test::SleepMs(2);
-    }
-    for (int k = 0; k < BATCH; ++k) {
-      Round& r = rounds[first + k];
-      const std::string what = "round " + std::to_string(first + k) + " (" + std::to_string(r.offsetMs) +
+      const std::string what = "round " + std::to_string(roundIn[k]) + " (" + std::to_string(r.offsetMs) +
                                " ms after \"" + r.anchor + "\"): ";
-      if (r.pid > 0) {
+      const std::string said = t4::test::ReadFile(copies[k]->Path() / "stderr.txt");
+      if (!ended) {
         kill(r.pid, SIGKILL);
         waitpid(r.pid, nullptr, 0);
         failures += what + "still running a minute after it started\n";
-        continue;
-      }
-      const std::string said = t4::test::ReadFile(copies[k]->Path() / "stderr.txt");
-      if (r.signalledAtMs < 0) {
-        failures += what + "ended before its moment, status " + std::to_string(r.status) + "\n" + said;
-      } else if (WIFSIGNALED(r.status)) {
+      } else if (r.signalledAtMs < 0) {
+        failures += what + "ended before its moment, status " + std::to_string(status) + "\n" + said;
+      } else if (WIFSIGNALED(status)) {
         // At a lower priority beside busy processes a close may outlast the program's own ten
         // seconds after the interrupt, and that end is the right one there.
-        if (!(t4::test::Patience() > 1 && WTERMSIG(r.status) == SIGTERM))
-          failures += what + "ended by signal " + std::to_string(WTERMSIG(r.status)) + "\n" + said;
-      } else if (WEXITSTATUS(r.status) != 0 || !said.empty()) {
-        // A sanitizer's report ends the program with status 1; a box would be echoed on stderr.
-        failures += what + "status " + std::to_string(WEXITSTATUS(r.status)) + "\n" + said;
+        if (!(t4::test::Patience() > 1 && WTERMSIG(status) == SIGTERM))
+          failures += what + "ended by signal " + std::to_string(WTERMSIG(status)) + "\n" + said;
+      } else if (WEXITSTATUS(status) != 0 || !said.empty()) {
+        // A sanitizer's report ends the program with a status of its own; a box would be echoed
+        // on stderr.
+        failures += what + "status " + std::to_string(WEXITSTATUS(status)) + "\n" + said;
       }
+      r.pid = 0;
+      roundIn[k] = -1;
+      --running;
     }
+    t4::test::SleepMs(2);
   }
   EXPECT_EQ(failures, "");
 }
