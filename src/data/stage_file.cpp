@@ -220,9 +220,9 @@ unsigned StageLoadThreadProc(void*) {
 namespace {
 
 // Pumps the calling thread's messages until the load thread ends. False when WM_QUIT arrived (the
-// load thread has then been ended, and the quit is left for the loop that waits for it) or when a
-// close served here has begun: the close has ended the load thread or given up on it, and what it
-// loads is not to be used.
+// load thread has then been ended, and the quit is left for the loop that waits for it) or when the
+// window's close, served here, has begun: it has ended the load thread or given up on it, and what
+// that loads is not to be used.
 bool PumpUntilStageLoaded() {
   while (!t4::platform::HasThreadEnded(thStageLoad.m_hThread)) {
     MSG msg;
@@ -234,7 +234,7 @@ bool PumpUntilStageLoaded() {
         return false;
       }
       DispatchMessage(&msg);
-      if (t4::platform::IsShuttingDown()) return false;
+      if (msg.hwnd && t4::platform::IsShuttingDown()) return false;
     } else {
       // Wakes for a message; the end of the thread is seen within a millisecond.
       t4::platform::WaitMessage(1);
