@@ -262,7 +262,8 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
       }
       const std::string what = "round " + std::to_string(roundIn[k]) + " (" + std::to_string(r.offsetMs) +
                                " ms after \"" + r.anchor + "\"): ";
-      const std::string said = t4::test::ReadFile(copies[k]->Path() / "stderr.txt");
+      // The start of what it said is enough to tell a sanitizer's report or a box.
+      const std::string said = t4::test::ReadFile(copies[k]->Path() / "stderr.txt").substr(0, 400);
       if (!ended) {
         kill(r.pid, SIGKILL);
         waitpid(r.pid, nullptr, 0);
