@@ -33,9 +33,12 @@
 cMainWnd g_MainWindow;
 
 int32_t g_bGameThreadStarted = 0;
+std::atomic<int32_t> g_bCloseAsked{0};
 cSafeVector<BGMDEF> g_MusicList;
 
 void SetMainWindowHost(t4::platform::WindowHost* host) { g_MainWindow.m_lpHost = host; }
+
+bool IsClosing() { return g_bCloseAsked.load() != 0 || t4::platform::IsShuttingDown(); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the requests of the game thread (dialogs, stage and replay files, sounds, music, device restore).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/safe_containers.h"
@@ -46,6 +47,12 @@ void SetMainWindowHost(t4::platform::WindowHost* host);
 using ScopedMainWindowHost = t4::platform::ScopedBackend<t4::platform::WindowHost, SetMainWindowHost>;
 // Set just before thGame starts; the procedure saves the window placement only after it.
 extern int32_t g_bGameThreadStarted;
+// Set, from any thread, when a close is asked for from outside the game (an interrupt, a lost
+// display), also before the window exists to take it.
+extern std::atomic<int32_t> g_bCloseAsked;
+// Whether a close has been asked for from outside or has begun (served inside a box or a load of
+// the start-up): start-up goes no further, and the game thread is not started.
+bool IsClosing();
 // The music list of the music requests, made from Bgm.dat at start-up.
 extern cSafeVector<BGMDEF> g_MusicList;
 

@@ -126,6 +126,8 @@ void QueueScriptedAnswers(t4::platform::ScriptedMessageBoxBackend& boxes, const 
 }
 
 void CloseOnSignal() {
+  // Start-up, which serves no close until its end, sees this and goes no further.
+  g_bCloseAsked = 1;
   // A box or dialog up now, or asked for during the close, ends as its close would end it.
   t4::platform::ui::SetClosingWithoutQuestion(true);
   if (g_hWnd) PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
@@ -339,6 +341,10 @@ int RunProgram(const RUNOPTIONS& o) {
     std::fprintf(stderr, "tarnwick4: cannot create the report log Report_Game.txt\n");
     return 1;
   }
+  // An interrupt closes the game in order from here on, also during the second that the system
+  // report measures the processor clock and before the window exists; the threads started below
+  // leave the signals to the watcher.
+  t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   WriteReportLog("App : ver %d", DATA_VERSION);
   // From here on a lost display ends the program with one line, whatever X call meets it first.
   if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
@@ -398,6 +404,8 @@ int RunProgram(const RUNOPTIONS& o) {
 
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
   t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
+  // A close asked for already ends the program before it could take a running copy's place.
+  if (g_bCloseAsked) return 0;
   const int refused = CheckSingleInstance(lock);
   if (refused >= 0) return refused;
 
@@ -437,11 +445,12 @@ int RunProgram(const RUNOPTIONS& o) {
   HWND hWnd = t4::platform::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
   g_MainWindow.m_hWnd = hWnd;
   // Known to the close signal before the process id is: a close asked for during start-up waits
-  // in the window's queue until start-up is done, instead of finding no window and going unheard.
+  // in the window's queue until start-up stops, or is served by a box or a load on the way. One
+  // asked for before found no window to post to.
   g_hWnd = hWnd;
+  if (g_bCloseAsked) CloseOnSignal();
   ScopedMainWindowHost installedHost(*host);
-  // The process id tells a second copy whom to signal: only once the signal closes in order.
-  t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
+  // The process id tells a second copy whom to signal.
   if (!lock.PublishProcessId())
     WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
                    t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str());
@@ -450,9 +459,15 @@ int RunProgram(const RUNOPTIONS& o) {
   int status = 0;
   // The stage of a test play, named on the command line, becomes the game's name for it.
   const std::string testPlayStage = t4::platform::GameNameOf(o.strTestPlayStage);
-  const bool started = InitGameGuarded(testPlayStage.c_str(), o.bTestPlay ? 5 : 1);
+  const bool started = !IsClosing() && InitGameGuarded(testPlayStage.c_str(), o.bTestPlay ? 5 : 1);
   if (started && o.lpfnStarted) o.lpfnStarted();
-  if (!started || !StartGameThread()) {
+  if (IsClosing()) {
+    // A close asked for or served during start-up ends the program as every close does, but the
+    // game thread is never started: a close still waiting is served now, and the pump ends at the
+    // close's quit.
+    status = PumpMessages(*host, hWnd);
+    ReleaseGameUnlessAbandoned();
+  } else if (!started || !StartGameThread()) {
     // A game thread that could not start is a failed start-up too.
     t4::platform::BeginShutdown();
     thGame.Exit();

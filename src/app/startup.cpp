@@ -78,6 +78,8 @@ bool ReportStartFailure(const char* format, ...) {
 
 bool LoadDataFiles() {
   if (!CreateDefaultData(g_MainWindow.m_hWnd)) {
+    // A close during its question is no failure of the data.
+    if (IsClosing()) return false;
     WriteReportLogAndErrorBox("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
     return false;
   }
@@ -278,8 +280,10 @@ bool InitGame(const char* szCmdLine, int) {
   g_bFileTooNew = 0;
   InitCmdParamTable();
   InstallFlowHooks();
-  if (!LoadDataFiles()) return false;
-  if (!ReadSettings(szCmdLine)) return false;
+  // A close asked for or served on the way (inside a box, a dialog or the stage's load) ends
+  // start-up at the next of these steps: the program then ends as after any close.
+  if (!LoadDataFiles() || IsClosing()) return false;
+  if (!ReadSettings(szCmdLine) || IsClosing()) return false;
   g_Game.m_nFps = 60;
   g_Game.m_nFadeSpeed = 10;
   for (cInput& in : g_Input) in.SetRepeat(18, 6);
@@ -314,8 +318,8 @@ bool InitGame(const char* szCmdLine, int) {
   if (g_MainWindow.m_lpHost) g_MainWindow.m_lpHost->Show(g_MainWindow.m_hWnd, bMaximised || !mode.bWindowed);
   WriteDisplayReport(true);
   DebugLogf("DDInit成功");
-  if (!InitPaletteAndPictures()) return false;
-  if (!InitFonts()) return false;
+  if (!InitPaletteAndPictures() || IsClosing()) return false;
+  if (!InitFonts() || IsClosing()) return false;
   for (cInput& input : g_Input) input.SetJoyButtons();
   if (!LoadKeyConfig(g_Paths[PATH_KEY_CONFIG], &g_KeyConfig)) SetDefaultKeyConfig(&g_KeyConfig);
   LoadUserRecord(g_OptionData, g_Paths[PATH_OPTION]);
@@ -329,6 +333,7 @@ bool InitGame(const char* szCmdLine, int) {
     }
   }
   g_SaveData.Reset(g_SystemData.m_nChallengeCount);
+  if (IsClosing()) return false;
   if (g_SystemIni.m_szFreeStage[0] && !StartFreeStage()) return false;
   return true;
 }

@@ -219,8 +219,10 @@ unsigned StageLoadThreadProc(void*) {
 
 namespace {
 
-// Pumps the calling thread's messages until the load thread ends. False when WM_QUIT arrived
-// (the load thread has then been ended).
+// Pumps the calling thread's messages until the load thread ends. False when WM_QUIT arrived (the
+// load thread has then been ended, and the quit is left for the loop that waits for it) or when the
+// window's close, served here, has begun: it has ended the load thread or given up on it, and what
+// that loads is not to be used.
 bool PumpUntilStageLoaded() {
   while (!t4::platform::HasThreadEnded(thStageLoad.m_hThread)) {
     MSG msg;
@@ -228,9 +230,11 @@ bool PumpUntilStageLoaded() {
       if (msg.message == WM_QUIT) {
         DebugLogf("msg.message == WM_QUIT");
         thStageLoad.Exit();
+        PostQuitMessage(static_cast<int>(msg.wParam));
         return false;
       }
       DispatchMessage(&msg);
+      if (msg.hwnd && t4::platform::IsShuttingDown()) return false;
     } else {
       // Wakes for a message; the end of the thread is seen within a millisecond.
       t4::platform::WaitMessage(1);

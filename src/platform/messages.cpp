@@ -51,10 +51,19 @@ struct Queue {
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
 
-std::mutex g_registryMutex;
-std::map<DWORD, std::shared_ptr<Queue>> g_queues;
-std::set<Window*> g_liveWindows;
-std::vector<std::unique_ptr<Window>> g_allWindows;  // kept for the run: stale handles stay harmless
+// The queues and windows of the process. Made once and never destroyed: a thread object destroyed
+// at the process's end posts its thread's quit, and a thread given up on may post at any moment,
+// after every other static object is gone.
+struct Registry {
+  std::mutex mutex;
+  std::map<DWORD, std::shared_ptr<Queue>> queues;
+  std::set<Window*> liveWindows;
+  std::vector<std::unique_ptr<Window>> allWindows;  // kept for the run: stale handles stay harmless
+};
+Registry& TheRegistry() {
+  static Registry* const registry = new Registry;
+  return *registry;
+}
 std::atomic<bool> g_shuttingDown{false};
 
 // Removes the thread's queue when the thread ends, also for threads not started by StartThread.
@@ -65,9 +74,10 @@ struct QueueHolder {
 thread_local QueueHolder t_holder;
 
 std::shared_ptr<Queue> FindQueue(DWORD threadId) {
-  std::lock_guard lock(g_registryMutex);
-  auto it = g_queues.find(threadId);
-  return it == g_queues.end() ? nullptr : it->second;
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.queues.find(threadId);
+  return it == r.queues.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Queue> CurrentQueue() {
@@ -78,16 +88,18 @@ std::shared_ptr<Queue> CurrentQueue() {
   }
   auto fresh = std::make_shared<Queue>(GetCurrentThreadId());
   {
-    std::lock_guard lock(g_registryMutex);
-    g_queues[fresh->threadId] = fresh;
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.queues[fresh->threadId] = fresh;
   }
   q = fresh;
   return q;
 }
 
 bool IsLive(HWND hWnd, DWORD* ownerThread) {
-  std::lock_guard lock(g_registryMutex);
-  if (!hWnd || !g_liveWindows.count(hWnd)) return false;
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  if (!hWnd || !r.liveWindows.count(hWnd)) return false;
   if (ownerThread) *ownerThread = hWnd->threadId;
   return true;
 }
@@ -115,8 +127,9 @@ void Finish(const std::shared_ptr<SentMessage>& sm, LRESULT result) {
 LRESULT CallProc(const MSG& m) {
   WindowProc proc = nullptr;
   {
-    std::lock_guard lock(g_registryMutex);
-    if (m.hwnd && g_liveWindows.count(m.hwnd)) proc = m.hwnd->proc;
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    if (m.hwnd && r.liveWindows.count(m.hwnd)) proc = m.hwnd->proc;
   }
   return proc ? proc(m.hwnd, m.message, m.wParam, m.lParam) : 0;
 }
@@ -167,9 +180,10 @@ void ReleaseCurrentThreadQueue() {
   if (!q) return;
   t_holder.queue.reset();
   {
-    std::lock_guard lock(g_registryMutex);
-    auto it = g_queues.find(q->threadId);
-    if (it != g_queues.end() && it->second == q) g_queues.erase(it);
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.queues.find(q->threadId);
+    if (it != r.queues.end() && it->second == q) r.queues.erase(it);
   }
   std::deque<std::shared_ptr<SentMessage>> orphans;
   {
@@ -308,18 +322,20 @@ HWND CreateMessageWindow(WindowProc proc, void* userData) {
   window->proc = proc;
   window->userData = userData;
   window->threadId = q->threadId;
-  std::lock_guard lock(g_registryMutex);
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
   HWND h = window.get();
-  g_allWindows.push_back(std::move(window));
-  g_liveWindows.insert(h);
+  r.allWindows.push_back(std::move(window));
+  r.liveWindows.insert(h);
   return h;
 }
 
 void DestroyWindow(HWND hWnd) {
   if (!IsLive(hWnd, nullptr)) return;
   CallProc(MSG{hWnd, WM_DESTROY, 0, 0});
-  std::lock_guard lock(g_registryMutex);
-  g_liveWindows.erase(hWnd);
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.liveWindows.erase(hWnd);
 }
 
 bool IsWindow(HWND hWnd) { return IsLive(hWnd, nullptr); }
@@ -330,8 +346,9 @@ void BeginShutdown() {
   g_shuttingDown.store(true);
   std::vector<std::shared_ptr<Queue>> queues;
   {
-    std::lock_guard lock(g_registryMutex);
-    for (auto& [id, q] : g_queues) queues.push_back(q);
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    for (auto& [id, q] : r.queues) queues.push_back(q);
   }
   for (auto& q : queues) {
     // Take the lock so that a sender between its check and its wait cannot miss the wake-up.
@@ -352,10 +369,11 @@ void SetQueueWakeHook(DWORD threadId, std::function<void()> hook) {
 void ResetMessageLayerForTests() {
   std::vector<std::shared_ptr<Queue>> queues;
   {
-    std::lock_guard lock(g_registryMutex);
-    for (auto& [id, q] : g_queues) queues.push_back(q);
-    g_queues.clear();
-    g_liveWindows.clear();
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    for (auto& [id, q] : r.queues) queues.push_back(q);
+    r.queues.clear();
+    r.liveWindows.clear();
   }
   for (auto& q : queues) {
     std::deque<std::shared_ptr<SentMessage>> orphans;

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/real_time.h"
+#include "support/temp_dir.h"
 
 using t4::test::ProgramRun;
 
@@ -158,6 +161,132 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
     EXPECT_EQ(Log().find("left to the end of the process"), std::string::npos) << Log();
   }
 #endif
+}
+
+// An interrupt while the system report measures the processor clock, the program's first second,
+// closes it in order as later ones do: its own status and the whole system report in the log.
+TEST_F(StartupClose, AnInterruptDuringTheFirstSecondEndsInOrder) {
+  std::filesystem::remove(project.Path() / "Report_Game.txt");
+  StartWith({"--test-play", "data/stg4/demo1-1.stg4"});
+  // The report log's first line comes right before the system report.
+  ASSERT_TRUE(WaitFor(60, [&] { return Log().find("App : ver") != std::string::npos; })) << Log();
+  ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+  const int status = FinishStatus(60);
+  ASSERT_NE(status, -1) << "the program still runs a minute after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << Log();
+  EXPECT_NE(Log().find("\r\nCPU : "), std::string::npos) << Log();
+  EXPECT_EQ(ReadStderr(), "");
+}
+
+// Forty terminations at moments spread over the start of a test play, from the report log's first
+// line (the system report) and from the drawing device's report (the pictures, the fonts, the
+// sound, then the stage's load and the game thread's first frames): each closes the program in
+// order, whatever it stood in. As many rounds run at once as there are cores, each in a copy of its
+// own; under the thread sanitizer, whose programs run many times slower, every fifth moment.
+TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
+#if defined(__SANITIZE_THREAD__)
+  constexpr int STRIDE = 5;
+#else
+  constexpr int STRIDE = 1;
+#endif
+  struct Round {
+    std::string anchor;  // the report log's text the moment counts from
+    int offsetMs = 0;
+    pid_t pid = 0;
+    int64_t anchorSeenMs = -1;
+    int64_t signalledAtMs = -1;
+    int status = -1;
+  };
+  std::vector<Round> rounds;
+  for (int i = 0; i < 40; i += STRIDE) {
+    // Half over the first three seconds from the first line, half closer together from the
+    // device's report over what start-up still does then.
+    Round r;
+    r.anchor = i % 2 == 0 ? "App : ver" : "TextureMaxSize";
+    r.offsetMs = i % 2 == 0 ? (i / 2) * 150 : (i / 2) * 40;
+    rounds.push_back(r);
+  }
+  const int slots = static_cast<int>(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 2L, 8L));
+  std::vector<std::unique_ptr<t4::test::TempDir>> copies;
+  std::vector<int> roundIn(slots, -1);
+  for (int k = 0; k < slots; ++k) {
+    copies.push_back(std::make_unique<t4::test::TempDir>());
+    std::filesystem::copy(T4_DEMO_DIR, copies.back()->Path(), std::filesystem::copy_options::recursive);
+  }
+  const pid_t parent = getpid();
+  auto start = [&](int k, Round& r) {
+    const std::string dir = copies[k]->Str();
+    const std::string err = dir + "/stderr.txt";
+    std::filesystem::remove(copies[k]->Path() / "Report_Game.txt");
+    r.pid = fork();
+    if (r.pid != 0) return;
+    t4::test::EndWithParent(parent);
+    setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 2);
+    dup2(null, 1);
+    dup2(null, 0);
+    execl(T4_PROGRAM, T4_PROGRAM, "--headless", "--test-play", "data/stg4/demo1-1.stg4", dir.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  };
+  std::string failures;
+  // Each round ends within a minute of its start (stretched at a lower priority), else it is
+  // killed and counted as still running.
+  const int64_t limitMs = 60000LL * t4::test::Patience();
+  int next = 0;
+  std::vector<int64_t> startedAt(slots, 0);
+  for (int running = 0; next < static_cast<int>(rounds.size()) || running > 0;) {
+    for (int k = 0; k < slots; ++k) {
+      if (roundIn[k] < 0) {
+        if (next >= static_cast<int>(rounds.size())) continue;
+        roundIn[k] = next++;
+        start(k, rounds[roundIn[k]]);
+        ASSERT_GT(rounds[roundIn[k]].pid, 0);
+        startedAt[k] = t4::test::NowMs();
+        ++running;
+      }
+      Round& r = rounds[roundIn[k]];
+      const int64_t now = t4::test::NowMs();
+      int status = 0;
+      const bool ended = waitpid(r.pid, &status, WNOHANG) == r.pid;
+      if (!ended && now - startedAt[k] < limitMs) {
+        if (r.anchorSeenMs < 0 &&
+            t4::test::ReadFile(copies[k]->Path() / "Report_Game.txt").find(r.anchor) != std::string::npos)
+          r.anchorSeenMs = now;
+        if (r.anchorSeenMs >= 0 && r.signalledAtMs < 0 && now >= r.anchorSeenMs + r.offsetMs) {
+          kill(r.pid, SIGTERM);
+          r.signalledAtMs = now;
+        }
+        continue;
+      }
+      const std::string what = "round " + std::to_string(roundIn[k]) + " (" + std::to_string(r.offsetMs) +
+                               " ms after \"" + r.anchor + "\"): ";
+      // The start of what it said is enough to tell a sanitizer's report or a box.
+      const std::string said = t4::test::ReadFile(copies[k]->Path() / "stderr.txt").substr(0, 400);
+      if (!ended) {
+        kill(r.pid, SIGKILL);
+        waitpid(r.pid, nullptr, 0);
+        failures += what + "still running a minute after it started\n";
+      } else if (r.signalledAtMs < 0) {
+        failures += what + "ended before its moment, status " + std::to_string(status) + "\n" + said;
+      } else if (WIFSIGNALED(status)) {
+        // At a lower priority beside busy processes a close may outlast the program's own ten
+        // seconds after the interrupt, and that end is the right one there.
+        if (!(t4::test::Patience() > 1 && WTERMSIG(status) == SIGTERM))
+          failures += what + "ended by signal " + std::to_string(WTERMSIG(status)) + "\n" + said;
+      } else if (WEXITSTATUS(status) != 0 || !said.empty()) {
+        // A sanitizer's report ends the program with a status of its own; a box would be echoed
+        // on stderr.
+        failures += what + "status " + std::to_string(WEXITSTATUS(status)) + "\n" + said;
+      }
+      r.pid = 0;
+      roundIn[k] = -1;
+      --running;
+    }
+    t4::test::SleepMs(2);
+  }
+  EXPECT_EQ(failures, "");
 }
 
 // A termination that the game cannot serve, its window thread standing in a write to stderr that
