@@ -3,7 +3,9 @@
 // line that says why, and what the close writes written.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -95,17 +97,31 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
       {"the end of --frames, no screenshot written", {"--frames", "120", "--screenshot", badShot}, false, 1},
       {"SIGTERM", {}, true, 0},
   };
+  std::string untested;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(project.Path() / "Report_Game.txt");
     std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
     Start(c.options);
+    timespec asked{};
     if (c.terminate) {
       ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return Stderr().find(held) != std::string::npos; })) << Stderr();
       // Past start-up, where the close signal's handler is set.
+      clock_gettime(CLOCK_MONOTONIC, &asked);
       ASSERT_EQ(kill(m_pid, SIGTERM), 0);
     }
-    EXPECT_EQ(Finish(), c.status) << Stderr();
+    const int status = Finish();
+    if (c.terminate && status == 128 + SIGTERM && t4::test::Patience() > 1) {
+      // Starved at a lower priority, the close may outlast the interrupt's own ten seconds, after
+      // which the program ends by the signal: then this case is not tested.
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if (now.tv_sec - asked.tv_sec >= 10) {
+        untested += std::string(" ") + c.what;
+        continue;
+      }
+    }
+    EXPECT_EQ(status, c.status) << Stderr();
     // The device really was held, and the close said so once, on stderr and in the log.
     EXPECT_EQ(Count(Stderr(), held), 1) << Stderr();
     EXPECT_EQ(Count(Stderr(), said), 1) << Stderr();
@@ -114,6 +130,9 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
     EXPECT_TRUE(std::filesystem::exists(project.Path() / "user_data" / "Window.dat"));
     EXPECT_EQ(LockText(), "");
   }
+  if (!untested.empty())
+    GTEST_SKIP() << "at this priority (nice " << getpriority(PRIO_PROCESS, 0)
+                 << ") the close outlasted the interrupt's own ten seconds for:" << untested;
 }
 
 }  // namespace

@@ -391,13 +391,14 @@ TEST_F(SingleInstance, AStoppedCopyIsNotAskedToCloseAndPlaysOnWhenContinued) {
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
   EXPECT_NE(Stderr().find("is stopped"), std::string::npos) << Stderr();
   EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
-  EXPECT_FALSE(Pending(stopped.pid, SIGTERM)) << "the stopped copy was asked to close";
+  EXPECT_FALSE(Pending(stopped.pid, t4::platform::CLOSE_REQUEST_SIGNAL)) << "the stopped copy was asked to close";
   ASSERT_EQ(kill(stopped.pid, SIGCONT), 0);
   // It plays on, and still closes in order when asked.
   EXPECT_TRUE(Alive(stopped));
   EXPECT_EQ(Named(), stopped.pid);
-  // (A copy that ended has no id left: a signal to id 0 would reach this test's whole group.)
-  if (stopped.pid > 0) kill(stopped.pid, SIGTERM);
+  // (A copy that ended has no id left: a signal to id 0 would reach this test's whole group.) Asked
+  // as a second copy asks, without the interrupt's ten seconds, which a starved machine outlasts.
+  if (stopped.pid > 0) kill(stopped.pid, t4::platform::CLOSE_REQUEST_SIGNAL);
   EXPECT_EQ(Finish(stopped, 60), 0) << stopped.output;
 }
 
@@ -446,7 +447,10 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   // and it still waits for the close when it is then seen in that poll again: a copy that gave up
   // never polls so again.
   const long long asked = NowMs();
-  WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 5500; });
+  // Held past the ten seconds after which an interrupt would end the copy by itself: a second
+  // copy's request sets no such limit, and the copy still closes in order and writes its saves.
+  std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
+  WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 11000; });
   const long waits = Waits(next.pid);
   ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || (Waits(next.pid) >= waits + 2 && AwaitingClose(next.pid)); }))
       << "the asking copy stopped waiting for the close\n"
@@ -455,10 +459,11 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   // The window thread goes on without the stop, and closes.
   ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
   EXPECT_EQ(Finish(slow, 60), 0) << slow.output;
+  EXPECT_TRUE(std::filesystem::exists(project.Path() / "user_data" / "Window.dat")) << "the close wrote no save";
   EXPECT_TRUE(WaitFor(60, [&] { return Named() == next.pid; })) << "the asking copy did not take the place\n"
                                                                 << next.output;
   EXPECT_TRUE(Alive(next)) << next.output;
-  if (next.pid > 0) kill(next.pid, SIGTERM);
+  if (next.pid > 0) kill(next.pid, t4::platform::CLOSE_REQUEST_SIGNAL);
   EXPECT_EQ(Finish(next, 60), 0) << next.output;
 }
 
@@ -600,7 +605,7 @@ TEST_F(SingleInstance, CopiesThatAllTakeOverLeaveExactlyOnePlaying) {
     }
     playing = left;
   }
-  kill(playing->pid, SIGTERM);
+  kill(playing->pid, t4::platform::CLOSE_REQUEST_SIGNAL);
   EXPECT_EQ(Finish(*playing, 60), 0) << playing->output;
 }
 
@@ -611,8 +616,9 @@ TEST_F(SingleInstance, ACloseAskedForTheMomentTheIdIsPublishedEndsTheCopy) {
   const std::string stop = RunToPublishedId(copy.pid);
   if (stop == CANNOT_TRACE_TEXT) GTEST_SKIP() << stop;
   ASSERT_EQ(stop, "");
-  ASSERT_EQ(kill(copy.pid, SIGTERM), 0);
-  ASSERT_TRUE(WaitFor(60, [&] { return !Pending(copy.pid, SIGTERM); })) << "no thread of the copy took the signal";
+  ASSERT_EQ(kill(copy.pid, t4::platform::CLOSE_REQUEST_SIGNAL), 0);
+  ASSERT_TRUE(WaitFor(60, [&] { return !Pending(copy.pid, t4::platform::CLOSE_REQUEST_SIGNAL); }))
+      << "no thread of the copy took the signal";
   // The thread that took it acts on it at once; a slow one could only let the test pass.
   usleep(200000);
   ASSERT_EQ(ptrace(PTRACE_DETACH, copy.pid, nullptr, nullptr), 0);
