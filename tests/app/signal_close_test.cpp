@@ -80,6 +80,7 @@ class SignalClose : public ProgramRun {
     }
     close(fds[1]);
     m_err = fds[0];
+    m_held = err == Err::Full;
     if (err == Err::NoReader) {
       close(m_err);
       m_err = -1;
@@ -100,9 +101,10 @@ class SignalClose : public ProgramRun {
     Drain();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  // Reads what the program said, unless its stderr is to stay full.
   void Drain() {
     char buffer[4096];
-    if (m_err < 0) return;
+    if (m_err < 0 || m_held) return;
     for (ssize_t n; (n = read(m_err, buffer, sizeof(buffer))) > 0;) m_said.append(buffer, static_cast<size_t>(n));
   }
   // The process id the running copy published in its lock: it takes close requests from then on.
@@ -125,6 +127,7 @@ class SignalClose : public ProgramRun {
   }
   pid_t m_pid = 0;
   int m_err = -1;
+  bool m_held = false;
   std::string m_said;
 };
 
