@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/instance_lock.h"
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
@@ -88,14 +89,16 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
   struct Case {
     const char* what;
     std::vector<std::string> options;
-    bool terminate;  // closed by SIGTERM once the voice holds the mixer
+    int sig;  // the signal that closes it once the voice holds the mixer, 0 for none
     int status;
   };
   const std::string badShot = (project.Path() / "no such folder" / "shot.png").string();
   const std::vector<Case> cases = {
-      {"the end of --frames", {"--frames", "120"}, false, 0},
-      {"the end of --frames, no screenshot written", {"--frames", "120", "--screenshot", badShot}, false, 1},
-      {"SIGTERM", {}, true, 0},
+      {"the end of --frames", {"--frames", "120"}, 0, 0},
+      {"the end of --frames, no screenshot written", {"--frames", "120", "--screenshot", badShot}, 0, 1},
+      {"SIGTERM", {}, SIGTERM, 0},
+      // Without the interrupt's ten seconds: tested at any priority.
+      {"a second copy's request", {}, t4::platform::CLOSE_REQUEST_SIGNAL, 0},
   };
   std::string untested;
   for (const Case& c : cases) {
@@ -104,14 +107,14 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
     std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
     Start(c.options);
     timespec asked{};
-    if (c.terminate) {
+    if (c.sig) {
       ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return Stderr().find(held) != std::string::npos; })) << Stderr();
       // Past start-up, where the close signal's handler is set.
       clock_gettime(CLOCK_MONOTONIC, &asked);
-      ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+      ASSERT_EQ(kill(m_pid, c.sig), 0);
     }
     const int status = Finish();
-    if (c.terminate && status == 128 + SIGTERM && t4::test::Patience() > 1) {
+    if (c.sig == SIGTERM && status == 128 + SIGTERM && t4::test::Patience() > 1) {
       // Starved at a lower priority, the close may outlast the interrupt's own ten seconds, after
       // which the program ends by the signal: then this case is not tested.
       timespec now{};

@@ -124,6 +124,9 @@ for i in $(seq "$(stretch 600)"); do
   sleep 0.1
 done
 [ -n "$program" ] || fail "the test started no program within $(stretch 60) s"
+# The test is held still at once: at a lower priority it could otherwise ask the program to close,
+# and see it end, before this script has looked at it.
+kill -STOP "$test_pid"
 # The program's last argument is its game folder, the test's temporary folder.
 folder=$(tr '\0' '\n' < "/proc/$program/cmdline" | tail -n 1)
 case $folder in
@@ -137,7 +140,6 @@ made=$folder
 # as a second copy asks (SIGUSR1), which sets no time limit: asked by an interrupt, a program
 # starved at a lower priority could reach its own end ten seconds later before it stood there.
 # (Should the test have asked already, a second request changes nothing.)
-kill -STOP "$test_pid"
 for i in $(seq "$(stretch 600)"); do
   grep -q TextureMaxSize "$folder/Report_Game.txt" 2> /dev/null && break
   runs "$program" || break

@@ -67,6 +67,8 @@ class SignalClose : public ProgramRun {
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
       EndWithParent(parent);
+      // A run under nohup would pass its ignored hang-up on, which the program keeps ignoring.
+      signal(SIGHUP, SIG_DFL);
       setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
@@ -159,10 +161,14 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   ASSERT_EQ(RunShell(command, 600 * Patience()), 0);
   // Each round's status and the milliseconds from the termination to the end. At a lower priority
   // a starved close may outlast the interrupt's own ten seconds: such a round is not tested.
+  // (The shell's word on a round ended by a signal, "Terminated", stands on a line of its own.)
   std::istringstream rounds(Read("rounds.txt"));
   int tested = 0;
   int outlasted = 0;
-  for (int status = -1, ms = 0; rounds >> status >> ms;) {
+  for (std::string line; std::getline(rounds, line);) {
+    int status = -1;
+    int ms = 0;
+    if (!(std::istringstream(line) >> status >> ms)) continue;
     if (status == 128 + SIGTERM && Patience() > 1 && ms >= INTERRUPT_END_MS) {
       ++outlasted;
       continue;

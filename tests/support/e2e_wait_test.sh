@@ -5,9 +5,10 @@
 set -u
 wait_script="$(cd "$(dirname "$0")" && pwd)/e2e_wait.sh"
 failed=0
-# Usage: check NICE EXPECTED WHAT PROGRAM [BACKDATE_MS]   runs PROGRAM (sh code) in the background at
-#   NICE, sends it SIGTERM by send_term (noted BACKDATE_MS earlier than it was sent), and expects
-#   end_after_term to end its shell with EXPECTED (0 passed, 1 failed, 77 skipped)
+# Usage: check NICE EXPECTED WHAT PROGRAM [BACKDATE_MS]   runs PROGRAM (sh code) in the background,
+#   NICE steps below this script's priority, sends it SIGTERM by send_term (noted BACKDATE_MS
+#   earlier than it was sent), and expects end_after_term to end its shell with EXPECTED (0
+#   passed, 1 failed, 77 skipped)
 check() {
   nice -n "$1" sh -c '
     . "$1"
@@ -25,17 +26,22 @@ check() {
   ' sh "$wait_script" "$4" "${5:-0}" > /dev/null 2>&1
   status=$?
   if [ "$status" != "$2" ]; then
-    echo "FAIL: $3 at nice $1: end_after_term ended with $status instead of $2"
+    echo "FAIL: $3 at nice $(($(nice) + $1)): end_after_term ended with $status instead of $2"
     failed=1
   fi
 }
 handler='trap "exit 0" TERM; : > "$READY"; while :; do sleep 0.05; done'
-check 0 0 "a program that closes in order" "$handler"
-check 10 0 "a program that closes in order" "$handler"
-check 0 1 "a program that dies at once" ': > "$READY"; exec sleep 30'
-check 10 1 "a program that dies at once" ': > "$READY"; exec sleep 30'
-# As if its own ten seconds had passed since the SIGTERM.
-check 10 77 "a program that ended by the signal after ten seconds" ': > "$READY"; exec sleep 30' 10000
-check 0 1 "a program that ended by the signal after ten seconds" ': > "$READY"; exec sleep 30' 10000
+dies=': > "$READY"; exec sleep 30'
+# At this script's own priority and at one ten steps lower (a priority is only ever lowered here):
+# the script may itself run at a lower priority.
+here=$(nice)
+for level in "$here" $((here + 10 > 19 ? 19 : here + 10)); do
+  check $((level - here)) 0 "a program that closes in order" "$handler"
+  check $((level - here)) 1 "a program that dies at once" "$dies"
+  # As if its own ten seconds had passed since the SIGTERM: skipped only where the waits stretch
+  # (from nice 2 on), failed at full priority.
+  check $((level - here)) $([ "$level" -ge 2 ] && echo 77 || echo 1) \
+    "a program that ended by the signal after ten seconds" "$dies" 10000
+done
 [ $failed = 0 ] && echo PASS
 exit $failed
