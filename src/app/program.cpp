@@ -59,10 +59,11 @@ constexpr int CLOSE_WAIT_MS = 120000;
 // still in a long frame, such as the title's loading right after start-up); well below the wait
 // of a second copy that takes over.
 constexpr int LEFT_THREAD_WAIT_MS = 3000;
-// How long after an interrupt (SIGINT, SIGTERM, SIGHUP) the program may take to close in order before the
-// interrupt ends it by itself: above the close's own waits one after another (the sound's stop,
-// the workers' ends, a worker still in its frame, about six seconds at most), so that only a close
-// held up for good (a write to a pipe nobody reads, a box nobody answers) is cut short.
+// How long after an interrupt (SIGINT, SIGTERM, SIGHUP) the program may take to close in order
+// before the interrupt ends it by itself: above the close's own waits one after another (the
+// sound's stop, the workers' ends, a worker still in its frame, about six seconds at most), so
+// that only a close held up for good (a write to a pipe nobody reads, a box nobody answers) is cut
+// short. A second copy's request to close sets no such limit.
 constexpr int INTERRUPT_CLOSE_WAIT_MS = 10000;
 
 // Hands every frame on, and keeps a copy of the last one when a screenshot is asked for.
@@ -169,7 +170,7 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   // The folders are the system's: the log, which is Shift-JIS, shows a character Shift-JIS cannot
   // spell as '?'.
   if (!lock.FellBackFrom().empty())
-    WriteReportLog("the single-instance lock is kept in %s: the runtime folder %s cannot hold it (%s)",
+    WriteReportLog("the single-instance lock is kept in %s: the folder %s cannot hold it (%s)",
                    t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str(),
                    t4::platform::Utf8ToCp932StandIn(lock.FellBackFrom()).c_str(), lock.FellBackWhy().c_str());
   if (lock.Unguarded()) {

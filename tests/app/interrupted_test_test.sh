@@ -117,18 +117,20 @@ learn_pipe_wait
 # let in (a command this script starts in the background would ignore it).
 setsid env --default-signal=INT "$suite" --gtest_filter='StartupClose.ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder' > "$out" 2>&1 &
 test_pid=$!
-for i in $(seq "$(stretch 600)"); do
+# The program's last argument is its game folder, the test's temporary folder. A process that is
+# still being started shows its name before its arguments.
+folder=""
+for i in $(seq "$(stretch 6000)"); do
   program=$(pgrep -x -P "$test_pid" tarnwick4 | head -n 1)
-  [ -n "$program" ] && break
+  [ -n "$program" ] && folder=$(tr '\0' '\n' < "/proc/$program/cmdline" 2> /dev/null | tail -n 1)
+  [ -n "$folder" ] && break
   kill -0 "$test_pid" 2> /dev/null || break
-  sleep 0.1
+  sleep 0.01
 done
 [ -n "$program" ] || fail "the test started no program within $(stretch 60) s"
 # The test is held still at once: at a lower priority it could otherwise ask the program to close,
 # and see it end, before this script has looked at it.
 kill -STOP "$test_pid"
-# The program's last argument is its game folder, the test's temporary folder.
-folder=$(tr '\0' '\n' < "/proc/$program/cmdline" | tail -n 1)
 case $folder in
   */t4test-*) ;;
   *) fail "the program's last argument is no temporary folder of a test: $folder" ;;

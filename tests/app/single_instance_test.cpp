@@ -323,7 +323,10 @@ TEST_F(SingleInstance, ARuntimeFolderThatCannotHoldTheLockIsNamedInTheLog) {
       {"a home", "HOME='" + home + "' XDG_STATE_HOME=", home + "/.local/state/tarnwick4"},
       {"a state folder named", "XDG_STATE_HOME='" + home + "/state'", home + "/state/tarnwick4"},
       {"no home", "-u HOME -u XDG_STATE_HOME", "/tmp"},
+      {"a state folder others may write to", "XDG_STATE_HOME='" + home + "/open'", "/tmp"},
   };
+  std::filesystem::create_directories(home + "/open/tarnwick4");
+  ASSERT_EQ(chmod((home + "/open/tarnwick4").c_str(), 0777), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Run("--headless --frames 5",
@@ -332,8 +335,7 @@ TEST_F(SingleInstance, ARuntimeFolderThatCannotHoldTheLockIsNamedInTheLog) {
         << Stderr();
     EXPECT_NE(Log().find("the single-instance lock is kept in " + c.folder + "/tarnwick4-"), std::string::npos)
         << Log();
-    EXPECT_NE(Log().find(": the runtime folder " + project.Path().string() + "/gone?\? cannot hold it"),
-              std::string::npos)
+    EXPECT_NE(Log().find(": the folder " + project.Path().string() + "/gone?\? cannot hold it"), std::string::npos)
         << Log();
     struct stat st {};
     if (c.folder != "/tmp") {
