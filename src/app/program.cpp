@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,10 +59,11 @@ constexpr int CLOSE_WAIT_MS = 120000;
 // still in a long frame, such as the title's loading right after start-up); well below the wait
 // of a second copy that takes over.
 constexpr int LEFT_THREAD_WAIT_MS = 3000;
-// How long after an interrupt (SIGINT, SIGTERM) the program may take to close in order before the
-// interrupt ends it by itself: above the close's own waits one after another (the sound's stop,
-// the workers' ends, a worker still in its frame, about six seconds at most), so that only a close
-// held up for good (a write to a pipe nobody reads, a box nobody answers) is cut short.
+// How long after an interrupt (SIGINT, SIGTERM, SIGHUP) the program may take to close in order
+// before the interrupt ends it by itself: above the close's own waits one after another (the
+// sound's stop, the workers' ends, a worker still in its frame, about six seconds at most), so
+// that only a close held up for good (a write to a pipe nobody reads, a box nobody answers) is cut
+// short. A second copy's request to close sets no such limit.
 constexpr int INTERRUPT_CLOSE_WAIT_MS = 10000;
 
 // Hands every frame on, and keeps a copy of the last one when a screenshot is asked for.
@@ -170,9 +172,14 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   // The folders are the system's: the log, which is Shift-JIS, shows a character Shift-JIS cannot
   // spell as '?'.
   if (!lock.FellBackFrom().empty())
-    WriteReportLog("the single-instance lock is kept in %s: the runtime folder %s cannot hold it (%s)",
+    WriteReportLog("the single-instance lock is kept in %s: the folder %s cannot hold it (%s)",
                    t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str(),
                    t4::platform::Utf8ToCp932StandIn(lock.FellBackFrom()).c_str(), lock.FellBackWhy().c_str());
+  if (lock.Unguarded()) {
+    // Another user may have put it there: that must not keep the player from playing.
+    WriteReportLogAndStderrF("the single-instance lock %s cannot be used (%s); this copy starts without it",
+                             t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str(), lock.Problem().c_str());
+  }
   if (acquired) return -1;
   if (lock.Unavailable()) {
     // The lock's path is the system's: the log and the box, which are Shift-JIS, show a character
@@ -329,6 +336,9 @@ class HeldProjectFolder {
 };
 
 int RunProgram(const RUNOPTIONS& o) {
+  // A write to a pipe whose reader has gone (stderr piped into a program that ended) fails instead
+  // of ending the process, halfway through its close when it comes there.
+  signal(SIGPIPE, SIG_IGN);
   // Every file of the game is reached from the folder held here, and the report log from its own
   // folder: a path the system gives is never respelt in the game's code page.
   const HeldProjectFolder project;
@@ -451,7 +461,7 @@ int RunProgram(const RUNOPTIONS& o) {
   if (g_bCloseAsked) CloseOnSignal();
   ScopedMainWindowHost installedHost(*host);
   // The process id tells a second copy whom to signal.
-  if (!lock.PublishProcessId())
+  if (!lock.Unguarded() && !lock.PublishProcessId())
     WriteReportLog("cannot write the process id into the single-instance lock %s; a second copy cannot close this one",
                    t4::platform::Utf8ToCp932StandIn(lock.Path()).c_str());
   if (g_bTestPlay) g_MainWindow.NotifyEditorStart();

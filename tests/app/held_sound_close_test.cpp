@@ -3,13 +3,16 @@
 // line that says why, and what the close writes written.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/window/instance_lock.h"
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
@@ -86,26 +89,42 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
   struct Case {
     const char* what;
     std::vector<std::string> options;
-    bool terminate;  // closed by SIGTERM once the voice holds the mixer
+    int sig;  // the signal that closes it once the voice holds the mixer, 0 for none
     int status;
   };
   const std::string badShot = (project.Path() / "no such folder" / "shot.png").string();
   const std::vector<Case> cases = {
-      {"the end of --frames", {"--frames", "120"}, false, 0},
-      {"the end of --frames, no screenshot written", {"--frames", "120", "--screenshot", badShot}, false, 1},
-      {"SIGTERM", {}, true, 0},
+      {"the end of --frames", {"--frames", "120"}, 0, 0},
+      {"the end of --frames, no screenshot written", {"--frames", "120", "--screenshot", badShot}, 0, 1},
+      {"SIGTERM", {}, SIGTERM, 0},
+      // Without the interrupt's ten seconds: tested at any priority.
+      {"a second copy's request", {}, t4::platform::CLOSE_REQUEST_SIGNAL, 0},
   };
+  std::string untested;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(project.Path() / "Report_Game.txt");
     std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
     Start(c.options);
-    if (c.terminate) {
+    timespec asked{};
+    if (c.sig) {
       ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return Stderr().find(held) != std::string::npos; })) << Stderr();
       // Past start-up, where the close signal's handler is set.
-      ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+      clock_gettime(CLOCK_MONOTONIC, &asked);
+      ASSERT_EQ(kill(m_pid, c.sig), 0);
     }
-    EXPECT_EQ(Finish(), c.status) << Stderr();
+    const int status = Finish();
+    if (c.sig == SIGTERM && status == 128 + SIGTERM && t4::test::Patience() > 1) {
+      // Starved at a lower priority, the close may outlast the interrupt's own ten seconds, after
+      // which the program ends by the signal: then this case is not tested.
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if (now.tv_sec - asked.tv_sec >= 10) {
+        untested += std::string(" ") + c.what;
+        continue;
+      }
+    }
+    EXPECT_EQ(status, c.status) << Stderr();
     // The device really was held, and the close said so once, on stderr and in the log.
     EXPECT_EQ(Count(Stderr(), held), 1) << Stderr();
     EXPECT_EQ(Count(Stderr(), said), 1) << Stderr();
@@ -114,6 +133,9 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
     EXPECT_TRUE(std::filesystem::exists(project.Path() / "user_data" / "Window.dat"));
     EXPECT_EQ(LockText(), "");
   }
+  if (!untested.empty())
+    GTEST_SKIP() << "at this priority (nice " << getpriority(PRIO_PROCESS, 0)
+                 << ") the close outlasted the interrupt's own ten seconds for:" << untested;
 }
 
 }  // namespace

@@ -117,15 +117,20 @@ learn_pipe_wait
 # let in (a command this script starts in the background would ignore it).
 setsid env --default-signal=INT "$suite" --gtest_filter='StartupClose.ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder' > "$out" 2>&1 &
 test_pid=$!
-for i in $(seq "$(stretch 600)"); do
+# The program's last argument is its game folder, the test's temporary folder. A process that is
+# still being started shows its name before its arguments.
+folder=""
+for i in $(seq "$(stretch 6000)"); do
   program=$(pgrep -x -P "$test_pid" tarnwick4 | head -n 1)
-  [ -n "$program" ] && break
+  [ -n "$program" ] && folder=$(tr '\0' '\n' < "/proc/$program/cmdline" 2> /dev/null | tail -n 1)
+  [ -n "$folder" ] && break
   kill -0 "$test_pid" 2> /dev/null || break
-  sleep 0.1
+  sleep 0.01
 done
 [ -n "$program" ] || fail "the test started no program within $(stretch 60) s"
-# The program's last argument is its game folder, the test's temporary folder.
-folder=$(tr '\0' '\n' < "/proc/$program/cmdline" | tail -n 1)
+# The test is held still at once: at a lower priority it could otherwise ask the program to close,
+# and see it end, before this script has looked at it.
+kill -STOP "$test_pid"
 case $folder in
   */t4test-*) ;;
   *) fail "the program's last argument is no temporary folder of a test: $folder" ;;
@@ -133,22 +138,22 @@ esac
 made=$folder
 # The test reads the pipe five seconds after it asked the program to close, and a program slow to
 # close (a sanitizer build, a busy machine) would meet a reader there and never stand: the test
-# is held still, and the program asked to close here as the test asks it, once its drawing device
-# is up. (Should the test have asked already, a second request changes nothing.) Ten seconds
-# after it was asked, the program ends by itself, by the signal: it is interrupted before that.
-kill -STOP "$test_pid"
+# is held still, and the program asked to close here, once its drawing device is up. It is asked
+# as a second copy asks (SIGUSR1), which sets no time limit: asked by an interrupt, a program
+# starved at a lower priority could reach its own end ten seconds later before it stood there.
+# (Should the test have asked already, a second request changes nothing.)
 for i in $(seq "$(stretch 600)"); do
   grep -q TextureMaxSize "$folder/Report_Game.txt" 2> /dev/null && break
   runs "$program" || break
   sleep 0.1
 done
-kill -TERM "$program"
+kill -USR1 "$program"
 standing=""
 unseen=0
 for i in $(seq "$(stretch 600)"); do
   stands_in_write "$program"
   case $standing in syscall | wchan) break ;; esac
-  runs "$program" || fail "the program ended before it stood in its write to the pipe (it ends by itself ten seconds after it was asked to close)"
+  runs "$program" || fail "the program ended before it stood in its write to the pipe"
   # What this machine does not show it never shows; but a running thread has no wait to name, so
   # a wait's name is only missed when no thread showed one at twenty looks in a row.
   [ "$standing" = unseen ] && unseen=$((unseen + 1)) || unseen=0

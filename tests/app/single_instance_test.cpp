@@ -278,12 +278,14 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
     const char* what;
     std::string env;
     std::function<void()> plant;
+    const char* said;  // why, as the line says it
   };
   const Case cases[] = {
       {"a file where the lock folder should be",
-       "env TARNWICK4_LOCK_DIR='" + (project.Path() / inTheWay).string() + "/x'", [] {}},
-      {"a symbolic link at the lock path", "", [&] { ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0); }},
-      {"a pipe at the lock path", "", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0); }},
+       "env TARNWICK4_LOCK_DIR='" + (project.Path() / inTheWay).string() + "/x'", [] {}, ""},
+      {"a symbolic link at the lock path", "", [&] { ASSERT_EQ(symlink(target.c_str(), lockPath.c_str()), 0); },
+       "(it is a symbolic link)"},
+      {"a pipe at the lock path", "", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0); }, "(it is a pipe)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,6 +294,7 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
     c.plant();
     EXPECT_EQ(Run("--headless --frames 5", c.env), 1);
     EXPECT_NE(Stderr().find("cannot create the single-instance lock"), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find(c.said), std::string::npos) << Stderr();
     EXPECT_NE(Log().find("cannot create the single-instance lock"), std::string::npos) << Log();
     if (!c.env.empty()) {
       EXPECT_NE(Stderr().find("in-the-way?\?/x"), std::string::npos) << Stderr();
@@ -305,18 +308,79 @@ TEST_F(SingleInstance, LockThatCannotBeMadeStopsTheStart) {
 }
 
 TEST_F(SingleInstance, ARuntimeFolderThatCannotHoldTheLockIsNamedInTheLog) {
-  // A runtime folder that does not exist gives way to /tmp; it is named in a spelling Shift-JIS
-  // lacks, which the log shows with a "?" for each character it cannot spell. "no" keeps this copy
-  // from asking one that holds the lock in /tmp to close.
+  // A runtime folder that does not exist gives way to the player's own state folder, made for the
+  // player alone, and without a home to /tmp; it is named in a spelling Shift-JIS lacks, which the
+  // log shows with a "?" for each character it cannot spell. "no" keeps this copy from asking one
+  // that holds the lock in /tmp to close.
   const std::string runtime = (project.Path() / reinterpret_cast<const char*>(u8"gone〜é")).string();
-  EXPECT_EQ(
-      Run("--headless --frames 5", "env -u TARNWICK4_LOCK_DIR TARNWICK4_ANSWERS=no XDG_RUNTIME_DIR='" + runtime + "'"),
-      0)
-      << Stderr();
-  EXPECT_NE(Log().find("the single-instance lock is kept in /tmp/"), std::string::npos) << Log();
-  EXPECT_NE(Log().find(": the runtime folder " + project.Path().string() + "/gone?\? cannot hold it"),
-            std::string::npos)
-      << Log();
+  const std::string home = (project.Path() / "home").string();
+  struct Case {
+    const char* what;
+    std::string env;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"a home", "HOME='" + home + "' XDG_STATE_HOME=", home + "/.local/state/tarnwick4"},
+      {"a state folder named", "XDG_STATE_HOME='" + home + "/state'", home + "/state/tarnwick4"},
+      {"no home", "-u HOME -u XDG_STATE_HOME", "/tmp"},
+      {"a state folder others may write to", "XDG_STATE_HOME='" + home + "/open'", "/tmp"},
+  };
+  std::filesystem::create_directories(home + "/open/tarnwick4");
+  ASSERT_EQ(chmod((home + "/open/tarnwick4").c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Run("--headless --frames 5",
+                  "env -u TARNWICK4_LOCK_DIR " + c.env + " TARNWICK4_ANSWERS=no XDG_RUNTIME_DIR='" + runtime + "'"),
+              0)
+        << Stderr();
+    EXPECT_NE(Log().find("the single-instance lock is kept in " + c.folder + "/tarnwick4-"), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find(": the folder " + project.Path().string() + "/gone?\? cannot hold it"), std::string::npos)
+        << Log();
+    struct stat st {};
+    if (c.folder != "/tmp") {
+      ASSERT_EQ(stat(c.folder.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << "other users may reach the lock's folder";
+    }
+  }
+}
+
+TEST_F(SingleInstance, WhatStandsAtTheLocksNameInASharedFolderDoesNotStopTheStart) {
+  // A folder every local user may write to, as /tmp: whatever another user put at the lock's
+  // name is said as what it is, and the player plays.
+  const std::filesystem::path shared = project.Path() / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string lockPath = t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(shared.string())).Path();
+  struct Case {
+    const char* what;
+    const char* said;
+    std::function<void()> plant;
+    bool onlyAsRoot;  // only root can give a file to another user
+  };
+  const Case cases[] = {
+      {"another user's plain file", "it belongs to another user",
+       [&] {
+         std::ofstream(lockPath) << "4242\n";
+         ASSERT_EQ(chown(lockPath.c_str(), 65534, 65534), 0);
+       },
+       true},
+      {"a symbolic link", "it is a symbolic link",
+       [&] { ASSERT_EQ(symlink((project.Path() / "elsewhere").c_str(), lockPath.c_str()), 0); }, false},
+      {"a pipe", "it is a pipe", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0666), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    if (c.onlyAsRoot && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(lockPath);
+    c.plant();
+    EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_LOCK_DIR='" + shared.string() + "'"), 0) << Stderr();
+    const std::string line =
+        "the single-instance lock " + lockPath + " cannot be used (" + c.said + "); this copy starts without it";
+    EXPECT_NE(Log().find(line), std::string::npos) << Log();
+    EXPECT_NE(Stderr().find(line), std::string::npos) << Stderr();
+    EXPECT_FALSE(std::filesystem::exists(project.Path() / "elsewhere"));
+  }
 }
 
 TEST_F(SingleInstance, AStoppedCopyIsNotAskedToCloseAndPlaysOnWhenContinued) {
@@ -329,13 +393,14 @@ TEST_F(SingleInstance, AStoppedCopyIsNotAskedToCloseAndPlaysOnWhenContinued) {
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1);
   EXPECT_NE(Stderr().find("is stopped"), std::string::npos) << Stderr();
   EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
-  EXPECT_FALSE(Pending(stopped.pid, SIGTERM)) << "the stopped copy was asked to close";
+  EXPECT_FALSE(Pending(stopped.pid, t4::platform::CLOSE_REQUEST_SIGNAL)) << "the stopped copy was asked to close";
   ASSERT_EQ(kill(stopped.pid, SIGCONT), 0);
   // It plays on, and still closes in order when asked.
   EXPECT_TRUE(Alive(stopped));
   EXPECT_EQ(Named(), stopped.pid);
-  // (A copy that ended has no id left: a signal to id 0 would reach this test's whole group.)
-  if (stopped.pid > 0) kill(stopped.pid, SIGTERM);
+  // (A copy that ended has no id left: a signal to id 0 would reach this test's whole group.) Asked
+  // as a second copy asks, without the interrupt's ten seconds, which a starved machine outlasts.
+  if (stopped.pid > 0) kill(stopped.pid, t4::platform::CLOSE_REQUEST_SIGNAL);
   EXPECT_EQ(Finish(stopped, 60), 0) << stopped.output;
 }
 
@@ -384,7 +449,10 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   // and it still waits for the close when it is then seen in that poll again: a copy that gave up
   // never polls so again.
   const long long asked = NowMs();
-  WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 5500; });
+  // Held past the ten seconds after which an interrupt would end the copy by itself: a second
+  // copy's request sets no such limit, and the copy still closes in order and writes its saves.
+  std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
+  WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 11000; });
   const long waits = Waits(next.pid);
   ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || (Waits(next.pid) >= waits + 2 && AwaitingClose(next.pid)); }))
       << "the asking copy stopped waiting for the close\n"
@@ -393,10 +461,11 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   // The window thread goes on without the stop, and closes.
   ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
   EXPECT_EQ(Finish(slow, 60), 0) << slow.output;
+  EXPECT_TRUE(std::filesystem::exists(project.Path() / "user_data" / "Window.dat")) << "the close wrote no save";
   EXPECT_TRUE(WaitFor(60, [&] { return Named() == next.pid; })) << "the asking copy did not take the place\n"
                                                                 << next.output;
   EXPECT_TRUE(Alive(next)) << next.output;
-  if (next.pid > 0) kill(next.pid, SIGTERM);
+  if (next.pid > 0) kill(next.pid, t4::platform::CLOSE_REQUEST_SIGNAL);
   EXPECT_EQ(Finish(next, 60), 0) << next.output;
 }
 
@@ -538,7 +607,7 @@ TEST_F(SingleInstance, CopiesThatAllTakeOverLeaveExactlyOnePlaying) {
     }
     playing = left;
   }
-  kill(playing->pid, SIGTERM);
+  kill(playing->pid, t4::platform::CLOSE_REQUEST_SIGNAL);
   EXPECT_EQ(Finish(*playing, 60), 0) << playing->output;
 }
 
@@ -549,8 +618,9 @@ TEST_F(SingleInstance, ACloseAskedForTheMomentTheIdIsPublishedEndsTheCopy) {
   const std::string stop = RunToPublishedId(copy.pid);
   if (stop == CANNOT_TRACE_TEXT) GTEST_SKIP() << stop;
   ASSERT_EQ(stop, "");
-  ASSERT_EQ(kill(copy.pid, SIGTERM), 0);
-  ASSERT_TRUE(WaitFor(60, [&] { return !Pending(copy.pid, SIGTERM); })) << "no thread of the copy took the signal";
+  ASSERT_EQ(kill(copy.pid, t4::platform::CLOSE_REQUEST_SIGNAL), 0);
+  ASSERT_TRUE(WaitFor(60, [&] { return !Pending(copy.pid, t4::platform::CLOSE_REQUEST_SIGNAL); }))
+      << "no thread of the copy took the signal";
   // The thread that took it acts on it at once; a slow one could only let the test pass.
   usleep(200000);
   ASSERT_EQ(ptrace(PTRACE_DETACH, copy.pid, nullptr, nullptr), 0);

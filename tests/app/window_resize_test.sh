@@ -53,7 +53,7 @@ TMPDIR="$work" xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" sh -c '
     fail "window $1 x $2: picture box (window size, box) \"$box\", wanted \"$1x$2 $3\""
   }
   stop() {
-    kill -TERM "$pid"
+    send_term "$pid"
     end_after_term "$pid" 120 "the program"
   }
 

@@ -268,9 +268,9 @@ class InstanceLockTakeover : public ::testing::Test {
       }
       sigset_t term;
       sigemptyset(&term);
-      sigaddset(&term, SIGTERM);
+      sigaddset(&term, t4::platform::CLOSE_REQUEST_SIGNAL);
       if (kind == Holder::Slow) sigprocmask(SIG_BLOCK, &term, nullptr);
-      if (kind == Holder::Stubborn) signal(SIGTERM, SIG_IGN);
+      if (kind == Holder::Stubborn) signal(t4::platform::CLOSE_REQUEST_SIGNAL, SIG_IGN);
       t4::platform::InstanceLock lock("game", t4::platform::SystemPath(m_dir.Str()));
       if (!lock.TryAcquire() || !lock.PublishProcessId()) _exit(2);
       if (write(ready[1], "x", 1) != 1) _exit(2);
@@ -305,11 +305,12 @@ class InstanceLockTakeover : public ::testing::Test {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
   }
-  // Whether SIGTERM was sent to the holder and waits there (a stopped process takes none).
+  // Whether the close request was sent to the holder and waits there (a stopped process takes none).
   bool TermPending() const {
     std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+      if (line.rfind("ShdPnd:", 0) == 0)
+        return (std::stoull(line.substr(7), nullptr, 16) >> (t4::platform::CLOSE_REQUEST_SIGNAL - 1)) & 1;
     }
     return false;
   }

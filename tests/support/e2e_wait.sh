@@ -43,19 +43,28 @@ end_in_order() {
   [ "$_status" = 0 ] || fail "$3 did not end in order (exit status $_status)"
 }
 
-# Usage: end_after_term PID SECONDS WHAT   end_in_order for a program sent SIGTERM. Ten seconds after
-#   an interrupt the program ends itself by that signal when its close is still held up; at a
-#   lower priority beside busy processes an orderly close can take that long, so there that end
-#   (status 143) passes too, and is said.
+# Usage: send_term PID   sends SIGTERM to PID and notes the moment, for end_after_term
+send_term() {
+  _term_sent=$(date +%s%3N)
+  kill -TERM "$1"
+}
+
+# Usage: end_after_term PID SECONDS WHAT   end_in_order for a program sent SIGTERM by send_term. Ten
+#   seconds after an interrupt the program ends itself by that signal when its close is still held
+#   up; at a lower priority beside busy processes an orderly close can take that long. There, and
+#   only when those ten seconds have passed since the SIGTERM, that end (status 143) leaves the
+#   orderly close untested: the script says so and ends as skipped (77). Any other end fails.
 end_after_term() {
   wait_end "$1" "$2"
   _status=$?
+  _took=$(($(date +%s%3N) - ${_term_sent:?end_after_term needs send_term first}))
   [ "$_status" = 124 ] && fail "$3 did not end within $(stretch "$2") s"
-  if [ "$_status" = 143 ] && [ "$patience" -gt 1 ]; then
-    echo "$3 outlasted its own ten seconds after the interrupt at this priority (nice $(nice))"
-    return 0
+  if [ "$_status" = 143 ] && [ "$patience" -gt 1 ] && [ "$_took" -ge 10000 ]; then
+    echo "SKIP: $3 outlasted its own ten seconds after the interrupt at this priority (nice $(nice)," \
+      "ended by the signal $_took ms after it): its orderly close cannot be judged here"
+    exit 77
   fi
-  [ "$_status" = 0 ] || fail "$3 did not end in order (exit status $_status)"
+  [ "$_status" = 0 ] || fail "$3 did not end in order (exit status $_status, $_took ms after the SIGTERM)"
 }
 
 # Usage: find_program_window PID [CLASS]   waits up to a minute (stretched) for a shown window

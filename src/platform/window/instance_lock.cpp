@@ -98,8 +98,6 @@ int MakeLockFile(const std::string& path, bool makeFolder, std::string& problem)
   return fd;
 }
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 // Why a runtime folder cannot hold this user's lock; empty when it can. The system makes that
 // folder for its user alone: one of another user's (still named after su or sudo -u) is no place
 // for this user's lock, even where this user may write to it.
@@ -109,6 +107,41 @@ std::string RuntimeFolderProblem(const std::string& folder) {
   if (!S_ISDIR(st.st_mode)) return "it is not a folder";
   if (st.st_uid != geteuid()) return "it belongs to another user";
   return "";
+}
+
+// Makes the player's own folder for the lock where it is missing, for the player alone; why it
+// cannot hold the lock, empty when it can. One that others may write to is no such folder.
+std::string MakePrivateFolder(const std::string& folder) {
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ec);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+  }
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != geteuid()) return "it belongs to another user";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "other users may write to it";
+  return "";
+}
+
+// Whether others than this user may put files into the folder (/tmp).
+bool SharedFolder(const std::string& folder) {
+  struct stat st {};
+  return stat(folder.c_str(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// What stands at the lock's path in place of a plain file of this user (`st` is its lstat), in a
+// few words; `problem` when it is such a file and the open failed for another reason.
+std::string WhatStandsAt(const struct stat& st, const std::string& problem) {
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
+  if (S_ISSOCK(st.st_mode)) return "it is a socket";
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is a device";
+  if (st.st_uid != geteuid()) return "it belongs to another user";
+  if (st.st_nlink > 1) return "it has other names (hard links)";
+  return problem;
 }
 
 // Whether two paths name the same file.
@@ -217,48 +250,72 @@ InstanceLock::Takeover AwaitClose(InstanceLock& lock, NamedProcess& copy, int cl
 
 }  // namespace
 
-InstanceLock::InstanceLock(const std::string& name, const SystemPath& folder, const SystemPath& fallback) {
-  const std::string file = "/tarnwick4-" + std::to_string(getuid()) + "-" + SafeName(name) + ".lock";
-  std::string dir = folder.Bytes();
-  std::string spare = fallback.Bytes();
-  if (dir.empty()) {
+InstanceLock::InstanceLock(const std::string& name, const SystemPath& folder, const SystemPath& fallback)
+    : m_file("/tarnwick4-" + std::to_string(getuid()) + "-" + SafeName(name) + ".lock") {
+  if (!folder.empty()) {
+    m_places.push_back({folder.Bytes(), fallback.empty() ? Place::Given : Place::System});
+    if (!fallback.empty()) m_places.push_back({fallback.Bytes(), Place::Given});
+  } else {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    dir = runtime && *runtime ? runtime : "/tmp";
-    spare = runtime && *runtime ? "/tmp" : "";
+    if (runtime && *runtime) m_places.push_back({runtime, Place::System});
+    // The player's own state folder: nobody else can put anything at the lock's name there.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (state && state[0] == '/')
+      m_places.push_back({std::string(state) + "/tarnwick4", Place::Private});
+    else if (home && home[0] == '/')
+      m_places.push_back({std::string(home) + "/.local/state/tarnwick4", Place::Private});
+    m_places.push_back({"/tmp", Place::Given});
   }
-  m_path = dir + file;
-  if (!spare.empty()) m_fallbackPath = spare + file;
+  m_path = m_places.front().folder + m_file;
 }
 
 InstanceLock::~InstanceLock() { Release(); }
 
 void InstanceLock::FallBack(const std::string& why) {
-  m_fellBackFrom = FolderOf(m_path);
-  m_fellBackWhy = why;
-  m_path = m_fallbackPath;
-  m_fallbackPath.clear();
+  // The first folder passed over is the one the player would look in.
+  if (m_fellBackFrom.empty()) {
+    m_fellBackFrom = m_places[m_place].folder;
+    m_fellBackWhy = why;
+  }
+  ++m_place;
+  m_path = m_places[m_place].folder + m_file;
 }
 
 bool InstanceLock::TryAcquire() {
   if (m_held) return true;
-  if (m_fd < 0) {
-    // A runtime folder is the system's: it is used as it stands, never made here.
-    const bool runtime = !m_fallbackPath.empty();
-    std::string why = runtime ? RuntimeFolderProblem(FolderOf(m_path)) : "";
+  while (m_fd < 0 && !m_unguarded) {
+    const Place& place = m_places[m_place];
+    const bool last = m_place + 1 == m_places.size();
+    std::string why = place.kind == Place::System    ? RuntimeFolderProblem(place.folder)
+                      : place.kind == Place::Private ? MakePrivateFolder(place.folder)
+                                                     : "";
     if (why.empty()) {
-      m_fd = MakeLockFile(m_path, !runtime, m_problem);
+      // A runtime folder is the system's: it is used as it stands, never made here.
+      m_fd = MakeLockFile(m_path, place.kind == Place::Given, m_problem);
+      if (m_fd >= 0) break;
       const int error = errno;
-      // The folder takes no file (read-only, full). A file at the lock's name (another user's, a
-      // link) is the lock's own problem: a copy that went elsewhere would not meet the one using it.
       struct stat st {};
-      if (m_fd < 0 && runtime && lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) why = std::strerror(error);
+      if (lstat(m_path.c_str(), &st) == 0) {
+        // Something stands at the lock's name. In a folder others may write to, that may be
+        // anyone's doing: it must not keep the player from playing, so this copy starts without
+        // the lock. Elsewhere it is the lock's own problem (a copy that went elsewhere would not
+        // meet one using it), said as what stands there.
+        m_problem = WhatStandsAt(st, m_problem);
+        m_unguarded = SharedFolder(place.folder);
+        break;
+      }
+      // The folder takes no file (read-only, full).
+      if (errno == ENOENT && !last) why = std::strerror(error);
     }
-    if (m_fd < 0 && !why.empty()) {
-      FallBack(why);
-      m_fd = MakeLockFile(m_path, true, m_problem);
+    if (why.empty() || last) {
+      if (!why.empty()) m_problem = "the folder " + place.folder + " cannot hold it (" + why + ")";
+      break;
     }
+    FallBack(why);
   }
-  m_unavailable = m_fd < 0;
+  m_unavailable = m_fd < 0 && !m_unguarded;
+  if (m_unguarded) return true;
   if (m_fd < 0) return false;
   m_problem.clear();
   if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) return false;
@@ -294,7 +351,7 @@ InstanceLock::Takeover InstanceLock::TakeOver(int askWithinMs, int closeWithinMs
       m_namedPid = pid;
       switch (holder->Look()) {
         case NamedProcess::Seen::ThisProgram:
-          if (holder->Signal(SIGTERM)) {
+          if (holder->Signal(CLOSE_REQUEST_SIGNAL)) {
             m_askedPid = pid;
             return AwaitClose(*this, *holder, closeWithinMs);
           }
@@ -370,6 +427,11 @@ void EndOnCloseSignals() { g_endOnSignal = true; }
 void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs) {
   if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
   g_onClose = onClose;
+  // A hang-up (the terminal that started the game closed) closes as a termination does, unless
+  // the game was started to outlive its terminal (nohup): then it stays ignored.
+  struct sigaction hangUp {};
+  sigaction(SIGHUP, nullptr, &hangUp);
+  const bool takeHangUp = hangUp.sa_handler != SIG_IGN;
   // A thread started before this call may still have the signals let in: the handler passes
   // those on through the pipe.
   struct sigaction sa {};
@@ -377,23 +439,26 @@ void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs) {
   sigemptyset(&sa.sa_mask);
   // Calls interrupted elsewhere in the program resume instead of failing.
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  sigset_t closeSignals;
+  sigemptyset(&closeSignals);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, CLOSE_REQUEST_SIGNAL}) {
+    if (sig == SIGHUP && !takeHangUp) continue;
+    sigaction(sig, &sa, nullptr);
+    sigaddset(&closeSignals, sig);
+  }
   // Everywhere else the signals stay blocked, in this thread and in every thread it starts from
   // now on, and the watcher reads them from a signal descriptor. No handler runs then, so none
   // can be put off or lost: a thread sanitizer, for one, defers the handler of a signal that
   // comes while a thread is not waiting, and can drop one that was pending when a thread first
   // let the signals in. Without the descriptor, this thread lets them in again and the handler
   // serves everywhere.
-  sigset_t closeSignals;
-  sigemptyset(&closeSignals);
-  sigaddset(&closeSignals, SIGTERM);
-  sigaddset(&closeSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
   const int signalFd = signalfd(-1, &closeSignals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signalFd < 0) pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
   std::thread([signalFd, endWithinMs] {
-    // The first close signal, and the moment it ends the process by; 0 while none came.
+    // The first interrupt, and the moment it ends the process by; 0 while none came. A second
+    // copy's request sets no such moment: a close on a slow disk or a starved machine may take
+    // longer, and the copy that asked waits for it.
     int first = 0;
     long long endAt = 0;
     for (;;) {
@@ -418,8 +483,13 @@ void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs) {
       char c;
       while (read(g_signalPipe[0], &c, 1) == 1) requests.push_back(c);
       for (int sig : requests) {
-        if (g_endOnSignal) EndBySignal(sig);
-        if (!first) {
+        const bool interrupt = sig != CLOSE_REQUEST_SIGNAL;
+        // Once the game has closed, a second copy's request has nothing left to close.
+        if (g_endOnSignal) {
+          if (interrupt) EndBySignal(sig);
+          continue;
+        }
+        if (interrupt && !first) {
           first = sig;
           endAt = RealMs() + endWithinMs;
         }

@@ -214,7 +214,7 @@ sh -c '
   [ -n "$id" ] && [ "$id" != "$box" ] || fail "the second copy opened no game window after taking over"
   xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
   challenge
-  kill -TERM "$pid"
+  send_term "$pid"
   end_after_term "$pid" 60 "the second copy, terminated while an error box of its game thread was up,"
   grep -a "did not end" "$game/Report_Game.txt" && fail "a thread was left running at the end of the second copy"
   TARNWICK4_ANSWERS=no "$prog" --headless --frames 5 "$game" > "$work/next.out" 2>&1 || fail "the next start failed"

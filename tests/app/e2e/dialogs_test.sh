@@ -181,7 +181,7 @@ sh -c '
   done
   echo "F1 and Enter tried $try times" > "$work/tries.out"
   [ -n "$saved" ] || fail "F1 and Enter saved no replay under the proposed name"
-  kill -TERM "$pid"
+  send_term "$pid"
   end_after_term "$pid" 120 "the program, terminated after the replay was saved,"
   version=$(od -An -tu4 -N4 "$saved" | tr -d " ")
   [ "$version" = 902 ] || fail "the replay file starts with $version, not the data version"

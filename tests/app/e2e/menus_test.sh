@@ -81,7 +81,7 @@ sh -c '
   }
   # An orderly end within a minute (stretched).
   stop() {
-    kill -TERM "$pid"
+    send_term "$pid"
     end_after_term "$pid" 60 "the program, asked to end,"
     pid=""
   }

@@ -57,7 +57,7 @@ start() {
   drive $title at=0 || fail "the title menu shows no cursor on its first row"
 }
 stop() {
-  kill -TERM "$pid"
+  send_term "$pid"
   end_after_term "$pid" 60 "the program, asked to end,"
   pid=""
 }
