@@ -6,6 +6,9 @@
 #              cursor exactly one row: a game that ran the frames it owes back to back would take
 #              the held key as repeated. At a lower priority (nice) it is skipped: a starved
 #              server cannot time the hold.
+#   starved    the program stopped (SIGSTOP) for 3 s as its window shows, before its title has
+#              faded in: the key helper does not take the picture that stands still meanwhile for
+#              a settled screen, and finds the title's cursor once the program goes on.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
 #              once and the answer No keeps the game going; the next close, answered Yes, ends the
 #              program with 0. The answers come from TARNWICK4_ANSWERS, the questions are counted
@@ -23,7 +26,7 @@
 #              both a fixed-size window and a free-size one (the render mode with WindowMode 2).
 # Keys and cursor rows go through t4_menu_keys, the window events through t4_window_events. Every
 # wait has a deadline and says what did not happen.
-# Usage: window_events_test.sh stall|close_box|expose|lost_display|placement PROGRAM KEYS_HELPER EVENTS_HELPER
+# Usage: window_events_test.sh stall|starved|close_box|expose|lost_display|placement PROGRAM KEYS_HELPER EVENTS_HELPER
 #        DEMO_DIR
 set -u
 what=$1
@@ -124,6 +127,26 @@ case $what in
       xdotool "$work/stall.xdo" || fail "xdotool could not stall the program and press Down"
       drive $title row=$row || fail "after the program stood still, one press of Down did not move the cursor from row $((row - 1)) to row $row"
     done
+    stop
+    ;;
+  starved)
+    setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+    pid=$!
+    find_program_window "$pid"
+    [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
+    # Stopped as soon as its window shows: the title is still black or half faded in.
+    kill -STOP "$pid"
+    # The hash step prints once the screen has settled; the title's cursor is looked for then.
+    "$keys" drive "$id" hash=0,0,640,480 $title at=0 > "$work/settled.txt" 2>> "$work/keys.out" &
+    settling=$!
+    # Longer than the helper's still time: it must still be waiting.
+    sleep 3
+    if [ -s "$work/settled.txt" ]; then
+      kill -CONT "$pid"
+      fail "the picture of the program stopped for 3 s was taken for a settled screen"
+    fi
+    kill -CONT "$pid"
+    wait "$settling" || fail "once the program went on, the title menu showed no cursor on its first row"
     stop
     ;;
   close_box)
