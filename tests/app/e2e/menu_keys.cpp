@@ -28,13 +28,13 @@
 //       settle                   waits until the picture has stayed the same for a while
 //       mask=X,Y,W,H | mask=     leaves a rectangle out of every comparison
 //       hash=X,Y,W,H             prints "hash X,Y,W,H VALUE" of that rectangle
-//     Before every key the screen is left to settle: the picture must stay the same for a while
-//     of the program's own time, which does not count while the process is stopped or while its
-//     threads wait for the processor (read from /proc for the process the window names), so that
-//     a program stopped or starved in the middle of a fade is waited for, not taken for a still
-//     screen. Keys go through xdotool (the X test extension). A step that fails ends the run with
-//     1 and a line that names the step and what the screen showed; a window that is gone is said
-//     so, never reported as an X error.
+//     Before every key the screen is left to settle: the picture must stay the same for a while,
+//     part of it the program's own time, which does not count while the process is stopped or
+//     while its threads wait for the processor (read from /proc for the process the window
+//     names), so that a program stopped or starved in the middle of a fade is waited for, not
+//     taken for a still screen. Keys go through xdotool (the X test extension). A step that fails
+//     ends the run with 1 and a line that names the step and what the screen showed; a window
+//     that is gone is said so, never reported as an X error.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -74,10 +74,13 @@ using t4::test::SleepMs;
 // At a lower priority a frame stalls longer: the waits that must outlast a stalled frame grow, up
 // to four times (every key waits for a settled screen, so more would make the run crawl).
 const int STALL_FACTOR = std::min(t4::test::Patience(), 4);
-// The picture counts as settled after this long without a change, not counting the time the
-// program was held back: longer than a stalled frame on a busy machine, so a fade is not taken
-// for a still screen.
+// The picture counts as settled after this long without a change: longer than a stalled frame on
+// a busy machine, so a fade is not taken for a still screen ...
 const int STILL_MS = 2000 * STALL_FACTOR;
+// ... of which the program spent at least this long neither stopped nor waiting for a processor:
+// time for dozens of frames, so that a program held back all that while is not taken for a still
+// one, while a busy machine that lets it draw now and then costs no more wait.
+constexpr int STILL_OWN_MS = 500;
 // The deadlines below are stretched for a test run at a lower priority (see Patience).
 const int SETTLE_LIMIT_MS = 120000 * t4::test::Patience();
 // How often the window is looked at while waiting: often enough for a key's answer, seldom enough
@@ -232,8 +235,9 @@ class Screen {
     return false;
   }
 
-  // Waits until the picture has not changed for STILL_MS of the program's time (see HeldBack); the
-  // settled hash in `out`. A window that names no process is judged on the clock alone.
+  // Waits until the picture has not changed for STILL_MS, STILL_OWN_MS of it the program's own
+  // time (see HeldBack); the settled hash in `out`. A window that names no process is judged on
+  // the clock alone.
   bool Settle(uint64_t& out) {
     const int64_t end = NowMs() + SETTLE_LIMIT_MS;
     uint64_t last = 0;
@@ -260,7 +264,7 @@ class Screen {
         continue;
       }
       const int64_t waited = read ? LongestWaitMs(base, held) : 0;
-      if (NowMs() - since - waited >= STILL_MS) {
+      if (NowMs() - since >= STILL_MS && NowMs() - since - waited >= STILL_OWN_MS) {
         out = last;
         return true;
       }
