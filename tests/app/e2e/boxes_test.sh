@@ -11,8 +11,9 @@
 # - A SIGTERM while the error box is up, the game thread waiting for it, ends that copy in order,
 #   and a next start finds no copy holding the lock.
 # - The game's window hidden, its close box asks the quit question; a second close while it is up
-#   does nothing; the window is shown and focused again meanwhile, and after No the game goes on
-#   (Down moves the list's cursor one row), having asked once.
+#   does nothing; the window is shown and focused again meanwhile, and after No (Right, then Enter)
+#   the game goes on (Down moves the list's cursor one row), having asked once. Right, Left and
+#   Enter answer the next question Yes.
 # - The file selection's question whether to replace a file is drawn over the file selection.
 # Each start costs a settled title and a walk to the challenge list, so the copies are few.
 # Every step waits for what the screen or the processes must show, with a deadline and a message.
@@ -163,15 +164,17 @@ sh -c '
   # while the picture settles, so that the focus comes while it is up.
   drive settle || fail "the quit question did not settle"
   showing quit || fail "a close while the quit question was up took the question away"
-  key Escape
-  drive $challenge Down:2 || fail "after No to the question that the close of the hidden window asked, Down did not move the cursor from row 1 to row 2"
-  showing quit && fail "the quit question stayed after Escape"
+  # Right goes to No, which Enter then answers.
+  key Right Return
+  drive $challenge Down:2 || fail "after Right and Enter (No) to the question that the close of the hidden window asked, Down did not move the cursor from row 1 to row 2"
+  showing quit && fail "the quit question stayed after Right and Enter"
   [ "$(questions)" = 2 ] || fail "a close while the quit question was up asked again ($(questions) questions, not 2)"
 
   key Escape
   shows quit || fail "a second Escape showed no quit question"
-  key Return
-  ended "$pid" "the program, answering Yes to the quit question,"
+  # Left goes back to Yes.
+  key Right Left Return
+  ended "$pid" "the program, answering Yes to the quit question (Right, Left, Enter),"
 
   # A copy with the quit question up is asked to close by a second copy that takes its place: a
   # SIGTERM while a box of the window thread is up. The second copy asks before its game window
