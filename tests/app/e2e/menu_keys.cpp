@@ -245,6 +245,19 @@ class Screen {
     int64_t since = NowMs();
     HeldBack base;
     bool known = m_Pid != 0 && ReadHeldBack(m_Pid, base);
+    if ((!known || base.waited.empty()) && !m_bToldClockOnly) {
+      // It still settles, as it did before it looked at the process; the log says on what.
+      if (!known)
+        std::fprintf(stderr,
+                     "t4_menu_keys: the window names no process to read; the picture is judged on the "
+                     "clock alone\n");
+      else
+        std::fprintf(stderr,
+                     "t4_menu_keys: process %d shows no scheduler statistics; only its stops are "
+                     "counted, not its waits for a processor\n",
+                     static_cast<int>(m_Pid));
+      m_bToldClockOnly = true;
+    }
     bool said = false;
     while (NowMs() < end) {
       SleepMs(POLL_MS);
@@ -338,6 +351,7 @@ class Screen {
   Display* m_lpDisplay = nullptr;
   Window m_Window;
   pid_t m_Pid = 0;
+  bool m_bToldClockOnly = false;
   Rect m_Mask;
   std::string m_strProblem;
 };
