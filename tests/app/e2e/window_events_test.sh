@@ -1,14 +1,14 @@
 #!/bin/sh
 # End to end under a private X server: what the desktop does to the game's window, at the demo's
 # title in its default mode (the render mode with vertical sync).
-#   stall      the process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time
-#              one press of Down, held from the stop to a moment after it, moves the title's
-#              cursor exactly one row: a game that ran the frames it owes back to back would take
-#              the held key as repeated. At a lower priority (nice) it is skipped: a starved
-#              server cannot time the hold.
-#   starved    the program stopped (SIGSTOP) for 3 s as its window shows, before its title has
+#   stall      the program is stopped (SIGSTOP) for 3 s as its window shows, before its title has
 #              faded in: the key helper does not take the picture that stands still meanwhile for
-#              a settled screen, and finds the title's cursor once the program goes on.
+#              a settled screen, and finds the title's cursor once the program goes on. Then the
+#              process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time one
+#              press of Down, held from the stop to a moment after it, moves the title's cursor
+#              exactly one row: a game that ran the frames it owes back to back would take the held
+#              key as repeated. At a lower priority (nice) it is skipped: a starved server cannot
+#              time the hold, and the key helper's still time is then longer than the 3 s.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
 #              once and the answer No keeps the game going; the next close, answered Yes, ends the
 #              program with 0. The answers come from TARNWICK4_ANSWERS, the questions are counted
@@ -26,7 +26,7 @@
 #              both a fixed-size window and a free-size one (the render mode with WindowMode 2).
 # Keys and cursor rows go through t4_menu_keys, the window events through t4_window_events. Every
 # wait has a deadline and says what did not happen.
-# Usage: window_events_test.sh stall|starved|close_box|expose|lost_display|placement PROGRAM KEYS_HELPER EVENTS_HELPER
+# Usage: window_events_test.sh stall|close_box|expose|lost_display|placement PROGRAM KEYS_HELPER EVENTS_HELPER
 #        DEMO_DIR
 set -u
 what=$1
@@ -118,18 +118,6 @@ case $what in
       echo "SKIP: a key's hold cannot be timed at a lower priority (nice $(nice))"
       exit 77
     fi
-    start
-    # Down goes down while the program stands still and is let go about ten frames after it goes
-    # on: one xdotool times both, so no process start lengthens the hold.
-    printf 'exec --sync kill -STOP %s\nkeydown Down\nsleep 1\nexec --sync kill -CONT %s\nsleep 0.15\nkeyup Down\n' \
-      "$pid" "$pid" > "$work/stall.xdo"
-    for row in 1 2 3; do
-      xdotool "$work/stall.xdo" || fail "xdotool could not stall the program and press Down"
-      drive $title row=$row || fail "after the program stood still, one press of Down did not move the cursor from row $((row - 1)) to row $row"
-    done
-    stop
-    ;;
-  starved)
     setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
     pid=$!
     find_program_window "$pid"
@@ -147,6 +135,15 @@ case $what in
     fi
     kill -CONT "$pid"
     wait "$settling" || fail "once the program went on, the title menu showed no cursor on its first row"
+    xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
+    # Down goes down while the program stands still and is let go about ten frames after it goes
+    # on: one xdotool times both, so no process start lengthens the hold.
+    printf 'exec --sync kill -STOP %s\nkeydown Down\nsleep 1\nexec --sync kill -CONT %s\nsleep 0.15\nkeyup Down\n' \
+      "$pid" "$pid" > "$work/stall.xdo"
+    for row in 1 2 3; do
+      xdotool "$work/stall.xdo" || fail "xdotool could not stall the program and press Down"
+      drive $title row=$row || fail "after the program stood still, one press of Down did not move the cursor from row $((row - 1)) to row $row"
+    done
     stop
     ;;
   close_box)
