@@ -128,9 +128,9 @@ if [ "$QUICK" -eq 0 ]; then
   echo "== sanitizer build (address, undefined) =="
   # The keyboard test in a real window takes minutes of waiting on the screen; the scenes it
   # walks through are covered under the sanitizers by the headless scene and route tests. The
-  # message box test waits a minute on the screen as well; the boxes' layout, keys and hand-over
-  # between threads are covered here by the platform tests. The desktop's events (a stopped
-  # process, the close box, an uncovered window) wait on the screen too; their code is the
+  # message box test waits a minute on the screen as well; the boxes' layout, keys, language and
+  # hand-over between threads are covered here by the platform and persist tests. The desktop's events (a
+  # stopped process, the close box, an uncovered window) wait on the screen too; their code is the
   # window's, and the pacing they check is covered here by the headless present tests; a lost
   # display and the window's placement under a window manager ask the same of a private X server.
   time {

@@ -66,7 +66,7 @@ DialogTemplate Browser() {
       {IDC_BROWSER_LIST, ControlKind::List, "", {7, 17, 246, 106}},
       {IDC_BROWSER_NAME_LABEL, ControlKind::Static, "ファイル名:", {7, 131, 50, 10}},
       {IDC_BROWSER_NAME, ControlKind::Edit, "", {60, 128, 193, 14}},
-      {1, ControlKind::DefButton, "開く", {143, 150, 52, 16}},
+      {1, ControlKind::DefButton, "開く", {143, 150, 52, 16}, true},
       {2, ControlKind::Button, "キャンセル", {201, 150, 52, 16}},
   };
   return t;

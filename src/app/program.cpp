@@ -412,6 +412,9 @@ int RunProgram(const RUNOPTIONS& o) {
                                                  : o.bHeadless ? static_cast<t4::platform::AudioOutput&>(headlessAudio)
                                                                : static_cast<t4::platform::AudioOutput&>(sdlAudio));
 
+  // The boxes before System.ini is read (a second copy's question, the default data's) read in
+  // its language too; start-up reads the whole file later.
+  g_SystemIni.m_nEnglish = ReadEnglishSettingEarly(SYSTEM_INI_PATH);
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
   t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
   // A close asked for already ends the program before it could take a running copy's place.

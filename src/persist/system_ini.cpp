@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/report_log.h"
+#include "persist/system_data.h"
 #include "platform/files.h"
 
 namespace {
@@ -129,4 +130,12 @@ bool ReadSystemIniStream(FILE* fp, cSystemIni& ini, const cSafeVector<cIniKey>& 
     ApplyIniValue(ini, keys, key, value);
   }
   return true;
+}
+
+int32_t ReadEnglishSettingEarly(const char* path) {
+  const cSystemData defaults;
+  cSystemIni ini;
+  ApplyIniDefaults(ini, defaults.m_IniKeys);
+  if (!ReadSystemIni(path, ini, defaults.m_IniKeys)) return defaults.m_IniKeys.At(INI_ENGLISH).m_nValue;
+  return ini.m_nEnglish;
 }

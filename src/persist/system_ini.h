@@ -51,3 +51,8 @@ void ApplyIniDefaults(cSystemIni& ini, const cSafeVector<cIniKey>& keys);
 bool ReadSystemIni(const char* path, cSystemIni& ini, const cSafeVector<cIniKey>& keys);
 // The same on a stream that is open for reading; the caller closes it.
 bool ReadSystemIniStream(FILE* fp, cSystemIni& ini, const cSafeVector<cIniKey>& keys);
+// The English setting alone, under the key name and default a new project gives it, for the
+// boxes shown before the project's own key table and System.ini are read: their buttons then
+// read in the language the game's settings ask for. The default when the file is missing or
+// cannot be read whole.
+int32_t ReadEnglishSettingEarly(const char* path);

@@ -122,5 +122,22 @@ TEST(SystemIniTest, KeysAreFoundByTheirPositionInTheTable) {
   EXPECT_EQ(ini.m_nShowFps, 0);
 }
 
+TEST(SystemIniTest, TheEarlyEnglishSettingIsTakenOnlyFromAFileReadWhole) {
+  const struct {
+    const char* content;
+    int32_t english;
+  } cases[] = {
+      {"English=1\nExit\n", 1}, {"WindowMode=1\r\nEnglish=1\r\nExit\r\n", 1},
+      {"English=0\nExit\n", 0}, {"English=1\n", 0},  // no Exit line: start-up will not take it either
+      {"english=1\nExit\n", 0},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.WriteFile("System.ini", c.content).string();
+    EXPECT_EQ(ReadEnglishSettingEarly(path.c_str()), c.english) << c.content;
+  }
+  EXPECT_EQ(ReadEnglishSettingEarly((dir.Path() / "missing.ini").string().c_str()), 0);
+}
+
 }  // namespace
 }  // namespace t4::test

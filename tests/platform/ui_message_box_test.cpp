@@ -121,6 +121,18 @@ TEST(UiMessageBox, PaintsTheTextAndTheButtonTextsInTheBox) {
     if (c.tmpl.kind == ControlKind::Static) continue;
     EXPECT_EQ(frame.At(m->ClientX() + c.rect.x + c.rect.w / 2, m->ClientY() + c.rect.y + c.rect.h / 2), 0u) << c.text;
   }
+  // The heavy black frame is on the button Enter presses: the default one, then the one the
+  // arrows came to.
+  auto framed = [&](int id) {
+    const ControlState* b = m->Find(id);
+    return frame.At(m->ClientX() + b->rect.x, m->ClientY() + b->rect.y + b->rect.h / 2) == 0u;
+  };
+  EXPECT_TRUE(framed(IDYES));
+  EXPECT_FALSE(framed(IDNO));
+  m->Key(VK_RIGHT, true);
+  PaintDialog(*m, *face, frame);
+  EXPECT_FALSE(framed(IDYES));
+  EXPECT_TRUE(framed(IDNO));
 }
 
 // Runs a box on a scripted host with `keys`; the answer.
@@ -138,11 +150,30 @@ TEST(UiMessageBox, KeysGiveTheAnswersOfTheirButtons) {
     std::vector<int> keys;
     int answer;
   } cases[] = {
-      {MB_YESNO, {VK_RETURN}, IDYES},       {MB_YESNO, {VK_ESCAPE}, IDNO},    {MB_YESNO, {VK_TAB, VK_RETURN}, IDNO},
-      {MB_YESNO, {VK_TAB, VK_SPACE}, IDNO}, {MB_OKCANCEL, {VK_RETURN}, IDOK}, {MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},
-      {MB_OK, {VK_ESCAPE}, IDOK},           {MB_OK, {VK_RETURN}, IDOK},
+      {MB_YESNO, {VK_RETURN}, IDYES},
+      {MB_YESNO, {VK_ESCAPE}, IDNO},
+      {MB_YESNO, {VK_TAB, VK_RETURN}, IDNO},
+      {MB_YESNO, {VK_TAB, VK_SPACE}, IDNO},
+      {MB_OKCANCEL, {VK_RETURN}, IDOK},
+      {MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},
+      {MB_OK, {VK_ESCAPE}, IDOK},
+      {MB_OK, {VK_RETURN}, IDOK},
+      // The arrows go from button to button, round the row.
+      {MB_YESNO, {VK_RIGHT, VK_RETURN}, IDNO},
+      {MB_YESNO, {VK_RIGHT, VK_LEFT, VK_RETURN}, IDYES},
+      {MB_YESNO, {VK_LEFT, VK_RETURN}, IDNO},
+      {MB_YESNO, {VK_DOWN, VK_SPACE}, IDNO},
+      {MB_YESNO, {VK_RIGHT, VK_UP, VK_RETURN}, IDYES},
+      {MB_OKCANCEL, {VK_RIGHT, VK_RETURN}, IDCANCEL},
+      {MB_OK, {VK_RIGHT, VK_RETURN}, IDOK},
   };
-  for (const Case& c : cases) EXPECT_EQ(Answer(c.type, c.keys), c.answer) << c.type << " " << c.keys[0];
+  for (const Case& c : cases)
+    EXPECT_EQ(Answer(c.type, c.keys), c.answer) << c.type << " " << c.keys[0] << " " << c.keys.size();
+  // The pad's direction moves as the arrows do.
+  ScriptedDialogHost pad;
+  pad.Queue([](DialogModel& m) { m.JoyDirection(1, 0); });
+  pad.Queue([](DialogModel& m) { m.JoyButton(0); });
+  EXPECT_EQ(RunMessageBoxDialog(pad, "終了しますか？\n", "終了確認", MB_YESNO), IDNO);
   // A close of the box is its escape button.
   EXPECT_EQ(Answer(MB_YESNO, {}, true), IDNO);
   EXPECT_EQ(Answer(MB_OKCANCEL, {}, true), IDCANCEL);

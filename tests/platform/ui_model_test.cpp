@@ -104,6 +104,85 @@ TEST_F(UiModel, RadioAndCheckBoxesFollowArrowsSpaceAndClicks) {
   EXPECT_EQ(model.Focus(), 1004);
 }
 
+TEST_F(UiModel, ArrowsMoveTheFocusWithinItsGroupAndEditsAndListsKeepThem) {
+  // Groups here: the label and the buttons; the radio pair; the check box, the edit box and the
+  // list. A disabled or hidden control is passed over.
+  struct Case {
+    int from;
+    std::vector<int> keys;
+    int focus;
+  } cases[] = {
+      {1000, {VK_RIGHT}, 1001},          {1000, {VK_DOWN}, 1001},          {1001, {VK_RIGHT}, 1000},
+      {1000, {VK_LEFT}, 1001},           {1000, {VK_UP, VK_UP}, 1000},     {1001, {VK_LEFT}, 1000},
+      {1004, {VK_LEFT}, 1006},           {1004, {VK_DOWN, VK_DOWN}, 1005}, {1005, {VK_UP, VK_DOWN}, 1005},
+      {1006, {VK_LEFT, VK_RIGHT}, 1006},
+  };
+  for (const Case& c : cases) {
+    model.SetFocus(c.from);
+    for (int vk : c.keys) Press(vk);
+    EXPECT_EQ(model.Focus(), c.focus) << c.from << " " << c.keys[0];
+  }
+  EXPECT_FALSE(model.IsChecked(1004));  // coming to a check box does not tick it
+  model.SetFocus(1004);
+  Press(VK_RIGHT);
+  EXPECT_EQ(model.Focus(), 1005);
+  // The caret moves in the edit box, and no command comes of the arrows of buttons.
+  model.SetText(1005, "ab");
+  model.SetSel(1005, 2, 2);
+  Take();
+  Press(VK_LEFT);
+  size_t s = 0;
+  size_t e = 0;
+  model.GetSel(1005, s, e);
+  EXPECT_EQ(e, 1u);
+  model.Enable(1001, false);
+  model.SetFocus(1000);
+  Take();
+  Press(VK_RIGHT);
+  EXPECT_EQ(model.Focus(), 1000);
+  EXPECT_TRUE(Take().empty());
+  // The pad's left and right do as the arrows; then the first button presses what they came to.
+  model.Enable(1001, true);
+  model.JoyDirection(1, 0);
+  EXPECT_EQ(model.Focus(), 1001);
+  model.JoyButton(0);
+  EXPECT_EQ(Take(), (std::vector<std::pair<int, int>>{{1001, BN_CLICKED}}));
+}
+
+TEST(UiModelGroups, AMarkedControlStartsAGroupAndAnUnmarkedDialogIsOne) {
+  // A check box, two buttons and an edit box; the arrows go round the group they are in.
+  auto make = [](bool marked) {
+    DialogTemplate t;
+    t.width = 200;
+    t.height = 100;
+    t.controls = {{1, ControlKind::Check, "C", {5, 5, 50, 10}},
+                  {2, ControlKind::DefButton, "A", {5, 20, 40, 14}, marked},
+                  {3, ControlKind::Button, "B", {50, 20, 40, 14}},
+                  {4, ControlKind::Edit, "", {5, 40, 80, 14}, marked}};
+    return t;
+  };
+  DialogModel one(make(false), BaseUnits{4, 8});
+  DialogModel two(make(true), BaseUnits{4, 8});
+  std::vector<int> oneOrder;
+  std::vector<int> twoOrder;
+  one.SetFocus(3);
+  two.SetFocus(3);
+  for (int i = 0; i < 3; ++i) {
+    one.Key(VK_RIGHT, true);
+    two.Key(VK_RIGHT, true);
+    oneOrder.push_back(one.Focus());
+    twoOrder.push_back(two.Focus());
+  }
+  EXPECT_EQ(oneOrder, (std::vector<int>{4, 4, 4}));  // the edit box keeps the arrows
+  EXPECT_EQ(twoOrder, (std::vector<int>{2, 3, 2}));
+  one.SetFocus(1);
+  two.SetFocus(1);
+  one.Key(VK_LEFT, true);
+  two.Key(VK_LEFT, true);
+  EXPECT_EQ(one.Focus(), 4);
+  EXPECT_EQ(two.Focus(), 1);  // alone in its group
+}
+
 TEST_F(UiModel, EditTypingReplacesTheSelectionAndStepsOverDoubleByteCharacters) {
   model.SetText(1005, "old");
   model.SetFocus(1005);  // focusing selects the whole text

@@ -274,17 +274,25 @@ void DialogModel::Click(ControlState& c) {
   }
 }
 
-void DialogModel::RadioStep(size_t index, int step) {
-  const size_t first = GroupStart(index);
-  const size_t end = GroupEnd(index);
+bool DialogModel::StartsArrowGroup(size_t index) const {
+  if (index == 0 || m_controls[index].tmpl.group) return true;
+  return (m_controls[index].tmpl.kind == ControlKind::Radio) != (m_controls[index - 1].tmpl.kind == ControlKind::Radio);
+}
+
+void DialogModel::ArrowStep(size_t index, int step) {
+  size_t first = index;
+  while (!StartsArrowGroup(first)) --first;
+  size_t end = index + 1;
+  while (end < m_controls.size() && !StartsArrowGroup(end)) ++end;
   const int n = static_cast<int>(end - first);
   for (int k = 1; k < n; ++k) {
     const size_t i = first + static_cast<size_t>(((static_cast<int>(index - first) + step * k) % n + n) % n);
-    if (m_controls[i].enabled) {
-      FocusIndex(i);
-      Click(m_controls[i]);
-      return;
-    }
+    const ControlState& c = m_controls[i];
+    if (!IsFocusable(c.tmpl.kind) || !c.enabled || !c.visible) continue;
+    FocusIndex(i);
+    // An automatic radio button is chosen by coming to it.
+    if (c.tmpl.kind == ControlKind::Radio) Click(m_controls[i]);
+    return;
   }
 }
 
@@ -372,17 +380,12 @@ void DialogModel::Key(int vk, bool down, bool shift) {
   switch (kind) {
     case ControlKind::Edit: EditKey(*focused, vk, shift); break;
     case ControlKind::List: ListKey(*focused, vk); break;
-    case ControlKind::Radio:
-      if (vk == VK_LEFT || vk == VK_UP) RadioStep(static_cast<size_t>(focused - m_controls.data()), -1);
-      if (vk == VK_RIGHT || vk == VK_DOWN) RadioStep(static_cast<size_t>(focused - m_controls.data()), 1);
+    default:
+      // Edit boxes and lists keep the arrows; elsewhere they move within the control's group.
+      if (vk == VK_LEFT || vk == VK_UP) ArrowStep(static_cast<size_t>(focused - m_controls.data()), -1);
+      if (vk == VK_RIGHT || vk == VK_DOWN) ArrowStep(static_cast<size_t>(focused - m_controls.data()), 1);
       if (vk == VK_SPACE) Click(*focused);
       break;
-    case ControlKind::Check:
-    case ControlKind::Button:
-    case ControlKind::DefButton:
-      if (vk == VK_SPACE) Click(*focused);
-      break;
-    default: break;
   }
 }
 

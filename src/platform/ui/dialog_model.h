@@ -123,8 +123,8 @@ class DialogModel {
   int CursorY() const { return m_cursorY; }
   // A click at frame coordinates.
   void MouseDown(int frameX, int frameY, bool doubleClick);
-  // Joystick: button 0 presses what has the focus, button 1 is Escape; directions move the focus
-  // (or the line of a list box, or the radio button of a group).
+  // Joystick: button 0 presses what has the focus, button 1 is Escape; up and down move the focus
+  // (or the line of a list box), left and right act as the arrow keys.
   void JoyButton(int button);
   void JoyDirection(int dx, int dy);
   // The window's close box.
@@ -140,7 +140,9 @@ class DialogModel {
   void PressDefault();
   void EditKey(ControlState& c, int vk, bool shift);
   void ListKey(ControlState& c, int vk);
-  void RadioStep(size_t index, int step);
+  // Moves the focus to the next control of the group that `index` is in, with an arrow key.
+  void ArrowStep(size_t index, int step);
+  bool StartsArrowGroup(size_t index) const;
   size_t GroupStart(size_t index) const;
   size_t GroupEnd(size_t index) const;
 

@@ -157,9 +157,9 @@ void PaintCheckOrRadio(Painter& p, const ControlState& c, const Rect& r, bool fo
   if (focused) p.Dotted(Intersect(Rect{tx - 1, ty - 1, end - tx + 2, p.Cell() + 2}, clip));
 }
 
-void PaintButton(Painter& p, const ControlState& c, const Rect& r, bool focused) {
+void PaintButton(Painter& p, const ControlState& c, const Rect& r, bool focused, bool isDefault) {
   Rect b = r;
-  if (c.tmpl.kind == ControlKind::DefButton) {
+  if (isDefault) {
     p.Edge(b, BLACK, BLACK);
     b = Rect{b.x + 1, b.y + 1, b.w - 2, b.h - 2};
   }
@@ -225,6 +225,10 @@ void PaintDialog(const DialogModel& model, text::Face& face, Frame& frame) {
   }
   const int left = model.ClientX();
   const int top = model.ClientY();
+  // The heavy frame marks the button Enter presses: the focused push button, else the default one.
+  const ControlState* focus = model.Find(model.Focus());
+  const bool buttonFocused =
+      focus && (focus->tmpl.kind == ControlKind::Button || focus->tmpl.kind == ControlKind::DefButton);
   for (const ControlState& c : model.Controls()) {
     const Rect r{left + c.rect.x, top + c.rect.y, c.rect.w, c.rect.h};
     if (!c.visible) continue;
@@ -247,7 +251,9 @@ void PaintDialog(const DialogModel& model, text::Face& face, Frame& frame) {
       case ControlKind::Check:
       case ControlKind::Radio: PaintCheckOrRadio(p, c, r, focused); break;
       case ControlKind::Button:
-      case ControlKind::DefButton: PaintButton(p, c, r, focused); break;
+      case ControlKind::DefButton:
+        PaintButton(p, c, r, focused, buttonFocused ? focused : c.tmpl.kind == ControlKind::DefButton);
+        break;
     }
   }
 }

@@ -38,6 +38,9 @@ struct ControlTemplate {
   ControlKind kind = ControlKind::Static;
   std::string text;  // Shift-JIS
   Rect dlu;
+  // Starts a group: the arrow keys move the focus among the controls of one group. A run of
+  // radio buttons is a group of its own, and a dialog without marks is one group.
+  bool group = false;
 };
 
 struct DialogTemplate {

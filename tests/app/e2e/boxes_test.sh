@@ -8,11 +8,16 @@
 # - A second copy asks its question before its game window exists, in a window of its own: Escape
 #   leaves the first copy running; Enter closes the first copy, whose quit question is up (a SIGTERM
 #   while a box of the window thread is up), and takes its place and its single-instance lock.
+# - With English=1 in System.ini, the boxes shown before the program reads it in full have Yes / No
+#   buttons: the question whether to make the data from the default folder (the first start,
+#   whose data folder is missing; Enter makes it) and a second copy's question (the one answered
+#   No).
 # - A SIGTERM while the error box is up, the game thread waiting for it, ends that copy in order,
 #   and a next start finds no copy holding the lock.
 # - The game's window hidden, its close box asks the quit question; a second close while it is up
-#   does nothing; the window is shown and focused again meanwhile, and after No the game goes on
-#   (Down moves the list's cursor one row), having asked once.
+#   does nothing; the window is shown and focused again meanwhile, and after No (Right, then Enter)
+#   the game goes on (Down moves the list's cursor one row), having asked once. Right, Left and
+#   Enter answer the next question Yes.
 # - The file selection's question whether to replace a file is drawn over the file selection.
 # Each start costs a settled title and a walk to the challenge list, so the copies are few.
 # Every step waits for what the screen or the processes must show, with a deadline and a message.
@@ -47,9 +52,10 @@ sh -c '
   drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.err"; }
   title=rows=198,246,24,20,32,7
   challenge=rows=32,160,32,32,32,3
-  # expect NAME TEXT CAPTION ok|yesno: the box as the painter draws it, cut out to NAME.box.png.
+  # expect NAME TEXT CAPTION ok|yesno [en]: the box as the painter draws it (with English buttons),
+  # cut out to NAME.box.png.
   expect() {
-    geometry=$("$driver" box "$2" "$3" "$4" "$work/$1.png" | sed -n "s/^box \([0-9]*\) \([0-9]*\) \([0-9]*\) \([0-9]*\)$/\3x\4+\1+\2/p")
+    geometry=$("$driver" box "$2" "$3" "$4" "$work/$1.png" ${5:-} | sed -n "s/^box \([0-9]*\) \([0-9]*\) \([0-9]*\) \([0-9]*\)$/\3x\4+\1+\2/p")
     [ -n "$geometry" ] || fail "the box $1 could not be drawn for the comparison"
     echo "$geometry" > "$work/$1.geometry"
     convert "$work/$1.png" -crop "$geometry" +repage "$work/$1.box.png" || fail "the box $1 could not be cut out"
@@ -98,7 +104,12 @@ sh -c '
   printf "not a record" > "$game/user_data/challenge/Challenge.dat"
   expect record "user_data\\challenge\\Challenge.dat の読み込みに失敗しました！" "エラー" ok
   expect quit "終了しますか？" "終了確認" yesno
-  expect takeover "$(printf "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?")" "二重起動" yesno
+  takeover_text="$(printf "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?")"
+  expect takeover "$takeover_text" "二重起動" yesno
+  expect takeover_en "$takeover_text" "二重起動" yesno en
+  expect defaults_en "$(printf "データが存在しません！デフォルトデータを作成しますか？\n")" "デフォルトデータ作成の確認" yesno en
+  cp "$game/System.ini" "$work/System.ini"
+  english() { { echo English=1; cat "$work/System.ini"; } > "$game/System.ini"; }
   # The record that cannot be read gives an error box of the game thread whenever the challenge
   # item is chosen; the challenge list behind it is a scene that asks before it quits.
   challenge() {
@@ -129,7 +140,23 @@ sh -c '
   end_in_order "$pid" 60 "the file selection, answering Yes to replace the replay,"
   grep -q "^chosen user_data.rpl4.stage_e2e.rpl4_902$" "$work/save.out" || fail "the file selection chose another file after Yes"
 
+  # The first start has no data folder but a default one, and English=1: the question whether to
+  # make the data reads Yes / No. The rest of the run reads System.ini without English.
+  mv "$game/data" "$game/default" || fail "the data folder could not be moved to default"
+  english
   start answers
+  shows defaults_en || fail "with English=1 the default data'"'"'s question was not drawn with Yes / No"
+  cp "$work/System.ini" "$game/System.ini"
+  key Return
+  for i in $(seq "$(stretch 600)"); do
+    [ -d "$game/data" ] && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  [ -d "$game/data" ] || fail "Yes to the default data'"'"'s question made no data folder"
+  find_program_window "$pid"
+  [ -n "$id" ] || fail "no window of the program after it made the data"
+  xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
   challenge
   alone
   key Return
@@ -163,15 +190,17 @@ sh -c '
   # while the picture settles, so that the focus comes while it is up.
   drive settle || fail "the quit question did not settle"
   showing quit || fail "a close while the quit question was up took the question away"
-  key Escape
-  drive $challenge Down:2 || fail "after No to the question that the close of the hidden window asked, Down did not move the cursor from row 1 to row 2"
-  showing quit && fail "the quit question stayed after Escape"
+  # Right goes to No, which Enter then answers.
+  key Right Return
+  drive $challenge Down:2 || fail "after Right and Enter (No) to the question that the close of the hidden window asked, Down did not move the cursor from row 1 to row 2"
+  showing quit && fail "the quit question stayed after Right and Enter"
   [ "$(questions)" = 2 ] || fail "a close while the quit question was up asked again ($(questions) questions, not 2)"
 
   key Escape
   shows quit || fail "a second Escape showed no quit question"
-  key Return
-  ended "$pid" "the program, answering Yes to the quit question,"
+  # Left goes back to Yes.
+  key Right Left Return
+  ended "$pid" "the program, answering Yes to the quit question (Right, Left, Enter),"
 
   # A copy with the quit question up is asked to close by a second copy that takes its place: a
   # SIGTERM while a box of the window thread is up. The second copy asks before its game window
@@ -183,12 +212,16 @@ sh -c '
   drive settle || fail "the challenge list did not settle after the error box"
   key Escape
   shows quit || fail "Escape in the challenge list of the first copy showed no quit question"
+  # The copy answered No reads English=1, the one answered Yes the game'"'"'s own System.ini.
   for answer in Escape Return; do
+    asked=takeover
+    if [ "$answer" = Escape ]; then english; asked=takeover_en; fi
     setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > "$work/second_$answer.out" 2>&1 &
     pid=$!
     find_program_window "$pid"
     [ -n "$id" ] || fail "the second copy showed no window within $(stretch 60) s"
-    shows takeover || fail "the second copy asked no question drawn as the dialogs draw it"
+    shows $asked || fail "the second copy asked no question drawn as the dialogs draw it ($asked)"
+    cp "$work/System.ini" "$game/System.ini"
     key "$answer"
     [ "$answer" = Return ] && break
     end_in_order "$pid" 60 "the second copy, answering No,"

@@ -3,8 +3,9 @@
 // driven the same way through the main window's requests). Its box mode draws a message box as
 // the program must show it, for the message box test to compare with the window.
 // Usage: t4_dialog_driver stage|save|name PROJECT_DIR
-//        t4_dialog_driver box TEXT CAPTION ok|yesno OUT.png   (writes the frame with the box drawn
-//        over black, prints "box X Y W H": where the box stands in the frame)
+//        t4_dialog_driver box TEXT CAPTION ok|yesno OUT.png [en]   (writes the frame with the box
+//        drawn over black, its buttons in English with "en", prints "box X Y W H": where the box
+//        stands in the frame)
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,13 +48,14 @@ tp::Frame Backdrop() {
 }
 
 // The box mode: texts in UTF-8.
-int DrawBox(const std::string& text, const std::string& caption, UINT type, const std::string& png) {
+int DrawBox(const std::string& text, const std::string& caption, UINT type, const std::string& png,
+            tp::ui::BoxLanguage language) {
   const std::unique_ptr<tp::text::Rasterizer> freeType = tp::text::MakeFreeTypeRasterizer();
   tp::text::ScopedRasterizer installedRasterizer(*freeType);
   const std::unique_ptr<tp::text::Face> face = tp::ui::OpenMessageBoxFont();
   if (!face) return 1;
   const std::unique_ptr<tp::ui::DialogModel> model =
-      tp::ui::MakeMessageBoxModel(tp::Utf8ToCp932Lossy(text), tp::Utf8ToCp932Lossy(caption), type, *face);
+      tp::ui::MakeMessageBoxModel(tp::Utf8ToCp932Lossy(text), tp::Utf8ToCp932Lossy(caption), type, *face, language);
   tp::Frame frame;
   frame.width = 640;
   frame.height = 480;
@@ -67,8 +69,10 @@ int DrawBox(const std::string& text, const std::string& caption, UINT type, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "box")
-    return DrawBox(argv[2], argv[3], std::string(argv[4]) == "yesno" ? MB_YESNO : MB_OK, argv[5]);
+  if ((argc == 6 || argc == 7) && std::string(argv[1]) == "box")
+    return DrawBox(
+        argv[2], argv[3], std::string(argv[4]) == "yesno" ? MB_YESNO : MB_OK, argv[5],
+        argc == 7 && std::string(argv[6]) == "en" ? tp::ui::BoxLanguage::English : tp::ui::BoxLanguage::Japanese);
   if (argc != 3 || chdir(argv[2]) != 0) {
     std::fprintf(stderr, "usage: t4_dialog_driver stage|save|name PROJECT_DIR\n");
     return 2;

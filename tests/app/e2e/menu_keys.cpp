@@ -28,11 +28,17 @@
 //       settle                   waits until the picture has stayed the same for a while
 //       mask=X,Y,W,H | mask=     leaves a rectangle out of every comparison
 //       hash=X,Y,W,H             prints "hash X,Y,W,H VALUE" of that rectangle
-//     Before every key the screen is left to settle. Keys go through xdotool (the X test
-//     extension). A step that fails ends the run with 1 and a line that names the step and what
-//     the screen showed; a window that is gone is said so, never reported as an X error.
+//     Before every key the screen is left to settle: the picture must stay the same for a while,
+//     part of it the program's own time, which does not count while the process is stopped or
+//     while its threads wait for the processor (read from /proc for the process the window
+//     names), so that a program stopped or starved in the middle of a fade is waited for, not
+//     taken for a still screen. Keys go through xdotool (the X test extension). A step that fails
+//     ends the run with 1 and a line that names the step and what the screen showed; a window
+//     that is gone is said so, never reported as an X error.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,6 +52,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,8 +75,12 @@ using t4::test::SleepMs;
 // to four times (every key waits for a settled screen, so more would make the run crawl).
 const int STALL_FACTOR = std::min(t4::test::Patience(), 4);
 // The picture counts as settled after this long without a change: longer than a stalled frame on
-// a busy machine, so a fade is not taken for a still screen.
+// a busy machine, so a fade is not taken for a still screen ...
 const int STILL_MS = 2000 * STALL_FACTOR;
+// ... of which the program spent at least this long neither stopped nor waiting for a processor:
+// time for dozens of frames, so that a program held back all that while is not taken for a still
+// one, while a busy machine that lets it draw now and then costs no more wait.
+constexpr int STILL_OWN_MS = 500;
 // The deadlines below are stretched for a test run at a lower priority (see Patience).
 const int SETTLE_LIMIT_MS = 120000 * t4::test::Patience();
 // How often the window is looked at while waiting: often enough for a key's answer, seldom enough
@@ -109,11 +121,52 @@ struct Rows {
   int nCount = 0;
 };
 
+// What holds the program back from drawing: whether process `pid` is stopped, and how long each
+// of its threads has waited for a processor so far (nanoseconds, by thread id). False when the
+// process cannot be read (it is gone).
+struct HeldBack {
+  bool stopped = false;
+  std::map<std::string, int64_t> waited;
+};
+
+bool ReadHeldBack(pid_t pid, HeldBack& out) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t name = line.rfind(')');
+  out.stopped = name != std::string::npos && name + 2 < line.size() && (line[name + 2] == 'T' || line[name + 2] == 't');
+  out.waited.clear();
+  DIR* dir = opendir((proc + "/task").c_str());
+  if (!dir) return false;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(proc + "/task/" + e->d_name + "/schedstat");
+    long long onCpu = 0;
+    long long waiting = 0;
+    if (in >> onCpu >> waiting) out.waited[e->d_name] = waiting;
+  }
+  closedir(dir);
+  return true;
+}
+
+// How long the thread that waited longest for a processor between `before` and `after` waited,
+// in milliseconds.
+int64_t LongestWaitMs(const HeldBack& before, const HeldBack& after) {
+  int64_t longest = 0;
+  for (const auto& [thread, waited] : after.waited) {
+    const auto was = before.waited.find(thread);
+    longest = std::max(longest, waited - (was == before.waited.end() ? 0 : was->second));
+  }
+  return longest / 1000000;
+}
+
 class Screen {
  public:
   explicit Screen(Window window) : m_Window(window) {
     XSetErrorHandler(OnXError);
     m_lpDisplay = XOpenDisplay(nullptr);
+    if (m_lpDisplay) m_Pid = WindowPid();
   }
   ~Screen() {
     if (m_lpDisplay) XCloseDisplay(m_lpDisplay);
@@ -182,25 +235,55 @@ class Screen {
     return false;
   }
 
-  // Waits until the picture has not changed for STILL_MS; the settled hash in `out`.
+  // Waits until the picture has not changed for STILL_MS, STILL_OWN_MS of it the program's own
+  // time (see HeldBack); the settled hash in `out`. A window that names no process is judged on
+  // the clock alone.
   bool Settle(uint64_t& out) {
     const int64_t end = NowMs() + SETTLE_LIMIT_MS;
     uint64_t last = 0;
     if (!Hash(last)) return false;
     int64_t since = NowMs();
+    HeldBack base;
+    bool known = m_Pid != 0 && ReadHeldBack(m_Pid, base);
+    if ((!known || base.waited.empty()) && !m_bToldClockOnly) {
+      // It still settles, as it did before it looked at the process; the log says on what.
+      if (!known)
+        std::fprintf(stderr,
+                     "t4_menu_keys: the window names no process to read; the picture is judged on the "
+                     "clock alone\n");
+      else
+        std::fprintf(stderr,
+                     "t4_menu_keys: process %d shows no scheduler statistics; only its stops are "
+                     "counted, not its waits for a processor\n",
+                     static_cast<int>(m_Pid));
+      m_bToldClockOnly = true;
+    }
+    bool said = false;
     while (NowMs() < end) {
       SleepMs(POLL_MS);
       uint64_t now = 0;
       if (!Hash(now)) return false;
-      if (now != last) {
+      HeldBack held;
+      const bool read = known && ReadHeldBack(m_Pid, held);
+      if (now != last || (read && held.stopped)) {
+        // A stopped program's picture is not its last word: the still time starts again.
+        if (read && held.stopped && !said) {
+          std::fprintf(stderr, "t4_menu_keys: the program is stopped; its picture is not taken for a settled one\n");
+          said = true;
+        }
         last = now;
         since = NowMs();
-      } else if (NowMs() - since >= STILL_MS) {
+        if (read) base = held;
+        continue;
+      }
+      const int64_t waited = read ? LongestWaitMs(base, held) : 0;
+      if (NowMs() - since >= STILL_MS && NowMs() - since - waited >= STILL_OWN_MS) {
         out = last;
         return true;
       }
     }
-    m_strProblem = "the picture kept changing for " + std::to_string(SETTLE_LIMIT_MS / 1000) + " s";
+    m_strProblem =
+        "the picture kept changing, or the program was held back, for " + std::to_string(SETTLE_LIMIT_MS / 1000) + " s";
     return false;
   }
 
@@ -247,8 +330,28 @@ class Screen {
   }
 
  private:
+  // The process the window names (_NET_WM_PID); 0 when it names none.
+  pid_t WindowPid() {
+    const Atom property = XInternAtom(m_lpDisplay, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(m_lpDisplay, m_Window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+      pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+  }
+
   Display* m_lpDisplay = nullptr;
   Window m_Window;
+  pid_t m_Pid = 0;
+  bool m_bToldClockOnly = false;
   Rect m_Mask;
   std::string m_strProblem;
 };

@@ -1,11 +1,14 @@
 #!/bin/sh
 # End to end under a private X server: what the desktop does to the game's window, at the demo's
 # title in its default mode (the render mode with vertical sync).
-#   stall      the process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time
-#              one press of Down, held from the stop to a moment after it, moves the title's
-#              cursor exactly one row: a game that ran the frames it owes back to back would take
-#              the held key as repeated. At a lower priority (nice) it is skipped: a starved
-#              server cannot time the hold.
+#   stall      the program is stopped (SIGSTOP) for 3 s as its window shows, before its title has
+#              faded in: the key helper does not take the picture that stands still meanwhile for
+#              a settled screen, and finds the title's cursor once the program goes on. Then the
+#              process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time one
+#              press of Down, held from the stop to a moment after it, moves the title's cursor
+#              exactly one row: a game that ran the frames it owes back to back would take the held
+#              key as repeated. At a lower priority (nice) it is skipped: a starved server cannot
+#              time the hold, and the key helper's still time is then longer than the 3 s.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
 #              once and the answer No keeps the game going; the next close, answered Yes, ends the
 #              program with 0. The answers come from TARNWICK4_ANSWERS, the questions are counted
@@ -115,7 +118,24 @@ case $what in
       echo "SKIP: a key's hold cannot be timed at a lower priority (nice $(nice))"
       exit 77
     fi
-    start
+    setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
+    pid=$!
+    find_program_window "$pid"
+    [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
+    # Stopped as soon as its window shows: the title is still black or half faded in.
+    kill -STOP "$pid"
+    # The hash step prints once the screen has settled; the title's cursor is looked for then.
+    "$keys" drive "$id" hash=0,0,640,480 $title at=0 > "$work/settled.txt" 2>> "$work/keys.out" &
+    settling=$!
+    # Longer than the helper's still time: it must still be waiting.
+    sleep 3
+    if [ -s "$work/settled.txt" ]; then
+      kill -CONT "$pid"
+      fail "the picture of the program stopped for 3 s was taken for a settled screen"
+    fi
+    kill -CONT "$pid"
+    wait "$settling" || fail "once the program went on, the title menu showed no cursor on its first row"
+    xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
     # Down goes down while the program stands still and is let go about ten frames after it goes
     # on: one xdotool times both, so no process start lengthens the hold.
     printf 'exec --sync kill -STOP %s\nkeydown Down\nsleep 1\nexec --sync kill -CONT %s\nsleep 0.15\nkeyup Down\n' \
