@@ -14,6 +14,13 @@ namespace t4::platform {
 constexpr const char* SOUNDFONT_LARGE = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr const char* SOUNDFONT_SMALL = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
+// The name of the soundfont `name` in the folder open as `dirFd` (a relative name on the command
+// line is the starting folder's): "/dev/fd/<dirFd>/<name>", which OpenSoundFont takes to mean just
+// that, by openat on the folder, so that no /proc is needed.
+std::string SoundFontInFolder(int dirFd, const std::string& name);
+// Opens a soundfont for reading: a "/dev/fd/<n>/<name>" as said above, else a path. The
+// descriptor of a plain file, else -1.
+int OpenSoundFont(const std::string& path);
 // `preferred` when it names an existing file, else the first installed of the two above; empty
 // when there is none.
 std::string ChooseSoundFont(const std::string& preferred);
