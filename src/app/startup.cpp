@@ -77,6 +77,7 @@ bool ReportStartFailure(const char* format, ...) {
 }
 
 bool LoadDataFiles() {
+  if (!CheckPlayerFolder()) return false;
   if (!CreateDefaultData(g_MainWindow.m_hWnd)) {
     WriteReportLogAndErrorBox("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
     return false;

@@ -46,26 +46,70 @@ TEST_F(RunTest, HeadlessRunPlaysItsFramesAndEndsInOrder) {
 
 // A relative --soundfont is the starting folder's, as any relative name on a command line is: the
 // name stands in both folders, a usable soundfont in one and a damaged one in the other, and only
-// a damaged one taken makes the first song report that it cannot load it.
+// a damaged one taken makes the first song report that it cannot load it. It is reached through
+// the starting folder held open, also where no /proc is mounted (where the system lets the test
+// hide it).
 TEST_F(RunTest, ARelativeSoundfontIsTheStartingFolders) {
   const fs::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!fs::is_regular_file(installed)) GTEST_SKIP() << "no soundfont at " << installed;
+  const std::string hideProc = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$@\"' hide-proc ";
+  const bool canHideProc =
+      std::system("unshare -m sh -c 'mount -t tmpfs none /proc && test ! -e /proc/self' > /dev/null 2>&1") == 0;
   t4::test::TempDir start;
   const struct {
     const char* good;  // the folder that holds the usable one
     bool loads;
-  } cases[] = {{"start", true}, {"project", false}};
+    bool withoutProc;
+  } cases[] = {{"start", true, false}, {"project", false, false}, {"start", true, true}, {"project", false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("the usable soundfont in the ") + c.good + " folder");
+    SCOPED_TRACE(std::string("the usable soundfont in the ") + c.good + " folder" +
+                 (c.withoutProc ? ", no /proc" : ""));
+    if (c.withoutProc && !canHideProc) {
+      std::printf("[  NOTE    ] /proc cannot be hidden here (unshare -m): the run without it is left out\n");
+      continue;
+    }
     const bool inStart = std::string(c.good) == "start";
     fs::copy_file(installed, (inStart ? start.Path() : project.Path()) / "font.sf2",
                   fs::copy_options::overwrite_existing);
     std::ofstream((inStart ? project.Path() : start.Path()) / "font.sf2", std::ios::trunc) << "not a soundfont";
     fs::remove(project.Path() / "Report_Game.txt");
     // The title's song starts within its first frames.
-    ASSERT_EQ(Run("--headless --frames 60 --soundfont font.sf2", "env -C '" + start.Str() + "'"), 0) << Stderr();
+    ASSERT_EQ(Run("--headless --frames 60 --soundfont font.sf2",
+                  (c.withoutProc ? hideProc : std::string()) + "env -C '" + start.Str() + "'"),
+              0)
+        << Stderr();
     EXPECT_EQ(Log().find("Midi SoundFont") == std::string::npos, c.loads) << Log();
   }
+}
+
+// A user_data link is named in the report log. One into another game's folder (which an archive
+// may bring) stops the start before anything is read or written there; one to a plain folder of
+// the player's holds the saves.
+TEST_F(RunTest, AUserDataLinkIntoAnotherGameStopsTheStartAndOneToAPlainFolderHoldsTheSaves) {
+  t4::test::TempDir elsewhere;
+  elsewhere.WriteFile("othergame/data/System.dat", "theirs");
+  elsewhere.WriteFile("othergame/user_data/Window.dat", "their window");
+  fs::create_directories(elsewhere.Path() / "saves");
+  const struct {
+    const char* target;
+    int status;
+  } cases[] = {{"othergame/user_data", 1}, {"saves", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove_all(project.Path() / "user_data");
+    fs::remove(project.Path() / "Report_Game.txt");
+    fs::create_directory_symlink(elsewhere.Path() / c.target, project.Path() / "user_data");
+    ASSERT_EQ(Run("--headless --frames 5"), c.status) << Stderr();
+    EXPECT_NE(Log().find("user_data は " + (elsewhere.Path() / c.target).string() + " へのリンクです"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("ほかのゲームのフォルダです") != std::string::npos, c.status != 0) << Log();
+  }
+  EXPECT_EQ(elsewhere.ReadFile("othergame/user_data/Window.dat"), "their window");
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.Path() / "othergame/user_data"), fs::directory_iterator()),
+            1);
+  EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "saves/Window.dat"));
+  EXPECT_TRUE(fs::is_directory(elsewhere.Path() / "saves/story"));
 }
 
 TEST_F(RunTest, DamagedSystemDatFailsWithTheLoadersMessage) {
