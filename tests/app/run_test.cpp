@@ -53,8 +53,11 @@ TEST_F(RunTest, ARelativeSoundfontIsTheStartingFolders) {
   const fs::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!fs::is_regular_file(installed)) GTEST_SKIP() << "no soundfont at " << installed;
   const std::string hideProc = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$@\"' hide-proc ";
-  const bool canHideProc =
-      std::system("unshare -m sh -c 'mount -t tmpfs none /proc && test ! -e /proc/self' > /dev/null 2>&1") == 0;
+  // A sanitizer's run-time cannot start without /proc: such a build leaves that run out.
+  const bool canHideProc = std::system(("unshare -m sh -c 'mount -t tmpfs none /proc && test ! -e /proc/self && exec "
+                                        "\"$@\"' hide-proc '" +
+                                        std::string(T4_PROGRAM) + "' --version > /dev/null 2>&1")
+                                           .c_str()) == 0;
   t4::test::TempDir start;
   const struct {
     const char* good;  // the folder that holds the usable one
@@ -65,7 +68,7 @@ TEST_F(RunTest, ARelativeSoundfontIsTheStartingFolders) {
     SCOPED_TRACE(std::string("the usable soundfont in the ") + c.good + " folder" +
                  (c.withoutProc ? ", no /proc" : ""));
     if (c.withoutProc && !canHideProc) {
-      std::printf("[  NOTE    ] /proc cannot be hidden here (unshare -m): the run without it is left out\n");
+      std::printf("[  NOTE    ] the program cannot run with /proc hidden here: the run without it is left out\n");
       continue;
     }
     const bool inStart = std::string(c.good) == "start";
