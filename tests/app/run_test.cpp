@@ -2,6 +2,8 @@
 // in order; a damaged project is refused with the loader's message and a failure status. And the
 // report log of a run in a window names the screen it ran on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +115,38 @@ TEST_F(RunTest, AUserDataLinkIntoAnotherGameStopsTheStartAndOneToAPlainFolderHol
             1);
   EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "saves/Window.dat"));
   EXPECT_TRUE(fs::is_directory(elsewhere.Path() / "saves/story"));
+}
+
+// Played as an ordinary user (root plays as another user for the test): the window placement saved
+// at the close keeps the file's mode, and a file the player may not write is kept as it is.
+TEST_F(RunTest, AsAnOrdinaryUserTheCloseKeepsWindowDatsModeAndAReadOnlyOneIsKept) {
+  const bool root = geteuid() == 0;
+  if (root && std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const fs::path window = project.Path() / "user_data" / "Window.dat";
+  for (const mode_t mode : {0600, 0444}) {
+    SCOPED_TRACE(mode);
+    fs::create_directories(window.parent_path());
+    std::ofstream(window, std::ios::binary | std::ios::trunc) << "old placement";
+    ASSERT_EQ(chmod(window.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(std::system(("chown -R 65534:65534 '" + project.Str() + "'").c_str()), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(window.c_str(), &before), 0);
+    ASSERT_EQ(Run("--headless --frames 5", asUser), 0) << Stderr();
+    struct stat after {};
+    ASSERT_EQ(stat(window.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    const bool kept = mode == 0444;
+    EXPECT_EQ(Read("user_data/Window.dat") == "old placement", kept);
+    if (kept) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(Log().find("user_data\\Window.dat の書き込みに失敗しました！") != std::string::npos, kept) << Log();
+    ASSERT_EQ(chmod(window.c_str(), 0600), 0);
+  }
 }
 
 TEST_F(RunTest, DamagedSystemDatFailsWithTheLoadersMessage) {
