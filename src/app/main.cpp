@@ -9,7 +9,6 @@
 
 #include "app/program.h"
 #include "data/data_file.h"
-#include "platform/midi/midi_synth.h"
 
 namespace {
 
@@ -66,11 +65,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The soundfont loads at the first song, long after the change into the project folder: a
-  // relative one is reached by openat on the starting folder held open.
-  if (relativeFont)
-    options.strSoundFont =
-        t4::platform::SystemPath(t4::platform::SoundFontInFolder(options.nStartFolderFd, options.strSoundFont.Bytes()));
   if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;

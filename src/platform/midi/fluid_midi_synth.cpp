@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,15 +14,18 @@ namespace t4::platform {
 
 namespace {
 
-// The synthesiser reads the soundfont through these, so that a name in a folder held open
-// (SoundFontInFolder) is reached by openat on that folder. Each open reads by its own position.
+// The synthesiser reads the soundfont through these, so that a name in a folder held open is
+// reached by openat on that folder. Its open takes nothing but a name: the file is the one whose
+// load runs on this thread. Each open reads by its own position.
 struct SoundFontReader {
   int fd = -1;
   fluid_long_long_t pos = 0;
 };
 
-void* OpenSoundFontFile(const char* filename) {
-  const int fd = OpenSoundFont(filename ? filename : "");
+thread_local const SoundFontFile* t_loadingFont = nullptr;
+
+void* OpenSoundFontFile(const char*) {
+  const int fd = t_loadingFont ? OpenSoundFont(*t_loadingFont) : -1;
   if (fd < 0) return nullptr;
   return new SoundFontReader{fd, 0};
 }
@@ -82,7 +86,7 @@ constexpr size_t SYNTH_BLOCK = 512;
 
 }  // namespace
 
-std::unique_ptr<FluidMidiSynth> FluidMidiSynth::Create(const std::string& soundFont, uint32_t rate) {
+std::unique_ptr<FluidMidiSynth> FluidMidiSynth::Create(const SoundFontFile& soundFont, uint32_t rate) {
   if (rate == 0) return nullptr;
   const int probe = OpenSoundFont(soundFont);
   if (probe < 0) return nullptr;
@@ -103,7 +107,13 @@ std::unique_ptr<FluidMidiSynth> FluidMidiSynth::Create(const std::string& soundF
   fluid_sfloader_set_callbacks(loader, &OpenSoundFontFile, &ReadSoundFontFile, &SeekSoundFontFile, &TellSoundFontFile,
                                &CloseSoundFontFile);
   fluid_synth_add_sfloader(synth->m_synth, loader);
-  if (fluid_synth_sfload(synth->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
+  // The synthesiser's own loader, tried when this one fails, opens the name given here as a path
+  // from the current folder. A name in another folder is not given to it, so that it never loads
+  // another file of that name; a path is (the name also keys the synthesiser's sample cache).
+  t_loadingFont = &soundFont;
+  const int loaded = fluid_synth_sfload(synth->m_synth, soundFont.dirFd == AT_FDCWD ? soundFont.name.c_str() : "", 1);
+  t_loadingFont = nullptr;
+  if (loaded == FLUID_FAILED) return nullptr;
   return synth;
 }
 

@@ -4,42 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <string_view>
-
 namespace t4::platform {
 
-namespace {
-
-constexpr std::string_view HELD_FOLDER_PREFIX = "/dev/fd/";
-
-}  // namespace
-
-std::string SoundFontInFolder(int dirFd, const std::string& name) {
-  return std::string(HELD_FOLDER_PREFIX) + std::to_string(dirFd) + "/" + name;
-}
-
-int OpenSoundFont(const std::string& path) {
-  if (path.empty()) return -1;
-  int dirFd = AT_FDCWD;
-  std::string_view name(path);
-  if (name.substr(0, HELD_FOLDER_PREFIX.size()) == HELD_FOLDER_PREFIX) {
-    std::string_view rest = name.substr(HELD_FOLDER_PREFIX.size());
-    const size_t slash = rest.find('/');
-    int fd = 0;
-    bool digits = slash != 0 && slash != std::string_view::npos && slash <= 9;
-    for (size_t i = 0; digits && i < slash; ++i) {
-      digits = rest[i] >= '0' && rest[i] <= '9';
-      fd = fd * 10 + (rest[i] - '0');
-    }
-    if (digits) {
-      dirFd = fd;
-      name = rest.substr(slash + 1);
-    }
-  }
-  const std::string at(name);
+int OpenSoundFont(const SoundFontFile& font) {
+  if (font.name.empty()) return -1;
   // A pipe must not hold the open, nor a device be read for ever: only a plain file is a soundfont.
-  const int fd = openat(dirFd, at.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = openat(font.dirFd, font.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -50,9 +20,9 @@ int OpenSoundFont(const std::string& path) {
   return fd;
 }
 
-std::string ChooseSoundFont(const std::string& preferred) {
-  const auto isFile = [](const std::string& path) {
-    const int fd = OpenSoundFont(path);
+SoundFontFile ChooseSoundFont(const SoundFontFile& preferred) {
+  const auto isFile = [](const SoundFontFile& font) {
+    const int fd = OpenSoundFont(font);
     if (fd >= 0) close(fd);
     return fd >= 0;
   };
