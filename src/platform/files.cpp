@@ -292,6 +292,33 @@ bool WriteFlags(std::string_view mode, int& access, bool& create, bool& truncate
   }
 }
 
+// The names in a folder, "." and ".." left out, in byte order; nullopt when it cannot be read whole.
+std::optional<std::vector<std::string>> NamesIn(int dirFd) {
+  const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (!e) break;
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  closedir(d);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Whether the folder `fd` holds a game: `data` or `default` with a System.dat in it, which every
 // game reads at its start (or copies from default at its first).
 bool HoldsGame(int fd) {
@@ -335,6 +362,49 @@ bool InAnotherGame(int dirFd) {
   return other;
 }
 
+namespace {
+
+// The absolute path of the folder `dirFd`, found by climbing to the root and finding each
+// folder's name in its parent, so that no /proc is needed; nullopt where a folder on the way
+// cannot be read.
+std::optional<std::string> PathOfFolder(int dirFd) {
+  std::string path;
+  int at = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  for (int depth = 0; at >= 0 && depth < 4096; ++depth) {
+    struct stat here {};
+    struct stat parent {};
+    const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0 || fstat(at, &here) != 0 || fstat(up, &parent) != 0) {
+      if (up >= 0) close(up);
+      break;
+    }
+    close(at);
+    at = up;
+    if (SameFolder(parent, here)) {  // the root is its own parent
+      close(at);
+      return path.empty() ? "/" : path;
+    }
+    // By the entry's own identity: a folder another file system is mounted on reads as the
+    // folder below it.
+    std::optional<std::string> name;
+    if (const std::optional<std::vector<std::string>> names = NamesIn(at)) {
+      for (const std::string& entry : *names) {
+        struct stat st {};
+        if (fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(st, here)) {
+          name = entry;
+          break;
+        }
+      }
+    }
+    if (!name) break;
+    path = "/" + *name + path;
+  }
+  if (at >= 0) close(at);
+  return std::nullopt;
+}
+
+}  // namespace
+
 PlayerFolder InspectPlayerFolder() {
   PlayerFolder out;
   const std::optional<std::string> stored = FindStoredEntry(Base(), PLAYER_FOLDER);
@@ -348,6 +418,7 @@ PlayerFolder InspectPlayerFolder() {
   const int fd = openat(Base(), stored->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     out.inAnotherGame = InAnotherGame(fd);
+    out.leadsTo = PathOfFolder(fd).value_or("");
     close(fd);
   }
   return out;
@@ -699,33 +770,6 @@ bool FinishInPlace(FILE* fp) {
 }
 
 namespace {
-
-// The names in a folder, "." and ".." left out, in byte order; nullopt when it cannot be read whole.
-std::optional<std::vector<std::string>> NamesIn(int dirFd) {
-  const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return std::nullopt;
-  }
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* e = readdir(d);
-    if (!e) break;
-    const std::string_view name(e->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int error = errno;
-  closedir(d);
-  if (error != 0) {
-    errno = error;
-    return std::nullopt;
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Removes what stands at `name` in `dirFd`: a folder with all it holds, or a file or link (never
 // followed). True when nothing stands there any more.

@@ -162,10 +162,12 @@ FolderCopy CopyFolderTree(GamePath fromGamePath, GamePath toGamePath,
 // passes through up to the root; the project folder and what lies below it are the game's own.
 bool InAnotherGame(int dirFd);
 // What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
-// text, as stored) and whether that is in another game's folder, where nothing is written.
+// text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
+// found) and whether that is in another game's folder, where nothing is written.
 struct PlayerFolder {
   bool link = false;
   std::string target;
+  std::string leadsTo;
   bool inAnotherGame = false;
 };
 PlayerFolder InspectPlayerFolder();

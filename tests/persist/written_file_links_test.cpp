@@ -238,6 +238,16 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedIntoAnotherGameIsNeverWrittenThrough
     EXPECT_TRUE(fs::is_symlink(Project() / "user_data"));
   }
   EXPECT_EQ(ReadFile(m_precious), PRECIOUS);
+
+  // A relative link is also named by the folder it reaches, which its text alone does not say.
+  fs::remove(Project() / "user_data");
+  fs::create_directory_symlink("../player/saves", Project() / "user_data");
+  const std::string log = (m_dir.Path() / "relative.txt").string();
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+  EXPECT_EQ(CheckPlayerFolder(), 1);
+  const std::string reaches = fs::canonical(m_dir.Path() / "player" / "saves").string();
+  EXPECT_NE(ReadFile(log).find("user_data は ../player/saves へのリンクです（" + reaches + "）"), std::string::npos)
+      << ReadFile(log);
 }
 
 TEST_F(WrittenFileLinks, NoOtherLinkedFolderInTheProjectIsWrittenThrough) {
