@@ -764,9 +764,12 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
 }
 
 bool FinishInPlace(FILE* fp) {
-  if (!fp || std::fflush(fp) != 0) return false;
+  if (!fp) return false;
+  // Cut where the written bytes end also after a failed write: the old file's tail must not follow
+  // part of the new content as if it belonged to it.
+  const bool flushed = std::fflush(fp) == 0;
   const off_t end = lseek(fileno(fp), 0, SEEK_CUR);
-  return end >= 0 && ftruncate(fileno(fp), end) == 0 && fsync(fileno(fp)) == 0;
+  return end >= 0 && ftruncate(fileno(fp), end) == 0 && fsync(fileno(fp)) == 0 && flushed;
 }
 
 namespace {

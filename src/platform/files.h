@@ -140,8 +140,8 @@ struct Replacement {
 // (EACCES, EPERM) but the target may be written, the target itself is opened, from its start and
 // not cut (inPlace): FinishInPlace ends it. No fp, with errno, when neither can be opened.
 Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath);
-// Ends a write made in place: cuts the file where the stream stands and syncs it; false when any
-// of that fails. The stream stays open.
+// Ends a write made in place: cuts the file where the written bytes end (also after a failed
+// write) and syncs it; false when any of that, or a write, failed. The stream stays open.
 bool FinishInPlace(FILE* fp);
 
 // Copies the project's folder `fromGamePath` whole into a new folder `toGamePath`, through the

@@ -5,9 +5,12 @@
 // another user.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -30,11 +33,14 @@ std::string SavedBytes() {
 
 // Saves user_data\Window.dat; the child's exit status: 0 written, 1 refused at the open, 3 the
 // close failed, 2 the child could not become the user.
-int SaveAs(uid_t user, bool become) {
+// A `sizeLimit` above 0 makes every write past that many bytes of a file fail.
+int SaveAs(uid_t user, bool become, rlim_t sizeLimit = 0) {
   const pid_t child = fork();
   if (child == 0) {
     if (become && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
       _exit(2);
+    const rlimit limit{sizeLimit, sizeLimit};
+    if (sizeLimit > 0 && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)) _exit(2);
     FILE* fp = OpenDataFileForWrite("user_data\\Window.dat");
     if (!fp) _exit(1);
     WriteInt32(fp, 77);
@@ -93,10 +99,10 @@ TEST_F(SavedFileMode, AsAnOrdinaryUserASaveKeepsItsModeAndAFileThePlayerMayNotWr
     const size_t logged = Log().size();
 
     const int status = SaveAs(user, root);
-    ASSERT_NE(status, 2) << "cannot become another user";
+    ASSERT_EQ(chmod(Folder().c_str(), 0755), 0);
+    if (status == 2) GTEST_SKIP() << "root cannot become another user here";
     EXPECT_EQ(status, c.written ? 0 : 1);
 
-    ASSERT_EQ(chmod(Folder().c_str(), 0755), 0);
     struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, c.fileMode);
@@ -110,6 +116,26 @@ TEST_F(SavedFileMode, AsAnOrdinaryUserASaveKeepsItsModeAndAFileThePlayerMayNotWr
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
     fs::remove(file);
   }
+}
+
+// A write in place that fails part way is reported (the limit that fails it keeps the report log
+// short too), and the file is cut where the written bytes
+// end: the old file's tail does not follow them as if it belonged to the new content.
+TEST_F(SavedFileMode, AWriteInPlaceThatFailsPartWayIsReportedAndLeavesNoOldTail) {
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();
+  const fs::path file = Folder() / "Window.dat";
+  m_dir.WriteFile("game/user_data/Window.dat", OLD_TEXT);
+  if (root) {
+    ASSERT_EQ(chown(file.c_str(), user, user), 0);
+    ASSERT_EQ(chown(Folder().c_str(), user, user), 0);
+  }
+  ASSERT_EQ(chmod(Folder().c_str(), 0555), 0);
+  const int status = SaveAs(user, root, 6);
+  ASSERT_EQ(chmod(Folder().c_str(), 0755), 0);
+  if (status == 2) GTEST_SKIP() << "root cannot become another user, or the file size cannot be limited, here";
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(t4::test::ReadFile(file), SavedBytes().substr(0, 6));
 }
 
 // Root may give the new file the old one's owner: a save by root does not take the player's file.
