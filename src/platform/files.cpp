@@ -733,12 +733,15 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
   if (fd >= 0) {
     if (kept) {
       // The owner first: a change of owner clears the set-id bits that the mode then puts back.
-      if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-        close(fd);
-        unlinkat(place.Dir(), place.Name().c_str(), 0);
-        return out;
+      // Where the old group cannot be given either (the player is not of it), its rights are not
+      // handed to the player's own group.
+      mode_t mode = old.st_mode & 07777;
+      bool given = fchown(fd, old.st_uid, old.st_gid) == 0 || (errno == EPERM && fchown(fd, -1, old.st_gid) == 0);
+      if (!given && errno == EPERM) {
+        mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
+        given = true;
       }
-      if (fchmod(fd, old.st_mode & 07777) != 0) {
+      if (!given || fchmod(fd, mode) != 0) {
         const int error = errno;
         close(fd);
         unlinkat(place.Dir(), place.Name().c_str(), 0);

@@ -134,8 +134,9 @@ struct Replacement {
 };
 // Opens `tempGamePath` for the new content of `targetGamePath`, which ReplaceFile then puts in
 // place, with the rules of writing of OpenFile. The temporary file gets the target's mode, and its
-// owner and group where the process may give them (else they are the process's own); it is made
-// readable by its owner alone until then. A target the process may not write (by its mode, for
+// owner and group where the process may give them (else they are the process's own, and the
+// group's rights are not given to a group the file did not have); it is made readable by its
+// owner alone until then. A target the process may not write (by its mode, for
 // this user) is refused with EACCES and left as it is. Where the folder takes no temporary file
 // (EACCES, EPERM) but the target may be written, the target itself is opened, from its start and
 // not cut (inPlace): FinishInPlace ends it. No fp, with errno, when neither can be opened.

@@ -121,8 +121,9 @@ TEST_F(RunTest, AUserDataLinkIntoAnotherGameStopsTheStartAndOneToAPlainFolderHol
 // at the close keeps the file's mode, and a file the player may not write is kept as it is.
 TEST_F(RunTest, AsAnOrdinaryUserTheCloseKeepsWindowDatsModeAndAReadOnlyOneIsKept) {
   const bool root = geteuid() == 0;
-  if (root && std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
   const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (root && std::system((asUser + "true > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "setpriv cannot play as another user here";
   const fs::path window = project.Path() / "user_data" / "Window.dat";
   for (const mode_t mode : {0600, 0444}) {
     SCOPED_TRACE(mode);

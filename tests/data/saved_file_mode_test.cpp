@@ -138,6 +138,25 @@ TEST_F(SavedFileMode, AWriteInPlaceThatFailsPartWayIsReportedAndLeavesNoOldTail)
   EXPECT_EQ(t4::test::ReadFile(file), SavedBytes().substr(0, 6));
 }
 
+// A player who is not of the file's group cannot give the new file that group: the group's rights
+// are not handed to the player's own group instead.
+TEST_F(SavedFileMode, AGroupThePlayerCannotGiveTakesItsRightsAlong) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to a group its player is not of";
+  const fs::path file = Folder() / "Window.dat";
+  m_dir.WriteFile("game/user_data/Window.dat", OLD_TEXT);
+  ASSERT_EQ(chown(file.c_str(), 65534, 0), 0);
+  ASSERT_EQ(chown(Folder().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  const int status = SaveAs(65534, true);
+  if (status == 2) GTEST_SKIP() << "root cannot become another user here";
+  ASSERT_EQ(status, 0);
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_gid, 65534u);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(t4::test::ReadFile(file), SavedBytes());
+}
+
 // Root may give the new file the old one's owner: a save by root does not take the player's file.
 TEST_F(SavedFileMode, ASaveByRootKeepsTheOwnerAndGroupOfTheFile) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
