@@ -93,21 +93,19 @@ bool IsProjectFolder(int fd) {
   return ProjectIdentity(project) && fstat(fd, &here) == 0 && SameFolder(project, here);
 }
 
-// Whether the folder `fd` is the project folder or lies below it, judged by walking up its real
-// parents (links already followed) to the root.
-bool WithinProject(int fd) {
-  struct stat project {};
-  if (!ProjectIdentity(project)) return false;
+// Walks from the folder `fd` up its real parents (links already followed) to the root, asking
+// `decide` of each (its descriptor and identity): the first answer it gives, false at the root, and
+// `ifUnknown` when the walk cannot start.
+template <class Decide>
+bool ClimbFolders(int fd, bool ifUnknown, Decide decide) {
   int at = dup(fd);
-  if (at < 0) return false;
-  bool within = false;
-  for (int depth = 0; depth < 4096; ++depth) {
+  if (at < 0) return ifUnknown;
+  std::optional<bool> answer;
+  for (int depth = 0; depth < 4096 && !answer; ++depth) {
     struct stat here {};
     if (fstat(at, &here) != 0) break;
-    if (SameFolder(here, project)) {
-      within = true;
-      break;
-    }
+    answer = decide(at, here);
+    if (answer) break;
     const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat parent {};
     if (up < 0 || fstat(up, &parent) != 0 || SameFolder(parent, here)) {  // the root is its own parent
@@ -118,7 +116,18 @@ bool WithinProject(int fd) {
     at = up;
   }
   close(at);
-  return within;
+  return answer.value_or(false);
+}
+
+// Whether the folder `fd` is the project folder or lies below it, judged by walking up its real
+// parents (links already followed) to the root.
+bool WithinProject(int fd) {
+  struct stat project {};
+  if (!ProjectIdentity(project)) return false;
+  return ClimbFolders(fd, false, [&project](int, const struct stat& here) -> std::optional<bool> {
+    if (SameFolder(here, project)) return true;
+    return std::nullopt;
+  });
 }
 
 // Backslashes to '/', outside double-byte characters; a leading drive letter dropped.
@@ -339,27 +348,12 @@ bool HoldsGame(int fd) {
 bool InAnotherGame(int dirFd) {
   struct stat project {};
   if (!ProjectIdentity(project)) return false;
-  int at = dup(dirFd);
-  if (at < 0) return true;  // unknown: taken for the worse
-  bool other = false;
-  for (int depth = 0; depth < 4096; ++depth) {
-    struct stat here {};
-    if (fstat(at, &here) != 0 || SameFolder(here, project)) break;
-    if (HoldsGame(at)) {
-      other = true;
-      break;
-    }
-    const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct stat parent {};
-    if (up < 0 || fstat(up, &parent) != 0 || SameFolder(parent, here)) {  // the root is its own parent
-      if (up >= 0) close(up);
-      break;
-    }
-    close(at);
-    at = up;
-  }
-  close(at);
-  return other;
+  // Unknown is taken for the worse.
+  return ClimbFolders(dirFd, true, [&project](int at, const struct stat& here) -> std::optional<bool> {
+    if (SameFolder(here, project)) return false;
+    if (HoldsGame(at)) return true;
+    return std::nullopt;
+  });
 }
 
 namespace {
