@@ -233,18 +233,18 @@ int CheckPlayerFolder() {
   // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
   // cannot spell as '?'.
   const std::string target = t4::platform::Utf8ToCp932StandIn(folder.target);
+  const std::string reached = t4::platform::Utf8ToCp932StandIn(folder.leadsTo);
   // A relative link is also named by the folder it reaches.
-  if (folder.leadsTo.empty() || folder.leadsTo == folder.target)
+  if (reached.empty() || folder.leadsTo == folder.target)
     WriteReportLog("user_data は %s へのリンクです", target.c_str());
   else
-    WriteReportLog("user_data は %s へのリンクです（%s）", target.c_str(),
-                   t4::platform::Utf8ToCp932StandIn(folder.leadsTo).c_str());
+    WriteReportLog("user_data は %s へのリンクです（%s）", target.c_str(), reached.c_str());
   if (!folder.inAnotherGame) return 1;
   WriteReportLogAndErrorBox(
       "「user_data」のリンク先 %s はほかのゲームのフォルダです。\n"
       "そのゲームのセーブを書き換えないよう、起動を中止します。\n"
       "「user_data」を消すか、ほかのフォルダへのリンクにしてください。",
-      target.c_str());
+      reached.empty() ? target.c_str() : reached.c_str());
   return 0;
 }
 
