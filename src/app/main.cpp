@@ -65,11 +65,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The soundfont loads by its path at the first song, long after the change into the project
-  // folder: a relative one is reached through the starting folder held open.
-  if (relativeFont)
-    options.strSoundFont = t4::platform::SystemPath("/proc/self/fd/" + std::to_string(options.nStartFolderFd) + "/" +
-                                                    options.strSoundFont.Bytes());
   if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;

@@ -360,9 +360,11 @@ int RunProgram(const RUNOPTIONS& o) {
   if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
   // The soundfont of the first song and the font configuration of the text load while the system
   // report measures the processor clock; neither writes to the report log.
-  if (!o.strSoundFont.empty()) g_MidiOutput.SetSoundFont(o.strSoundFont.c_str());
+  // A relative soundfont is the starting folder's.
+  if (!o.strSoundFont.empty())
+    g_MidiOutput.SetSoundFont(o.strSoundFont.c_str(), o.strSoundFont.Bytes()[0] == '/' ? AT_FDCWD : o.nStartFolderFd);
   g_MidiOutput.SetSynthMaker(
-      [](const std::string& soundFont) { return t4::platform::FluidMidiSynth::Create(soundFont); });
+      [](const t4::platform::SoundFontFile& soundFont) { return t4::platform::FluidMidiSynth::Create(soundFont); });
   g_MidiOutput.PreloadSynth();
   std::future<std::unique_ptr<t4::platform::text::Rasterizer>> fontsLoading =
       std::async(std::launch::async, &t4::platform::text::MakeFreeTypeRasterizer);

@@ -18,7 +18,8 @@ struct RUNOPTIONS {
   t4::platform::SystemPath strProjectDir;
   t4::platform::SystemPath strTestPlayStage;
   t4::platform::SystemPath strScreenshot;
-  // The folder the command was started in, held open: a relative screenshot name is its.
+  // The folder the command was started in, held open: a relative screenshot or soundfont name is
+  // its (the soundfont loads long after the change into the project folder).
   int nStartFolderFd = AT_FDCWD;
   t4::platform::SystemPath strSoundFont;
   t4::platform::SystemPath strEditorSocket;

@@ -77,6 +77,7 @@ bool ReportStartFailure(const char* format, ...) {
 }
 
 bool LoadDataFiles() {
+  if (!CheckPlayerFolder()) return false;
   if (!CreateDefaultData(g_MainWindow.m_hWnd)) {
     // A close during its question is no failure of the data.
     if (IsClosing()) return false;

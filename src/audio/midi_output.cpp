@@ -9,10 +9,11 @@
 
 cMidiOutput g_MidiOutput;
 
-void cMidiOutput::SetSoundFont(const char* lpPath) {
+void cMidiOutput::SetSoundFont(const char* lpPath, int nFolderFd) {
   std::lock_guard lock(m_Mutex);
   m_Preload = {};
   m_strSoundFont = lpPath ? lpPath : "";
+  m_nSoundFontFolder = nFolderFd;
   m_lpSynth.reset();
   m_bFailed = 0;
 }
@@ -30,7 +31,9 @@ void cMidiOutput::PreloadSynth() {
   if (m_lpSynth || m_bFailed || !m_SynthMaker || m_Preload.valid()) return;
   m_Preload =
       std::async(std::launch::async,
-                 [maker = m_SynthMaker, path = t4::platform::ChooseSoundFont(m_strSoundFont)] { return maker(path); });
+                 [maker = m_SynthMaker, font = t4::platform::ChooseSoundFont({m_nSoundFontFolder, m_strSoundFont})] {
+                   return maker(font);
+                 });
 }
 
 void cMidiOutput::FinishPreload() {
@@ -41,11 +44,11 @@ void cMidiOutput::FinishPreload() {
 std::shared_ptr<t4::platform::MidiSynth> cMidiOutput::Synth() {
   std::lock_guard lock(m_Mutex);
   if (m_lpSynth || m_bFailed || !m_SynthMaker) return m_lpSynth;
-  const std::string path = t4::platform::ChooseSoundFont(m_strSoundFont);
-  m_lpSynth = m_Preload.valid() ? m_Preload.get() : m_SynthMaker(path);
+  const t4::platform::SoundFontFile font = t4::platform::ChooseSoundFont({m_nSoundFontFolder, m_strSoundFont});
+  m_lpSynth = m_Preload.valid() ? m_Preload.get() : m_SynthMaker(font);
   if (!m_lpSynth) {
     m_bFailed = 1;
-    WriteReportLogAndDebugLog("Midi SoundFont %s を読み込めません", path.empty() ? "(なし)" : path.c_str());
+    WriteReportLogAndDebugLog("Midi SoundFont %s を読み込めません", font.empty() ? "(なし)" : font.name.c_str());
   }
   return m_lpSynth;
 }

@@ -9,16 +9,19 @@
 #include <string>
 
 #include "audio/bgm.h"
+#include "platform/midi/midi_synth.h"
 #include "platform/midi/winmm_midi.h"
 
 class cMidiOutput final : public t4::platform::MidiOutDevice {
  public:
-  // The soundfont to load: `lpPath` when it names a file (the --soundfont option), otherwise the
-  // installed General MIDI soundfonts. Takes effect at the next load.
-  void SetSoundFont(const char* lpPath);
+  // The soundfont to load: `lpPath` (in the folder open as `nFolderFd`, else from the current
+  // folder) when it names a file (the --soundfont option), otherwise the installed General MIDI
+  // soundfonts. Takes effect at the next load.
+  void SetSoundFont(const char* lpPath, int nFolderFd = AT_FDCWD);
   // What loads a synthesiser from a soundfont file (the program gives FluidSynth's). Without one
   // there is no synthesiser and MIDI songs stay silent.
-  using SynthMaker = std::function<std::shared_ptr<t4::platform::MidiSynth>(const std::string& soundFont)>;
+  using SynthMaker =
+      std::function<std::shared_ptr<t4::platform::MidiSynth>(const t4::platform::SoundFontFile& soundFont)>;
   void SetSynthMaker(SynthMaker maker);
 
   // Starts loading the synthesiser on a thread of its own, so that the first song does not wait
@@ -38,6 +41,7 @@ class cMidiOutput final : public t4::platform::MidiOutDevice {
  private:
   std::mutex m_Mutex;
   std::string m_strSoundFont;
+  int m_nSoundFontFolder = AT_FDCWD;  // the folder m_strSoundFont is in, held open
   SynthMaker m_SynthMaker;
   std::shared_ptr<t4::platform::MidiSynth> m_lpSynth;
   int32_t m_bFailed = 0;                                            // the load failed (logged once)

@@ -51,6 +51,7 @@ struct PendingWrite {
   FILE* fp = nullptr;
   std::string tempPath;
   std::string targetPath;
+  bool inPlace = false;  // written over the file itself: its folder takes no temporary file
 };
 std::mutex g_pendingMutex;
 std::vector<PendingWrite> g_pendingWrites;
@@ -168,7 +169,9 @@ FILE* OpenDataFileForWrite(const char* path) {
   PendingWrite pending;
   pending.targetPath = path;
   pending.tempPath = pending.targetPath + ".tmp";
-  pending.fp = t4::platform::OpenFile(pending.tempPath, "wb");
+  const t4::platform::Replacement opened = t4::platform::OpenForReplacing(pending.targetPath, pending.tempPath);
+  pending.fp = opened.fp;
+  pending.inPlace = opened.inPlace;
   if (!pending.fp) {
     WriteReportLogAndStderrF("%s の書き込みに失敗しました！", path);
     return nullptr;
@@ -194,10 +197,16 @@ int CloseDataFile(FILE* fp) {
     }
   }
   bool ok = std::ferror(fp) == 0;
-  // The new file is on the disk before it takes the old one's name.
-  if (pending.fp) ok = t4::platform::FlushToDisk(fp) && ok;
+  // The new file is on the disk before it takes the old one's name. A file written in place is cut
+  // where the new content ends.
+  if (pending.fp) ok = (pending.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp)) && ok;
   ok = std::fclose(fp) == 0 && ok;
   if (!pending.fp) return ok ? 1 : 0;
+  if (pending.inPlace) {
+    if (ok) return 1;
+    WriteReportLogAndStderrF("%s の書き込みに失敗しました！", pending.targetPath.c_str());
+    return 0;
+  }
   if (ok && t4::platform::ReplaceFile(pending.tempPath, pending.targetPath)) return 1;
   t4::platform::RemoveFile(pending.tempPath);
   WriteReportLogAndStderrF("%s の書き込みに失敗しました！", pending.targetPath.c_str());

@@ -29,7 +29,11 @@ FILE* OpenDataFileForRead(const char* path);
 // The same check on a stream that is already open (positioned at the header); `name` is used in
 // report-log lines. On refusal the stream is left open and null is returned.
 FILE* BeginDataFileRead(FILE* fp, const char* name);
-// Opens a temporary file beside `path` and writes the header; CloseDataFile puts it in place.
+// Opens a temporary file beside `path` (`path` + ".tmp", of the old file's mode and owner) and
+// writes the header; CloseDataFile puts it in place. A file the player may not write is refused.
+// Where the folder takes no temporary file but the file may be written, the file itself is
+// written: then a crash in the middle leaves it half written. Null, with the report-log line,
+// when neither can be opened.
 FILE* OpenDataFileForWrite(const char* path);
 // Closes the file. For a file opened by OpenDataFileForWrite the temporary file replaces the
 // target only when every write and the close succeeded; otherwise it is removed and the old file

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "core/report_log.h"
 #include "platform/files.h"
+#include "platform/text_codec.h"
 
 const char* const g_Paths[PATH_COUNT] = {
     "data\\",
@@ -224,6 +226,27 @@ const char* const g_CalcNames[8] = {"＝", "＋", "－", "×", "÷", "÷ X の�
 const char* const g_CompareNames[9] = {"である", "でない",       "以上",         "以下", "より上",
                                        "より下", "の倍数である", "の倍数でない", ""};
 const char* const g_CondOutcomeNames[3] = {"なら", "でないなら", ""};
+
+int CheckPlayerFolder() {
+  const t4::platform::PlayerFolder folder = t4::platform::InspectPlayerFolder();
+  if (!folder.link) return 1;
+  // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
+  // cannot spell as '?'.
+  const std::string target = t4::platform::Utf8ToCp932StandIn(folder.target);
+  const std::string reached = t4::platform::Utf8ToCp932StandIn(folder.leadsTo);
+  // A relative link is also named by the folder it reaches.
+  if (reached.empty() || folder.leadsTo == folder.target)
+    WriteReportLog("user_data は %s へのリンクです", target.c_str());
+  else
+    WriteReportLog("user_data は %s へのリンクです（%s）", target.c_str(), reached.c_str());
+  if (!folder.inAnotherGame) return 1;
+  WriteReportLogAndErrorBox(
+      "「user_data」のリンク先 %s はほかのゲームのフォルダです。\n"
+      "そのゲームのセーブを書き換えないよう、起動を中止します。\n"
+      "「user_data」を消すか、ほかのフォルダへのリンクにしてください。",
+      reached.empty() ? target.c_str() : reached.c_str());
+  return 0;
+}
 
 int CreateProjectFolders() {
   int nFailed = 0;

@@ -53,6 +53,11 @@ extern const char* const g_CalcNames[8];
 extern const char* const g_CompareNames[9];
 extern const char* const g_CondOutcomeNames[3];
 
+// Names in the report log where a `user_data` link leads. One that leads into another game's
+// folder, where nothing is written (an archive may bring such a link), is refused with the
+// reason in the report log and an error box: 0, and the start goes no further, so that neither
+// game's saves are mixed with the other's and the player learns it before playing. 1 otherwise.
+int CheckPlayerFolder();
 // Makes every folder of g_ProjectFolders that is missing (existing ones stay as they are).
 // Returns the number of folders that could not be made, each named in the report log.
 int CreateProjectFolders();

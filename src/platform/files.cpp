@@ -93,21 +93,19 @@ bool IsProjectFolder(int fd) {
   return ProjectIdentity(project) && fstat(fd, &here) == 0 && SameFolder(project, here);
 }
 
-// Whether the folder `fd` is the project folder or lies below it, judged by walking up its real
-// parents (links already followed) to the root.
-bool WithinProject(int fd) {
-  struct stat project {};
-  if (!ProjectIdentity(project)) return false;
+// Walks from the folder `fd` up its real parents (links already followed) to the root, asking
+// `decide` of each (its descriptor and identity): the first answer it gives, false at the root, and
+// `ifUnknown` when the walk cannot start.
+template <class Decide>
+bool ClimbFolders(int fd, bool ifUnknown, Decide decide) {
   int at = dup(fd);
-  if (at < 0) return false;
-  bool within = false;
-  for (int depth = 0; depth < 4096; ++depth) {
+  if (at < 0) return ifUnknown;
+  std::optional<bool> answer;
+  for (int depth = 0; depth < 4096 && !answer; ++depth) {
     struct stat here {};
     if (fstat(at, &here) != 0) break;
-    if (SameFolder(here, project)) {
-      within = true;
-      break;
-    }
+    answer = decide(at, here);
+    if (answer) break;
     const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat parent {};
     if (up < 0 || fstat(up, &parent) != 0 || SameFolder(parent, here)) {  // the root is its own parent
@@ -118,7 +116,18 @@ bool WithinProject(int fd) {
     at = up;
   }
   close(at);
-  return within;
+  return answer.value_or(false);
+}
+
+// Whether the folder `fd` is the project folder or lies below it, judged by walking up its real
+// parents (links already followed) to the root.
+bool WithinProject(int fd) {
+  struct stat project {};
+  if (!ProjectIdentity(project)) return false;
+  return ClimbFolders(fd, false, [&project](int, const struct stat& here) -> std::optional<bool> {
+    if (SameFolder(here, project)) return true;
+    return std::nullopt;
+  });
 }
 
 // Backslashes to '/', outside double-byte characters; a leading drive letter dropped.
@@ -209,12 +218,18 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
       return false;
     }
     int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    if (inside && !(EqualsIgnoringAsciiCase(part, PLAYER_FOLDER) && IsProjectFolder(dirFd))) flags |= O_NOFOLLOW;
+    const bool playerFolder = inside && EqualsIgnoringAsciiCase(part, PLAYER_FOLDER) && IsProjectFolder(dirFd);
+    if (inside && !playerFolder) flags |= O_NOFOLLOW;
     // With O_NOFOLLOW a link fails here (ENOTDIR, or ELOOP).
     const int next = openat(dirFd, part.c_str(), flags);
     close(dirFd);
     if (next < 0) return false;
     dirFd = next;
+    if (playerFolder && InAnotherGame(dirFd)) {
+      close(dirFd);
+      errno = EACCES;
+      return false;
+    }
     if (!inside) inside = WithinProject(dirFd);
   }
   place.Set(dirFd, std::move(name));
@@ -229,7 +244,7 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
 // file elsewhere. Without `create` (an update of a file that must exist) such an entry is refused.
 // The link count is one look: a second name taken away for that moment and put back is not seen
 // (a process can only put back a file it may write itself).
-int OpenPlaceForWriting(const WritePlace& place, int access, bool create, bool truncate) {
+int OpenPlaceForWriting(const WritePlace& place, int access, bool create, bool truncate, mode_t createMode = 0666) {
   const int dir = place.Dir();
   const char* name = place.Name().c_str();
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -256,7 +271,7 @@ int OpenPlaceForWriting(const WritePlace& place, int access, bool create, bool t
       return -1;
     }
     // O_EXCL: whatever was put at the name since (a link included) makes this fail, never followed.
-    fd = openat(dir, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = openat(dir, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EAGAIN;  // something keeps changing what stands at the name
@@ -286,7 +301,122 @@ bool WriteFlags(std::string_view mode, int& access, bool& create, bool& truncate
   }
 }
 
+// The names in a folder, "." and ".." left out, in byte order; nullopt when it cannot be read whole.
+std::optional<std::vector<std::string>> NamesIn(int dirFd) {
+  const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (!e) break;
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  closedir(d);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether the folder `fd` holds a game: `data` or `default` with a System.dat in it, which every
+// game reads at its start (or copies from default at its first).
+bool HoldsGame(int fd) {
+  for (const char* folder : {"data", "default"}) {
+    const std::optional<std::string> stored = FindStoredEntry(fd, folder);
+    if (!stored) continue;
+    const int sub = openat(fd, stored->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0) continue;
+    const bool game = FindStoredEntry(sub, "System.dat").has_value();
+    close(sub);
+    if (game) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool InAnotherGame(int dirFd) {
+  struct stat project {};
+  if (!ProjectIdentity(project)) return false;
+  // Unknown is taken for the worse.
+  return ClimbFolders(dirFd, true, [&project](int at, const struct stat& here) -> std::optional<bool> {
+    if (SameFolder(here, project)) return false;
+    if (HoldsGame(at)) return true;
+    return std::nullopt;
+  });
+}
+
+namespace {
+
+// The absolute path of the folder `dirFd`, found by climbing to the root and finding each
+// folder's name in its parent, so that no /proc is needed; nullopt where a folder on the way
+// cannot be read.
+std::optional<std::string> PathOfFolder(int dirFd) {
+  std::string path;
+  int at = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  for (int depth = 0; at >= 0 && depth < 4096; ++depth) {
+    struct stat here {};
+    struct stat parent {};
+    const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0 || fstat(at, &here) != 0 || fstat(up, &parent) != 0) {
+      if (up >= 0) close(up);
+      break;
+    }
+    close(at);
+    at = up;
+    if (SameFolder(parent, here)) {  // the root is its own parent
+      close(at);
+      return path.empty() ? "/" : path;
+    }
+    // By the entry's own identity: a folder another file system is mounted on reads as the
+    // folder below it.
+    std::optional<std::string> name;
+    if (const std::optional<std::vector<std::string>> names = NamesIn(at)) {
+      for (const std::string& entry : *names) {
+        struct stat st {};
+        if (fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(st, here)) {
+          name = entry;
+          break;
+        }
+      }
+    }
+    if (!name) break;
+    path = "/" + *name + path;
+  }
+  if (at >= 0) close(at);
+  return std::nullopt;
+}
+
+}  // namespace
+
+PlayerFolder InspectPlayerFolder() {
+  PlayerFolder out;
+  const std::optional<std::string> stored = FindStoredEntry(Base(), PLAYER_FOLDER);
+  if (!stored) return out;
+  struct stat st {};
+  if (fstatat(Base(), stored->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return out;
+  out.link = true;
+  std::vector<char> text(4096);
+  const ssize_t n = readlinkat(Base(), stored->c_str(), text.data(), text.size());
+  if (n > 0) out.target.assign(text.data(), static_cast<size_t>(n));
+  const int fd = openat(Base(), stored->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    out.inAnotherGame = InAnotherGame(fd);
+    out.leadsTo = PathOfFolder(fd).value_or("");
+    close(fd);
+  }
+  return out;
+}
 
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode) {
   // O_NONBLOCK: a named pipe must not block the open; it is no plain file anyway.
@@ -422,8 +552,6 @@ void ReleaseProjectFolder() {
   if (g_projectFd >= 0) close(g_projectFd);
   g_projectFd = -1;
 }
-
-int ProjectFolderFd() { return Base(); }
 
 int OpenFolder(const SystemPath& folder) {
   return openat(Base(), folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -567,6 +695,255 @@ bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath) {
     close(fd);
   }
   return true;
+}
+
+Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
+  Replacement out;
+  const std::optional<std::string> to = ResolvePath(targetGamePath);
+  const std::optional<std::string> temp = ResolvePath(tempGamePath);
+  if (!to || !temp) return out;
+  if (to->empty() || temp->empty()) {
+    errno = ENOENT;
+    return out;
+  }
+  WritePlace target;
+  if (!FindWritePlace(*to, target)) return out;
+  // A link or a second name at the target is replaced, never looked through: it has no mode of
+  // the game's to keep.
+  struct stat old {};
+  const bool kept = fstatat(target.Dir(), target.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(old.st_mode) && old.st_nlink == 1;
+  // Asked of the system for this user: the mode bits, an access list, a read-only file system
+  // (root may write any file).
+  if (kept && faccessat(target.Dir(), target.Name().c_str(), W_OK, AT_EACCESS) != 0) return out;
+  WritePlace place;
+  int fd = -1;
+  if (FindWritePlace(*temp, place)) {
+    // What an interrupted save left there goes first, so the file is new and ours, of our mode. A
+    // folder that lets nothing be removed takes no temporary file either.
+    if (unlinkat(place.Dir(), place.Name().c_str(), 0) == 0 || errno == ENOENT || errno == EISDIR)
+      fd = OpenPlaceForWriting(place, O_WRONLY, true, true, kept ? 0600 : 0666);
+  }
+  if (fd >= 0) {
+    if (kept) {
+      // The owner first: a change of owner clears the set-id bits that the mode then puts back.
+      // Where the old group cannot be given either (the player is not of it), its rights are not
+      // handed to the player's own group.
+      mode_t mode = old.st_mode & 07777;
+      bool given = fchown(fd, old.st_uid, old.st_gid) == 0 || (errno == EPERM && fchown(fd, -1, old.st_gid) == 0);
+      if (!given && errno == EPERM) {
+        mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
+        given = true;
+      }
+      if (!given || fchmod(fd, mode) != 0) {
+        const int error = errno;
+        close(fd);
+        unlinkat(place.Dir(), place.Name().c_str(), 0);
+        errno = error;
+        return out;
+      }
+    }
+  } else if (kept && (errno == EACCES || errno == EPERM)) {
+    // A folder installed read-only with a file the player may write: written where it is.
+    fd = OpenPlaceForWriting(target, O_WRONLY, false, false);
+    out.inPlace = fd >= 0;
+  }
+  if (fd < 0) return out;
+  out.fp = fdopen(fd, "wb");
+  if (!out.fp) {
+    const int error = errno;
+    close(fd);
+    if (!out.inPlace) unlinkat(place.Dir(), place.Name().c_str(), 0);
+    errno = error;
+    out.inPlace = false;
+  }
+  return out;
+}
+
+bool FinishInPlace(FILE* fp) {
+  if (!fp) return false;
+  // Cut where the written bytes end also after a failed write: the old file's tail must not follow
+  // part of the new content as if it belonged to it.
+  const bool flushed = std::fflush(fp) == 0;
+  const off_t end = lseek(fileno(fp), 0, SEEK_CUR);
+  return end >= 0 && ftruncate(fileno(fp), end) == 0 && fsync(fileno(fp)) == 0 && flushed;
+}
+
+namespace {
+
+// Removes what stands at `name` in `dirFd`: a folder with all it holds, or a file or link (never
+// followed). True when nothing stands there any more.
+bool RemoveEntryTree(int dirFd, const std::string& name, int depth = 0) {
+  struct stat st {};
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT;
+  if (depth > 256) {
+    errno = ELOOP;
+    return false;
+  }
+  const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::optional<std::vector<std::string>> names = NamesIn(fd);
+  bool emptied = names.has_value();
+  if (names) {
+    for (const std::string& inner : *names) emptied = RemoveEntryTree(fd, inner, depth + 1) && emptied;
+  }
+  close(fd);
+  return emptied && unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// The folder that holds what the link `name` of `dirFd` finally names, links on the way followed,
+// and that entry's name in it (`finalName`). -1 with errno when it leads nowhere.
+int FinalFolderOf(int dirFd, std::string name, std::string& finalName) {
+  int at = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  for (int hop = 0; at >= 0 && hop < 40; ++hop) {
+    struct stat st {};
+    if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+    if (!S_ISLNK(st.st_mode)) {
+      finalName = name;
+      return at;
+    }
+    std::vector<char> text(4096);
+    const ssize_t n = readlinkat(at, name.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) break;
+    std::string target(text.data(), static_cast<size_t>(n));
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const int next = openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(at);
+    at = next;
+    if (name == "." || name == ".." || name == "/") break;  // a folder: no file's place
+  }
+  if (at >= 0) {
+    close(at);
+    errno = ELOOP;
+  }
+  return -1;
+}
+
+// Copies the plain file `fromName` of `fromDirFd` as `toName` into `toDirFd`, with its mode.
+bool CopyPlainFile(int fromDirFd, const std::string& fromName, int toDirFd, const std::string& toName) {
+  const int in = openat(fromDirFd, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    errno = ENOTSUP;
+    return false;
+  }
+  FILE* out = OpenFileIn(toDirFd, SystemPath(toName), "wb");
+  bool ok = out != nullptr;
+  std::vector<char> buffer(1 << 16);
+  while (ok) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+  }
+  const int error = errno;
+  close(in);
+  if (out) {
+    ok = fchmod(fileno(out), st.st_mode & 07777) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+  }
+  if (!ok && error != 0) errno = error;
+  return ok;
+}
+
+// Copies the entries of the folder `from` into the new folder `to`; `shown` is `from`'s path from
+// the project folder, for the links left out.
+bool CopyEntries(int from, int to, const std::string& shown, const std::function<void(const std::string&)>& leftOut,
+                 int depth) {
+  if (depth > 256) {
+    errno = ELOOP;
+    return false;
+  }
+  const std::optional<std::vector<std::string>> names = NamesIn(from);
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    const std::string path = shown + "/" + name;
+    struct stat entry {};
+    if (fstatat(from, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(entry.st_mode)) {
+      struct stat st {};
+      if (fstatat(from, name.c_str(), &st, 0) != 0) return false;
+      if (S_ISDIR(st.st_mode)) {
+        const int fd = openat(from, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool inside = WithinProject(fd);
+        close(fd);
+        if (!inside) leftOut(path);
+        continue;
+      }
+      std::string finalName;
+      const int folder = FinalFolderOf(from, name, finalName);
+      if (folder < 0) return false;
+      const bool inside = WithinProject(folder);
+      const bool copied = inside && CopyPlainFile(folder, finalName, to, name);
+      close(folder);
+      if (!inside) {
+        leftOut(path);
+        continue;
+      }
+      if (!copied) return false;
+    } else if (S_ISDIR(entry.st_mode)) {
+      if (mkdirat(to, name.c_str(), 0777) != 0) return false;
+      const int inner = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int made = inner < 0 ? -1 : openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const bool ok = made >= 0 && CopyEntries(inner, made, path, leftOut, depth + 1);
+      const int error = errno;
+      if (inner >= 0) close(inner);
+      if (made >= 0) close(made);
+      errno = error;
+      if (!ok) return false;
+    } else if (S_ISREG(entry.st_mode)) {
+      if (!CopyPlainFile(from, name, to, name)) return false;
+    } else {
+      errno = ENOTSUP;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FolderCopy CopyFolderTree(GamePath fromGamePath, GamePath toGamePath,
+                          const std::function<void(const std::string& leftOut)>& leftOut) {
+  const std::optional<std::string> from = ResolvePath(fromGamePath);
+  const std::optional<std::string> to = ResolvePath(toGamePath);
+  if (!from || !to) return FolderCopy::Failed;
+  if (from->empty() || to->empty()) {
+    errno = ENOENT;
+    return FolderCopy::Failed;
+  }
+  struct stat st {};
+  if (fstatat(Base(), from->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FolderCopy::Failed;
+  if (S_ISLNK(st.st_mode)) return FolderCopy::SourceIsLink;
+  WritePlace temp;
+  WritePlace target;
+  if (!FindWritePlace(*to + ".copying", temp) || !FindWritePlace(*to, target)) return FolderCopy::Failed;
+  // What an interrupted earlier copy left goes first.
+  if (!RemoveEntryTree(temp.Dir(), temp.Name())) return FolderCopy::Failed;
+  const int source = openat(Base(), from->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (source < 0) return FolderCopy::Failed;
+  bool ok = mkdirat(temp.Dir(), temp.Name().c_str(), 0777) == 0;
+  const int made = ok ? openat(temp.Dir(), temp.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  ok = made >= 0 && CopyEntries(source, made, *from, leftOut, 0);
+  int error = errno;
+  close(source);
+  if (made >= 0) close(made);
+  if (ok && renameat(temp.Dir(), temp.Name().c_str(), target.Dir(), target.Name().c_str()) == 0)
+    return FolderCopy::Copied;
+  if (ok) error = errno;
+  RemoveEntryTree(temp.Dir(), temp.Name());
+  errno = error;
+  return FolderCopy::Failed;
 }
 
 bool FlushToDisk(FILE* fp) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,17 +47,18 @@ class SystemPath {
 };
 
 // A name from the game's files (Shift-JIS, backslashes). The game's own strings become one
-// without ceremony (the constructors are implicit on purpose); a SystemPath never does.
+// without ceremony (the constructors are implicit on purpose); a SystemPath never does. It keeps
+// its own copy of the text, so one made from a temporary string stays whole.
 class GamePath {
  public:
   GamePath(const char* text) : m_text(text ? text : "") {}
-  GamePath(const std::string& text) : m_text(text) {}
+  GamePath(std::string text) : m_text(std::move(text)) {}
   GamePath(std::string_view text) : m_text(text) {}
   GamePath(const SystemPath&) = delete;
   std::string_view Text() const { return m_text; }
 
  private:
-  std::string_view m_text;
+  std::string m_text;
 };
 
 // Holds `folder` open as the project folder for the run (relative to the current folder when
@@ -64,8 +66,6 @@ class GamePath {
 bool HoldProjectFolder(const SystemPath& folder);
 // Lets the held folder go: relative paths are taken from the current folder again.
 void ReleaseProjectFolder();
-// The held project folder's descriptor, or AT_FDCWD when none is held.
-int ProjectFolderFd();
 // Opens a folder (relative to the project folder when relative) as an O_PATH descriptor to keep;
 // -1 when no folder can be opened there.
 int OpenFolder(const SystemPath& folder);
@@ -104,7 +104,9 @@ std::optional<std::string> ResolvePath(GamePath gamePath);
 //   not seen. Only a process that may write that file itself can put such a name there (the
 //   system lets a hard link be made by the file's owner or by one who may read and write it).
 // - Below the project folder no folder on the way may be a link (the write is refused), except
-//   `user_data` right under it: the player's own folder, which a player may keep elsewhere.
+//   `user_data` right under it: the player's own folder, which a player may keep elsewhere. Even
+//   that link is not written through when it leads into another game's folder (see
+//   InAnotherGame): an archive may bring such a link, and the other game's saves are not ours.
 //   Whether a path is below the project folder is judged by the folders it passes through, not by
 //   its text: a path that leaves by name and comes back through a link is below it.
 // - A path that climbs with ".." below the project folder is refused; a path outside it (the
@@ -123,6 +125,53 @@ FILE* OpenFileIn(int dirFd, const SystemPath& name, const char* mode);
 // The count is a look at one moment: a process that can change the folder may take a second
 // name away for that moment and put it back.
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode = 0);
+
+// The way a file is written anew (OpenForReplacing): a stream, and whether it writes over the
+// file itself instead of a temporary file.
+struct Replacement {
+  FILE* fp = nullptr;
+  bool inPlace = false;
+};
+// Opens `tempGamePath` for the new content of `targetGamePath`, which ReplaceFile then puts in
+// place, with the rules of writing of OpenFile. The temporary file gets the target's mode, and its
+// owner and group where the process may give them (else they are the process's own, and the
+// group's rights are not given to a group the file did not have); it is made readable by its
+// owner alone until then. A target the process may not write (by its mode, for
+// this user) is refused with EACCES and left as it is. Where the folder takes no temporary file
+// (EACCES, EPERM) but the target may be written, the target itself is opened, from its start and
+// not cut (inPlace): FinishInPlace ends it. No fp, with errno, when neither can be opened.
+Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath);
+// Ends a write made in place: cuts the file where the written bytes end (also after a failed
+// write) and syncs it; false when any of that, or a write, failed. The stream stays open.
+bool FinishInPlace(FILE* fp);
+
+// Copies the project's folder `fromGamePath` whole into a new folder `toGamePath`, through the
+// project folder held open and by the rules of writing of OpenFile. The copy is made under the
+// name `toGamePath` + ".copying" (whatever stands there first is removed, a link there never
+// followed) and takes its own name only when whole; on failure nothing of it stays. A linked
+// `fromGamePath` is refused (SourceIsLink). A link in the tree is judged by where it really leads: one
+// that leads out of the project folder is left out and its path from the project folder (as
+// stored) given to `leftOut`; one to a folder is left out too (it may lead back up the tree); one
+// to a file of the project is copied as the file. Anything but files and folders fails the copy
+// (ENOTSUP). Files keep their mode. Failed, with errno, when the copy fails.
+enum class FolderCopy { Copied, SourceIsLink, Failed };
+FolderCopy CopyFolderTree(GamePath fromGamePath, GamePath toGamePath,
+                          const std::function<void(const std::string& leftOut)>& leftOut);
+
+// Whether the folder `dirFd` is, or lies below, a folder of another game than the held project:
+// one that holds `data` or `default` with a System.dat in it. Judged by the folders it really
+// passes through up to the root; the project folder and what lies below it are the game's own.
+bool InAnotherGame(int dirFd);
+// What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
+// text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
+// found) and whether that is in another game's folder, where nothing is written.
+struct PlayerFolder {
+  bool link = false;
+  std::string target;
+  std::string leadsTo;
+  bool inAnotherGame = false;
+};
+PlayerFolder InspectPlayerFolder();
 
 // True when a file or folder of that name exists.
 bool FileExists(GamePath gamePath);

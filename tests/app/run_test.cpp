@@ -2,6 +2,8 @@
 // in order; a damaged project is refused with the loader's message and a failure status. And the
 // report log of a run in a window names the screen it ran on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -46,25 +48,105 @@ TEST_F(RunTest, HeadlessRunPlaysItsFramesAndEndsInOrder) {
 
 // A relative --soundfont is the starting folder's, as any relative name on a command line is: the
 // name stands in both folders, a usable soundfont in one and a damaged one in the other, and only
-// a damaged one taken makes the first song report that it cannot load it.
+// a damaged one taken makes the first song report that it cannot load it. It is reached through
+// the starting folder held open, also where no /proc is mounted (where the system lets the test
+// hide it).
 TEST_F(RunTest, ARelativeSoundfontIsTheStartingFolders) {
   const fs::path installed = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!fs::is_regular_file(installed)) GTEST_SKIP() << "no soundfont at " << installed;
+  const std::string hideProc = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$@\"' hide-proc ";
+  // A sanitizer's run-time cannot start without /proc: such a build leaves that run out.
+  const bool canHideProc = std::system(("unshare -m sh -c 'mount -t tmpfs none /proc && test ! -e /proc/self && exec "
+                                        "\"$@\"' hide-proc '" +
+                                        std::string(T4_PROGRAM) + "' --version > /dev/null 2>&1")
+                                           .c_str()) == 0;
   t4::test::TempDir start;
   const struct {
     const char* good;  // the folder that holds the usable one
     bool loads;
-  } cases[] = {{"start", true}, {"project", false}};
+    bool withoutProc;
+  } cases[] = {{"start", true, false}, {"project", false, false}, {"start", true, true}, {"project", false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("the usable soundfont in the ") + c.good + " folder");
+    SCOPED_TRACE(std::string("the usable soundfont in the ") + c.good + " folder" +
+                 (c.withoutProc ? ", no /proc" : ""));
+    if (c.withoutProc && !canHideProc) {
+      std::printf("[  NOTE    ] the program cannot run with /proc hidden here: the run without it is left out\n");
+      continue;
+    }
     const bool inStart = std::string(c.good) == "start";
     fs::copy_file(installed, (inStart ? start.Path() : project.Path()) / "font.sf2",
                   fs::copy_options::overwrite_existing);
     std::ofstream((inStart ? project.Path() : start.Path()) / "font.sf2", std::ios::trunc) << "not a soundfont";
     fs::remove(project.Path() / "Report_Game.txt");
     // The title's song starts within its first frames.
-    ASSERT_EQ(Run("--headless --frames 60 --soundfont font.sf2", "env -C '" + start.Str() + "'"), 0) << Stderr();
+    ASSERT_EQ(Run("--headless --frames 60 --soundfont font.sf2",
+                  (c.withoutProc ? hideProc : std::string()) + "env -C '" + start.Str() + "'"),
+              0)
+        << Stderr();
     EXPECT_EQ(Log().find("Midi SoundFont") == std::string::npos, c.loads) << Log();
+  }
+}
+
+// A user_data link is named in the report log. One into another game's folder (which an archive
+// may bring) stops the start before anything is read or written there; one to a plain folder of
+// the player's holds the saves.
+TEST_F(RunTest, AUserDataLinkIntoAnotherGameStopsTheStartAndOneToAPlainFolderHoldsTheSaves) {
+  t4::test::TempDir elsewhere;
+  elsewhere.WriteFile("othergame/data/System.dat", "theirs");
+  elsewhere.WriteFile("othergame/user_data/Window.dat", "their window");
+  fs::create_directories(elsewhere.Path() / "saves");
+  const struct {
+    const char* target;
+    int status;
+  } cases[] = {{"othergame/user_data", 1}, {"saves", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove_all(project.Path() / "user_data");
+    fs::remove(project.Path() / "Report_Game.txt");
+    fs::create_directory_symlink(elsewhere.Path() / c.target, project.Path() / "user_data");
+    ASSERT_EQ(Run("--headless --frames 5"), c.status) << Stderr();
+    EXPECT_NE(Log().find("user_data は " + (elsewhere.Path() / c.target).string() + " へのリンクです"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("ほかのゲームのフォルダです") != std::string::npos, c.status != 0) << Log();
+  }
+  EXPECT_EQ(elsewhere.ReadFile("othergame/user_data/Window.dat"), "their window");
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.Path() / "othergame/user_data"), fs::directory_iterator()),
+            1);
+  EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "saves/Window.dat"));
+  EXPECT_TRUE(fs::is_directory(elsewhere.Path() / "saves/story"));
+}
+
+// Played as an ordinary user (root plays as another user for the test): the window placement saved
+// at the close keeps the file's mode, and a file the player may not write is kept as it is.
+TEST_F(RunTest, AsAnOrdinaryUserTheCloseKeepsWindowDatsModeAndAReadOnlyOneIsKept) {
+  const bool root = geteuid() == 0;
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (root && std::system((asUser + "true > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "setpriv cannot play as another user here";
+  const fs::path window = project.Path() / "user_data" / "Window.dat";
+  for (const mode_t mode : {0600, 0444}) {
+    SCOPED_TRACE(mode);
+    fs::create_directories(window.parent_path());
+    std::ofstream(window, std::ios::binary | std::ios::trunc) << "old placement";
+    ASSERT_EQ(chmod(window.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(std::system(("chown -R 65534:65534 '" + project.Str() + "'").c_str()), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(window.c_str(), &before), 0);
+    ASSERT_EQ(Run("--headless --frames 5", asUser), 0) << Stderr();
+    struct stat after {};
+    ASSERT_EQ(stat(window.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    const bool kept = mode == 0444;
+    EXPECT_EQ(Read("user_data/Window.dat") == "old placement", kept);
+    if (kept) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(Log().find("user_data\\Window.dat の書き込みに失敗しました！") != std::string::npos, kept) << Log();
+    ASSERT_EQ(chmod(window.c_str(), 0600), 0);
   }
 }
 

@@ -24,11 +24,12 @@ class MidiOutputPreload : public ::testing::Test {
   }
   // A maker that counts its loads and remembers the last soundfont asked for.
   void CountingMaker() {
-    g_MidiOutput.SetSynthMaker([this](const std::string& soundFont) -> std::shared_ptr<t4::platform::MidiSynth> {
-      ++m_loads;
-      m_lastFont = soundFont;
-      return std::make_shared<t4::platform::RecordingMidiSynth>();
-    });
+    g_MidiOutput.SetSynthMaker(
+        [this](const t4::platform::SoundFontFile& soundFont) -> std::shared_ptr<t4::platform::MidiSynth> {
+          ++m_loads;
+          m_lastFont = soundFont.name;
+          return std::make_shared<t4::platform::RecordingMidiSynth>();
+        });
   }
   std::atomic<int> m_loads{0};
   std::string m_lastFont;
@@ -60,7 +61,7 @@ TEST_F(MidiOutputPreload, AFailedPreloadIsReportedOnceWhenTheFirstSongAsks) {
   t4::test::TempDir dir;
   ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())));
   std::atomic<bool> tried{false};
-  g_MidiOutput.SetSynthMaker([&tried](const std::string&) -> std::shared_ptr<t4::platform::MidiSynth> {
+  g_MidiOutput.SetSynthMaker([&tried](const t4::platform::SoundFontFile&) -> std::shared_ptr<t4::platform::MidiSynth> {
     tried = true;
     return nullptr;
   });

@@ -318,7 +318,8 @@ TEST_F(OggPlayerTest, MusicManagerPlaysMidiAndOggThroughTheSoundOutput) {
   BGMMIDISLOT midiSlots[BGM_SLOT_COUNT] = {};
   {
     cBgm bgm;
-    g_MidiOutput.SetSynthMaker([](const std::string& soundFont) { return t4p::FluidMidiSynth::Create(soundFont); });
+    g_MidiOutput.SetSynthMaker(
+        [](const t4p::SoundFontFile& soundFont) { return t4p::FluidMidiSynth::Create(soundFont); });
     InstallMusicPlayers(bgm);
     // Without the outside MIDI library the stream players take the MIDI music.
     ASSERT_TRUE(bgm.Init(1, oggSlots, midiSlots, BGM_SLOT_COUNT, false));

@@ -98,6 +98,25 @@ TEST_F(DefaultDataTest, ALinkAtTheCopysTemporaryNameIsRemovedNotFollowed) {
   EXPECT_EQ(std::distance(fs::directory_iterator(player.Path() / "keep"), fs::directory_iterator()), 1);
 }
 
+// The copy goes through the project folder held open, not through the current folder's name: a
+// program whose current folder is another one still copies the game's default data into its data.
+TEST_F(DefaultDataTest, TheCopyIsMadeInTheHeldProjectFolderWhateverTheCurrentFolder) {
+  MakeDefaultFolder();
+  ASSERT_TRUE(t4::platform::HoldProjectFolder(t4::platform::SystemPath(m_dir.Path().string())));
+  TempDir elsewhere;
+  elsewhere.WriteFile("default/System.dat", "not the game's");
+  {
+    ScopedCurrentDir away(elsewhere.Path());
+    m_boxes.QueueAnswer(IDYES);
+    EXPECT_EQ(CreateDefaultData(nullptr), 1);
+  }
+  t4::platform::ReleaseProjectFolder();
+  EXPECT_EQ(m_dir.ReadFile("data/System.dat"), "sys");
+  EXPECT_EQ(m_dir.ReadFile("data/stg4/Stage01.stg4"), "stage");
+  EXPECT_FALSE(fs::exists(elsewhere.Path() / "data"));
+  EXPECT_FALSE(fs::exists(elsewhere.Path() / "data.copying"));
+}
+
 TEST_F(DefaultDataTest, FailedCopyLeavesNoDataFolder) {
   MakeDefaultFolder();
   // Something that cannot be copied as a file, late in the tree.

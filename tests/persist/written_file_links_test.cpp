@@ -15,6 +15,7 @@
 #include "core/report_log.h"
 #include "data/stage.h"
 #include "persist/project_layout.h"
+#include "platform/message_box.h"
 #include "persist/ranking.h"
 #include "persist/replay.h"
 #include "persist/save_data.h"
@@ -84,6 +85,17 @@ const std::vector<Written>& WrittenFiles() {
        }},
   };
   return files;
+}
+
+// Every entry below `folder` with its contents, one per line.
+std::string ListTree(const fs::path& folder) {
+  std::string tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    tree += fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file()) tree += " " + ReadFile(entry.path());
+    tree += "\n";
+  }
+  return tree;
 }
 
 // A project folder (the current folder, with the user_data tree) beside a folder of the player's.
@@ -162,6 +174,80 @@ TEST_F(WrittenFileLinks, ALinkedPlayerFolderIsFollowed) {
   }
   EXPECT_TRUE(fs::is_symlink(Project() / "user_data"));
   EXPECT_EQ(ReadFile(m_precious), PRECIOUS);
+}
+
+// An archive may bring a user_data link into another game's folder: nothing is written there, and
+// the start says where the link leads and stops. A link to a plain folder keeps the saves.
+TEST_F(WrittenFileLinks, APlayerFolderLinkedIntoAnotherGameIsNeverWrittenThrough) {
+  const fs::path other = m_dir.Path() / "other";
+  const fs::path fresh = m_dir.Path() / "fresh";  // a game not yet started: only its default data
+  const fs::path notes = m_dir.Path() / "notes";  // a data folder that is no game's
+  struct Case {
+    const char* what;
+    fs::path target;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"another game's user_data", other / "user_data", true},
+      {"another game's folder", other, true},
+      {"a folder deep in another game", other / "bmp" / "back", true},
+      {"a game not yet started", fresh / "user_data", true},
+      {"a plain folder of the player's", m_dir.Path() / "player" / "saves", false},
+      {"a folder beside a data folder that holds no game", notes / "saves", false},
+  };
+  t4::platform::ScriptedMessageBoxBackend boxes;
+  t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& folder : {other, fresh, notes, m_dir.Path() / "player" / "saves"}) fs::remove_all(folder);
+    m_dir.WriteFile("other/data/System.dat", "theirs");
+    m_dir.WriteFile("other/user_data/Window.dat", "their window");
+    m_dir.WriteFile("other/bmp/back/sky.bmp", "their picture");
+    m_dir.WriteFile("fresh/default/system.DAT", "theirs");
+    fs::create_directories(fresh / "user_data");
+    m_dir.WriteFile("notes/data/notes.txt", "mine");
+    fs::create_directories(notes / "saves");
+    fs::create_directories(m_dir.Path() / "player" / "saves");
+    fs::remove_all(Project() / "user_data");
+    fs::create_directory_symlink(c.target, Project() / "user_data");
+    const std::string log = (m_dir.Path() / "log.txt").string();
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+    const size_t boxesBefore = boxes.Boxes().size();
+
+    EXPECT_EQ(CheckPlayerFolder(), c.refused ? 0 : 1);
+    const std::string said = ReadFile(log);
+    EXPECT_NE(said.find("user_data は " + c.target.string() + " へのリンクです"), std::string::npos) << said;
+    EXPECT_EQ(boxes.Boxes().size() - boxesBefore, c.refused ? 1u : 0u);
+    EXPECT_EQ(said.find("ほかのゲームのフォルダです") != std::string::npos, c.refused) << said;
+
+    const std::string targetBefore = ListTree(c.target);
+    EXPECT_EQ(CreateProjectFolders() > 0, c.refused);
+    for (const Written& file : WrittenFiles()) {
+      if (!file.inPlayerFolder) continue;
+      SCOPED_TRACE(file.what);
+      EXPECT_EQ(file.write(Project()), !c.refused);
+    }
+    if (c.refused) {
+      EXPECT_EQ(ListTree(c.target), targetBefore);
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(c.target / "Window.dat"));
+      EXPECT_TRUE(fs::is_directory(c.target / "story"));
+    }
+    EXPECT_EQ(ReadFile(other / "user_data" / "Window.dat"), "their window");
+    EXPECT_EQ(ReadFile(other / "data" / "System.dat"), "theirs");
+    EXPECT_TRUE(fs::is_symlink(Project() / "user_data"));
+  }
+  EXPECT_EQ(ReadFile(m_precious), PRECIOUS);
+
+  // A relative link is also named by the folder it reaches, which its text alone does not say.
+  fs::remove(Project() / "user_data");
+  fs::create_directory_symlink("../player/saves", Project() / "user_data");
+  const std::string log = (m_dir.Path() / "relative.txt").string();
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+  EXPECT_EQ(CheckPlayerFolder(), 1);
+  const std::string reaches = fs::canonical(m_dir.Path() / "player" / "saves").string();
+  EXPECT_NE(ReadFile(log).find("user_data は ../player/saves へのリンクです（" + reaches + "）"), std::string::npos)
+      << ReadFile(log);
 }
 
 TEST_F(WrittenFileLinks, NoOtherLinkedFolderInTheProjectIsWrittenThrough) {

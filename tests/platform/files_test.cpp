@@ -116,5 +116,23 @@ TEST(PathText, AbsoluteFormsAndJoining) {
   EXPECT_EQ(JoinPath("", "x"), "x");
 }
 
+// A game path kept from a string that is gone (a temporary, or a name built in a function that
+// returns the path) still names what it was made from: it holds its own copy of the text.
+TEST(PathText, AGamePathKeepsItsTextAfterTheStringItWasMadeFromIsGone) {
+  const std::string expected = "user_data\\" + std::string(40, 'x') + ".dat";
+  const GamePath fromTemporary = "user_data\\" + std::string(40, 'x') + ".dat";
+  const auto built = [] {
+    std::string name = "user_data\\" + std::string(40, 'x');
+    name += ".dat";
+    return GamePath(name);
+  };
+  const GamePath fromFunction = built();
+  // Strings of the same size take the memory the gone ones had.
+  const std::string others[] = {std::string(expected.size(), 'y'), std::string(expected.size(), 'z')};
+  EXPECT_EQ(fromTemporary.Text(), expected);
+  EXPECT_EQ(fromFunction.Text(), expected);
+  EXPECT_NE(others[0], others[1]);
+}
+
 }  // namespace
 }  // namespace t4::platform

@@ -2,17 +2,72 @@
 
 #include <fluidsynth.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstdio>
 
 namespace t4::platform {
 
 namespace {
 
-bool IsFile(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+// The synthesiser reads the soundfont through these, so that a name in a folder held open is
+// reached by openat on that folder. Its open takes nothing but a name: the file is the one whose
+// load runs on this thread. Each open reads by its own position.
+struct SoundFontReader {
+  int fd = -1;
+  fluid_long_long_t pos = 0;
+};
+
+thread_local const SoundFontFile* t_loadingFont = nullptr;
+
+void* OpenSoundFontFile(const char*) {
+  const int fd = t_loadingFont ? OpenSoundFont(*t_loadingFont) : -1;
+  if (fd < 0) return nullptr;
+  return new SoundFontReader{fd, 0};
+}
+
+int ReadSoundFontFile(void* buf, fluid_long_long_t count, void* handle) {
+  auto* reader = static_cast<SoundFontReader*>(handle);
+  char* to = static_cast<char*>(buf);
+  while (count > 0) {
+    const ssize_t n = pread(reader->fd, to, static_cast<size_t>(count), static_cast<off_t>(reader->pos));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FLUID_FAILED;
+    to += n;
+    count -= n;
+    reader->pos += n;
+  }
+  return FLUID_OK;
+}
+
+int SeekSoundFontFile(void* handle, fluid_long_long_t offset, int origin) {
+  auto* reader = static_cast<SoundFontReader*>(handle);
+  fluid_long_long_t base = 0;
+  if (origin == SEEK_CUR) {
+    base = reader->pos;
+  } else if (origin == SEEK_END) {
+    struct stat st {};
+    if (fstat(reader->fd, &st) != 0) return FLUID_FAILED;
+    base = st.st_size;
+  } else if (origin != SEEK_SET) {
+    return FLUID_FAILED;
+  }
+  if (base + offset < 0) return FLUID_FAILED;
+  reader->pos = base + offset;
+  return FLUID_OK;
+}
+
+fluid_long_long_t TellSoundFontFile(void* handle) { return static_cast<SoundFontReader*>(handle)->pos; }
+
+int CloseSoundFontFile(void* handle) {
+  auto* reader = static_cast<SoundFontReader*>(handle);
+  close(reader->fd);
+  delete reader;
+  return FLUID_OK;
 }
 
 // The synthesiser's own messages would go to stderr; a soundfont that does not load is reported by
@@ -31,8 +86,11 @@ constexpr size_t SYNTH_BLOCK = 512;
 
 }  // namespace
 
-std::unique_ptr<FluidMidiSynth> FluidMidiSynth::Create(const std::string& soundFont, uint32_t rate) {
-  if (!IsFile(soundFont) || rate == 0) return nullptr;
+std::unique_ptr<FluidMidiSynth> FluidMidiSynth::Create(const SoundFontFile& soundFont, uint32_t rate) {
+  if (rate == 0) return nullptr;
+  const int probe = OpenSoundFont(soundFont);
+  if (probe < 0) return nullptr;
+  close(probe);
   QuietFluidLog();
   std::unique_ptr<FluidMidiSynth> synth(new FluidMidiSynth());
   synth->m_rate = rate;
@@ -43,7 +101,19 @@ std::unique_ptr<FluidMidiSynth> FluidMidiSynth::Create(const std::string& soundF
   fluid_settings_setnum(synth->m_settings, "synth.gain", 0.4);
   synth->m_synth = new_fluid_synth(synth->m_settings);
   if (!synth->m_synth) return nullptr;
-  if (fluid_synth_sfload(synth->m_synth, soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
+  // Tried before the synthesiser's own loader, which opens the name as a path.
+  fluid_sfloader_t* loader = new_fluid_defsfloader(synth->m_settings);
+  if (!loader) return nullptr;
+  fluid_sfloader_set_callbacks(loader, &OpenSoundFontFile, &ReadSoundFontFile, &SeekSoundFontFile, &TellSoundFontFile,
+                               &CloseSoundFontFile);
+  fluid_synth_add_sfloader(synth->m_synth, loader);
+  // The synthesiser's own loader, tried when this one fails, opens the name given here as a path
+  // from the current folder. A name in another folder is not given to it, so that it never loads
+  // another file of that name; a path is (the name also keys the synthesiser's sample cache).
+  t_loadingFont = &soundFont;
+  const int loaded = fluid_synth_sfload(synth->m_synth, soundFont.dirFd == AT_FDCWD ? soundFont.name.c_str() : "", 1);
+  t_loadingFont = nullptr;
+  if (loaded == FLUID_FAILED) return nullptr;
   return synth;
 }
 

@@ -17,7 +17,7 @@ namespace t4::platform {
 class FluidMidiSynth final : public MidiSynth {
  public:
   // Null when the synthesiser cannot start or the soundfont does not load.
-  static std::unique_ptr<FluidMidiSynth> Create(const std::string& soundFont, uint32_t rate = OUTPUT_RATE);
+  static std::unique_ptr<FluidMidiSynth> Create(const SoundFontFile& soundFont, uint32_t rate = OUTPUT_RATE);
   ~FluidMidiSynth() override;
   FluidMidiSynth(const FluidMidiSynth&) = delete;
   FluidMidiSynth& operator=(const FluidMidiSynth&) = delete;

@@ -1,14 +1,30 @@
 #include "platform/midi/midi_synth.h"
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace t4::platform {
 
-std::string ChooseSoundFont(const std::string& preferred) {
-  const auto isFile = [](const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+int OpenSoundFont(const SoundFontFile& font) {
+  if (font.name.empty()) return -1;
+  // A pipe must not hold the open, nor a device be read for ever: only a plain file is a soundfont.
+  const int fd = openat(font.dirFd, font.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+SoundFontFile ChooseSoundFont(const SoundFontFile& preferred) {
+  const auto isFile = [](const SoundFontFile& font) {
+    const int fd = OpenSoundFont(font);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
   };
   if (isFile(preferred)) return preferred;
   for (const char* path : {SOUNDFONT_LARGE, SOUNDFONT_SMALL}) {

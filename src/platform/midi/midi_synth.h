@@ -2,10 +2,13 @@
 // a recorder of the messages it was sent.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace t4::platform {
@@ -14,9 +17,23 @@ namespace t4::platform {
 constexpr const char* SOUNDFONT_LARGE = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr const char* SOUNDFONT_SMALL = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
+// A soundfont file: `name` in the folder open as `dirFd` (a relative name on the command line is
+// the starting folder's, held open so that no /proc is needed), or a path from the current folder.
+struct SoundFontFile {
+  SoundFontFile() = default;
+  SoundFontFile(std::string path) : name(std::move(path)) {}
+  SoundFontFile(const char* path) : name(path ? path : "") {}
+  SoundFontFile(int folderFd, std::string nameInFolder) : dirFd(folderFd), name(std::move(nameInFolder)) {}
+  bool empty() const { return name.empty(); }
+
+  int dirFd = AT_FDCWD;
+  std::string name;
+};
+// Opens a soundfont for reading: the descriptor of a plain file, else -1.
+int OpenSoundFont(const SoundFontFile& font);
 // `preferred` when it names an existing file, else the first installed of the two above; empty
 // when there is none.
-std::string ChooseSoundFont(const std::string& preferred);
+SoundFontFile ChooseSoundFont(const SoundFontFile& preferred);
 
 class MidiSynth {
  public:
