@@ -164,7 +164,9 @@ LRESULT cMainWnd::OnClose(HWND hWnd, WPARAM wParam) {
 void cMainWnd::EndWorkersAndDestroy(HWND hWnd) {
   // A worker blocked in a send to this thread must be released before it can see its WM_QUIT.
   t4::platform::BeginShutdown();
-  thStageLoad.Exit();
+  // A stage load of the game thread (the world map's, the next stage's) is the game thread's to
+  // end at its quit: it polls the load's handle, which must not be freed under it here.
+  thStageLoad.ExitIfStartedHere();
   thPause.Exit();
   thRanking.Exit();
   DebugLogf("thPause.Exit()");

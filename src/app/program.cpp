@@ -196,8 +196,11 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
           DOUBLE_START_CAPTION, MB_YESNO) != IDYES)
     return 0;
   using Takeover = t4::platform::InstanceLock::Takeover;
-  switch (lock.TakeOver(TAKE_OVER_WAIT_MS, CLOSE_WAIT_MS)) {
+  // An interrupt while this copy waits for the running one (Ctrl+C at a long close) ends it at
+  // once: nothing of its own has been written yet.
+  switch (lock.TakeOver(TAKE_OVER_WAIT_MS, CLOSE_WAIT_MS, [] { return g_bCloseAsked.load() != 0; })) {
     case Takeover::Taken: return -1;
+    case Takeover::CalledOff: return 0;
     case Takeover::NotThisProgram:
       WriteReportLogAndStderrF(
           "the process %d named in the single-instance lock is not this program; it is not asked to close",

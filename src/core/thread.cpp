@@ -48,6 +48,7 @@ int cThread::Start(Proc proc, void* param) {
   }
   // The id first: whoever sees the handle can post to the thread.
   m_dwThreadId = id;
+  m_dwStarter = t4::platform::GetCurrentThreadId();
   m_hThread = h;
   return 1;
 }
@@ -67,6 +68,10 @@ int cThread::Suspend() {
 int cThread::Resume() {
   if (!m_hThread) return 1;
   return t4::platform::ResumeThread(m_hThread) >= 0 ? 1 : 0;
+}
+
+void cThread::ExitIfStartedHere() {
+  if (m_hThread && m_dwStarter == t4::platform::GetCurrentThreadId()) Exit();
 }
 
 void cThread::Exit() {

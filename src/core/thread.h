@@ -32,11 +32,16 @@ class cThread {
   // shell then leaves without static destruction. The shell calls t4::platform::BeginShutdown
   // first, so that a thread blocked in a send to the window thread is released and can end.
   void Exit();
+  // Exit, when the calling thread started the thread. One that another thread started is left to
+  // that thread, which may be polling its handle: it ends the thread itself at its own quit.
+  void ExitIfStartedHere();
 
   // Read by the window thread (closing, the dialogs' suspension) while the starting thread writes
   // them.
   std::atomic<DWORD> m_dwThreadId{0};
   std::atomic<HANDLE> m_hThread{nullptr};
+  // The thread that called Start.
+  std::atomic<DWORD> m_dwStarter{0};
 };
 
 extern cThread thGame;

@@ -611,6 +611,23 @@ TEST_F(SingleInstance, CopiesThatAllTakeOverLeaveExactlyOnePlaying) {
   EXPECT_EQ(Finish(*playing, 60), 0) << playing->output;
 }
 
+TEST_F(SingleInstance, AnInterruptWhileWaitingForTheRunningCopysCloseEndsTheAskingCopyAtOnce) {
+  // The running copy, asked to close, stands in its write to a full stderr of the line that says
+  // its save failed (a folder stands at the save's name), so its close does not come; the asking
+  // copy waits for it, and is interrupted there (Ctrl+C). It ends in order, not ten seconds later
+  // by the signal.
+  std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
+  std::filesystem::create_directory(project.Path() / "user_data" / "Window.dat");
+  Copy& running = Start({}, true);
+  ASSERT_TRUE(WaitFor(60, [&] { return Named() == running.pid; })) << "the running copy named itself in no lock";
+  Copy& next = Start({}, false);
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || AwaitingClose(next.pid); })) << "the asking copy did not ask\n"
+                                                                                    << next.output;
+  ASSERT_EQ(kill(next.pid, SIGINT), 0);
+  EXPECT_EQ(Finish(next, 60), 0) << next.output;
+  EXPECT_EQ(Named(), running.pid);
+}
+
 TEST_F(SingleInstance, ACloseAskedForTheMomentTheIdIsPublishedEndsTheCopy) {
   // A second copy may read the id and signal at once: the copy is stopped right after writing its
   // id, before the rest of its start-up, and signalled there.

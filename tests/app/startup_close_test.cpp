@@ -12,8 +12,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/window/instance_lock.h"
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
@@ -51,6 +53,8 @@ class StartupClose : public ProgramRun {
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
       t4::test::EndWithParent(parent);
+      // A run under nohup would pass its ignored hang-up on, which the program keeps ignoring.
+      signal(SIGHUP, SIG_DFL);
       setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
       const int null = open("/dev/null", O_RDWR);
       dup2(err[1], 2);
@@ -163,19 +167,28 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
 #endif
 }
 
-// An interrupt while the system report measures the processor clock, the program's first second,
-// closes it in order as later ones do: its own status and the whole system report in the log.
+// An interrupt, a hang-up or a second copy's request while the system report measures the
+// processor clock, the program's first second, closes it in order as later ones do: its own status
+// and the whole system report in the log.
 TEST_F(StartupClose, AnInterruptDuringTheFirstSecondEndsInOrder) {
-  std::filesystem::remove(project.Path() / "Report_Game.txt");
-  StartWith({"--test-play", "data/stg4/demo1-1.stg4"});
-  // The report log's first line comes right before the system report.
-  ASSERT_TRUE(WaitFor(60, [&] { return Log().find("App : ver") != std::string::npos; })) << Log();
-  ASSERT_EQ(kill(m_pid, SIGTERM), 0);
-  const int status = FinishStatus(60);
-  ASSERT_NE(status, -1) << "the program still runs a minute after SIGTERM";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << Log();
-  EXPECT_NE(Log().find("\r\nCPU : "), std::string::npos) << Log();
-  EXPECT_EQ(ReadStderr(), "");
+  const std::pair<const char*, int> cases[] = {
+      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"a second copy's request", t4::platform::CLOSE_REQUEST_SIGNAL}};
+  for (const auto& [what, sig] : cases) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(project.Path() / "Report_Game.txt");
+    StartWith({"--test-play", "data/stg4/demo1-1.stg4"});
+    // The report log's first line comes right before the system report.
+    ASSERT_TRUE(WaitFor(60, [&] { return Log().find("App : ver") != std::string::npos; })) << Log();
+    ASSERT_EQ(kill(m_pid, sig), 0);
+    const int status = FinishStatus(60);
+    ASSERT_NE(status, -1) << "the program still runs a minute after the signal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << Log();
+    EXPECT_NE(Log().find("\r\nCPU : "), std::string::npos) << Log();
+    EXPECT_EQ(ReadStderr(), "");
+    close(m_err);
+    m_err = -1;
+    m_filling = 0;
+  }
 }
 
 // Forty terminations at moments spread over the start of a test play, from the report log's first

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "core/globals.h"
 #include "core/safe_containers.h"
@@ -101,6 +102,43 @@ TEST_F(ThreadObject, WaitReturnsWhenTheBodyHasReturnedAndLeavesTheObjectIdle) {
   ASSERT_EQ(t.Start([](void*) -> unsigned { return ++ran, 0; }, nullptr), 1);
   t.Wait();
   EXPECT_EQ(ran.load(), 2);
+}
+
+// A thread started by another (the game thread's stage load) is left to that one, which polls its
+// handle; the thread that started it ends it.
+TEST_F(ThreadObject, OnlyTheStarterEndsItsThreadWhenAskedToEndItsOwn) {
+  static std::atomic<bool> release{false};
+  release = false;
+  cThread load;
+  std::atomic<bool> started{false};
+  std::atomic<bool> polledToItsEnd{false};
+  std::thread starter([&] {
+    const int ok = load.Start(
+        [](void*) -> unsigned {
+          while (!release) tp::SleepReal(1);
+          return 0;
+        },
+        nullptr);
+    started = true;
+    if (!ok) return;
+    // As the game thread waits for its load, the handle read anew each time.
+    while (!tp::HasThreadEnded(load.m_hThread)) tp::SleepReal(1);
+    polledToItsEnd = load.m_hThread != nullptr;
+    load.ExitIfStartedHere();
+  });
+  while (!started) tp::SleepReal(1);
+  const HANDLE h = load.m_hThread;
+  if (!h) {
+    starter.join();
+    FAIL() << "the thread did not start";
+  }
+  load.ExitIfStartedHere();
+  EXPECT_EQ(load.m_hThread, h) << "the handle was freed under the thread that waits for it";
+  release = true;
+  starter.join();
+  EXPECT_TRUE(polledToItsEnd.load());
+  EXPECT_EQ(load.m_hThread, nullptr);
+  EXPECT_EQ(Log(), "");
 }
 
 TEST_F(ThreadObject, AWorkerBlockedInASendToTheWindowEndsAtShutdown) {

@@ -337,6 +337,8 @@ TEST_F(InstanceLockTakeover, OnlyARunningCopyIsAskedAndOneThatRunsIsWaitedFor) {
     Takeover result;
     bool asked;
     bool endsByItself;
+    // When this copy is itself asked to close during the wait, as an interrupt asks; -1: never.
+    int callOffAfterMs = -1;
   };
   const Case cases[] = {
       {"another program named in the lock", Holder::Bystander, closeMs, Takeover::NotThisProgram, false, false},
@@ -344,6 +346,10 @@ TEST_F(InstanceLockTakeover, OnlyARunningCopyIsAskedAndOneThatRunsIsWaitedFor) {
       {"a stopped copy", Holder::Stopped, closeMs, Takeover::Stopped, false, false},
       {"a copy that does not close", Holder::Stubborn, 300, Takeover::NotClosed, true, false},
       {"a copy that closes slowly", Holder::Slow, closeMs, Takeover::Taken, true, true},
+      // The wait is called off within a moment, and a copy not asked yet is never asked.
+      {"a copy that does not close, the wait called off", Holder::Stubborn, closeMs, Takeover::CalledOff, true, false,
+       200},
+      {"a copy called off before it is asked", Holder::Slow, closeMs, Takeover::CalledOff, false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -351,12 +357,17 @@ TEST_F(InstanceLockTakeover, OnlyARunningCopyIsAskedAndOneThatRunsIsWaitedFor) {
     t4::platform::InstanceLock asker("game", t4::platform::SystemPath(m_dir.Str()));
     ASSERT_FALSE(asker.TryAcquire());
     const long long start = NowMs();
-    EXPECT_EQ(asker.TakeOver(ASK_MS, c.closeWithinMs), c.result);
+    const auto calledOff = [&] { return c.callOffAfterMs >= 0 && NowMs() - start >= c.callOffAfterMs; };
+    EXPECT_EQ(asker.TakeOver(ASK_MS, c.closeWithinMs, calledOff), c.result);
     const long long took = NowMs() - start;
-    EXPECT_EQ(asker.NamedProcessId(), m_pid);
+    EXPECT_EQ(asker.NamedProcessId(), c.result == Takeover::CalledOff && !c.asked ? 0 : m_pid);
     EXPECT_EQ(asker.AskedProcessId(), c.asked ? m_pid : 0);
-    // The slow copy outlasts the short wait; the stubborn one is waited for to the deadline.
-    EXPECT_GE(took, c.holder == Holder::Slow ? SLOW_CLOSE_MS : c.holder == Holder::Stubborn ? c.closeWithinMs : 0);
+    // The slow copy outlasts the short wait; the stubborn one is waited for to the deadline, unless
+    // the wait is called off.
+    if (c.callOffAfterMs >= 0)
+      EXPECT_LT(took, c.closeWithinMs);
+    else
+      EXPECT_GE(took, c.holder == Holder::Slow ? SLOW_CLOSE_MS : c.holder == Holder::Stubborn ? c.closeWithinMs : 0);
     if (c.endsByItself) {
       int status = 0;
       EXPECT_EQ(waitpid(m_pid, &status, 0), m_pid);

@@ -233,7 +233,8 @@ class NamedProcess {
 };
 
 // Waits for the copy that was asked to close to end, and takes the lock.
-InstanceLock::Takeover AwaitClose(InstanceLock& lock, NamedProcess& copy, int closeWithinMs) {
+InstanceLock::Takeover AwaitClose(InstanceLock& lock, NamedProcess& copy, int closeWithinMs,
+                                  const std::function<bool()>& calledOff) {
   using Takeover = InstanceLock::Takeover;
   // A copy that runs is closing: a busy machine or a long save makes that take its time, and
   // giving up before its end would leave no copy playing once it has closed.
@@ -245,6 +246,7 @@ InstanceLock::Takeover AwaitClose(InstanceLock& lock, NamedProcess& copy, int cl
     if (ended) return Takeover::TakenByAnother;
     if (copy.Look() == NamedProcess::Seen::Stopped) return Takeover::Stopped;
     if (RealMs() - start >= closeWithinMs) return Takeover::NotClosed;
+    if (calledOff && calledOff()) return Takeover::CalledOff;
   }
 }
 
@@ -334,11 +336,14 @@ bool InstanceLock::AcquireWithin(int timeoutMs) {
   }
 }
 
-InstanceLock::Takeover InstanceLock::TakeOver(int askWithinMs, int closeWithinMs) {
+InstanceLock::Takeover InstanceLock::TakeOver(int askWithinMs, int closeWithinMs,
+                                              const std::function<bool()>& calledOff) {
   m_askedPid = 0;
   m_namedPid = 0;
   const long long start = RealMs();
   for (;;) {
+    // Called off before the running copy is asked, it is not asked at all.
+    if (calledOff && calledOff()) return Takeover::CalledOff;
     // The id is read and its process held before the lock is tried: when the lock is then still
     // held and the id still there, the process held is the holder (each holder clears the id it
     // finds). An id left by a copy that crashed names no one once the lock is free.
@@ -353,7 +358,7 @@ InstanceLock::Takeover InstanceLock::TakeOver(int askWithinMs, int closeWithinMs
         case NamedProcess::Seen::ThisProgram:
           if (holder->Signal(CLOSE_REQUEST_SIGNAL)) {
             m_askedPid = pid;
-            return AwaitClose(*this, *holder, closeWithinMs);
+            return AwaitClose(*this, *holder, closeWithinMs, calledOff);
           }
           if (errno == EPERM) return Takeover::CannotAsk;
           break;

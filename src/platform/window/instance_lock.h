@@ -12,6 +12,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,16 @@ class InstanceLock {
     Stopped,         // the holder is stopped (AskedProcessId() says whether it was asked first)
     NotClosed,       // the holder named no process in time, or did not end in time once asked
     TakenByAnother,  // the holder closed, but another copy took the lock first
+    CalledOff,       // `calledOff` said so while this copy waited: it is to end instead
   };
   // Takes the lock in place of the copy that holds it. Waits up to `askWithinMs` real
   // milliseconds for a copy of this program that holds the lock and is named in it, and asks it
   // to close (once); from then on waits for that copy to end for as long as it runs, up to
   // `closeWithinMs`, and takes the lock. A stopped copy cannot close: it is not asked, and one
   // stopped after it was asked is waited for no longer. A lock that nobody holds any more (its
-  // copy crashed) is simply taken.
-  Takeover TakeOver(int askWithinMs, int closeWithinMs);
+  // copy crashed) is simply taken. The wait ends as soon as `calledOff` (when given) is true: this
+  // copy was itself asked to close meanwhile.
+  Takeover TakeOver(int askWithinMs, int closeWithinMs, const std::function<bool()>& calledOff = nullptr);
   // The process the last TakeOver asked to close (0 when it asked none), and the one it found
   // named in the lock (0 when none).
   int AskedProcessId() const { return m_askedPid; }
