@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -92,6 +94,12 @@ bool WaitForAbandonedThreads(int timeoutMs) {
     if (waited >= timeoutMs) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+void NameThisThread(const char* name) {
+  char kept[16] = {};
+  for (size_t i = 0; i + 1 < sizeof(kept) && name[i]; ++i) kept[i] = name[i];
+  pthread_setname_np(pthread_self(), kept);
 }
 
 int SuspendThread(HANDLE h) {

@@ -27,6 +27,10 @@ int AbandonedThreadCount();
 // that was only slow, e.g. in a long load); false when one still runs after `timeoutMs`.
 bool WaitForAbandonedThreads(int timeoutMs);
 
+// Names the calling thread for the system's tools (ps, top, a debugger, /proc/PID/task/*/comm);
+// at most 15 bytes are kept.
+void NameThisThread(const char* name);
+
 // Returns the previous suspend count, or -1 for a null handle.
 int SuspendThread(HANDLE h);
 // Returns the previous suspend count (0 when it was not suspended), or -1 for a null handle.

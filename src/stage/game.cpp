@@ -161,6 +161,8 @@ int cGame::Frame() {
 }
 
 unsigned GameLoop(void*) {
+  // Seen from outside (tests, top -H) as the sign that the game plays.
+  t4::platform::NameThisThread("t4 game");
   for (;;) {
     MSG msg;
     if (PeekMessage(&msg, PM_REMOVE)) {

@@ -17,6 +17,18 @@
 
 namespace t4::test {
 
+// Whether the program's game thread runs: it names itself when it starts, once start-up is done.
+// A close before then ends start-up where it stands and saves nothing.
+inline bool GameThreadRuns(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == "t4 game") return true;
+  }
+  return false;
+}
+
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {

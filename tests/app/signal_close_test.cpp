@@ -201,6 +201,7 @@ TEST_F(SignalClose, EveryWayOfAskingClosesInOrderAndWritesTheSaves) {
     std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
     Start({}, Err::Read);
     ASSERT_TRUE(WaitNamed()) << "the copy named itself in no lock\n" << m_said;
+    ASSERT_TRUE(WaitFor(60, 1, [&] { return GameThreadRuns(m_pid); })) << "the game never played\n" << m_said;
     const long long asked = NowMs();
     ASSERT_EQ(kill(m_pid, c.sig), 0);
     const int status = Finish(60);

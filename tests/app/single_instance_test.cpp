@@ -429,7 +429,9 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
       return got == slow.pid || done(false);
     });
   };
-  ASSERT_TRUE(runUntil([&](bool) { return Named() == slow.pid; })) << "the copy named itself in no lock";
+  // Playing, so that its close has saves to write.
+  ASSERT_TRUE(runUntil([&](bool) { return Named() == slow.pid && t4::test::GameThreadRuns(slow.pid); }))
+      << "the copy named itself in no lock, or never played";
   // Its window thread alone stops, held by this test: the signal watcher still takes requests.
   ASSERT_EQ(syscall(SYS_tgkill, slow.pid, slow.pid, SIGSTOP), 0);
   ASSERT_TRUE(runUntil([&](bool stopped) { return stopped && WSTOPSIG(status) == SIGSTOP; }))
