@@ -17,6 +17,10 @@ command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 e2e_game "$2"
 # A leak check's summary of the suppressions it used is no output of the program's.
 export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
+# fontconfig is built without frame pointers: the quick unwinding of a sanitizer build stops at its
+# first frame, and the configuration still held when a lost display ends the program from a dialog
+# could only be let go by the whole library. Full stacks name the one load it comes from.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 game=$work/game
 first=""
 held=""
