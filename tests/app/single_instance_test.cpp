@@ -621,7 +621,9 @@ TEST_F(SingleInstance, AnInterruptWhileWaitingForTheRunningCopysCloseEndsTheAski
   std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
   std::filesystem::create_directory(project.Path() / "user_data" / "Window.dat");
   Copy& running = Start({}, true);
-  ASSERT_TRUE(WaitFor(60, [&] { return Named() == running.pid; })) << "the running copy named itself in no lock";
+  // Playing, so that its close has a save to write: one asked during its start-up ends at once.
+  ASSERT_TRUE(WaitFor(60, [&] { return Named() == running.pid && t4::test::GameThreadRuns(running.pid); }))
+      << "the running copy named itself in no lock, or never played";
   Copy& next = Start({}, false);
   ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || AwaitingClose(next.pid); })) << "the asking copy did not ask\n"
                                                                                     << next.output;
