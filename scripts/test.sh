@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the runtime and runs every test: a release build with assertions, then the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded parts under
-# ThreadSanitizer, then each fuzz target briefly on its corpus. Each sanitizer tree is built behind
-# the tests of the stage before it.
+# ThreadSanitizer, then each fuzz target briefly on its corpus. Each sanitizer and fuzz tree is built
+# behind the tests of the stage before it.
 # Usage: scripts/test.sh [--quick]   (--quick: release build only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,14 +33,15 @@ build_tree() {
 # next stage begins. Where the kernel schedules each session as a group (autogroup), a new session
 # would get as much of the processors as everything else together whatever its nice value: its
 # group is lowered to the lowest priority as well.
+# Usage: build_behind FUNCTION [ARGUMENTS...]   (build_tree or build_fuzz_tree)
 BEHIND_PID=
 BEHIND_LOG=
 build_behind() {
   BEHIND_LOG=$(mktemp)
   setsid nice -n 19 bash -c "set -euo pipefail; { echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-    $(declare -f build_tree)
+    $(declare -f build_tree build_fuzz_tree)
     TIMEFORMAT='-- build behind done: %U s user, %S s system, %R s elapsed'
-    time JOBS=$JOBS build_tree \"\$@\"" build_tree "$@" >"$BEHIND_LOG" 2>&1 &
+    time JOBS=$JOBS \"\$@\"" build_behind "$@" >"$BEHIND_LOG" 2>&1 &
   BEHIND_PID=$!
 }
 join_behind() {
@@ -87,9 +88,13 @@ thread_sanitizer_tests() {
   # tests share the cores and the window tests come after.
   local suites='^t4_(core|platform|app)_tests$'
   # What a run reaches on the disk (a folder of any name, an archive's names, the folder of a
-  # relative screenshot or soundfont, a linked default folder) does not depend on its threads, and
+  # relative screenshot or soundfont, a linked default or user_data folder, the saves' modes, the
+  # lock's folder, a damaged file it names) and what it draws do not depend on its threads, and
   # the program tests left here start the same threads.
-  local disk='^(AnyFolderRun|ArchiveNames|ScreenshotRun)\.|^RunTest\.ARelativeSoundfont|^StartupFailures\.ALinkedDefault'
+  local disk='^(AnyFolderRun|ArchiveNames|ScreenshotRun|FullScreenRun)\.'
+  disk+='|^RunTest\.(ARelativeSoundfont|AUserDataLink|AsAnOrdinaryUser|DamagedPlayerSettings)'
+  disk+='|^StartupFailures\.(ALinkedDefault|DamagedPaletteBitmap|DirectDrawAtFullColour)'
+  disk+='|^SingleInstance\.(ARuntimeFolderThatCannotHoldTheLock|WhatStandsAtTheLocksName|LockThatCannotBeMade)'
   ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error -L "$suites" -LE window -E "$disk"
   ctest --test-dir build-tsan -j 2 --output-on-failure --no-tests=error -L "$suites" -L window
   local demo
@@ -100,11 +105,10 @@ thread_sanitizer_tests() {
   unset TSAN_OPTIONS
 }
 
-fuzz_stage() {
+build_fuzz_tree() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DT4_BUILD_FUZZ=ON -DT4_BUILD_TESTS=OFF >/dev/null
   cmake --build build-fuzz -j "$JOBS" --target fuzz_all
-  bash fuzz/run.sh build-fuzz
 }
 
 # Each stage ends with its processor time, the figure that tells how the command fares on a small
@@ -117,7 +121,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS
 echo "== release build (assertions on) =="
 time {
   build_tree build
-  [ "$QUICK" -eq 1 ] || build_behind "${ASAN_TREE[@]}"
+  [ "$QUICK" -eq 1 ] || build_behind build_tree "${ASAN_TREE[@]}"
   headless_tests build
   window_tests build
 }
@@ -136,7 +140,7 @@ if [ "$QUICK" -eq 0 ]; then
   time {
     join_behind
     CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e|tarnwick4_window_(stall|close_box|expose|lost_display|placement)'
-    build_behind "${TSAN_TREE[@]}"
+    build_behind build_tree "${TSAN_TREE[@]}"
     headless_tests build-asan
     window_tests build-asan
     unset CTEST_EXCLUDE
@@ -145,11 +149,13 @@ if [ "$QUICK" -eq 0 ]; then
   echo "== thread sanitizer (core, platform and program tests, a headless run) =="
   time {
     join_behind
+    build_behind build_fuzz_tree
     thread_sanitizer_tests
   }
 
-  if [ -f fuzz/CMakeLists.txt ]; then
-    echo "== fuzz targets (short runs on the committed corpus) =="
-    time fuzz_stage
-  fi
+  echo "== fuzz targets (short runs on the committed corpus) =="
+  time {
+    join_behind
+    bash fuzz/run.sh build-fuzz
+  }
 fi
