@@ -11,6 +11,7 @@
 #include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/thread.h"
+#include "data/load_failure.h"
 #include "platform/files.h"
 #include "platform/open_failure.h"
 #include "platform/winapi.h"
@@ -273,12 +274,7 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
     // report log's line says why. The box shows the usual text.
     std::string text;
     FormatString(text, "ステージファイル %s の読み込みに失敗しました！", g_Stage.m_strPath.c_str());
-    if (FILE* fp = t4::platform::OpenFile(g_Stage.m_strPath, "rb")) {
-      std::fclose(fp);
-      WriteReportLog(text.c_str());
-    } else {
-      WriteReportLog("%s（%s）", text.c_str(), t4::platform::OpenFailureReason(errno));
-    }
+    LogFileNotLoaded(text, g_Stage.m_strPath);
     ErrorBox(text.c_str());
     return 0;
   }

@@ -1,6 +1,5 @@
 #include "persist/replay.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -8,13 +7,13 @@
 #include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/sound_request.h"
+#include "data/load_failure.h"
 #include "data/stage.h"
 #include "persist/list_io.h"
 #include "persist/save_data.h"
 #include "persist/story_slots.h"
 #include "persist/system_data.h"
 #include "platform/files.h"
-#include "platform/open_failure.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -160,15 +159,9 @@ int cReplay::SaveReplayFile(const char* path, cStage& stage, cStage& settings, c
 int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData) {
   FILE* fp = OpenDataFileForRead(path);
   if (!fp) {
-    // As for a stage file: a file that cannot be opened is named with why.
     std::string text;
     FormatString(text, "リプレイファイル %s の読み込みに失敗しました！", path);
-    if (FILE* opened = t4::platform::OpenFile(path, "rb")) {
-      std::fclose(opened);
-      WriteReportLog(text.c_str());
-    } else {
-      WriteReportLog("%s（%s）", text.c_str(), t4::platform::OpenFailureReason(errno));
-    }
+    LogFileNotLoaded(text, path);
     return 0;
   }
   const int32_t v = g_nFileVersion;
