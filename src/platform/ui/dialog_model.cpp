@@ -183,13 +183,19 @@ bool DialogModel::TakesFocus(size_t index) const {
   return index == first;
 }
 
+bool DialogModel::StartsGroup(size_t index) const {
+  if (index == 0 || m_controls[index].tmpl.group) return true;
+  return (m_controls[index].tmpl.kind == ControlKind::Radio) != (m_controls[index - 1].tmpl.kind == ControlKind::Radio);
+}
+
 size_t DialogModel::GroupStart(size_t index) const {
-  while (index > 0 && m_controls[index - 1].tmpl.kind == ControlKind::Radio) --index;
+  while (!StartsGroup(index)) --index;
   return index;
 }
 
 size_t DialogModel::GroupEnd(size_t index) const {
-  while (index < m_controls.size() && m_controls[index].tmpl.kind == ControlKind::Radio) ++index;
+  for (++index; index < m_controls.size() && !StartsGroup(index); ++index) {
+  }
   return index;
 }
 
@@ -274,16 +280,9 @@ void DialogModel::Click(ControlState& c) {
   }
 }
 
-bool DialogModel::StartsArrowGroup(size_t index) const {
-  if (index == 0 || m_controls[index].tmpl.group) return true;
-  return (m_controls[index].tmpl.kind == ControlKind::Radio) != (m_controls[index - 1].tmpl.kind == ControlKind::Radio);
-}
-
 void DialogModel::ArrowStep(size_t index, int step) {
-  size_t first = index;
-  while (!StartsArrowGroup(first)) --first;
-  size_t end = index + 1;
-  while (end < m_controls.size() && !StartsArrowGroup(end)) ++end;
+  const size_t first = GroupStart(index);
+  const size_t end = GroupEnd(index);
   const int n = static_cast<int>(end - first);
   for (int k = 1; k < n; ++k) {
     const size_t i = first + static_cast<size_t>(((static_cast<int>(index - first) + step * k) % n + n) % n);

@@ -142,7 +142,9 @@ class DialogModel {
   void ListKey(ControlState& c, int vk);
   // Moves the focus to the next control of the group that `index` is in, with an arrow key.
   void ArrowStep(size_t index, int step);
-  bool StartsArrowGroup(size_t index) const;
+  // The group that control `index` is in (see ControlTemplate::group): whether it starts one, and
+  // where its group starts and ends (one past its last control).
+  bool StartsGroup(size_t index) const;
   size_t GroupStart(size_t index) const;
   size_t GroupEnd(size_t index) const;
 
