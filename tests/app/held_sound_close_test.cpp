@@ -31,30 +31,13 @@ class HeldSoundClose : public ProgramRun {
   }
   // Starts the held-sound program headless in the background; its stderr goes to stderr.txt.
   void Start(const std::vector<std::string>& options) {
-    const std::string dir = project.Path().string();
-    std::vector<std::string> args = {T4_HELD_SOUND_PROGRAM, "--headless"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(dir);
     // What the run before said must not be read as this one's.
-    std::filesystem::remove(project.Path() / "stderr.txt");
-    const pid_t parent = getpid();
-    m_pid = fork();
+    const int err = open((project.Path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(err, 0);
+    m_pid = t4::test::StartHeadless(T4_HELD_SOUND_PROGRAM, options, project.Path().string(), err,
+                                    {{"SDL_AUDIODRIVER", "dummy"}});
+    close(err);
     ASSERT_GE(m_pid, 0);
-    if (m_pid == 0) {
-      t4::test::EndWithParent(parent);
-      setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(err, 2);
-      dup2(null, 1);
-      dup2(null, 0);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
   }
   // The exit status, or -1 when the program did not exit by itself within a minute (stretched; it
   // is then killed and stderr.txt says so).

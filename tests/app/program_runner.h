@@ -1,13 +1,17 @@
 // Runs the built program on a private copy of the demo project and collects what it said.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/stage.h"
@@ -27,6 +31,50 @@ inline bool GameThreadRuns(pid_t pid) {
     if (name == "t4 game") return true;
   }
   return false;
+}
+
+// Fills the pipe whose write end is `fd` until it takes no more, so that a program's first write
+// there stands still until the filling is read; the bytes it took.
+inline size_t FillPipe(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  size_t filled = 0;
+  for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) filled += static_cast<size_t>(n);
+  for (ssize_t n; (n = write(fd, block.data(), 1)) > 0;) filled += static_cast<size_t>(n);
+  fcntl(fd, F_SETFL, flags);
+  return filled;
+}
+
+// Starts `program` --headless `options` on the game folder `dir` in the background, its lock in
+// `dir`, its stderr on `errFd`, stdin and stdout on /dev/null, with `env` set; it ends with the
+// test. `inChild` (when given) runs in the child right before the program replaces it, and may
+// only call what a child of a process with several threads may call. The process id, or -1 when
+// no process could be started.
+inline pid_t StartHeadless(const std::string& program, const std::vector<std::string>& options, const std::string& dir,
+                           int errFd, const std::vector<std::pair<const char*, const char*>>& env = {},
+                           void (*inChild)() = nullptr) {
+  std::vector<std::string> args = {program, "--headless"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(dir);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  EndWithParent(parent);
+  // A run under nohup would pass its ignored hang-up on, which the program keeps ignoring.
+  signal(SIGHUP, SIG_DFL);
+  setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
+  for (const auto& [name, value] : env) setenv(name, value, 1);
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  dup2(errFd, 2);
+  if (inChild) inChild();
+  execv(argv[0], argv.data());
+  _exit(127);
 }
 
 class ProgramRun : public ::testing::Test {

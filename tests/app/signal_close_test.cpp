@@ -49,37 +49,9 @@ class SignalClose : public ProgramRun {
   void Start(const std::vector<std::string>& options, Err err) {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    if (err == Err::Full) {
-      fcntl(fds[1], F_SETFL, O_NONBLOCK);
-      const std::string block(4096, 'x');
-      while (write(fds[1], block.data(), block.size()) > 0) {
-      }
-      while (write(fds[1], block.data(), 1) > 0) {
-      }
-      fcntl(fds[1], F_SETFL, 0);
-    }
-    const std::string dir = project.Path().string();
-    std::vector<std::string> args = {T4_PROGRAM, "--headless"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(dir);
-    const pid_t parent = getpid();
-    m_pid = fork();
+    if (err == Err::Full) FillPipe(fds[1]);
+    m_pid = StartHeadless(T4_PROGRAM, options, project.Path().string(), fds[1]);
     ASSERT_GE(m_pid, 0);
-    if (m_pid == 0) {
-      EndWithParent(parent);
-      // A run under nohup would pass its ignored hang-up on, which the program keeps ignoring.
-      signal(SIGHUP, SIG_DFL);
-      setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(fds[1], 2);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
     close(fds[1]);
     m_err = fds[0];
     m_held = err == Err::Full;

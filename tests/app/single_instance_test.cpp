@@ -60,34 +60,12 @@ class SingleInstance : public ProgramRun {
     auto copy = std::make_unique<Copy>();
     int err[2];
     EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-    if (held) {
-      fcntl(err[1], F_SETFL, O_NONBLOCK);
-      const std::string block(4096, 'x');
-      for (ssize_t n; (n = write(err[1], block.data(), block.size())) > 0;) copy->filling += static_cast<size_t>(n);
-      for (ssize_t n; (n = write(err[1], block.data(), 1)) > 0;) copy->filling += static_cast<size_t>(n);
-      fcntl(err[1], F_SETFL, 0);
-    }
-    const std::string dir = project.Path().string();
-    std::vector<std::string> args = {m_program, "--headless"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(dir);
-    const pid_t parent = getpid();
-    copy->pid = fork();
-    if (copy->pid == 0) {
-      t4::test::EndWithParent(parent);
-      setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
-      setenv("TARNWICK4_ANSWERS", "yes", 1);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(err[1], 2);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(CANNOT_TRACE);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    if (held) copy->filling = t4::test::FillPipe(err[1]);
+    const auto traceMe = [] {
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(CANNOT_TRACE);
+    };
+    copy->pid = t4::test::StartHeadless(m_program, options, project.Path().string(), err[1],
+                                        {{"TARNWICK4_ANSWERS", "yes"}}, traced ? +traceMe : nullptr);
     close(err[1]);
     copy->err = err[0];
     if (!held) fcntl(copy->err, F_SETFL, O_NONBLOCK);

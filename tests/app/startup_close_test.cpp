@@ -37,35 +37,14 @@ class StartupClose : public ProgramRun {
   }
   // Starts the program headless in the background. Its stderr is a pipe filled to the brim, so
   // that the program stands still in its first line there until ReadStderr reads the filling.
-  void Start(const std::string& screenshot) { StartWith({"--frames", "100000", "--screenshot", screenshot.c_str()}); }
+  void Start(const std::string& screenshot) { StartWith({"--frames", "100000", "--screenshot", screenshot}); }
   // The same with other arguments before the game folder.
-  void StartWith(std::vector<const char*> args) {
-    const std::string dir = project.Path().string();
+  void StartWith(const std::vector<std::string>& args) {
     int err[2];
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    fcntl(err[1], F_SETFL, O_NONBLOCK);
-    const std::string block(4096, 'x');
-    for (ssize_t n; (n = write(err[1], block.data(), block.size())) > 0;) m_filling += static_cast<size_t>(n);
-    for (ssize_t n; (n = write(err[1], block.data(), 1)) > 0;) m_filling += static_cast<size_t>(n);
-    fcntl(err[1], F_SETFL, 0);
-    const pid_t parent = getpid();
-    m_pid = fork();
+    m_filling += t4::test::FillPipe(err[1]);
+    m_pid = t4::test::StartHeadless(T4_PROGRAM, args, project.Path().string(), err[1]);
     ASSERT_GE(m_pid, 0);
-    if (m_pid == 0) {
-      t4::test::EndWithParent(parent);
-      // A run under nohup would pass its ignored hang-up on, which the program keeps ignoring.
-      signal(SIGHUP, SIG_DFL);
-      setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(err[1], 2);
-      dup2(null, 1);
-      dup2(null, 0);
-      args.insert(args.begin(), {T4_PROGRAM, "--headless"});
-      args.push_back(dir.c_str());
-      args.push_back(nullptr);
-      execv(T4_PROGRAM, const_cast<char* const*>(args.data()));
-      _exit(127);
-    }
     close(err[1]);
     m_err = err[0];
     fcntl(m_err, F_SETFL, O_NONBLOCK);
@@ -226,22 +205,13 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
     copies.push_back(std::make_unique<t4::test::TempDir>());
     std::filesystem::copy(T4_DEMO_DIR, copies.back()->Path(), std::filesystem::copy_options::recursive);
   }
-  const pid_t parent = getpid();
   auto start = [&](int k, Round& r) {
     const std::string dir = copies[k]->Str();
     const std::string err = dir + "/stderr.txt";
     std::filesystem::remove(copies[k]->Path() / "Report_Game.txt");
-    r.pid = fork();
-    if (r.pid != 0) return;
-    t4::test::EndWithParent(parent);
-    setenv("TARNWICK4_LOCK_DIR", dir.c_str(), 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 2);
-    dup2(null, 1);
-    dup2(null, 0);
-    execl(T4_PROGRAM, T4_PROGRAM, "--headless", "--test-play", "data/stg4/demo1-1.stg4", dir.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    r.pid = errFd < 0 ? -1 : t4::test::StartHeadless(T4_PROGRAM, {"--test-play", "data/stg4/demo1-1.stg4"}, dir, errFd);
+    if (errFd >= 0) close(errFd);
   };
   std::string failures;
   // Each round ends within a minute of its start (stretched at a lower priority), else it is
