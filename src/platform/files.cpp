@@ -834,25 +834,24 @@ bool CopyPlainFile(int fromDirFd, const std::string& fromName, int toDirFd, cons
     return false;
   }
   FILE* out = OpenFileIn(toDirFd, SystemPath(toName), "wb");
-  bool ok = out != nullptr;
+  // The first failure's reason is the one told.
+  int error = out ? 0 : errno != 0 ? errno : EIO;
   std::vector<char> buffer(1 << 16);
-  while (ok) {
+  while (error == 0) {
     const ssize_t n = read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n))
+      error = errno ? errno : EIO;
   }
-  const int error = errno;
   close(in);
   if (out) {
-    ok = fchmod(fileno(out), st.st_mode & 07777) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
+    if (fchmod(fileno(out), st.st_mode & 07777) != 0 && error == 0) error = errno;
+    if (std::fclose(out) != 0 && error == 0) error = errno;
   }
-  if (!ok && error != 0) errno = error;
-  return ok;
+  errno = error;
+  return error == 0;
 }
 
 // Copies the entries of the folder `from` into the new folder `to`; `shown` is `from`'s path from
