@@ -363,38 +363,34 @@ namespace {
 // cannot be read.
 std::optional<std::string> PathOfFolder(int dirFd) {
   std::string path;
-  int at = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-  for (int depth = 0; at >= 0 && depth < 4096; ++depth) {
-    struct stat here {};
+  const bool whole = ClimbFolders(dirFd, false, [&path](int at, const struct stat& here) -> std::optional<bool> {
+    const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0) return false;
     struct stat parent {};
-    const int up = openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (up < 0 || fstat(at, &here) != 0 || fstat(up, &parent) != 0) {
-      if (up >= 0) close(up);
-      break;
-    }
-    close(at);
-    at = up;
-    if (SameFolder(parent, here)) {  // the root is its own parent
-      close(at);
-      return path.empty() ? "/" : path;
+    const bool known = fstat(up, &parent) == 0;
+    if (!known || SameFolder(parent, here)) {  // the root is its own parent: the path is whole
+      close(up);
+      return known;
     }
     // By the entry's own identity: a folder another file system is mounted on reads as the
     // folder below it.
     std::optional<std::string> name;
-    if (const std::optional<std::vector<std::string>> names = NamesIn(at)) {
+    if (const std::optional<std::vector<std::string>> names = NamesIn(up)) {
       for (const std::string& entry : *names) {
         struct stat st {};
-        if (fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(st, here)) {
+        if (fstatat(up, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(st, here)) {
           name = entry;
           break;
         }
       }
     }
-    if (!name) break;
+    close(up);
+    if (!name) return false;
     path = "/" + *name + path;
-  }
-  if (at >= 0) close(at);
-  return std::nullopt;
+    return std::nullopt;
+  });
+  if (!whole) return std::nullopt;
+  return path.empty() ? "/" : path;
 }
 
 }  // namespace
