@@ -414,6 +414,29 @@ PlayerFolder InspectPlayerFolder() {
   return out;
 }
 
+int OpenPlainFileForReading(int dirFd, const char* name, int flags) {
+  // Only regular files are data: a named pipe would block the open, a device never end, and a
+  // folder is no file at all. A device is not even opened; the file opened is judged again, as
+  // the name may lead elsewhere by then.
+  struct stat seen {};
+  if (fstatat(dirFd, name, &seen, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0 && !S_ISREG(seen.st_mode)) {
+    errno = S_ISDIR(seen.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int fd = openat(dirFd, name, flags | O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int problem = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = problem;
+    return -1;
+  }
+  // Plain files never block; the flag only guarded the open.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode) {
   // O_NONBLOCK: a named pipe must not block the open; it is no plain file anyway.
   const int fd = openat(dirFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
@@ -493,24 +516,8 @@ FILE* OpenNative(int dirFd, const std::string& native, const char* mode) {
     if (!fp) close(fd);
     return fp;
   }
-  // Only regular files are data: a named pipe would block the open, a device never end, and a
-  // folder is no file at all. A device is not even opened; the file opened is judged again, as
-  // the name may lead elsewhere by then.
-  struct stat seen {};
-  if (fstatat(dirFd, native.c_str(), &seen, 0) == 0 && !S_ISREG(seen.st_mode)) {
-    errno = S_ISDIR(seen.st_mode) ? EISDIR : EINVAL;
-    return nullptr;
-  }
-  const int fd = openat(dirFd, native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenPlainFileForReading(dirFd, native.c_str());
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int problem = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    close(fd);
-    errno = problem;
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* fp = fdopen(fd, fopenMode.c_str());
   if (!fp) close(fd);
   return fp;
@@ -821,12 +828,11 @@ int FinalFolderOf(int dirFd, std::string name, std::string& finalName) {
 
 // Copies the plain file `fromName` of `fromDirFd` as `toName` into `toDirFd`, with its mode.
 bool CopyPlainFile(int fromDirFd, const std::string& fromName, int toDirFd, const std::string& toName) {
-  const int in = openat(fromDirFd, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (in < 0) return false;
+  const int in = OpenPlainFileForReading(fromDirFd, fromName.c_str(), O_NOFOLLOW);
   struct stat st {};
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    errno = ENOTSUP;
+  if (in < 0 || fstat(in, &st) != 0) {
+    if (errno == EINVAL || errno == EISDIR) errno = ENOTSUP;
+    if (in >= 0) close(in);
     return false;
   }
   FILE* out = OpenFileIn(toDirFd, SystemPath(toName), "wb");

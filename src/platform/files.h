@@ -118,6 +118,11 @@ FILE* OpenFile(GamePath gamePath, const char* mode);
 // the same rules for writing, reading follows a link.
 FILE* OpenFileIn(int dirFd, const SystemPath& name, const char* mode);
 
+// Opens the plain file `name` of the folder `dirFd` for reading, `flags` added (O_NOFOLLOW, say):
+// its descriptor, or -1 with errno EISDIR for a folder, EINVAL for a pipe or device (not even
+// opened where it is seen first), or the open's own error. Never blocks on a named pipe.
+int OpenPlainFileForReading(int dirFd, const char* name, int flags = 0);
+
 // openat(dirFd, name, flags, mode) that keeps the descriptor only when a plain file with no other
 // name stood at `name` when it was looked at, reached without following a link. -1 otherwise,
 // with errno ELOOP for a link, EMLINK for a file with other names (hard links), EISDIR for a

@@ -1,23 +1,14 @@
 #include "platform/midi/midi_synth.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/files.h"
 
 namespace t4::platform {
 
 int OpenSoundFont(const SoundFontFile& font) {
   if (font.name.empty()) return -1;
-  // A pipe must not hold the open, nor a device be read for ever: only a plain file is a soundfont.
-  const int fd = openat(font.dirFd, font.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return OpenPlainFileForReading(font.dirFd, font.name.c_str());
 }
 
 SoundFontFile ChooseSoundFont(const SoundFontFile& preferred) {
