@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/real_time.h"
 
 using t4::test::ProgramRun;
 
@@ -89,20 +89,18 @@ TEST_F(HeldSoundClose, EveryCloseEndsTheProgramWithItsStatusAndOneLine) {
     std::filesystem::remove(project.Path() / "Report_Game.txt");
     std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
     Start(c.options);
-    timespec asked{};
+    int64_t asked = 0;
     if (c.sig) {
       ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return Stderr().find(held) != std::string::npos; })) << Stderr();
       // Past start-up, where the close signal's handler is set.
-      clock_gettime(CLOCK_MONOTONIC, &asked);
+      asked = t4::test::NowMs();
       ASSERT_EQ(kill(m_pid, c.sig), 0);
     }
     const int status = Finish();
     if (c.sig == SIGTERM && status == 128 + SIGTERM && t4::test::Patience() > 1) {
       // Starved at a lower priority, the close may outlast the interrupt's own ten seconds, after
       // which the program ends by the signal: then this case is not tested.
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      if (now.tv_sec - asked.tv_sec >= 10) {
+      if (t4::test::NowMs() - asked >= 10000) {
         untested += std::string(" ") + c.what;
         continue;
       }

@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,15 +19,10 @@
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/real_time.h"
 
 namespace t4::test {
 namespace {
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 // The program's own end, by the interrupt, this long after it: a close still held up then is cut.
 constexpr long long INTERRUPT_END_MS = 10000;

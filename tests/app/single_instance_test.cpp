@@ -25,6 +25,7 @@
 #include "program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/real_time.h"
 
 using t4::test::ProgramRun;
 
@@ -213,11 +214,6 @@ class SingleInstance : public ProgramRun {
     if (number == SYS_poll) return count == "0x1" && timeout == "0xa";
 #endif
     return number == SYS_ppoll && count == "0x1";
-  }
-  static long long NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
   }
   // How often the process's main thread has waited so far.
   static long Waits(pid_t pid) {
@@ -428,11 +424,11 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   // since it was seen asking. It has looked at the time since then once it has waited twice more,
   // and it still waits for the close when it is then seen in that poll again: a copy that gave up
   // never polls so again.
-  const long long asked = NowMs();
+  const long long asked = t4::test::NowMs();
   // Held past the ten seconds after which an interrupt would end the copy by itself: a second
   // copy's request sets no such limit, and the copy still closes in order and writes its saves.
   std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
-  WaitFor(60, [&] { return !Alive(next) || NowMs() - asked > 11000; });
+  WaitFor(60, [&] { return !Alive(next) || t4::test::NowMs() - asked > 11000; });
   const long waits = Waits(next.pid);
   ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || (Waits(next.pid) >= waits + 2 && AwaitingClose(next.pid)); }))
       << "the asking copy stopped waiting for the close\n"

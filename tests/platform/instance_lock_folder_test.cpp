@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "platform/window/instance_lock.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/real_time.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -315,11 +315,6 @@ class InstanceLockTakeover : public ::testing::Test {
     return false;
   }
   bool Alive() { return waitpid(m_pid, nullptr, WNOHANG) == 0; }
-  static long long NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  }
   t4::test::TempDir m_dir;
   t4::platform::InstanceLock m_held{"game", t4::platform::SystemPath(m_dir.Str())};
   pid_t m_pid = 0;
@@ -356,10 +351,10 @@ TEST_F(InstanceLockTakeover, OnlyARunningCopyIsAskedAndOneThatRunsIsWaitedFor) {
     Start(c.holder);
     t4::platform::InstanceLock asker("game", t4::platform::SystemPath(m_dir.Str()));
     ASSERT_FALSE(asker.TryAcquire());
-    const long long start = NowMs();
-    const auto calledOff = [&] { return c.callOffAfterMs >= 0 && NowMs() - start >= c.callOffAfterMs; };
+    const long long start = t4::test::NowMs();
+    const auto calledOff = [&] { return c.callOffAfterMs >= 0 && t4::test::NowMs() - start >= c.callOffAfterMs; };
     EXPECT_EQ(asker.TakeOver(ASK_MS, c.closeWithinMs, calledOff), c.result);
-    const long long took = NowMs() - start;
+    const long long took = t4::test::NowMs() - start;
     EXPECT_EQ(asker.NamedProcessId(), c.result == Takeover::CalledOff && !c.asked ? 0 : m_pid);
     EXPECT_EQ(asker.AskedProcessId(), c.asked ? m_pid : 0);
     // The slow copy outlasts the short wait; the stubborn one is waited for to the deadline, unless
