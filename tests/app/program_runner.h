@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +77,21 @@ inline pid_t StartHeadless(const std::string& program, const std::vector<std::st
   if (inChild) inChild();
   execv(argv[0], argv.data());
   _exit(127);
+}
+
+// Whether the main thread of process `pid` stands in a write to its stderr. `seen` (when given)
+// says what /proc shows of it, and is empty when /proc shows nothing (the system hides it, or the
+// process has ended).
+inline bool StandsInStderrWrite(pid_t pid, std::string* seen = nullptr) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::string call, wchan;
+  std::getline(std::ifstream(proc + "/syscall"), call);
+  std::getline(std::ifstream(proc + "/wchan"), wchan);
+  if (seen) *seen = call.empty() && wchan.empty() ? "" : "system call \"" + call + "\", wait channel \"" + wchan + "\"";
+  long number = -1;
+  std::string fd;
+  std::istringstream(call) >> number >> fd;
+  return (number == SYS_write && fd == "0x2") || wchan.find("pipe_write") != std::string::npos;
 }
 
 class ProgramRun : public ::testing::Test {

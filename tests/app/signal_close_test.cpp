@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,17 +80,6 @@ class SignalClose : public ProgramRun {
       return t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(project.Path().string()))
                  .RunningProcessId() == m_pid;
     });
-  }
-  // Whether the program's main thread stands in a write to its stderr.
-  bool StandsInWrite() const {
-    const std::string proc = "/proc/" + std::to_string(m_pid);
-    std::string call, wchan;
-    std::getline(std::ifstream(proc + "/syscall"), call);
-    std::getline(std::ifstream(proc + "/wchan"), wchan);
-    long number = -1;
-    std::string fd;
-    std::istringstream(call) >> number >> fd;
-    return (number == SYS_write && fd == "0x2") || wchan.find("pipe_write") != std::string::npos;
   }
   pid_t m_pid = 0;
   int m_err = -1;
@@ -203,7 +191,7 @@ TEST_F(SignalClose, AnInterruptAfterTheCloseEndsTheProgramAtOnce) {
   ASSERT_TRUE(WaitNamed()) << "the copy named itself in no lock";
   ASSERT_EQ(kill(m_pid, t4::platform::CLOSE_REQUEST_SIGNAL), 0);
   t4::platform::InstanceLock lock("ゲーム", t4::platform::SystemPath(project.Path().string()));
-  ASSERT_TRUE(WaitFor(60, 1, [&] { return waitpid(m_pid, nullptr, WNOHANG) == 0 && StandsInWrite(); }))
+  ASSERT_TRUE(WaitFor(60, 1, [&] { return waitpid(m_pid, nullptr, WNOHANG) == 0 && StandsInStderrWrite(m_pid); }))
       << "the copy did not stand in its write after its close";
   ASSERT_TRUE(lock.TryAcquire()) << "the copy stands in a write before it gave up its lock";
   const long long interrupted = NowMs();

@@ -73,19 +73,6 @@ class SingleInstance : public ProgramRun {
     m_copies.push_back(std::move(copy));
     return *m_copies.back();
   }
-  // Whether the copy's main thread stands in a write to its stderr; `seen` says what /proc shows
-  // of it, and is empty when /proc shows nothing (the system hides it, or the copy has ended).
-  static bool Held(const Copy& c, std::string& seen) {
-    const std::string proc = "/proc/" + std::to_string(c.pid);
-    std::string call, wchan;
-    std::getline(std::ifstream(proc + "/syscall"), call);
-    std::getline(std::ifstream(proc + "/wchan"), wchan);
-    seen = call.empty() && wchan.empty() ? "" : "system call \"" + call + "\", wait channel \"" + wchan + "\"";
-    long number = -1;
-    std::string fd;
-    std::istringstream(call) >> number >> fd;
-    return (number == SYS_write && fd == "0x2") || wchan.find("pipe_write") != std::string::npos;
-  }
   // Waits until each copy stands at its question. Where /proc shows nothing of one, the wait
   // ends at once and says so.
   static ::testing::AssertionResult WaitHeld(const std::vector<Copy*>& copies) {
@@ -94,7 +81,7 @@ class SingleInstance : public ProgramRun {
     WaitFor(60, [&] {
       for (Copy* c : copies) {
         standing = c;
-        if (!Held(*c, seen)) return seen.empty();
+        if (!t4::test::StandsInStderrWrite(c->pid, &seen)) return seen.empty();
       }
       standing = nullptr;
       return true;
