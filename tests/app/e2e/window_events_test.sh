@@ -50,12 +50,17 @@ title=rows=198,246,24,20,32,7
 options=rows=48,96,16,16,16,6
 drive() { "$keys" drive "$id" "$@" 2>> "$work/keys.out"; }
 
-# The program at its title, its pid in $pid and its window in $id, focused.
-start() {
+# Usage: launch [WHAT]   starts the program in the background: its pid in $pid and its shown
+#   window in $id (WHAT goes before the failure's words).
+launch() {
   setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
   pid=$!
   find_program_window "$pid"
-  [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
+  [ -n "$id" ] || fail "${1:+$1: }no window of the program within $(stretch 60) s"
+}
+# The program at its title, its pid in $pid and its window in $id, focused.
+start() {
+  launch
   xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
   drive $title at=0 || fail "the title menu shows no cursor on its first row"
 }
@@ -70,10 +75,7 @@ corner() { xdotool getwindowgeometry "$id" 2> /dev/null | sed -n 's/^  Position:
 # The program started and its window placed: the display report in the log follows the placing.
 start_placed() {
   rm -f "$game/Report_Game.txt"
-  setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
-  pid=$!
-  find_program_window "$pid"
-  [ -n "$id" ] || fail "$1: no window of the program within $(stretch 60) s"
+  launch "$1"
   for i in $(seq "$(stretch 600)"); do
     grep -q "^Description" "$game/Report_Game.txt" 2> /dev/null && return
     sleep 0.1
@@ -118,10 +120,7 @@ case $what in
       echo "SKIP: a key's hold cannot be timed at a lower priority (nice $(nice))"
       exit 77
     fi
-    setpriv --pdeathsig KILL "$prog" --frames 10000000 "$game" > /dev/null 2> "$work/program.out" &
-    pid=$!
-    find_program_window "$pid"
-    [ -n "$id" ] || fail "no window of the program within $(stretch 60) s"
+    launch
     # Stopped as soon as its window shows: the title is still black or half faded in.
     kill -STOP "$pid"
     # The hash step prints once the screen has settled; the title's cursor is looked for then.
