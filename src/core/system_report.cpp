@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <thread>
 
 #include "core/report_log.h"
 #include "core/system_queries.h"
@@ -74,7 +75,10 @@ double MeasureCPUClock() {
   int64_t q1 = QueryPerformanceCounter();
   uint64_t t0 = ReadTimeStampCounter();
   DWORD start = GetTickCount();
+  // The wait gives the processor up between its reads: the pictures and sounds load on other
+  // threads meanwhile, and on a small machine they, not this loop, should have the cores.
   while (GetTickCount() - start < 1000) {
+    std::this_thread::yield();
   }
   int64_t q2 = QueryPerformanceCounter();
   uint64_t t1 = ReadTimeStampCounter();
