@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the runtime and runs every test: a release build with assertions, then the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded parts under
-# ThreadSanitizer, then each fuzz target briefly on its corpus. Each sanitizer and fuzz tree is built
-# behind the tests of the stage before it.
+# ThreadSanitizer, then each fuzz target briefly on its corpus. Each sanitizer and fuzz tree is
+# built behind the tests of the stage before it.
 # Usage: scripts/test.sh [--quick]   (--quick: release build only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
