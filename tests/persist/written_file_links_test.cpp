@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -89,12 +90,16 @@ const std::vector<Written>& WrittenFiles() {
 
 // Every entry below `folder` with its contents, one per line.
 std::string ListTree(const fs::path& folder) {
-  std::string tree;
+  // Sorted: a folder's listing order is the file system's, which a removed file may change.
+  std::vector<std::string> lines;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    tree += fs::relative(entry.path(), folder).string();
-    if (entry.is_regular_file()) tree += " " + ReadFile(entry.path());
-    tree += "\n";
+    std::string line = fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file()) line += " " + ReadFile(entry.path());
+    lines.push_back(line);
   }
+  std::sort(lines.begin(), lines.end());
+  std::string tree;
+  for (const std::string& line : lines) tree += line + "\n";
   return tree;
 }
 
