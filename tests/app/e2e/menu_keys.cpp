@@ -83,6 +83,11 @@ const int STILL_MS = 2000 * STALL_FACTOR;
 constexpr int STILL_OWN_MS = 500;
 // The deadlines below are stretched for a test run at a lower priority (see Patience).
 const int SETTLE_LIMIT_MS = 120000 * t4::test::Patience();
+// A settled picture that lacks what a step looks for (a cursor, or the cursor on its row) is
+// looked at again for this long before the step fails: a starved X server, or a key it has not
+// yet handed on, leaves the program's picture still for a while without the program being held
+// back.
+const int LOOK_AGAIN_MS = 20000 * t4::test::Patience();
 // How often the window is looked at while waiting: often enough for a key's answer, seldom enough
 // to leave the machine to the game.
 constexpr int POLL_MS = 40;
@@ -435,6 +440,16 @@ bool Press(Screen& screen, const std::string& key, std::string& why, const uint6
 }
 
 // Arrows until the cursor is on row `target`; every move is checked, one too far is undone.
+// The cursor's row on the settled picture, looked at again (see LOOK_AGAIN_MS) while it shows no
+// cursor or, where `wanted` is a row, the cursor on another row; -1 as CursorRow gives it.
+int SettledCursorRow(Screen& screen, const Rows& rows, uint64_t& settled, int wanted) {
+  const int64_t end = NowMs() + LOOK_AGAIN_MS;
+  for (;;) {
+    const int row = screen.CursorRow(rows, settled);
+    if ((row >= 0 && (wanted < 0 || row == wanted)) || NowMs() >= end) return row;
+  }
+}
+
 bool MoveTo(Screen& screen, const Rows& rows, int target, std::string& why) {
   if (rows.nCount < 3 || target < 0 || target >= rows.nCount) {
     why = "no rows= step before it, or row " + std::to_string(target) + " is not one of them";
@@ -443,7 +458,7 @@ bool MoveTo(Screen& screen, const Rows& rows, int target, std::string& why) {
   int last = 0;  // the arrow pressed last: 1 down, -1 up
   for (int presses = 0;; ++presses) {
     uint64_t settled = 0;
-    const int row = screen.CursorRow(rows, settled);
+    const int row = SettledCursorRow(screen, rows, settled, -1);
     if (row < 0) {
       why = screen.Problem();
       return false;
@@ -522,7 +537,7 @@ bool Step(Screen& screen, Rows& rows, const std::string& step, std::string& why)
   }
   if (step.rfind("at=", 0) == 0) return MoveTo(screen, rows, std::atoi(step.c_str() + 3), why);
   if (step.rfind("row=", 0) == 0) {
-    const int row = screen.CursorRow(rows, settled);
+    const int row = SettledCursorRow(screen, rows, settled, std::atoi(step.c_str() + 4));
     if (row >= 0 && row == std::atoi(step.c_str() + 4)) return true;
     why = row < 0 ? screen.Problem() : "the cursor is on row " + std::to_string(row);
     return false;
