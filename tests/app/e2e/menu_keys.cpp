@@ -439,17 +439,19 @@ bool Press(Screen& screen, const std::string& key, std::string& why, const uint6
   return false;
 }
 
-// Arrows until the cursor is on row `target`; every move is checked, one too far is undone.
 // The cursor's row on the settled picture, looked at again (see LOOK_AGAIN_MS) while it shows no
-// cursor or, where `wanted` is a row, the cursor on another row; -1 as CursorRow gives it.
+// cursor or, where `wanted` is a row, the cursor on another row; -1 as CursorRow gives it. A
+// picture that never settled, or a window that is gone, is not looked at again.
 int SettledCursorRow(Screen& screen, const Rows& rows, uint64_t& settled, int wanted) {
   const int64_t end = NowMs() + LOOK_AGAIN_MS;
   for (;;) {
+    settled = 0;
     const int row = screen.CursorRow(rows, settled);
-    if ((row >= 0 && (wanted < 0 || row == wanted)) || NowMs() >= end) return row;
+    if (settled == 0 || (row >= 0 && (wanted < 0 || row == wanted)) || NowMs() >= end) return row;
   }
 }
 
+// Arrows until the cursor is on row `target`; every move is checked, one too far is undone.
 bool MoveTo(Screen& screen, const Rows& rows, int target, std::string& why) {
   if (rows.nCount < 3 || target < 0 || target >= rows.nCount) {
     why = "no rows= step before it, or row " + std::to_string(target) + " is not one of them";
