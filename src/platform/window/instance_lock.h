@@ -122,8 +122,8 @@ class InstanceLock {
 // signals do not put that moment off.
 void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs);
 // From now on the interrupts end the process as they do without a handler, and a close request is
-// ignored: the game has
-// closed, and nothing of its take-down (a write included) may keep an interrupt waiting.
+// ignored: the game has closed, and nothing of its take-down (a write included) may keep an
+// interrupt waiting.
 void EndOnCloseSignals();
 
 }  // namespace t4::platform
