@@ -4,9 +4,16 @@
 # for one display number. Without -noreset it would reset each time its last client leaves: a
 # program connecting in that moment is refused, and keys bound with xmodmap would be lost.
 # e2e_wait.sh is sourced first: the server gets a minute, stretched as every deadline there.
+# At a lower priority the server repeats no key (-r): a starved xdotool lets a key go long after
+# it pressed it, and the server's repeat (after 660 ms) would then send the game presses that no
+# test made, each Escape another quit question. At the normal priority it repeats keys, as a
+# desktop does.
 # Usage: start_private_xserver WORK_DIR   (writes WORK_DIR/display and WORK_DIR/xvfb.log)
 start_private_xserver() {
-  setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$1/display" 2> "$1/xvfb.log" &
+  _repeat=""
+  [ "$patience" -gt 1 ] && _repeat=-r
+  setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    $_repeat 3> "$1/display" 2> "$1/xvfb.log" &
   xpid=$!
   for i in $(seq "$(stretch 600)"); do
     [ -s "$1/display" ] && break
