@@ -6,6 +6,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <attr/libattr.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -759,6 +761,33 @@ bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath) {
   return true;
 }
 
+namespace {
+
+// Which extended attributes a save carries over: all but those the system's list (xattr.conf)
+// says to skip, and the security labels, which the system gives a new file itself.
+int CarriedAttribute(const char* name, struct error_context* context) {
+  return std::string_view(name).starts_with("security.") || attr_copy_action(name, context) == ATTR_ACTION_SKIP ? 0 : 1;
+}
+
+// Gives the file `fd` the extended attributes, its access list (ACL) among them, of the file
+// `place` names, when that is still the file `old` describes. True also where the file systems
+// keep none, or the old file cannot be read.
+bool CopyAttributes(const WritePlace& place, const struct stat& old, int fd) {
+  const int from = OpenSoleFile(place.Dir(), place.Name().c_str(), O_RDONLY);
+  if (from < 0) return true;
+  struct stat st {};
+  const bool same = fstat(from, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino;
+  const bool copied =
+      !same || attr_copy_fd(place.Name().c_str(), from, place.Name().c_str(), fd, CarriedAttribute, nullptr) == 0 ||
+      errno == ENOTSUP;
+  const int error = errno;
+  close(from);
+  errno = error;
+  return copied;
+}
+
+}  // namespace
+
 Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
   Replacement out;
   const std::optional<std::string> to = ResolvePath(targetGamePath);
@@ -797,7 +826,11 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
         mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
         given = true;
       }
-      if (!given || fchmod(fd, mode) != 0) {
+      // The access list and the other extended attributes after the mode, which would change the
+      // list's mask; where the group was not kept, the mode is given again, so that the list's
+      // group entries give no rights to a group the file did not have either.
+      if (!given || fchmod(fd, mode) != 0 || !CopyAttributes(target, old, fd) ||
+          (mode != (old.st_mode & 07777) && fchmod(fd, mode) != 0)) {
         const int error = errno;
         close(fd);
         unlinkat(place.Dir(), place.Name().c_str(), 0);
