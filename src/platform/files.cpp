@@ -382,7 +382,10 @@ std::optional<std::string> PathOfFolder(int dirFd) {
 void SetGameFolderTest(GameFolderTest test) { g_holdsGame = test; }
 
 int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse) {
-  int at = openat(dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // An absolute path starts at the root: the folder given is not on its way.
+  const bool absolute = !path.empty() && path[0] == '/';
+  int at =
+      absolute ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : openat(dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   // The components still to take, the next one last: a link's text takes the place of its name.
   std::vector<std::string> left;
   const auto push = [&left](const std::string& text) {
@@ -412,7 +415,6 @@ int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function
     errno = EACCES;
     return -1;
   }
-  if (!path.empty() && path[0] == '/' && !moveTo(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) return -1;
   push(path);
   for (int links = 0; !left.empty();) {
     const std::string part = std::move(left.back());

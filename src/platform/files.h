@@ -171,9 +171,10 @@ using GameFolderTest = bool (*)(int dirFd);
 void SetGameFolderTest(GameFolderTest test);
 // Opens the folder `path` (relative to the folder `dirFd` unless absolute) leads to as an O_PATH
 // descriptor, following its links one step at a time from folders held open, as the system follows
-// them: `refuse` is asked of the folder it starts from and of every folder it reaches on the way
-// (the folders a link's text names, the one each further link lies in, each "..", the last one).
-// A link is read from the entry reached, so one put at a name meanwhile is never followed unasked.
+// them: `refuse` is asked of the folder it starts from (the root for an absolute path) and of every
+// folder it reaches on the way (the folders a link's text names, the one each further link lies
+// in, each "..", the last one). A link is read from the entry reached, so one put at a name
+// meanwhile is never followed unasked.
 // -1 with errno EACCES when `refuse` says so, ELOOP after 40 links, or the open's own error.
 int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse);
 // What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
