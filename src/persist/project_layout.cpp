@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/message_box.h"
 #include "core/report_log.h"
 #include "persist/system_ini.h"
 #include "platform/entry_match.h"
@@ -271,18 +272,22 @@ int CheckPlayerFolder() {
   // The other game's folder that the link reaches or passes through.
   const std::string game = t4::platform::Utf8ToCp932StandIn(folder.anotherGame);
   const char* named = !game.empty() ? game.c_str() : !reached.empty() ? reached.c_str() : target.c_str();
-  if (g_SystemIni.m_nEnglish)
-    WriteReportLogAndErrorBox(
-        "The \"user_data\" link leads into %s, another game's folder.\n"
-        "The game does not start, so that the other game's saves are not overwritten.\n"
-        "Remove \"user_data\" or make it a link to another folder.",
-        named);
-  else
+  if (g_SystemIni.m_nEnglish) {
+    std::string text;
+    FormatString(text,
+                 "The \"user_data\" link leads into %s, another game's folder.\n"
+                 "The game does not start, so that the other game's saves are not overwritten.\n"
+                 "Remove \"user_data\" or make it a link to another folder.",
+                 named);
+    WriteReportLogAndDebugLog(text.c_str());
+    ShowMessageBox(text.c_str(), "Error", MB_OK);
+  } else {
     WriteReportLogAndErrorBox(
         "「user_data」のリンク先 %s はほかのゲームのフォルダです。\n"
         "そのゲームのセーブを書き換えないよう、起動を中止します。\n"
         "「user_data」を消すか、ほかのフォルダへのリンクにしてください。",
         named);
+  }
   return 0;
 }
 

@@ -332,6 +332,7 @@ TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
   g_SystemIni.m_nEnglish = english;
   EXPECT_EQ(checked, 0);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
   const std::string text = boxes.Boxes()[0].text;
   EXPECT_NE(text.find("leads into " + fs::canonical(m_dir.Path() / "other").string() + ", another game's folder"),
             std::string::npos)
