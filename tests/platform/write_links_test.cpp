@@ -1,6 +1,7 @@
 // Writing in a project folder never goes through a link: a link or a second hard name at the name
 // written is replaced by a new file (or, for an update in place, refused), and no folder below
 // the current one leads a write elsewhere, except a linked user_data folder, the player's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -254,6 +255,43 @@ TEST_F(WriteLinks, APlainFileIsWrittenInPlaceKeepingItsModeAlsoInAReadOnlyFolder
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
     fs::remove(file);
   }
+}
+
+// Whether a folder holds a game, for the tests: a GAME file in it.
+bool HoldsMarkedGame(int dirFd) { return faccessat(dirFd, "GAME", F_OK, AT_SYMLINK_NOFOLLOW) == 0; }
+
+// The player's folder link is judged on every step of its way for each write: while something keeps
+// changing it between a plain folder and a way through another game's own link to its saves kept
+// elsewhere, no write reaches those saves, however the change falls between the steps of a write.
+TEST_F(WriteLinks, AWriteThroughAPlayerFolderLinkThatKeepsChangingNeverReachesAnotherGamesSaves) {
+  t4::platform::SetGameFolderTest(&HoldsMarkedGame);
+  m_dir.WriteFile("other/GAME", "");
+  fs::create_directories(m_dir.Path() / "saves" / "other");
+  fs::create_directories(m_dir.Path() / "player" / "saves");
+  fs::create_directory_symlink(m_dir.Path() / "saves" / "other", m_dir.Path() / "other" / "user_data");
+  const fs::path link = Project() / "user_data";
+  const fs::path next = Project() / "user_data.next";
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (bool theirs = false; !stop; theirs = !theirs) {
+      symlink(theirs ? "../other/user_data" : "../player/saves", next.c_str());
+      rename(next.c_str(), link.c_str());
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 5000; ++i) {
+    FILE* fp = t4::platform::OpenFile("user_data\\Option.dat", "wb");
+    if (!fp) continue;
+    std::fputs("ours", fp);
+    std::fclose(fp);
+    ++written;
+  }
+  stop = true;
+  swapper.join();
+  t4::platform::SetGameFolderTest(nullptr);
+  EXPECT_GT(written, 0);
+  EXPECT_TRUE(fs::is_empty(m_dir.Path() / "saves" / "other"));
+  EXPECT_EQ(t4::test::ReadFile(m_dir.Path() / "player" / "saves" / "Option.dat"), "ours");
 }
 
 }  // namespace
