@@ -71,12 +71,26 @@ TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItR
   const fs::path file = dir.Path() / "game" / "user_data" / "Window.dat";
   const fs::path folder = file.parent_path();
   const bool root = geteuid() == 0;
-  for (const bool ordinary : {false, true}) {
-    if (!root && !ordinary) continue;  // an ordinary user runs it once, as itself
-    SCOPED_TRACE(ordinary ? "as an ordinary user" : "as root");
-    const uid_t user = ordinary && root ? 65534 : geteuid();
+  struct Case {
+    const char* what;
+    bool ordinary;      // saved by an ordinary user (root becomes one), else by root
+    bool foreignGroup;  // the file's group is one the player is not in (root's): only root can give it
+    mode_t mode;        // after the save
+    const char* mask;   // of the access list after the save
+  };
+  const Case cases[] = {
+      {"as root", false, false, 0644, "mask::r--"},
+      {"as an ordinary user", true, false, 0644, "mask::r--"},
+      // The group's rights, the list's named entries among them, are not handed to the player's
+      // own group: the mask gives none.
+      {"as an ordinary user, of a group the player is not in", true, true, 0604, "mask::---"},
+  };
+  for (const Case& c : cases) {
+    if (!root && (!c.ordinary || c.foreignGroup)) continue;  // an ordinary user runs as itself
+    SCOPED_TRACE(c.what);
+    const uid_t user = c.ordinary && root ? 65534 : geteuid();
     dir.WriteFile("game/user_data/Window.dat", "old");
-    ASSERT_EQ(chown(file.c_str(), user, user), 0);
+    ASSERT_EQ(chown(file.c_str(), user, c.foreignGroup ? 0 : user), 0);
     ASSERT_EQ(chown(folder.c_str(), user, user), 0);
     const acl_t acl = acl_from_text(ACCESS_LIST);
     ASSERT_NE(acl, nullptr);
@@ -91,7 +105,7 @@ TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItR
     struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
 
-    const int status = SaveAs(user, ordinary && root);
+    const int status = SaveAs(user, c.ordinary && root);
     if (status == 2) GTEST_SKIP() << "root cannot become another user here";
     ASSERT_EQ(status, 0);
 
@@ -99,8 +113,10 @@ TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItR
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);  // written anew, not in place
     EXPECT_EQ(t4::test::ReadFile(file), "new");
-    EXPECT_EQ(after.st_mode & 07777, 0644u);
-    EXPECT_NE(AccessListOf(file).find(SHUT_OUT), std::string::npos) << AccessListOf(file);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    const std::string list = AccessListOf(file);
+    EXPECT_NE(list.find(SHUT_OUT), std::string::npos) << list;
+    EXPECT_NE(list.find(c.mask), std::string::npos) << list;
     EXPECT_EQ(AttributeOf(file, "user.origin"), "kept");
     fs::remove(file);
   }
