@@ -146,6 +146,20 @@ TEST(InstanceLockFolder, ARuntimeFolderThatCannotHoldTheLockGivesWayButALockFile
          ASSERT_EQ(chmod(r.c_str(), 0500), 0);
        },
        Outcome::Fallback, -1},
+      // Another user could take the lock file, or the folder, away while a copy plays, and a
+      // second copy would make a new lock.
+      {"a folder of this user that others may write to",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         ASSERT_EQ(chmod(r.c_str(), 0777), 0);
+       },
+       Outcome::Fallback, 0},
+      {"a folder of this user in a folder others may write to",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         ASSERT_EQ(chmod(r.parent_path().c_str(), 0777), 0);
+       },
+       Outcome::Fallback, 0},
       // A copy that went elsewhere would not meet one that uses the lock.
       {"another user's lock file in this user's folder",
        [](const fs::path& r) {

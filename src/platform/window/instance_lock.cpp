@@ -98,17 +98,6 @@ int MakeLockFile(const std::string& path, bool makeFolder, std::string& problem)
   return fd;
 }
 
-// Why a runtime folder cannot hold this user's lock; empty when it can. The system makes that
-// folder for its user alone: one of another user's (still named after su or sudo -u) is no place
-// for this user's lock, even where this user may write to it.
-std::string RuntimeFolderProblem(const std::string& folder) {
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-  if (st.st_uid != geteuid()) return "it belongs to another user";
-  return "";
-}
-
 // Why another user could take the folder `folder` and what it holds away (rename it, so that a
 // second copy makes a new lock beside the first one's); empty when nobody can. Every folder on its
 // way, links followed as the system follows them, must be this user's or the system's (root's),
@@ -130,6 +119,19 @@ std::string WayProblem(const std::string& folder) {
     return "";
   }
   return problem.empty() ? std::strerror(errno) : problem;
+}
+
+// Why a runtime folder cannot hold this user's lock; empty when it can. The system makes that
+// folder for its user alone: one of another user's (still named after su or sudo -u) is no place
+// for this user's lock, even where this user may write to it; nor is one that others may write to,
+// or one that another user could rename away, where a second copy would make a new lock.
+std::string RuntimeFolderProblem(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != geteuid()) return "it belongs to another user";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "other users may write to it";
+  return WayProblem(folder);
 }
 
 // Makes the player's own folder for the lock where it is missing, for the player alone; why it
