@@ -9,6 +9,7 @@
 #include <attr/libattr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -188,6 +189,10 @@ class WritePlace {
   std::string m_name;
 };
 
+// What makes a folder a game's own; none while no layer has said. Set at start-up while other
+// threads may already write.
+std::atomic<GameFolderTest> g_holdsGame = nullptr;
+
 bool InAnotherGame(int dirFd);
 
 // Finds the folder a native path names an entry in, for writing there. Below the project folder
@@ -227,8 +232,10 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     const bool playerFolder = inside && EqualsIgnoringAsciiCase(part, PLAYER_FOLDER) && IsProjectFolder(dirFd);
     // The player's folder is followed only where no step of its links passes through another
     // game's folder: an archive may bring such a link, and the other game's saves are not ours.
-    // Anywhere else below the project folder a link fails the open (ENOTDIR, or ELOOP).
-    const int next = playerFolder
+    // Until the layer that knows a game's folders has said what one is, that cannot be judged, and
+    // a link there is not followed either. Anywhere else below the project folder a link fails the
+    // open (ENOTDIR, or ELOOP).
+    const int next = playerFolder && g_holdsGame.load()
                          ? OpenFolderStepByStep(dirFd, part, InAnotherGame)
                          : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
     close(dirFd);
@@ -331,9 +338,6 @@ std::optional<std::vector<std::string>> NamesIn(int dirFd) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// What makes a folder a game's own; none while no layer has said.
-GameFolderTest g_holdsGame = nullptr;
 
 // Whether the folder `dirFd` is, or lies below, a folder of another game than the held project.
 // Judged by the folders it really passes through up to the root; the project folder and what lies

@@ -167,7 +167,8 @@ FolderCopy CopyFolderTree(GamePath fromGamePath, GamePath toGamePath,
 // Whether the folder `dirFd` holds a game: the layer that knows a game's folders says.
 using GameFolderTest = bool (*)(int dirFd);
 // Sets the test by which the player's folder is judged from now on (see OpenFile and
-// InspectPlayerFolder); while none is set, no folder is taken for a game's.
+// InspectPlayerFolder); while none is set, a player's folder that is a link is not written
+// through, as nothing can say whether it leads into another game's folder.
 void SetGameFolderTest(GameFolderTest test);
 // Opens the folder `path` (relative to the folder `dirFd` unless absolute) leads to as an O_PATH
 // descriptor, following its links one step at a time from folders held open, as the system follows

@@ -171,6 +171,9 @@ TEST_F(WrittenFileLinks, ALinkedPlayerFolderIsFollowed) {
   const fs::path saves = m_dir.Path() / "player" / "saves";
   fs::rename(Project() / "user_data", saves);
   fs::create_directory_symlink(saves, Project() / "user_data");
+  // As a start does: from here on the link is judged, and written through.
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "log.txt").string())));
+  ASSERT_EQ(CheckPlayerFolder(), 1);
   for (const Written& file : WrittenFiles()) {
     if (!file.inPlayerFolder) continue;
     SCOPED_TRACE(file.what);

@@ -116,6 +116,9 @@ TEST_F(WriteLinks, AFileWrittenIsNeverOneALinkAtTheNameLeadsToMeanwhile) {
   }
 }
 
+// Whether a folder holds a game, for the tests: a GAME file in it.
+bool HoldsMarkedGame(int dirFd) { return faccessat(dirFd, "GAME", F_OK, AT_SYMLINK_NOFOLLOW) == 0; }
+
 TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlayerFolder) {
   fs::create_directories(m_dir.Path() / "player" / "saves" / "rpl4");
   fs::create_directories(m_dir.Path() / "player" / "elsewhere");
@@ -125,6 +128,15 @@ TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlay
   fs::create_directory_symlink(m_dir.Path() / "player", Project() / "bmp");
   m_dir.WriteFile("game/data/new.tmp", "temporary");
   const std::string absolute = Project().string();
+
+  // Until the layer that knows a game's folders has said what one is, nothing can say whether the
+  // link leads into another game's folder, and nothing is written through it.
+  t4::platform::SetGameFolderTest(nullptr);
+  EXPECT_EQ(t4::platform::OpenFile("user_data\\Option.dat", "wb"), nullptr);
+  EXPECT_FALSE(t4::platform::CreateDirectory("user_data\\story"));
+  EXPECT_TRUE(fs::is_empty(m_dir.Path() / "player" / "saves" / "rpl4"));
+  EXPECT_FALSE(fs::exists(m_dir.Path() / "player" / "saves" / "story"));
+  t4::platform::SetGameFolderTest(&HoldsMarkedGame);
 
   // The player's folder is followed, found without regard to case, also by an absolute name.
   for (const std::string& path :
@@ -158,6 +170,7 @@ TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlay
   FILE* fp = t4::platform::OpenFile("bmp\\file.txt", "rb");
   EXPECT_NE(fp, nullptr);
   if (fp) std::fclose(fp);
+  t4::platform::SetGameFolderTest(nullptr);
 }
 
 // A name outside the project (the player's own, from the command line) is taken as it is.
@@ -256,9 +269,6 @@ TEST_F(WriteLinks, APlainFileIsWrittenInPlaceKeepingItsModeAlsoInAReadOnlyFolder
     fs::remove(file);
   }
 }
-
-// Whether a folder holds a game, for the tests: a GAME file in it.
-bool HoldsMarkedGame(int dirFd) { return faccessat(dirFd, "GAME", F_OK, AT_SYMLINK_NOFOLLOW) == 0; }
 
 // The player's folder link is judged on every step of its way for each write: while something keeps
 // changing it between a plain folder and a way through another game's own link to its saves kept
