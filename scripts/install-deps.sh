@@ -21,6 +21,9 @@ PACKAGES=(
   # Unicode normal forms, to find a file whose name an archive stored decomposed.
   libutf8proc-dev
   libboost-dev
+  # A save carries the old file's extended attributes over, its access list (ACL) among them; the
+  # tests give a file an access list to see it kept.
+  libattr1-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # xvfb-run needs xauth, which xvfb only recommends; installs here skip recommends.
   xvfb xauth xdotool x11-xserver-utils imagemagick

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -187,8 +188,15 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
     const std::string shown = t4::platform::Utf8ToCp932StandIn(lock.Path());
     WriteReportLogAndStderrF("cannot create the single-instance lock %s (%s)", shown.c_str(), lock.Problem().c_str());
     // A player who started the game from a menu sees no terminal.
-    const std::string text = "二重起動の確認に使うファイルを作成できませんでした。\n" + shown + "\n起動を中止します。";
-    ShowMessageBox(text.c_str(), DOUBLE_START_CAPTION, MB_OK);
+    if (g_SystemIni.m_nEnglish) {
+      const std::string text = "The file that keeps a second copy of the game from starting could not be created.\n" +
+                               shown + "\n(" + lock.Problem() + ")\nThe game does not start.";
+      ShowMessageBox(text.c_str(), "Second copy", MB_OK);
+    } else {
+      const std::string text =
+          "二重起動の確認に使うファイルを作成できませんでした。\n" + shown + "\n起動を中止します。";
+      ShowMessageBox(text.c_str(), DOUBLE_START_CAPTION, MB_OK);
+    }
     return 1;
   }
   if (ShowMessageBox(
@@ -351,7 +359,11 @@ int RunProgram(const RUNOPTIONS& o) {
   }
   InitDebugLog(false, "RU_Dovo.txt");
   if (!InitReportLog(t4::platform::SystemPath("Report_Game.txt"))) {
-    std::fprintf(stderr, "tarnwick4: cannot create the report log Report_Game.txt\n");
+    const int error = errno;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    std::fprintf(stderr, "tarnwick4: cannot create the report log Report_Game.txt in the folder %s (%s)\n",
+                 ec ? "." : folder.c_str(), std::strerror(error));
     return 1;
   }
   // An interrupt closes the game in order from here on, also during the second that the system

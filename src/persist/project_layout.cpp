@@ -1,10 +1,17 @@
 #include "persist/project_layout.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "core/message_box.h"
 #include "core/report_log.h"
+#include "persist/system_ini.h"
+#include "platform/entry_match.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -227,7 +234,29 @@ const char* const g_CompareNames[9] = {"である", "でない",       "以上",
                                        "より下", "の倍数である", "の倍数でない", ""};
 const char* const g_CondOutcomeNames[3] = {"なら", "でないなら", ""};
 
+namespace {
+
+// Whether the folder `dirFd` holds a game: `data` or `default` with a System.dat in it, which every
+// game reads at its start (or copies from default at its first).
+bool HoldsGame(int dirFd) {
+  for (const char* folder : {"data", "default"}) {
+    const std::optional<std::string> stored = t4::platform::FindStoredEntry(dirFd, folder);
+    if (!stored) continue;
+    const int sub = openat(dirFd, stored->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0) continue;
+    const bool game = t4::platform::FindStoredEntry(sub, "System.dat").has_value();
+    close(sub);
+    if (game) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int CheckPlayerFolder() {
+  // Every write through the link is judged the same way from now on: the link may change while the
+  // game runs.
+  t4::platform::SetGameFolderTest(&HoldsGame);
   const t4::platform::PlayerFolder folder = t4::platform::InspectPlayerFolder();
   if (!folder.link) return 1;
   // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
@@ -240,11 +269,25 @@ int CheckPlayerFolder() {
   else
     WriteReportLog("user_data は %s へのリンクです（%s）", target.c_str(), reached.c_str());
   if (!folder.inAnotherGame) return 1;
-  WriteReportLogAndErrorBox(
-      "「user_data」のリンク先 %s はほかのゲームのフォルダです。\n"
-      "そのゲームのセーブを書き換えないよう、起動を中止します。\n"
-      "「user_data」を消すか、ほかのフォルダへのリンクにしてください。",
-      reached.empty() ? target.c_str() : reached.c_str());
+  // The other game's folder that the link reaches or passes through.
+  const std::string game = t4::platform::Utf8ToCp932StandIn(folder.anotherGame);
+  const char* named = !game.empty() ? game.c_str() : !reached.empty() ? reached.c_str() : target.c_str();
+  if (g_SystemIni.m_nEnglish) {
+    std::string text;
+    FormatString(text,
+                 "The \"user_data\" link leads into %s, another game's folder.\n"
+                 "The game does not start, so that the other game's saves are not overwritten.\n"
+                 "Remove \"user_data\" or make it a link to another folder.",
+                 named);
+    WriteReportLogAndDebugLog(text.c_str());
+    ShowMessageBox(text.c_str(), "Error", MB_OK);
+  } else {
+    WriteReportLogAndErrorBox(
+        "「user_data」のリンク先 %s はほかのゲームのフォルダです。\n"
+        "そのゲームのセーブを書き換えないよう、起動を中止します。\n"
+        "「user_data」を消すか、ほかのフォルダへのリンクにしてください。",
+        named);
+  }
   return 0;
 }
 

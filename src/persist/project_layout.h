@@ -53,10 +53,13 @@ extern const char* const g_CalcNames[8];
 extern const char* const g_CompareNames[9];
 extern const char* const g_CondOutcomeNames[3];
 
-// Names in the report log where a `user_data` link leads. One that leads into another game's
-// folder, where nothing is written (an archive may bring such a link), is refused with the
-// reason in the report log and an error box: 0, and the start goes no further, so that neither
-// game's saves are mixed with the other's and the player learns it before playing. 1 otherwise.
+// Names in the report log where a `user_data` link leads. One that leads into, or on its way passes
+// through, another game's folder (one that holds `data` or `default` with a System.dat in it, or
+// lies below such a folder), where nothing is written (an archive may bring such a link), is
+// refused with the reason in the report log and an error box (English with English=1): 0, and the
+// start goes no further, so that neither game's saves are mixed with the other's and the player
+// learns it before playing. 1 otherwise. From this call on, every write through the link is judged
+// the same way.
 int CheckPlayerFolder();
 // Makes every folder of g_ProjectFolders that is missing (existing ones stay as they are).
 // Returns the number of folders that could not be made, each named in the report log.

@@ -6,7 +6,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <attr/libattr.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -94,29 +97,32 @@ bool IsProjectFolder(int fd) {
 }
 
 // Walks from the folder `fd` up its real parents (links already followed) to the root, asking
-// `decide` of each (its descriptor and identity): the first answer it gives, false at the root, and
-// `ifUnknown` when the walk cannot start.
+// `decide` of each (its descriptor, its identity, and its parent's descriptor, -1 at the root):
+// the first answer it gives, `atRoot` once the root has been asked, and `ifUnknown` when a folder
+// on the way cannot be looked at.
 template <class Decide>
-bool ClimbFolders(int fd, bool ifUnknown, Decide decide) {
+bool ClimbFolders(int fd, bool ifUnknown, bool atRoot, Decide decide) {
   int at = dup(fd);
   if (at < 0) return ifUnknown;
   std::optional<bool> answer;
   for (int depth = 0; depth < 4096 && !answer; ++depth) {
     struct stat here {};
-    if (fstat(at, &here) != 0) break;
-    answer = decide(at, here);
-    if (answer) break;
-    const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int up = -1;
     struct stat parent {};
-    if (up < 0 || fstat(up, &parent) != 0 || SameFolder(parent, here)) {  // the root is its own parent
+    if (fstat(at, &here) != 0 || (up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0 ||
+        fstat(up, &parent) != 0) {
       if (up >= 0) close(up);
+      answer = ifUnknown;
       break;
     }
+    const bool root = SameFolder(parent, here);  // the root is its own parent
+    answer = decide(at, here, root ? -1 : up);
+    if (!answer && root) answer = atRoot;
     close(at);
     at = up;
   }
   close(at);
-  return answer.value_or(false);
+  return answer.value_or(ifUnknown);
 }
 
 // Whether the folder `fd` is the project folder or lies below it, judged by walking up its real
@@ -124,7 +130,7 @@ bool ClimbFolders(int fd, bool ifUnknown, Decide decide) {
 bool WithinProject(int fd) {
   struct stat project {};
   if (!ProjectIdentity(project)) return false;
-  return ClimbFolders(fd, false, [&project](int, const struct stat& here) -> std::optional<bool> {
+  return ClimbFolders(fd, false, false, [&project](int, const struct stat& here, int) -> std::optional<bool> {
     if (SameFolder(here, project)) return true;
     return std::nullopt;
   });
@@ -183,6 +189,12 @@ class WritePlace {
   std::string m_name;
 };
 
+// What makes a folder a game's own; none while no layer has said. Set at start-up while other
+// threads may already write.
+std::atomic<GameFolderTest> g_holdsGame = nullptr;
+
+bool InAnotherGame(int dirFd);
+
 // Finds the folder a native path names an entry in, for writing there. Below the project folder
 // no folder may be a link, so that nothing a game folder holds can lead a write outside it; only
 // the player's own folder, right under the project folder, is followed. A path that climbs with
@@ -217,19 +229,18 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
       errno = EACCES;
       return false;
     }
-    int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     const bool playerFolder = inside && EqualsIgnoringAsciiCase(part, PLAYER_FOLDER) && IsProjectFolder(dirFd);
-    if (inside && !playerFolder) flags |= O_NOFOLLOW;
-    // With O_NOFOLLOW a link fails here (ENOTDIR, or ELOOP).
-    const int next = openat(dirFd, part.c_str(), flags);
+    // The player's folder is followed only where no step of its links passes through another
+    // game's folder: an archive may bring such a link, and the other game's saves are not ours.
+    // Until the layer that knows a game's folders has said what one is, that cannot be judged, and
+    // a link there is not followed either. Anywhere else below the project folder a link fails the
+    // open (ENOTDIR, or ELOOP).
+    const int next = playerFolder && g_holdsGame.load()
+                         ? OpenFolderStepByStep(dirFd, part, InAnotherGame)
+                         : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
     close(dirFd);
     if (next < 0) return false;
     dirFd = next;
-    if (playerFolder && InAnotherGame(dirFd)) {
-      close(dirFd);
-      errno = EACCES;
-      return false;
-    }
     if (!inside) inside = WithinProject(dirFd);
   }
   place.Set(dirFd, std::move(name));
@@ -328,72 +339,121 @@ std::optional<std::vector<std::string>> NamesIn(int dirFd) {
   return names;
 }
 
-// Whether the folder `fd` holds a game: `data` or `default` with a System.dat in it, which every
-// game reads at its start (or copies from default at its first).
-bool HoldsGame(int fd) {
-  for (const char* folder : {"data", "default"}) {
-    const std::optional<std::string> stored = FindStoredEntry(fd, folder);
-    if (!stored) continue;
-    const int sub = openat(fd, stored->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (sub < 0) continue;
-    const bool game = FindStoredEntry(sub, "System.dat").has_value();
-    close(sub);
-    if (game) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
+// Whether the folder `dirFd` is, or lies below, a folder of another game than the held project.
+// Judged by the folders it really passes through up to the root; the project folder and what lies
+// below it are the game's own. Unknown is taken for the worse.
 bool InAnotherGame(int dirFd) {
+  const GameFolderTest holdsGame = g_holdsGame;
   struct stat project {};
-  if (!ProjectIdentity(project)) return false;
-  // Unknown is taken for the worse.
-  return ClimbFolders(dirFd, true, [&project](int at, const struct stat& here) -> std::optional<bool> {
+  if (!holdsGame || !ProjectIdentity(project)) return false;
+  return ClimbFolders(dirFd, true, false, [&](int at, const struct stat& here, int) -> std::optional<bool> {
     if (SameFolder(here, project)) return false;
-    if (HoldsGame(at)) return true;
+    if (holdsGame(at)) return true;
     return std::nullopt;
   });
 }
-
-namespace {
 
 // The absolute path of the folder `dirFd`, found by climbing to the root and finding each
 // folder's name in its parent, so that no /proc is needed; nullopt where a folder on the way
 // cannot be read.
 std::optional<std::string> PathOfFolder(int dirFd) {
   std::string path;
-  const bool whole = ClimbFolders(dirFd, false, [&path](int at, const struct stat& here) -> std::optional<bool> {
-    const int up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (up < 0) return false;
-    struct stat parent {};
-    const bool known = fstat(up, &parent) == 0;
-    if (!known || SameFolder(parent, here)) {  // the root is its own parent: the path is whole
-      close(up);
-      return known;
-    }
-    // By the entry's own identity: a folder another file system is mounted on reads as the
-    // folder below it.
-    std::optional<std::string> name;
-    if (const std::optional<std::vector<std::string>> names = NamesIn(up)) {
-      for (const std::string& entry : *names) {
-        struct stat st {};
-        if (fstatat(up, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(st, here)) {
-          name = entry;
-          break;
+  const bool whole =
+      ClimbFolders(dirFd, false, true, [&path](int, const struct stat& here, int up) -> std::optional<bool> {
+        if (up < 0) return std::nullopt;  // the root: the path is whole
+        // By the entry's own identity: a folder another file system is mounted on reads as the
+        // folder below it.
+        std::optional<std::string> name;
+        if (const std::optional<std::vector<std::string>> names = NamesIn(up)) {
+          for (const std::string& entry : *names) {
+            struct stat st {};
+            if (fstatat(up, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(st, here)) {
+              name = entry;
+              break;
+            }
+          }
         }
-      }
-    }
-    close(up);
-    if (!name) return false;
-    path = "/" + *name + path;
-    return std::nullopt;
-  });
+        if (!name) return false;
+        path = "/" + *name + path;
+        return std::nullopt;
+      });
   if (!whole) return std::nullopt;
   return path.empty() ? "/" : path;
 }
 
 }  // namespace
+
+void SetGameFolderTest(GameFolderTest test) { g_holdsGame = test; }
+
+int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse) {
+  // An absolute path starts at the root: the folder given is not on its way.
+  const bool absolute = !path.empty() && path[0] == '/';
+  int at =
+      absolute ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : openat(dirFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // The components still to take, the next one last: a link's text takes the place of its name.
+  std::vector<std::string> left;
+  const auto push = [&left](const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t pos = 0; pos <= text.size();) {
+      size_t end = text.find('/', pos);
+      if (end == std::string::npos) end = text.size();
+      if (end > pos) parts.push_back(text.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    left.insert(left.end(), parts.rbegin(), parts.rend());
+  };
+  // Moves to the folder `next`, and asks `refuse` of it.
+  const auto moveTo = [&at, &refuse](int next) {
+    if (at >= 0) close(at);
+    at = next;
+    if (at >= 0 && refuse(at)) {
+      close(at);
+      at = -1;
+      errno = EACCES;
+    }
+    return at >= 0;
+  };
+  if (at < 0) return -1;
+  if (refuse(at)) {
+    close(at);
+    errno = EACCES;
+    return -1;
+  }
+  push(path);
+  for (int links = 0; !left.empty();) {
+    const std::string part = std::move(left.back());
+    left.pop_back();
+    if (part == ".") continue;
+    // The entry itself, a link not followed: its text is read from it, so a link put at the name
+    // meanwhile is never the one followed.
+    const int next = openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    const bool looked = next >= 0 && fstat(next, &st) == 0;
+    if (!looked || (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode))) {
+      const int error = looked ? ENOTDIR : errno;
+      if (next >= 0) close(next);
+      close(at);
+      errno = error;
+      return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (!moveTo(next)) return -1;
+      continue;
+    }
+    std::vector<char> text(4096);
+    const ssize_t n = readlinkat(next, "", text.data(), text.size());
+    close(next);
+    if (++links > 40 || n <= 0 || static_cast<size_t>(n) >= text.size()) {
+      close(at);
+      errno = ELOOP;
+      return -1;
+    }
+    const std::string target(text.data(), static_cast<size_t>(n));
+    if (target[0] == '/' && !moveTo(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) return -1;
+    push(target);
+  }
+  return at;
+}
 
 PlayerFolder InspectPlayerFolder() {
   PlayerFolder out;
@@ -407,10 +467,17 @@ PlayerFolder InspectPlayerFolder() {
   if (n > 0) out.target.assign(text.data(), static_cast<size_t>(n));
   const int fd = openat(Base(), stored->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
-    out.inAnotherGame = InAnotherGame(fd);
     out.leadsTo = PathOfFolder(fd).value_or("");
     close(fd);
   }
+  // Every step of the way is judged, as a write through the link judges it.
+  const int judged = OpenFolderStepByStep(Base(), *stored, [&out](int at) {
+    if (!InAnotherGame(at)) return false;
+    out.inAnotherGame = true;
+    out.anotherGame = PathOfFolder(at).value_or("");
+    return true;
+  });
+  if (judged >= 0) close(judged);
   return out;
 }
 
@@ -700,6 +767,33 @@ bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath) {
   return true;
 }
 
+namespace {
+
+// Which extended attributes a save carries over: all but those the system's list (xattr.conf)
+// says to skip, and the security labels, which the system gives a new file itself.
+int CarriedAttribute(const char* name, struct error_context* context) {
+  return std::string_view(name).starts_with("security.") || attr_copy_action(name, context) == ATTR_ACTION_SKIP ? 0 : 1;
+}
+
+// Gives the file `fd` the extended attributes, its access list (ACL) among them, of the file
+// `place` names, when that is still the file `old` describes. True also where the file systems
+// keep none, or the old file cannot be read.
+bool CopyAttributes(const WritePlace& place, const struct stat& old, int fd) {
+  const int from = OpenSoleFile(place.Dir(), place.Name().c_str(), O_RDONLY);
+  if (from < 0) return true;
+  struct stat st {};
+  const bool same = fstat(from, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino;
+  const bool copied =
+      !same || attr_copy_fd(place.Name().c_str(), from, place.Name().c_str(), fd, CarriedAttribute, nullptr) == 0 ||
+      errno == ENOTSUP;
+  const int error = errno;
+  close(from);
+  errno = error;
+  return copied;
+}
+
+}  // namespace
+
 Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
   Replacement out;
   const std::optional<std::string> to = ResolvePath(targetGamePath);
@@ -738,7 +832,11 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
         mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
         given = true;
       }
-      if (!given || fchmod(fd, mode) != 0) {
+      // The access list and the other extended attributes after the mode, which would change the
+      // list's mask; where the group was not kept, the mode is given again, so that the list's
+      // group entries give no rights to a group the file did not have either.
+      if (!given || fchmod(fd, mode) != 0 || !CopyAttributes(target, old, fd) ||
+          (mode != (old.st_mode & 07777) && fchmod(fd, mode) != 0)) {
         const int error = errno;
         close(fd);
         unlinkat(place.Dir(), place.Name().c_str(), 0);

@@ -105,8 +105,9 @@ std::optional<std::string> ResolvePath(GamePath gamePath);
 //   system lets a hard link be made by the file's owner or by one who may read and write it).
 // - Below the project folder no folder on the way may be a link (the write is refused), except
 //   `user_data` right under it: the player's own folder, which a player may keep elsewhere. Even
-//   that link is not written through when it leads into another game's folder (see
-//   InAnotherGame): an archive may bring such a link, and the other game's saves are not ours.
+//   that link is not written through when any step of it passes through another game's folder
+//   (see SetGameFolderTest, InspectPlayerFolder): an archive may bring such a link, and the other
+//   game's saves are not ours.
 //   Whether a path is below the project folder is judged by the folders it passes through, not by
 //   its text: a path that leaves by name and comes back through a link is below it.
 // - A path that climbs with ".." below the project folder is refused; a path outside it (the
@@ -163,18 +164,31 @@ enum class FolderCopy { Copied, SourceIsLink, Failed };
 FolderCopy CopyFolderTree(GamePath fromGamePath, GamePath toGamePath,
                           const std::function<void(const std::string& leftOut)>& leftOut);
 
-// Whether the folder `dirFd` is, or lies below, a folder of another game than the held project:
-// one that holds `data` or `default` with a System.dat in it. Judged by the folders it really
-// passes through up to the root; the project folder and what lies below it are the game's own.
-bool InAnotherGame(int dirFd);
+// Whether the folder `dirFd` holds a game: the layer that knows a game's folders says.
+using GameFolderTest = bool (*)(int dirFd);
+// Sets the test by which the player's folder is judged from now on (see OpenFile and
+// InspectPlayerFolder); while none is set, a player's folder that is a link is not written
+// through, as nothing can say whether it leads into another game's folder.
+void SetGameFolderTest(GameFolderTest test);
+// Opens the folder `path` (relative to the folder `dirFd` unless absolute) leads to as an O_PATH
+// descriptor, following its links one step at a time from folders held open, as the system follows
+// them: `refuse` is asked of the folder it starts from (the root for an absolute path) and of every
+// folder it reaches on the way (the folders a link's text names, the one each further link lies
+// in, each "..", the last one). A link is read from the entry reached, so one put at a name
+// meanwhile is never followed unasked.
+// -1 with errno EACCES when `refuse` says so, ELOOP after 40 links, or the open's own error.
+int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse);
 // What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
 // text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
-// found) and whether that is in another game's folder, where nothing is written.
+// found) and whether it is in, or passes through, another game's folder (one that is, or lies
+// below, a folder the game folder test takes for a game, other than the project's own), where
+// nothing is written: `anotherGame` is the first such folder on its way.
 struct PlayerFolder {
   bool link = false;
   std::string target;
   std::string leadsTo;
   bool inAnotherGame = false;
+  std::string anotherGame;
 };
 PlayerFolder InspectPlayerFolder();
 

@@ -21,6 +21,7 @@
 #include "persist/replay.h"
 #include "persist/save_data.h"
 #include "persist/story_slots.h"
+#include "persist/system_ini.h"
 #include "persist/user_records.h"
 #include "support/temp_dir.h"
 
@@ -170,6 +171,9 @@ TEST_F(WrittenFileLinks, ALinkedPlayerFolderIsFollowed) {
   const fs::path saves = m_dir.Path() / "player" / "saves";
   fs::rename(Project() / "user_data", saves);
   fs::create_directory_symlink(saves, Project() / "user_data");
+  // As a start does: from here on the link is judged, and written through.
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "log.txt").string())));
+  ASSERT_EQ(CheckPlayerFolder(), 1);
   for (const Written& file : WrittenFiles()) {
     if (!file.inPlayerFolder) continue;
     SCOPED_TRACE(file.what);
@@ -253,6 +257,90 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedIntoAnotherGameIsNeverWrittenThrough
   const std::string reaches = fs::canonical(m_dir.Path() / "player" / "saves").string();
   EXPECT_NE(ReadFile(log).find("user_data は ../player/saves へのリンクです（" + reaches + "）"), std::string::npos)
       << ReadFile(log);
+}
+
+// Another game may keep its saves elsewhere through its own user_data link. A link of ours whose
+// way passes through that game's folder, by any number of links or a ".." climb, is refused like
+// one that ends there, though the folder it finally reaches lies in no game; the other game's saves
+// stay as they were after this game has written all it writes. A chain that meets no game holds
+// the saves.
+TEST_F(WrittenFileLinks, ALinkWhoseWayPassesThroughAnotherGameIsRefusedAtAnyStep) {
+  const fs::path other = m_dir.Path() / "other";
+  const fs::path theirSaves = m_dir.Path() / "saves" / "other";
+  const fs::path ours = m_dir.Path() / "player" / "saves";
+  struct Case {
+    const char* what;
+    std::string target;  // of our user_data link
+    bool refused;
+  };
+  const Case cases[] = {
+      {"to the other game's own link", (other / "user_data").string(), true},
+      {"relative, through the other game's link", "../other/user_data", true},
+      {"through a link to the other game's link", "../hop-to-other", true},
+      {"a climb back out through the other game's link", "../other/user_data/../../player/saves", true},
+      {"to a link that lies in the other game's folder", "../other/to-player", true},
+      {"through two links that meet no game", "../hop-to-player", false},
+  };
+  t4::platform::ScriptedMessageBoxBackend boxes;
+  t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& folder : {other, theirSaves, ours}) fs::remove_all(folder);
+    fs::remove(m_dir.Path() / "hop-to-other");
+    fs::remove(m_dir.Path() / "hop-to-player");
+    m_dir.WriteFile("other/data/System.dat", "theirs");
+    m_dir.WriteFile("saves/other/Window.dat", "their window");
+    m_dir.WriteFile("saves/other/story/Story01.dat", "their story");
+    fs::create_directory_symlink(theirSaves, other / "user_data");
+    fs::create_directory_symlink(ours, other / "to-player");
+    fs::create_directory_symlink("other/user_data", m_dir.Path() / "hop-to-other");
+    fs::create_directory_symlink("player/saves", m_dir.Path() / "hop-to-player");
+    fs::create_directories(ours);
+    fs::remove_all(Project() / "user_data");
+    fs::create_directory_symlink(c.target, Project() / "user_data");
+    const std::string log = (m_dir.Path() / "log.txt").string();
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+    const std::string theirsBefore = ListTree(theirSaves);
+    const std::string oursBefore = ListTree(ours);
+
+    EXPECT_EQ(CheckPlayerFolder(), c.refused ? 0 : 1);
+    EXPECT_EQ(ReadFile(log).find("ほかのゲームのフォルダです") != std::string::npos, c.refused) << ReadFile(log);
+    CreateProjectFolders();
+    for (const Written& file : WrittenFiles()) {
+      if (!file.inPlayerFolder) continue;
+      SCOPED_TRACE(file.what);
+      EXPECT_EQ(file.write(Project()), !c.refused);
+    }
+    EXPECT_EQ(ListTree(theirSaves), theirsBefore);
+    EXPECT_EQ(ReadFile(theirSaves / "Window.dat"), "their window");
+    if (c.refused)
+      EXPECT_EQ(ListTree(ours), oursBefore);
+    else
+      EXPECT_TRUE(fs::is_regular_file(ours / "Window.dat"));
+  }
+}
+
+// The refusal is said in the language the player chose, and names the other game's folder.
+TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
+  m_dir.WriteFile("other/default/System.dat", "theirs");
+  fs::create_directories(m_dir.Path() / "other" / "user_data");
+  fs::remove_all(Project() / "user_data");
+  fs::create_directory_symlink("../other/user_data", Project() / "user_data");
+  t4::platform::ScriptedMessageBoxBackend boxes;
+  t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "log.txt").string())));
+  const int english = g_SystemIni.m_nEnglish;
+  g_SystemIni.m_nEnglish = 1;
+  const int checked = CheckPlayerFolder();
+  g_SystemIni.m_nEnglish = english;
+  EXPECT_EQ(checked, 0);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+  const std::string text = boxes.Boxes()[0].text;
+  EXPECT_NE(text.find("leads into " + fs::canonical(m_dir.Path() / "other").string() + ", another game's folder"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Remove \"user_data\""), std::string::npos) << text;
 }
 
 TEST_F(WrittenFileLinks, NoOtherLinkedFolderInTheProjectIsWrittenThrough) {

@@ -12,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "platform/window/instance_lock.h"
 #include "support/owned_child.h"
@@ -39,7 +42,7 @@ TEST(InstanceLockFolder, MissingFolderIsCreatedAndAnImpossibleOneIsReported) {
     t4::platform::InstanceLock lock("game", t4::platform::SystemPath(c.folder.string()));
     EXPECT_EQ(lock.TryAcquire(), c.acquired);
     EXPECT_EQ(lock.Unavailable(), !c.acquired);
-    EXPECT_EQ(lock.AcquireWithin(50), c.acquired);
+    EXPECT_EQ(lock.TryAcquire(), c.acquired) << "asked again";
     EXPECT_EQ(fs::exists(lock.Path()), c.acquired);
     if (c.acquired) {
       // A second holder in the same folder is refused, but the lock itself is there.
@@ -143,6 +146,20 @@ TEST(InstanceLockFolder, ARuntimeFolderThatCannotHoldTheLockGivesWayButALockFile
          ASSERT_EQ(chmod(r.c_str(), 0500), 0);
        },
        Outcome::Fallback, -1},
+      // Another user could take the lock file, or the folder, away while a copy plays, and a
+      // second copy would make a new lock.
+      {"a folder of this user that others may write to",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         ASSERT_EQ(chmod(r.c_str(), 0777), 0);
+       },
+       Outcome::Fallback, 0},
+      {"a folder of this user in a folder others may write to",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         ASSERT_EQ(chmod(r.parent_path().c_str(), 0777), 0);
+       },
+       Outcome::Fallback, 0},
       // A copy that went elsewhere would not meet one that uses the lock.
       {"another user's lock file in this user's folder",
        [](const fs::path& r) {
@@ -191,6 +208,90 @@ TEST(InstanceLockFolder, ARuntimeFolderThatCannotHoldTheLockGivesWayButALockFile
     }
     lock.Release();
     if (fs::exists(runtime)) fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+// Sets an environment variable (unsets it with null) for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    if (old) m_old = old;
+    m_had = old != nullptr;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_had)
+      setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+      unsetenv(m_name.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string m_name;
+  std::string m_old;
+  bool m_had = false;
+};
+
+// The player's state folder holds the lock only where no other user could take it away: were it in
+// a folder others may write to (without the sticky bit) or another user's, that user could rename
+// the lock folder away while a copy plays, and a second copy would make a new one and play beside
+// the first. Such a state folder is passed over, and a second copy meets the first where the lock
+// went instead.
+TEST(InstanceLockFolder, AStateFolderAnotherUserCouldTakeAwayIsPassedOver) {
+  struct Case {
+    const char* what;
+    const char* state;  // XDG_STATE_HOME, below the test folder
+    bool kept;
+    bool onlyAsRoot;  // only root can give a folder to another user
+  };
+  const Case cases[] = {
+      {"in a folder of this user's own", "mine", true, false},
+      {"in a folder others may write to", "open", false, false},
+      {"in another user's folder others may write to", "theirs", false, true},
+      {"in a folder others may write to, which keeps each entry to its owner", "sticky", true, false},
+      {"in a folder of this user's, reached through a link in a folder others may write to", "open/to-mine", false,
+       false},
+      {"deep below a folder others may write to", "open/deep/er", false, false},
+  };
+  const ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  // The lock that a passed-over state folder leaves in /tmp is this test's own.
+  const std::string name = "state-folder-test-" + std::to_string(getpid());
+  for (const Case& c : cases) {
+    if (c.onlyAsRoot && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    t4::test::TempDir dir;
+    for (const auto& [folder, mode] : {std::pair{"mine", 0700}, {"open", 0777}, {"theirs", 0777}, {"sticky", 01777}}) {
+      fs::create_directory(dir.Path() / folder);
+      ASSERT_EQ(chmod((dir.Path() / folder).c_str(), mode), 0);
+    }
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((dir.Path() / "theirs").c_str(), 65534, 65534), 0);
+    }
+    fs::create_directory_symlink(dir.Path() / "mine", dir.Path() / "open" / "to-mine");
+    const fs::path state = dir.Path() / c.state;
+    const ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
+
+    t4::platform::InstanceLock first(name);
+    ASSERT_TRUE(first.TryAcquire()) << first.Problem();
+    EXPECT_EQ(fs::path(first.Path()).parent_path(), c.kept ? state / "tarnwick4" : fs::path("/tmp"));
+    EXPECT_EQ(first.FellBackFrom(), c.kept ? "" : (state / "tarnwick4").string());
+    if (!c.kept) {
+      EXPECT_FALSE(first.FellBackWhy().empty());
+      // The other user renames the state folder away, had it been made.
+      std::error_code ec;
+      fs::rename(state / "tarnwick4", state / "taken-away", ec);
+    }
+    t4::platform::InstanceLock second(name);
+    EXPECT_FALSE(second.TryAcquire()) << "a second copy plays beside the first in " << second.Path();
+    EXPECT_EQ(second.Path(), first.Path());
+    first.Release();
+    if (!c.kept) fs::remove(first.Path());
   }
 }
 

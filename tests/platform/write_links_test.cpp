@@ -1,6 +1,7 @@
 // Writing in a project folder never goes through a link: a link or a second hard name at the name
 // written is replaced by a new file (or, for an update in place, refused), and no folder below
 // the current one leads a write elsewhere, except a linked user_data folder, the player's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -115,6 +116,9 @@ TEST_F(WriteLinks, AFileWrittenIsNeverOneALinkAtTheNameLeadsToMeanwhile) {
   }
 }
 
+// Whether a folder holds a game, for the tests: a GAME file in it.
+bool HoldsMarkedGame(int dirFd) { return faccessat(dirFd, "GAME", F_OK, AT_SYMLINK_NOFOLLOW) == 0; }
+
 TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlayerFolder) {
   fs::create_directories(m_dir.Path() / "player" / "saves" / "rpl4");
   fs::create_directories(m_dir.Path() / "player" / "elsewhere");
@@ -124,6 +128,15 @@ TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlay
   fs::create_directory_symlink(m_dir.Path() / "player", Project() / "bmp");
   m_dir.WriteFile("game/data/new.tmp", "temporary");
   const std::string absolute = Project().string();
+
+  // Until the layer that knows a game's folders has said what one is, nothing can say whether the
+  // link leads into another game's folder, and nothing is written through it.
+  t4::platform::SetGameFolderTest(nullptr);
+  EXPECT_EQ(t4::platform::OpenFile("user_data\\Option.dat", "wb"), nullptr);
+  EXPECT_FALSE(t4::platform::CreateDirectory("user_data\\story"));
+  EXPECT_TRUE(fs::is_empty(m_dir.Path() / "player" / "saves" / "rpl4"));
+  EXPECT_FALSE(fs::exists(m_dir.Path() / "player" / "saves" / "story"));
+  t4::platform::SetGameFolderTest(&HoldsMarkedGame);
 
   // The player's folder is followed, found without regard to case, also by an absolute name.
   for (const std::string& path :
@@ -157,6 +170,7 @@ TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlay
   FILE* fp = t4::platform::OpenFile("bmp\\file.txt", "rb");
   EXPECT_NE(fp, nullptr);
   if (fp) std::fclose(fp);
+  t4::platform::SetGameFolderTest(nullptr);
 }
 
 // A name outside the project (the player's own, from the command line) is taken as it is.
@@ -254,6 +268,40 @@ TEST_F(WriteLinks, APlainFileIsWrittenInPlaceKeepingItsModeAlsoInAReadOnlyFolder
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
     fs::remove(file);
   }
+}
+
+// The player's folder link is judged on every step of its way for each write: while something keeps
+// changing it between a plain folder and a way through another game's own link to its saves kept
+// elsewhere, no write reaches those saves, however the change falls between the steps of a write.
+TEST_F(WriteLinks, AWriteThroughAPlayerFolderLinkThatKeepsChangingNeverReachesAnotherGamesSaves) {
+  t4::platform::SetGameFolderTest(&HoldsMarkedGame);
+  m_dir.WriteFile("other/GAME", "");
+  fs::create_directories(m_dir.Path() / "saves" / "other");
+  fs::create_directories(m_dir.Path() / "player" / "saves");
+  fs::create_directory_symlink(m_dir.Path() / "saves" / "other", m_dir.Path() / "other" / "user_data");
+  const fs::path link = Project() / "user_data";
+  const fs::path next = Project() / "user_data.next";
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (bool theirs = false; !stop; theirs = !theirs) {
+      symlink(theirs ? "../other/user_data" : "../player/saves", next.c_str());
+      rename(next.c_str(), link.c_str());
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 5000; ++i) {
+    FILE* fp = t4::platform::OpenFile("user_data\\Option.dat", "wb");
+    if (!fp) continue;
+    std::fputs("ours", fp);
+    std::fclose(fp);
+    ++written;
+  }
+  stop = true;
+  swapper.join();
+  t4::platform::SetGameFolderTest(nullptr);
+  EXPECT_GT(written, 0);
+  EXPECT_TRUE(fs::is_empty(m_dir.Path() / "saves" / "other"));
+  EXPECT_EQ(t4::test::ReadFile(m_dir.Path() / "player" / "saves" / "Option.dat"), "ours");
 }
 
 }  // namespace

@@ -98,25 +98,52 @@ int MakeLockFile(const std::string& path, bool makeFolder, std::string& problem)
   return fd;
 }
 
+// Why another user could take the folder `folder` and what it holds away (rename it, so that a
+// second copy makes a new lock beside the first one's); empty when nobody can. Every folder on its
+// way, links followed as the system follows them, must be this user's or the system's (root's),
+// and one that others may write to must keep each entry to its owner (the sticky bit, as /tmp).
+std::string WayProblem(const std::string& folder) {
+  std::string problem;
+  const int fd = OpenFolderStepByStep(AT_FDCWD, folder, [&problem](int at) {
+    struct stat st {};
+    if (fstat(at, &st) != 0)
+      problem = std::strerror(errno);
+    else if (st.st_uid != geteuid() && st.st_uid != 0)
+      problem = "a folder on its way belongs to another user";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+      problem = "other users may write to a folder on its way";
+    return !problem.empty();
+  });
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  return problem.empty() ? std::strerror(errno) : problem;
+}
+
 // Why a runtime folder cannot hold this user's lock; empty when it can. The system makes that
 // folder for its user alone: one of another user's (still named after su or sudo -u) is no place
-// for this user's lock, even where this user may write to it.
+// for this user's lock, even where this user may write to it; nor is one that others may write to,
+// or one that another user could rename away, where a second copy would make a new lock.
 std::string RuntimeFolderProblem(const std::string& folder) {
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return "it is not a folder";
   if (st.st_uid != geteuid()) return "it belongs to another user";
-  return "";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "other users may write to it";
+  return WayProblem(folder);
 }
 
 // Makes the player's own folder for the lock where it is missing, for the player alone; why it
-// cannot hold the lock, empty when it can. One that others may write to is no such folder.
+// cannot hold the lock, empty when it can. One that others may write to, or that lies in a folder
+// another user could take it away from, is no such folder.
 std::string MakePrivateFolder(const std::string& folder) {
   std::error_code ec;
-  if (!std::filesystem::exists(folder, ec)) {
-    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ec);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
-  }
+  const std::string parent = std::filesystem::path(folder).parent_path().string();
+  if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(parent, ec);
+  if (std::string why = WayProblem(parent); !why.empty()) return why;
+  if (!std::filesystem::exists(folder, ec) && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::strerror(errno);
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0) return std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return "it is not a folder";
@@ -326,14 +353,6 @@ bool InstanceLock::TryAcquire() {
   // replaces the text, or says that it cannot.
   ReplaceText(m_fd, "");
   return true;
-}
-
-bool InstanceLock::AcquireWithin(int timeoutMs) {
-  for (int waited = 0;; waited += 10) {
-    if (TryAcquire()) return true;
-    if (m_unavailable || waited >= timeoutMs) return false;
-    SleepReal(10);
-  }
 }
 
 InstanceLock::Takeover InstanceLock::TakeOver(int askWithinMs, int closeWithinMs,

@@ -29,9 +29,10 @@ class InstanceLock {
   // `name` names the lock (Shift-JIS or UTF-8); the file lives in `folder` when one is given, else
   // in $XDG_RUNTIME_DIR, else in the player's state folder ($XDG_STATE_HOME/tarnwick4, or
   // ~/.local/state/tarnwick4; made for the player alone), else in /tmp. A folder that cannot hold
-  // the lock (a runtime folder of another user, after su or sudo -u; a state folder others may
-  // write to; not a folder; one that refuses the file) gives way to the next one; a folder given
-  // gives way to `fallback` when one is given with it. Folders keep the system's own spelling.
+  // the lock (a runtime folder of another user, after su or sudo -u; a runtime or state folder
+  // others may write to, or one in a folder another user could take it away from; not a folder;
+  // one that refuses the file) gives way to the next one; a folder given gives way to `fallback`
+  // when one is given with it. Folders keep the system's own spelling.
   explicit InstanceLock(const std::string& name, const SystemPath& folder = SystemPath(),
                         const SystemPath& fallback = SystemPath());
   ~InstanceLock();
@@ -51,12 +52,10 @@ class InstanceLock {
   bool Unavailable() const { return m_unavailable; }
   // Why the lock is unavailable, in a few words.
   const std::string& Problem() const { return m_problem; }
-  // The runtime folder that could not hold the lock, empty while the lock lives there; FellBackWhy()
-  // says why, in a few words.
+  // The first folder passed over (of any kind: a runtime folder, a state folder, a folder given),
+  // empty while the lock lives in the first one; FellBackWhy() says why, in a few words.
   const std::string& FellBackFrom() const { return m_fellBackFrom; }
   const std::string& FellBackWhy() const { return m_fellBackWhy; }
-  // Blocks up to `timeoutMs` real milliseconds for the lock.
-  bool AcquireWithin(int timeoutMs);
   enum class Takeover {
     Taken,           // this copy holds the lock now
     CannotAsk,       // the holder may not be signalled (a copy run by another user)
