@@ -39,11 +39,11 @@ TEST_F(SecondCopyPad, ThePadAnswersTheQuestionBeforeTheGamesWindow) {
   t4::test::Xvfb x(800, 600);
   ASSERT_FALSE(x.Display().empty()) << x.Status();
   // Right and left come back to Yes. A pad plugged in while the question is up (after the pad's
-  // first push was taken) serves the game that starts after it.
+  // first push was taken) serves the game that starts after it, and one unplugged is let go of.
   const struct {
     const char* presses;
     bool takesOver;
-  } cases[] = {{"button1", false}, {"right,button0", false}, {"right,plug,left,button0", true}};
+  } cases[] = {{"button1", false}, {"right,button0", false}, {"right,plug,unplug,left,button0", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.presses);
     // The running copy, the same program file, so that a Yes may ask it to close.
@@ -65,7 +65,8 @@ TEST_F(SecondCopyPad, ThePadAnswersTheQuestionBeforeTheGamesWindow) {
         << "no question was asked: " << Stderr();
     int runningStatus = -1;
     if (c.takesOver) {
-      EXPECT_NE(Stderr().find("pad: the pad plugged in later was opened"), std::string::npos) << Stderr();
+      EXPECT_NE(Stderr().find("pad: the pads plugged in and out later were taken"), std::string::npos)
+          << "the game did not take the pads plugged in and out during the question: " << Stderr();
       ASSERT_TRUE(Ended(60, runningStatus)) << "Yes did not close the running copy";
       EXPECT_TRUE(WIFEXITED(runningStatus) && WEXITSTATUS(runningStatus) == 0) << runningStatus;
     } else {

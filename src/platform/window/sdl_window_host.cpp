@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/present/sdl_display.h"
@@ -42,6 +43,10 @@ SdlWindowHost::SdlWindowHost(SdlDisplay& display) : m_display(display) {
 }
 
 void SdlWindowHost::OpenPresentJoysticks() {
+  std::vector<int32_t> gone;
+  for (auto& [id, handle] : m_joyHandles)
+    if (!SDL_JoystickGetAttached(static_cast<SDL_Joystick*>(handle))) gone.push_back(id);
+  for (int32_t id : gone) CloseJoystick(id);
   for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenJoystick(i);
 }
 
@@ -141,8 +146,8 @@ void SdlWindowHost::Pump(HWND hWnd) {
   // Nothing comes from a display that is gone, and nothing can be shown there.
   if (DisplayLost()) return;
   // The window's setup dropped the events waiting then (SDL's event filter is set with a flush),
-  // the news of a pad plugged in since the start among them (while a second copy asked its
-  // question, say): the first look takes every pad present.
+  // the news of a pad plugged in or out since the start among them (while a second copy asked
+  // its question, say): the first look takes the pads as they are.
   if (!m_bPumped) {
     m_bPumped = true;
     OpenPresentJoysticks();

@@ -80,6 +80,7 @@ class SdlWindowHost final : public WindowHost {
 
  private:
   void OpenJoystick(int deviceIndex);
+  // Lets go of the pads unplugged and opens those present that are not yet.
   void OpenPresentJoysticks();
   void CloseJoystick(int32_t instanceId);
 
