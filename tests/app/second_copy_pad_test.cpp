@@ -70,9 +70,16 @@ TEST_F(SecondCopyPad, ThePadAnswersTheQuestionBeforeTheGamesWindow) {
       ASSERT_TRUE(Ended(60, runningStatus)) << "Yes did not close the running copy";
       EXPECT_TRUE(WIFEXITED(runningStatus) && WEXITSTATUS(runningStatus) == 0) << runningStatus;
     } else {
-      EXPECT_EQ(kill(m_running, 0), 0) << "No closed the running copy";
-      kill(m_running, SIGTERM);
-      ASSERT_TRUE(Ended(60, runningStatus)) << "the running copy did not end on SIGTERM";
+      // Asked whether it still runs by waiting: a copy that ended stays a zombie until it is
+      // waited for, and a signal of 0 still finds that.
+      const pid_t ended = waitpid(m_running, &runningStatus, WNOHANG);
+      EXPECT_EQ(ended, 0) << "No closed the running copy";
+      if (ended == m_running) {
+        m_running = 0;
+      } else {
+        kill(m_running, SIGTERM);
+        ASSERT_TRUE(Ended(60, runningStatus)) << "the running copy did not end on SIGTERM";
+      }
     }
   }
 }
