@@ -432,6 +432,9 @@ int RunProgram(const RUNOPTIONS& o) {
   // The boxes before System.ini is read (a second copy's question, the default data's) read in
   // its language too; start-up reads the whole file later.
   g_SystemIni.m_nEnglish = ReadEnglishSettingEarly(SYSTEM_INI_PATH);
+  // The pads are started before the first box, a second copy's question, so that they answer it.
+  std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;
+  if (!o.bHeadless) sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
   t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
   // A close asked for already ends the program before it could take a running copy's place.
@@ -440,7 +443,6 @@ int RunProgram(const RUNOPTIONS& o) {
   if (refused >= 0) return refused;
 
   t4::platform::HeadlessWindowHost headlessHost;
-  std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;
   t4::platform::WindowHost* host = &headlessHost;
   const bool opened = o.bHeadless || sdlDisplay.Open("", o.nScale > 0 ? o.nScale : 1, false, false,
                                                      0x2FFF0000 /* centred */, 0x2FFF0000);
@@ -460,7 +462,6 @@ int RunProgram(const RUNOPTIONS& o) {
     return 1;
   }
   if (!o.bHeadless) {
-    sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);
     host = sdlHost.get();
     t4::platform::WatchForDisplayLoss(sdlDisplay.Window(), &CloseOnDisplayLoss);
   }

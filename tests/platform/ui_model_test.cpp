@@ -238,6 +238,19 @@ TEST_F(UiModel, AKeyFilterSeesKeysFirstAndMaySwallowThem) {
   EXPECT_EQ(closes, 1);
 }
 
+TEST_F(UiModel, ThePadsBackButtonCancelsPastAKeyFilterButDropsACompositionFirst) {
+  // The filter holds Escape back, as the keyboard hook does in a file dialog.
+  model.SetKeyFilter([](int vk, bool) { return vk == VK_ESCAPE; });
+  model.SetFocus(1005);
+  Take();
+  model.SetComposition("かな");
+  model.JoyButton(1);
+  EXPECT_FALSE(model.IsComposing());
+  EXPECT_TRUE(Take().empty()) << "a composition open: only it is dropped";
+  model.JoyButton(1);
+  EXPECT_EQ(Take(), (std::vector<std::pair<int, int>>{{ID_CANCEL, BN_CLICKED}}));
+}
+
 TEST_F(UiModel, ListSelectionMovesByKeysAndClicksAndScrollsIntoView) {
   model.SetItems(1006, {"a", "b", "c", "d", "e", "f", "g", "h"});
   model.SetFocus(1006);

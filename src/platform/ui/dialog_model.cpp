@@ -430,7 +430,13 @@ void DialogModel::MouseDown(int frameX, int frameY, bool doubleClick) {
 void DialogModel::JoyButton(int button) {
   ++m_revision;
   if (button == 1) {
-    Key(VK_ESCAPE, true);
+    // The pad's back button is no key: the keyboard's filter, which keeps Escape from some
+    // dialogs, does not hold it back from the dialog's cancel. An open composition is dropped
+    // first, as Escape drops it.
+    if (IsComposing())
+      m_composition.clear();
+    else
+      Command(ID_CANCEL, BN_CLICKED);
     return;
   }
   if (button != 0) return;
@@ -449,7 +455,11 @@ void DialogModel::JoyDirection(int dx, int dy) {
     else
       Key(VK_TAB, true, dy < 0);
   } else if (dx != 0) {
-    Key(dx < 0 ? VK_LEFT : VK_RIGHT, true);
+    // A list keeps up and down for its lines, so left and right lead out of it.
+    if (kind == ControlKind::List)
+      Key(VK_TAB, true, dx < 0);
+    else
+      Key(dx < 0 ? VK_LEFT : VK_RIGHT, true);
   }
 }
 

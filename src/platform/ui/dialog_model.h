@@ -123,8 +123,10 @@ class DialogModel {
   int CursorY() const { return m_cursorY; }
   // A click at frame coordinates.
   void MouseDown(int frameX, int frameY, bool doubleClick);
-  // Joystick: button 0 presses what has the focus, button 1 is Escape; up and down move the focus
-  // (or the line of a list box), left and right act as the arrow keys.
+  // Joystick: button 0 presses what has the focus, button 1 cancels as Escape does (also where a
+  // key filter holds Escape back) or drops a composition; up and down move the focus, left and
+  // right act as the arrow keys. A list box keeps up and down for its lines: there left and right
+  // move the focus.
   void JoyButton(int button);
   void JoyDirection(int dx, int dy);
   // The window's close box.

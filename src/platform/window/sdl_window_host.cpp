@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/present/sdl_display.h"
@@ -35,6 +36,18 @@ void FrameSize(SDL_Window* w, int& left, int& top) {
 SdlWindowHost::SdlWindowHost(SdlDisplay& display) : m_display(display) {
   SDL_InitSubSystem(SDL_INIT_JOYSTICK);
   SDL_JoystickEventState(SDL_ENABLE);
+  // SDL sends a pad's events only once it is opened. The pads present are opened now, not when
+  // the window first reads its events: a box shown before that (a second copy's question, in a
+  // window of its own) answers them too.
+  OpenPresentJoysticks();
+}
+
+void SdlWindowHost::OpenPresentJoysticks() {
+  std::vector<int32_t> gone;
+  for (auto& [id, handle] : m_joyHandles)
+    if (!SDL_JoystickGetAttached(static_cast<SDL_Joystick*>(handle))) gone.push_back(id);
+  for (int32_t id : gone) CloseJoystick(id);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenJoystick(i);
 }
 
 SdlWindowHost::~SdlWindowHost() {
@@ -103,10 +116,11 @@ void SdlWindowHost::Show(HWND hWnd, bool maximised) {
 void SdlWindowHost::Repaint() { m_display.Redraw(); }
 
 void SdlWindowHost::OpenJoystick(int deviceIndex) {
+  // SDL tells of the pads present at the start again, which are open already.
+  if (m_joySlots.count(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;
   SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
   if (!j) return;
   const int32_t id = SDL_JoystickInstanceID(j);
-  if (m_joySlots.count(id)) return;
   for (int slot = 0; slot < JOYSTICK_SLOTS; ++slot) {
     bool used = false;
     for (auto& [other, s] : m_joySlots) used = used || s == slot;
@@ -131,6 +145,13 @@ void SdlWindowHost::CloseJoystick(int32_t instanceId) {
 void SdlWindowHost::Pump(HWND hWnd) {
   // Nothing comes from a display that is gone, and nothing can be shown there.
   if (DisplayLost()) return;
+  // The window's setup dropped the events waiting then (SDL's event filter is set with a flush),
+  // the news of a pad plugged in or out since the start among them (while a second copy asked
+  // its question, say): the first look takes the pads as they are.
+  if (!m_bPumped) {
+    m_bPumped = true;
+    OpenPresentJoysticks();
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

@@ -64,6 +64,8 @@ class HeadlessWindowHost final : public WindowHost {
 
 class SdlWindowHost final : public WindowHost {
  public:
+  // Starts the joysticks and opens the pads present, which then also answer a box shown before
+  // the display's window is open.
   explicit SdlWindowHost(SdlDisplay& display);
   ~SdlWindowHost() override;
   void SetTitle(std::string_view titleSjis) override;
@@ -78,9 +80,12 @@ class SdlWindowHost final : public WindowHost {
 
  private:
   void OpenJoystick(int deviceIndex);
+  // Lets go of the pads unplugged and opens those present that are not yet.
+  void OpenPresentJoysticks();
   void CloseJoystick(int32_t instanceId);
 
   SdlDisplay& m_display;
+  bool m_bPumped = false;
   // Joystick instance id -> slot of the joystick table; slots are reused after an unplug.
   std::map<int32_t, int> m_joySlots;
   std::map<int32_t, void*> m_joyHandles;
