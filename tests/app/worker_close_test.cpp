@@ -1,0 +1,167 @@
+// The window's close while the game thread waits for a worker it started (the rankings, a blocking
+// presentation) or polls a stage load it started: the close ends the worker, or leaves the load to
+// the game thread, and never releases a handle the game thread still uses.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/main_window.h"
+#include "core/globals.h"
+#include "core/report_log.h"
+#include "core/sound_request.h"
+#include "core/thread.h"
+#include "persist/user_records.h"
+#include "persist/system_data.h"
+#include "persist/system_ini.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/thread.h"
+#include "stage/game.h"
+#include "stage/private_messages.h"
+#include "stage/scene_play.h"
+#include "support/patience.h"
+#include "support/scoped_value.h"
+#include "support/temp_dir.h"
+
+namespace tp = t4::platform;
+using t4::test::ScopedValue;
+
+namespace {
+
+// Ends the test program with `what()` when it is still alive after `seconds` (stretched): a close
+// that hangs cannot be joined, and a hung test would otherwise wait for ctest's limit.
+class Deadline {
+ public:
+  Deadline(int seconds, std::function<std::string()> what)
+      : m_Thread([this, seconds, what = std::move(what)] {
+          for (int i = 0; i < seconds * 100 * t4::test::Patience(); ++i) {
+            if (m_bDone) return;
+            tp::SleepReal(10);
+          }
+          if (m_bDone) return;
+          std::fprintf(stderr, "%s\n", what().c_str());
+          std::fflush(stderr);
+          std::_Exit(1);
+        }) {}
+  ~Deadline() {
+    m_bDone = true;
+    m_Thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_bDone{false};
+  std::thread m_Thread;
+};
+
+class WorkerClose : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InitReportLog(tp::SystemPath((m_dir.Path() / "Report_Game.txt").string())), 1);
+    NewWindow();
+  }
+  void TearDown() override {
+    g_hWnd = nullptr;
+    g_MainWindow.m_bCloseConfirmed = 0;
+    tp::ResetMessageLayerForTests();
+  }
+  void NewWindow() {
+    tp::ResetMessageLayerForTests();
+    g_MainWindow.m_bCloseConfirmed = 0;
+    g_hWnd = tp::CreateMessageWindow(&WindowProc, nullptr);
+  }
+  // The main window's procedure, with the game's sounds heard by no one: the test loads none.
+  static LRESULT WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return msg == WM_PLAY_SOUND ? 0 : cMainWnd::StaticWindowProc(hWnd, msg, wParam, lParam);
+  }
+  // Serves the window's messages (the game thread's sounds) until `done`; false after 10 s.
+  static bool ServeUntil(const std::function<bool()>& done) {
+    return t4::test::WaitFor(10, 1, [&] {
+      MSG msg;
+      while (tp::PeekMessage(&msg, PM_REMOVE)) tp::DispatchMessage(&msg);
+      return done();
+    });
+  }
+  std::string Log() { return m_dir.ReadFile("Report_Game.txt"); }
+
+  t4::test::TempDir m_dir;
+};
+
+// Round after round the game thread starts its worker and waits for it, and the window thread
+// closes while it runs, a little later each round: the worker ends, the game thread's wait
+// returns and the program can end. A handle released by both threads aborts, hangs or is
+// reported by the sanitizers.
+TEST_F(WorkerClose, ACloseWhileTheGameThreadWaitsForItsWorkerEndsTheWorkerOnce) {
+  struct Case {
+    const char* name;
+    cThread& worker;
+    std::function<void(cScenePlay&)> start;  // on the game thread; returns when the worker has ended
+    std::function<void()> close;             // on the window thread
+  };
+  const Case cases[] = {
+      {"the rankings, closed by the window's close", thRanking, [](cScenePlay& play) { play.EnterRanking(); },
+       [] { tp::SendMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0); }},
+      // When the sound does not stop, the close ends the workers at once, a presentation too.
+      {"a presentation, closed as when the sound is held", thPause,
+       [](cScenePlay& play) {
+         play.m_Wait.Set(WAIT_GAME, 0, 1 << 30, 1);
+         play.RunPauseThread(1);
+       },
+       [] { g_MainWindow.EndWorkersAndDestroy(g_hWnd); }},
+  };
+  constexpr int ROUNDS = 150;
+  // Inactive: the workers only wait for their end, drawing nothing.
+  struct Inactive {
+    const int32_t was = g_bAppActive.exchange(0);
+    ~Inactive() { g_bAppActive = was; }
+  } inactive;
+  ScopedValue<int32_t> windowed(g_SystemIni.m_nWindowMode, 0);
+  ScopedValue<int32_t> ranking(g_Game.m_bRanking, 1);
+  // A replay keeps no ranking file, and a fixed name asks for none.
+  ScopedValue<int32_t> mode(g_Game.m_nGameMode, GAME_MODE_REPLAY);
+  ScopedValue<int32_t> rankingMode(g_OptionData.m_nRankingMode, 1);
+  std::string where;
+  std::mutex whereMutex;
+  Deadline deadline(60, [&] {
+    std::lock_guard lock(whereMutex);
+    return "the close never ended: " + where + "\n" + Log();
+  });
+  for (const Case& c : cases) {
+    for (int round = 0; round < ROUNDS; ++round) {
+      {
+        std::lock_guard lock(whereMutex);
+        where = std::string(c.name) + ", round " + std::to_string(round);
+      }
+      NewWindow();
+      cScenePlay play;
+      play.m_bRanked = 1;
+      play.m_RankPos.assign(STAGE_RANKING_KINDS, -1);
+      play.m_RankValue.assign(STAGE_RANKING_KINDS, 0);
+      std::atomic<bool> ended{false};
+      std::thread game([&] {
+        c.start(play);
+        ended = true;
+      });
+      // Running, with its message queue made (it drops the start message).
+      ASSERT_TRUE(ServeUntil([&] {
+        return c.worker.m_hThread && tp::PostThreadMessage(c.worker.m_dwThreadId, THREAD_START_MSG, 0, 0);
+      })) << c.name
+          << ", round " << round << ": the worker did not start";
+      for (int i = 0; i < round % 10 * 50; ++i) std::this_thread::yield();
+      c.close();
+      EXPECT_FALSE(tp::IsWindow(g_hWnd)) << c.name << ", round " << round;
+      game.join();
+      EXPECT_TRUE(ended.load());
+      EXPECT_EQ(c.worker.m_hThread.load(), nullptr) << c.name << ", round " << round;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(Log().find("did not end"), std::string::npos) << Log();
+}
+
+}  // namespace
