@@ -6,20 +6,25 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "core/globals.h"
 #include "core/report_log.h"
 #include "core/sound_request.h"
 #include "core/thread.h"
+#include "data/stage.h"
+#include "data/stage_file.h"
 #include "persist/user_records.h"
 #include "persist/system_data.h"
 #include "persist/system_ini.h"
 #include "platform/clock.h"
+#include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
 #include "stage/game.h"
@@ -162,6 +167,80 @@ TEST_F(WorkerClose, ACloseWhileTheGameThreadWaitsForItsWorkerEndsTheWorkerOnce) 
     }
   }
   EXPECT_EQ(Log().find("did not end"), std::string::npos) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// A stage load that waits for the test's word before it loads: slower than any wait of the close.
+// The stage is the demo's stage with the signpost.
+class SlowStageLoad : public WorkerClose {
+ protected:
+  static constexpr const char* STAGE = "slow.stg4_001";
+  void SetUp() override {
+    WorkerClose::SetUp();
+    std::filesystem::copy_file(std::string(T4_DEMO_DIR) + "/data/stg4/demo3-1.stg4_001", m_dir.Path() / STAGE);
+    s_bRelease = false;
+    g_lpfnStageLoadProc = &HeldLoad;
+  }
+  void TearDown() override {
+    // A load given up on must end before the stage it writes goes.
+    s_bRelease = true;
+    EXPECT_TRUE(tp::WaitForAbandonedThreads(10000 * t4::test::Patience())) << "the stage load never ended";
+    g_lpfnStageLoadProc = &StageLoadThreadProc;
+    WorkerClose::TearDown();
+  }
+  static unsigned HeldLoad(void* param) {
+    for (int i = 0; i < 60000 * t4::test::Patience() && !s_bRelease; ++i) tp::SleepReal(1);
+    return StageLoadThreadProc(param);
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : m_Boxes.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  static inline std::atomic<bool> s_bRelease{false};
+  t4::test::ScopedCurrentDir m_cwd{m_dir.Path()};
+  tp::ScriptedMessageBoxBackend m_Boxes;
+  tp::ScopedMessageBoxBackend m_InstalledBoxes{m_Boxes};
+};
+
+// A test play's stage loads on the window thread, which serves its messages meanwhile: a close
+// served there has given up on the load, and what it loads is neither used nor reported.
+TEST_F(SlowStageLoad, ACloseServedDuringTheWindowThreadsLoadLeavesTheLoadUnused) {
+  ASSERT_TRUE(tp::PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0));
+  const int before = tp::AbandonedThreadCount();
+  EXPECT_EQ(LoadStageInGame(STAGE, 0, nullptr, nullptr), 0);
+  EXPECT_FALSE(tp::IsWindow(g_hWnd)) << "the close was not served during the load";
+  EXPECT_EQ(tp::AbandonedThreadCount(), before + 1) << "the close did not give up on the load";
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+  EXPECT_EQ(Log().find("読み込みに失敗"), std::string::npos) << Log();
+}
+
+// The game thread polls the handle of a stage load it started (the next stage, the world map's):
+// the window's close leaves the load to it, without waiting for it or releasing it, and the game
+// thread ends the load at its own quit.
+TEST_F(SlowStageLoad, ACloseLeavesALoadOfTheGameThreadToTheGameThread) {
+  std::atomic<DWORD> gameId{0};
+  std::atomic<int> loaded{-1};
+  std::thread game([&] {
+    gameId = tp::GetCurrentThreadId();
+    loaded = LoadStageInGame(STAGE, 0, nullptr, nullptr);
+  });
+  ASSERT_TRUE(ServeUntil([] { return thStageLoad.m_hThread.load() != nullptr; })) << "the load did not start";
+  const HANDLE load = thStageLoad.m_hThread;
+  tp::SendMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
+  EXPECT_FALSE(tp::IsWindow(g_hWnd));
+  EXPECT_EQ(thStageLoad.m_hThread.load(), load) << "the close released a load the game thread polls";
+  EXPECT_EQ(Log().find("did not end"), std::string::npos) << "the close waited for the game thread's load";
+  // The quit that the close's end of the game thread posts to it.
+  EXPECT_TRUE(ServeUntil([&] { return tp::PostThreadMessage(gameId, WM_QUIT, 0, 0); }));
+  game.join();
+  EXPECT_EQ(loaded.load(), 0);
+  EXPECT_EQ(thStageLoad.m_hThread.load(), nullptr) << "the game thread left its load behind";
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 }  // namespace
