@@ -24,19 +24,7 @@ class RankingClose : public ProgramRun {
   // taken part in; the game starts straight into it as a free stage, where rankings are kept.
   void WriteStage() {
     cStage stage;
-    const cCharaDef* hero = LoadSignpostStage(stage);
-    ASSERT_NE(hero, nullptr);
-    bool placed = false;
-    for (cItemDef& item : stage.m_ItemPlaces) {
-      if (placed || item.m_Cmds.empty() || item.m_Cmds.At(0).m_strText.empty()) continue;
-      cFlowCommand& cmd = item.m_Cmds.At(0);
-      cmd.m_cKind = ITEMCMD_STAGE_CLEAR;
-      cmd.m_Params.assign({1, 0, 0, 0, 0});
-      item.m_sBlockX = hero->m_sBlockX;
-      item.m_sBlockY = hero->m_sBlockY;
-      placed = true;
-    }
-    ASSERT_TRUE(placed);
+    ASSERT_TRUE(LoadSignpostStageOnTheHero(stage, ITEMCMD_STAGE_CLEAR, {1, 0, 0, 0, 0}));
     stage.m_RankingKinds.assign(STAGE_RANKING_KINDS, 1);
     ASSERT_TRUE(stage.SaveToFile((project.Path() / "data/stg4/clear.stg4_001").string().c_str()));
     // Before the settings' end line.
@@ -52,18 +40,13 @@ TEST_F(RankingClose, EveryCloseSignalWhileTheRankingsShowEndsTheProgramWithZero)
   Xvfb x(800, 600);
   ASSERT_FALSE(x.Display().empty()) << x.Status();
   const std::string dir = project.Path().string();
-  // The window is looked up again until a key reaches it. The ranking thread is the one thread
+  // The ranking thread is the one thread
   // more than the results had once F3 and Return were given; the close comes a moment after it
   // started. Every deadline is stretched at a lower priority ($s). The script says which step did
   // not come (exit 90 and up), else ends with the program's status.
   const std::string script =
-      "p=$1; d=$2; sig=$3; s=" + std::to_string(Patience()) +
-      "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 setpriv --pdeathsig KILL timeout -s KILL $((60 * s)) "
-      "setpriv --pdeathsig KILL \"$p\" \"$d\" 2> \"$d/stderr.txt\" > /dev/null & pid=$!; "
-      "look() { id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1); }; "
+      WindowRunScriptStart("") + "[ -n \"$id\" ] || exit 90; sig=$3; " +
       "tasks() { ls /proc/$(pgrep -P $pid)/task 2> /dev/null | wc -l; }; "
-      "for i in $(seq $((120 * s))); do look; [ -n \"$id\" ] && break; kill -0 $pid 2> /dev/null || break; "
-      "sleep 0.25; done; [ -n \"$id\" ] || exit 90; "
       "sleep $((3 * s)); n=$(tasks); "
       "xdotool windowfocus \"$id\" keydown F3 2> /dev/null; sleep $s; xdotool key Return; sleep 0.2; xdotool keyup F3; "
       "for i in $(seq $((80 * s))); do [ $(tasks) -gt $n ] && break; sleep 0.25; done; [ $(tasks) -gt $n ] || exit 91; "
