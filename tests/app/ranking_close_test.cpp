@@ -40,17 +40,17 @@ TEST_F(RankingClose, EveryCloseSignalWhileTheRankingsShowEndsTheProgramWithZero)
   Xvfb x(800, 600);
   ASSERT_FALSE(x.Display().empty()) << x.Status();
   const std::string dir = project.Path().string();
-  // The ranking thread is the one thread
-  // more than the results had once F3 and Return were given; the close comes a moment after it
-  // started. Every deadline is stretched at a lower priority ($s). The script says which step did
-  // not come (exit 90 and up), else ends with the program's status.
+  // F3 is held from the first frame, so that the results take it as soon as they show, and
+  // Return is given every half second until the name entry has taken it and the ranking is saved;
+  // the ranking thread starts at once after the save, and the close comes a moment later. The
+  // script says which step did not come (exit 90 and up), else ends with the program's status.
   const std::string script =
-      WindowRunScriptStart("") + "[ -n \"$id\" ] || exit 90; sig=$3; " +
-      "tasks() { ls /proc/$(pgrep -P $pid)/task 2> /dev/null | wc -l; }; "
-      "sleep $((3 * s)); n=$(tasks); "
-      "xdotool windowfocus \"$id\" keydown F3 2> /dev/null; sleep $s; xdotool key Return; sleep 0.2; xdotool keyup F3; "
-      "for i in $(seq $((80 * s))); do [ $(tasks) -gt $n ] && break; sleep 0.25; done; [ $(tasks) -gt $n ] || exit 91; "
-      "sleep 0.5; kill -$sig $(pgrep -P $pid); wait $pid";
+      WindowRunScriptStart("") +
+      "[ -n \"$id\" ] || exit 90; sig=$3; saved=\"$d/user_data/free/clear.rkg\"; "
+      "xdotool windowfocus \"$id\" keydown F3 2> /dev/null; "
+      "for i in $(seq $((240 * s))); do [ -f \"$saved\" ] && break; xdotool key Return; sleep 0.5; done; "
+      "[ -f \"$saved\" ] || exit 91; xdotool keyup F3; "
+      "sleep $s; kill -$sig $(pgrep -P $pid); wait $pid";
   for (const char* sig : {"USR1", "TERM"}) {
     const std::string command = "DISPLAY=" + x.Display() + " TARNWICK4_LOCK_DIR='" + dir + "' sh -c '" + script +
                                 "' sh '" T4_PROGRAM "' '" + dir + "' " + sig;
