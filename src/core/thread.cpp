@@ -72,7 +72,13 @@ void cThread::Release(bool ended) {
 void cThread::Wait() {
   const HANDLE h = m_hThread.load();
   if (!h) return;
-  while (!t4::platform::HasThreadEnded(h)) t4::platform::Sleep(1);
+  while (!t4::platform::HasThreadEnded(h)) {
+    // A thread started once the program is closing came after the close's end of the workers and
+    // never gets its WM_QUIT: it is asked here, so that this wait returns and the waiting thread
+    // reaches its own quit.
+    if (t4::platform::IsShuttingDown()) t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+    t4::platform::Sleep(1);
+  }
   Release(true);
 }
 

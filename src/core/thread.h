@@ -28,7 +28,8 @@ class cThread {
   // the handle only under m_Mutex, which the owner holds to release it, so that it never reads
   // freed memory and never releases it a second time.
   int Start(Proc proc, void* param);
-  // Blocks (1 ms polls) until the thread has ended, then releases it. The starter's call.
+  // Blocks (1 ms polls) until the thread has ended, then releases it. The starter's call. Once
+  // the program is closing (t4::platform::BeginShutdown) it also posts WM_QUIT to the thread.
   void Wait();
   int Suspend();
   int Resume();

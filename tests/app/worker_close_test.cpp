@@ -169,6 +169,60 @@ TEST_F(WorkerClose, ACloseWhileTheGameThreadWaitsForItsWorkerEndsTheWorkerOnce) 
   EXPECT_EQ(Log().find("did not end"), std::string::npos) << Log();
 }
 
+// A close served just before the game thread starts its worker finds nothing to end: the worker,
+// started once the program is closing, must end at once all the same (and the name entry before
+// the rankings must not wait for a dialog that is never shown), so that the game thread's wait
+// returns and it reaches its own quit. Otherwise the game thread waits for ever and the program
+// leaves without releasing what it holds.
+TEST_F(WorkerClose, AWorkerStartedAfterTheCloseEndsAtOnce) {
+  struct Case {
+    const char* name;
+    cThread& worker;
+    int32_t rankingMode;
+    std::function<void(cScenePlay&)> start;  // on the game thread, after the close
+  };
+  const Case cases[] = {
+      {"the rankings", thRanking, 1, [](cScenePlay& play) { play.EnterRanking(); }},
+      {"the rankings after a name entry", thRanking, 0, [](cScenePlay& play) { play.EnterRanking(); }},
+      {"a presentation", thPause, 1,
+       [](cScenePlay& play) {
+         play.m_Wait.Set(WAIT_GAME, 0, 1 << 30, 1);
+         play.RunPauseThread(1);
+       }},
+  };
+  struct Inactive {
+    const int32_t was = g_bAppActive.exchange(0);
+    ~Inactive() { g_bAppActive = was; }
+  } inactive;
+  ScopedValue<int32_t> windowed(g_SystemIni.m_nWindowMode, 0);
+  ScopedValue<int32_t> ranking(g_Game.m_bRanking, 1);
+  ScopedValue<int32_t> mode(g_Game.m_nGameMode, GAME_MODE_REPLAY);
+  std::string where;
+  std::mutex whereMutex;
+  Deadline deadline(30, [&] {
+    std::lock_guard lock(whereMutex);
+    return "the game thread's wait never returned: " + where + "\n" + Log();
+  });
+  for (const Case& c : cases) {
+    {
+      std::lock_guard lock(whereMutex);
+      where = c.name;
+    }
+    NewWindow();
+    ScopedValue<int32_t> rankingMode(g_OptionData.m_nRankingMode, c.rankingMode);
+    tp::SendMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
+    ASSERT_FALSE(tp::IsWindow(g_hWnd)) << c.name << ": the close was not served";
+    cScenePlay play;
+    play.m_bRanked = 1;
+    play.m_RankPos.assign(STAGE_RANKING_KINDS, -1);
+    play.m_RankValue.assign(STAGE_RANKING_KINDS, 0);
+    std::thread game([&] { c.start(play); });
+    game.join();
+    EXPECT_EQ(c.worker.m_hThread.load(), nullptr) << c.name << ": the worker did not run or was not released";
+  }
+  EXPECT_EQ(Log().find("did not end"), std::string::npos) << Log();
+}
+
 }  // namespace
 
 namespace {
