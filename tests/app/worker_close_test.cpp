@@ -39,18 +39,24 @@ using t4::test::ScopedValue;
 
 namespace {
 
-// Ends the test program with `what()` when it is still alive after `seconds` (stretched): a close
-// that hangs cannot be joined, and a hung test would otherwise wait for ctest's limit.
+// Ends the test program with `what`, the place set last (At) and `more()` when it is still alive
+// after `seconds` (stretched): a close that hangs cannot be joined, and a hung test would otherwise
+// wait for ctest's limit.
 class Deadline {
  public:
-  Deadline(int seconds, std::function<std::string()> what)
-      : m_Thread([this, seconds, what = std::move(what)] {
+  Deadline(int seconds, std::string what, std::function<std::string()> more)
+      : m_Thread([this, seconds, what = std::move(what), more = std::move(more)] {
           for (int i = 0; i < seconds * 100 * t4::test::Patience(); ++i) {
             if (m_bDone) return;
             tp::SleepReal(10);
           }
           if (m_bDone) return;
-          std::fprintf(stderr, "%s\n", what().c_str());
+          std::string where;
+          {
+            std::lock_guard lock(m_Mutex);
+            where = m_strWhere;
+          }
+          std::fprintf(stderr, "%s: %s\n%s\n", what.c_str(), where.c_str(), more().c_str());
           std::fflush(stderr);
           std::_Exit(1);
         }) {}
@@ -58,11 +64,34 @@ class Deadline {
     m_bDone = true;
     m_Thread.join();
   }
+  void At(std::string where) {
+    std::lock_guard lock(m_Mutex);
+    m_strWhere = std::move(where);
+  }
 
  private:
   std::atomic<bool> m_bDone{false};
+  std::mutex m_Mutex;
+  std::string m_strWhere;
   std::thread m_Thread;
 };
+
+// The game as these tests run its workers: inactive, so that the workers only wait for their end,
+// drawing nothing; headless; rankings kept, in a replay, which keeps no ranking file.
+struct QuietRankedGame {
+  const int32_t wasActive = g_bAppActive.exchange(0);
+  ScopedValue<int32_t> windowed{g_SystemIni.m_nWindowMode, 0};
+  ScopedValue<int32_t> ranking{g_Game.m_bRanking, 1};
+  ScopedValue<int32_t> mode{g_Game.m_nGameMode, GAME_MODE_REPLAY};
+  ~QuietRankedGame() { g_bAppActive = wasActive; }
+};
+
+// A play scene whose stage clear enters the rankings.
+void MakeRanked(cScenePlay& play) {
+  play.m_bRanked = 1;
+  play.m_RankPos.assign(STAGE_RANKING_KINDS, -1);
+  play.m_RankValue.assign(STAGE_RANKING_KINDS, 0);
+}
 
 class WorkerClose : public ::testing::Test {
  protected:
@@ -120,33 +149,16 @@ TEST_F(WorkerClose, ACloseWhileTheGameThreadWaitsForItsWorkerEndsTheWorkerOnce) 
        [] { g_MainWindow.EndWorkersAndDestroy(g_hWnd); }},
   };
   constexpr int ROUNDS = 150;
-  // Inactive: the workers only wait for their end, drawing nothing.
-  struct Inactive {
-    const int32_t was = g_bAppActive.exchange(0);
-    ~Inactive() { g_bAppActive = was; }
-  } inactive;
-  ScopedValue<int32_t> windowed(g_SystemIni.m_nWindowMode, 0);
-  ScopedValue<int32_t> ranking(g_Game.m_bRanking, 1);
-  // A replay keeps no ranking file, and a fixed name asks for none.
-  ScopedValue<int32_t> mode(g_Game.m_nGameMode, GAME_MODE_REPLAY);
+  QuietRankedGame quiet;
+  // A fixed name asks for none.
   ScopedValue<int32_t> rankingMode(g_OptionData.m_nRankingMode, 1);
-  std::string where;
-  std::mutex whereMutex;
-  Deadline deadline(60, [&] {
-    std::lock_guard lock(whereMutex);
-    return "the close never ended: " + where + "\n" + Log();
-  });
+  Deadline deadline(60, "the close never ended", [&] { return Log(); });
   for (const Case& c : cases) {
     for (int round = 0; round < ROUNDS; ++round) {
-      {
-        std::lock_guard lock(whereMutex);
-        where = std::string(c.name) + ", round " + std::to_string(round);
-      }
+      deadline.At(std::string(c.name) + ", round " + std::to_string(round));
       NewWindow();
       cScenePlay play;
-      play.m_bRanked = 1;
-      play.m_RankPos.assign(STAGE_RANKING_KINDS, -1);
-      play.m_RankValue.assign(STAGE_RANKING_KINDS, 0);
+      MakeRanked(play);
       std::atomic<bool> ended{false};
       std::thread game([&] {
         c.start(play);
@@ -190,34 +202,18 @@ TEST_F(WorkerClose, AWorkerStartedAfterTheCloseEndsAtOnce) {
          play.RunPauseThread(1);
        }},
   };
-  struct Inactive {
-    const int32_t was = g_bAppActive.exchange(0);
-    ~Inactive() { g_bAppActive = was; }
-  } inactive;
-  ScopedValue<int32_t> windowed(g_SystemIni.m_nWindowMode, 0);
-  ScopedValue<int32_t> ranking(g_Game.m_bRanking, 1);
-  ScopedValue<int32_t> mode(g_Game.m_nGameMode, GAME_MODE_REPLAY);
-  std::string where;
-  std::mutex whereMutex;
-  Deadline deadline(30, [&] {
-    std::lock_guard lock(whereMutex);
-    return "the game thread's wait never returned: " + where + "\n" + Log();
-  });
+  QuietRankedGame quiet;
+  Deadline deadline(30, "the game thread's wait never returned", [&] { return Log(); });
   for (const Case& c : cases) {
-    {
-      std::lock_guard lock(whereMutex);
-      where = c.name;
-    }
+    deadline.At(c.name);
     NewWindow();
     ScopedValue<int32_t> rankingMode(g_OptionData.m_nRankingMode, c.rankingMode);
     tp::SendMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
     ASSERT_FALSE(tp::IsWindow(g_hWnd)) << c.name << ": the close was not served";
     cScenePlay play;
-    play.m_bRanked = 1;
-    play.m_RankPos.assign(STAGE_RANKING_KINDS, -1);
-    play.m_RankValue.assign(STAGE_RANKING_KINDS, 0);
-    std::thread game([&] { c.start(play); });
-    game.join();
+    MakeRanked(play);
+    std::thread starter([&] { c.start(play); });
+    starter.join();
     EXPECT_EQ(c.worker.m_hThread.load(), nullptr) << c.name << ": the worker did not run or was not released";
   }
   EXPECT_EQ(Log().find("did not end"), std::string::npos) << Log();
