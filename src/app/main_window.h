@@ -26,6 +26,9 @@ class cMainWnd {
   void NotifyEditorEnd(int nValue);
   // Moves the window so that its client area is 640k x 480k, kept inside the work area.
   void Zoom(int k);
+  // Ends the worker threads (stage load, pause, ranking, game) and destroys the window: the end of
+  // every close, and the whole close when the sound is held.
+  void EndWorkersAndDestroy(HWND hWnd);
 
   HWND m_hWnd = nullptr;
   t4::platform::WindowHost* m_lpHost = nullptr;
@@ -36,8 +39,6 @@ class cMainWnd {
 
  private:
   LRESULT OnClose(HWND hWnd, WPARAM wParam);
-  // Ends the worker threads (stage load, pause, ranking, game) and destroys the window.
-  void EndWorkersAndDestroy(HWND hWnd);
   void OnFileRequest(UINT msg, WPARAM wParam);
 };
 

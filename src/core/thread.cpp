@@ -12,7 +12,11 @@ cThread thPause;
 cThread thRanking;
 cThread thStageLoad;
 
-cThread::~cThread() { Exit(); }
+// No other thread uses the object while it is destroyed: the destroying thread ends and releases
+// what is left, whoever started it.
+cThread::~cThread() {
+  if (const HANDLE h = m_hThread.load()) Release(AskToEnd(h));
+}
 
 namespace {
 
@@ -53,45 +57,76 @@ int cThread::Start(Proc proc, void* param) {
   return 1;
 }
 
+bool cThread::IsStarter() const { return m_dwStarter.load() == t4::platform::GetCurrentThreadId(); }
+
+void cThread::Release(bool ended) {
+  // Under the lock: another thread that uses the handle holds it for as long as it does.
+  std::lock_guard lock(m_Mutex);
+  const HANDLE h = m_hThread.exchange(nullptr);
+  if (ended)
+    t4::platform::CloseThreadHandle(h);
+  else
+    t4::platform::AbandonThread(h);
+}
+
 void cThread::Wait() {
-  if (!m_hThread) return;
-  while (!t4::platform::HasThreadEnded(m_hThread)) t4::platform::Sleep(1);
-  t4::platform::CloseThreadHandle(m_hThread);
-  m_hThread = nullptr;
+  const HANDLE h = m_hThread.load();
+  if (!h) return;
+  while (!t4::platform::HasThreadEnded(h)) {
+    // A thread started once the program is closing came after the close's end of the workers and
+    // never gets its WM_QUIT: it is asked here, so that this wait returns and the waiting thread
+    // reaches its own quit.
+    if (t4::platform::IsShuttingDown()) t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+    t4::platform::Sleep(1);
+  }
+  Release(true);
 }
 
 int cThread::Suspend() {
-  if (!m_hThread) return 1;
-  return t4::platform::SuspendThread(m_hThread) >= 0 ? 1 : 0;
+  std::lock_guard lock(m_Mutex);
+  const HANDLE h = m_hThread.load();
+  if (!h) return 1;
+  return t4::platform::SuspendThread(h) >= 0 ? 1 : 0;
 }
 
 int cThread::Resume() {
-  if (!m_hThread) return 1;
-  return t4::platform::ResumeThread(m_hThread) >= 0 ? 1 : 0;
+  std::lock_guard lock(m_Mutex);
+  const HANDLE h = m_hThread.load();
+  if (!h) return 1;
+  return t4::platform::ResumeThread(h) >= 0 ? 1 : 0;
 }
 
 void cThread::ExitIfStartedHere() {
-  if (m_hThread && m_dwStarter == t4::platform::GetCurrentThreadId()) Exit();
+  if (m_hThread && IsStarter()) Exit();
 }
 
 void cThread::Exit() {
   if (!m_hThread) return;
+  if (IsStarter()) {
+    // Only this thread releases the handle, so it may use it without the lock until then.
+    Release(AskToEnd(m_hThread.load()));
+    return;
+  }
+  // The starter may be waiting for the thread: it releases the handle once the thread has ended,
+  // and the lock keeps the handle alive while it is used here.
+  std::lock_guard lock(m_Mutex);
+  if (const HANDLE h = m_hThread.load()) AskToEnd(h);
+}
+
+bool cThread::AskToEnd(HANDLE h) {
   // Undo every suspension, not just one, so the thread can reach its WM_QUIT.
-  while (t4::platform::ResumeThread(m_hThread) > 1) {
+  while (t4::platform::ResumeThread(h) > 1) {
   }
   t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
   int polls = 0;
-  while (!t4::platform::HasThreadEnded(m_hThread)) {
+  while (!t4::platform::HasThreadEnded(h)) {
     // Real milliseconds: the bound must hold under a manual test clock as well.
     t4::platform::SleepReal(1);
     t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
     if (++polls >= THREAD_EXIT_POLLS) {
       WriteReportLog("thread %u did not end and was left running", static_cast<unsigned>(m_dwThreadId));
-      t4::platform::AbandonThread(m_hThread);
-      m_hThread = nullptr;
-      return;
+      return false;
     }
   }
-  t4::platform::CloseThreadHandle(m_hThread);
-  m_hThread = nullptr;
+  return true;
 }

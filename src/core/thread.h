@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/thread.h"
 #include "platform/win_types.h"
@@ -22,8 +23,13 @@ class cThread {
   cThread(const cThread&) = delete;
   cThread& operator=(const cThread&) = delete;
 
+  // The thread that calls Start owns the handle: it alone releases it (Wait, Exit). Any other
+  // thread (the window thread ending the workers at a close, suspending them for a dialog) uses
+  // the handle only under m_Mutex, which the owner holds to release it, so that it never reads
+  // freed memory and never releases it a second time.
   int Start(Proc proc, void* param);
-  // Blocks (1 ms polls) until the thread has ended, then releases it.
+  // Blocks (1 ms polls) until the thread has ended, then releases it. The starter's call. Once
+  // the program is closing (t4::platform::BeginShutdown) it also posts WM_QUIT to the thread.
   void Wait();
   int Suspend();
   int Resume();
@@ -31,6 +37,8 @@ class cThread {
   // the bound is left to itself (detached, never killed: killing would leave locks held); the
   // shell then leaves without static destruction. The shell calls t4::platform::BeginShutdown
   // first, so that a thread blocked in a send to the window thread is released and can end.
+  // Called by another thread than the starter, it only asks and waits: the handle stays the
+  // starter's, which may be waiting for the thread (Wait) and releases it then.
   void Exit();
   // Exit, when the calling thread started the thread. One that another thread started is left to
   // that thread, which may be polling its handle: it ends the thread itself at its own quit.
@@ -42,6 +50,15 @@ class cThread {
   std::atomic<HANDLE> m_hThread{nullptr};
   // The thread that called Start.
   std::atomic<DWORD> m_dwStarter{0};
+
+ private:
+  bool IsStarter() const;
+  // Asks the thread to end and waits for it (bounded); true when it has ended.
+  bool AskToEnd(HANDLE h);
+  // The starter's release: joins an ended thread, gives up on one that did not end.
+  void Release(bool ended);
+
+  std::mutex m_Mutex;
 };
 
 extern cThread thGame;

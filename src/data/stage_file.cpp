@@ -218,6 +218,8 @@ unsigned StageLoadThreadProc(void*) {
   return static_cast<unsigned>(ok);
 }
 
+unsigned (*g_lpfnStageLoadProc)(void*) = StageLoadThreadProc;
+
 namespace {
 
 // Pumps the calling thread's messages until the load thread ends. False when WM_QUIT arrived (the
@@ -265,7 +267,7 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
   if (!CheckStageFile(g_Stage.m_strPath.c_str(), bCloseOnDamage)) return 0;
 
   g_Stage.m_bLoaded = 0;
-  if (thStageLoad.Start(StageLoadThreadProc, nullptr)) {
+  if (thStageLoad.Start(g_lpfnStageLoadProc, nullptr)) {
     if (!PumpUntilStageLoaded()) return 0;
     thStageLoad.Exit();
   }

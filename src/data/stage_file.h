@@ -33,3 +33,6 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
                     int bCloseOnDamage = 1);
 // Body of thStageLoad: reads g_Stage from its m_strPath.
 unsigned StageLoadThreadProc(void* param);
+// What LoadStageInGame runs on thStageLoad: StageLoadThreadProc, or a test's stand-in for a load
+// slower than any wait of the close.
+extern unsigned (*g_lpfnStageLoadProc)(void*);

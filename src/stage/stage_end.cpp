@@ -26,6 +26,7 @@
 #include "persist/system_data.h"
 #include "persist/system_data_records.h"
 #include "persist/user_records.h"
+#include "platform/messages.h"
 #include "platform/window/input_devices.h"
 #include "platform/thread.h"
 #include "platform/winapi.h"
@@ -252,8 +253,9 @@ void cScenePlay::EnterRanking() {
     m_strRankName = g_SaveData.m_strRankingName;
     g_bNameEntryDone = 0;
     SendMessage(g_hWnd, WM_USER_NAME_ENTRY, 0, 0);
-    // A window that is closing shows no dialog: the wait ends with it.
-    while (!g_bNameEntryDone.load() && !m_bClosing.load()) Sleep(1);
+    // A window that is closing shows no dialog (a send after the close returns unserved): the
+    // wait ends with it.
+    while (!g_bNameEntryDone.load() && !m_bClosing.load() && !t4::platform::IsShuttingDown()) Sleep(1);
     g_SaveData.m_strRankingName = m_strRankName;
   }
   PlaySystemSound(16);

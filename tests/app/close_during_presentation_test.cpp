@@ -44,19 +44,7 @@ class CloseDuringPresentation : public ProgramRun {
   // the hero touches it on the first frame of play.
   void WriteStage(int8_t kind, std::vector<int32_t> params) {
     cStage stage;
-    const cCharaDef* hero = LoadSignpostStage(stage);
-    ASSERT_NE(hero, nullptr);
-    bool placed = false;
-    for (cItemDef& item : stage.m_ItemPlaces) {
-      if (placed || item.m_Cmds.empty() || item.m_Cmds.At(0).m_strText.empty()) continue;
-      cFlowCommand& cmd = item.m_Cmds.At(0);
-      cmd.m_cKind = kind;
-      cmd.m_Params.assign(params.begin(), params.end());
-      item.m_sBlockX = hero->m_sBlockX;
-      item.m_sBlockY = hero->m_sBlockY;
-      placed = true;
-    }
-    ASSERT_TRUE(placed);
+    ASSERT_TRUE(LoadSignpostStageOnTheHero(stage, kind, params));
     ASSERT_TRUE(stage.SaveToFile((project.Path() / "data/stg4/hold.stg4_001").string().c_str()));
   }
 };
@@ -86,20 +74,13 @@ TEST_F(CloseDuringPresentation, OneEscapeInAWindowEndsTheProgramDuringAPresentat
   // reaches it: a busy machine can show a window found early under another id by then. Every
   // deadline, and the time the presentation is given, is stretched at a lower priority ($s). The
   // time limit ends with the script and the program with its time limit (setpriv).
-  const std::string script =
-      "p=$1; d=$2; s=" + std::to_string(Patience()) +
-      "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 setpriv --pdeathsig KILL timeout -s KILL $((60 * s)) "
-      "setpriv --pdeathsig KILL \"$p\" "
-      "--test-play data/stg4/hold.stg4_001 \"$d\" 2> \"$d/stderr.txt\" > /dev/null & pid=$!; "
-      "look() { id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1); }; "
-      "for i in $(seq $((120 * s))); do look; [ -n \"$id\" ] && break; kill -0 $pid 2> /dev/null || break; "
-      "sleep 0.25; done; "
-      "sleep $((4 * s)); "
-      "for i in $(seq $((40 * s))); do "
-      "  look; [ -n \"$id\" ] && xdotool windowfocus \"$id\" key Escape 2> /dev/null && break; "
-      "  kill -0 $pid 2> /dev/null || break; sleep 0.25; "
-      "done; "
-      "wait $pid";
+  const std::string script = WindowRunScriptStart("--test-play data/stg4/hold.stg4_001") +
+                             "sleep $((4 * s)); "
+                             "for i in $(seq $((40 * s))); do "
+                             "  look; [ -n \"$id\" ] && xdotool windowfocus \"$id\" key Escape 2> /dev/null && break; "
+                             "  kill -0 $pid 2> /dev/null || break; sleep 0.25; "
+                             "done; "
+                             "wait $pid";
   const std::string command = "DISPLAY=" + x.Display() + " TARNWICK4_LOCK_DIR='" + dir + "' sh -c '" + script +
                               "' sh '" T4_PROGRAM "' '" + dir + "'";
   for (const Presentation& c : Presentations()) {

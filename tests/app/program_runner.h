@@ -94,6 +94,23 @@ inline bool StandsInStderrWrite(pid_t pid, std::string* seen = nullptr) {
   return (number == SYS_write && fd == "0x2") || wchan.find("pipe_write") != std::string::npos;
 }
 
+// The start of a `sh -c` script run with the program as $1 and the project folder as $2: it starts
+// the program in a window (DISPLAY) with `options` in the background ($pid; its stderr goes to
+// stderr.txt), within a time limit that ends with the script, and waits until its window shows
+// ($id; empty when it never did). look() looks the window up again: a busy machine can show a
+// window found early under another id by then. Every deadline is stretched at a lower priority
+// ($s).
+inline std::string WindowRunScriptStart(const std::string& options) {
+  return "p=$1; d=$2; s=" + std::to_string(Patience()) +
+         "; SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 setpriv --pdeathsig KILL timeout -s KILL $((60 * s)) "
+         "setpriv --pdeathsig KILL \"$p\" " +
+         options +
+         " \"$d\" 2> \"$d/stderr.txt\" > /dev/null & pid=$!; "
+         "look() { id=$(xdotool search --onlyvisible --class tarnwick4 2> /dev/null | head -n 1); }; "
+         "for i in $(seq $((120 * s))); do look; [ -n \"$id\" ] && break; kill -0 $pid 2> /dev/null || break; "
+         "sleep 0.25; done; ";
+}
+
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,6 +142,23 @@ class ProgramRun : public ::testing::Test {
     for (const cCharaDef& c : stage.m_CharaPlaces)
       if (c.m_cController == 0) return &c;
     return nullptr;
+  }
+  // Loads the signpost stage into `stage` and makes the signpost's first command `kind` with
+  // `params`, moved onto the hero's start, so that the hero touches it on the first frame of play.
+  ::testing::AssertionResult LoadSignpostStageOnTheHero(cStage& stage, int8_t kind,
+                                                        const std::vector<int32_t>& params) {
+    const cCharaDef* hero = LoadSignpostStage(stage);
+    if (!hero) return ::testing::AssertionFailure() << "the signpost stage or its hero is missing";
+    for (cItemDef& item : stage.m_ItemPlaces) {
+      if (item.m_Cmds.empty() || item.m_Cmds.At(0).m_strText.empty()) continue;
+      cFlowCommand& cmd = item.m_Cmds.At(0);
+      cmd.m_cKind = kind;
+      cmd.m_Params.assign(params.begin(), params.end());
+      item.m_sBlockX = hero->m_sBlockX;
+      item.m_sBlockY = hero->m_sBlockY;
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the stage has no signpost";
   }
   std::string Log() { return Read("Report_Game.txt"); }
   // The `count` report-log lines that follow the first line starting with `start`, without their

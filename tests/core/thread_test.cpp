@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/globals.h"
@@ -11,6 +13,7 @@
 #include "core_fixture.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "support/patience.h"
 
 namespace tp = t4::platform;
 using t4::test::CoreFixture;
@@ -138,6 +141,105 @@ TEST_F(ThreadObject, OnlyTheStarterEndsItsThreadWhenAskedToEndItsOwn) {
   starter.join();
   EXPECT_TRUE(polledToItsEnd.load());
   EXPECT_EQ(load.m_hThread, nullptr);
+  EXPECT_EQ(Log(), "");
+}
+
+// The game thread waits for a presentation it started while the window thread, closing, ends it
+// from outside: the presentation ends, and its handle stays the game thread's, which releases it.
+TEST_F(ThreadObject, ExitFromAnotherThreadEndsTheThreadAndLeavesItsHandleToTheStarter) {
+  std::atomic<int> frames{0};
+  cThread presentation;
+  std::atomic<HANDLE> started{nullptr};
+  std::atomic<bool> exited{false};
+  std::atomic<bool> keptAfterExit{false};
+  std::thread game([&] {
+    StartWithHandShake(presentation, MessageLoopBody, &frames);
+    started = presentation.m_hThread.load();
+    // The starter looks at its handle only once the other thread is done with it.
+    while (!exited) tp::SleepReal(1);
+    keptAfterExit = presentation.m_hThread.load() == started.load();
+    presentation.Wait();
+  });
+  ASSERT_TRUE(t4::test::WaitFor(10, 1, [&] { return started.load() != nullptr; })) << "the thread did not start";
+  const int before = tp::AbandonedThreadCount();
+  presentation.Exit();
+  EXPECT_TRUE(tp::HasThreadEnded(started.load())) << "Exit returned before the thread ended";
+  EXPECT_EQ(presentation.m_hThread.load(), started.load()) << "the handle was released under its starter";
+  exited = true;
+  game.join();
+  EXPECT_TRUE(keptAfterExit.load());
+  EXPECT_EQ(presentation.m_hThread.load(), nullptr);
+  EXPECT_EQ(tp::AbandonedThreadCount(), before);
+  EXPECT_EQ(Log(), "");
+}
+
+namespace {
+
+// A presentation that ends by itself after `param` frames of its own, or at its WM_QUIT.
+unsigned ShortPresentationBody(void* param) {
+  const auto frames = reinterpret_cast<uintptr_t>(param);
+  for (uintptr_t i = 0; i < frames; ++i) {
+    MSG msg;
+    while (tp::PeekMessage(&msg, PM_REMOVE))
+      if (msg.message == WM_QUIT) return 0;
+    tp::ThreadSafePoint();
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Round after round, the game thread starts a presentation and waits for it while the window
+// thread suspends, resumes and ends it, at every moment of its life: each handle is released
+// exactly once and never used after. A double release aborts, hangs or is reported by the
+// sanitizers.
+TEST_F(ThreadObject, AThreadWaitedForAndEndedFromAnotherIsReleasedOnce) {
+  constexpr int ROUNDS = 500;
+  // Static: a round that hangs leaves its threads behind, which must not use a test's frame.
+  static cThread presentation;
+  static std::atomic<int> started{-1};
+  static std::atomic<int> gameDone{-1};
+  static std::atomic<int> windowDone{-1};
+  static std::atomic<bool> stop{false};
+  started = gameDone = windowDone = -1;
+  stop = false;
+  const int before = tp::AbandonedThreadCount();
+  std::thread game([] {
+    for (int round = 0; round < ROUNDS && !stop; ++round) {
+      while (windowDone != round - 1 && !stop) std::this_thread::yield();
+      if (!presentation.Start(ShortPresentationBody, reinterpret_cast<void*>(static_cast<uintptr_t>(round % 64)))) {
+        stop = true;
+        return;
+      }
+      started = round;
+      presentation.Wait();
+      gameDone = round;
+    }
+  });
+  std::thread window([] {
+    for (int round = 0; round < ROUNDS && !stop; ++round) {
+      while (started != round && !stop) std::this_thread::yield();
+      // Some rounds come late, after the presentation has ended or its handle was released.
+      for (int i = 0; i < round % 7 * 20; ++i) std::this_thread::yield();
+      presentation.Suspend();
+      presentation.Resume();
+      presentation.Exit();
+      while (gameDone != round && !stop) std::this_thread::yield();
+      windowDone = round;
+    }
+  });
+  if (!t4::test::WaitFor(60, 10, [] { return windowDone == ROUNDS - 1 || stop; })) {
+    std::fprintf(stderr, "round %d never ended: the game thread finished %d, the window thread %d\n", started.load(),
+                 gameDone.load(), windowDone.load());
+    std::fflush(stderr);
+    std::_Exit(1);  // the hung threads cannot be joined
+  }
+  game.join();
+  window.join();
+  EXPECT_FALSE(stop.load()) << "a thread could not be started";
+  EXPECT_EQ(windowDone.load(), ROUNDS - 1);
+  EXPECT_EQ(presentation.m_hThread.load(), nullptr);
+  EXPECT_EQ(tp::AbandonedThreadCount(), before);
   EXPECT_EQ(Log(), "");
 }
 
