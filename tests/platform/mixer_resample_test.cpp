@@ -143,6 +143,50 @@ TEST(MixerResampleTest, ALoopingSoundKeepsItsLevelAcrossTheLoopPoint) {
   }
 }
 
+// A looped tone of whole periods joins its end to its start as smoothly as it goes on anywhere
+// else: from every rate, converted whole or as it plays, no step from one output frame to the
+// next across the loop point is larger than the tone's own largest step.
+TEST(MixerResampleTest, ALoopedToneStepsNoMoreAtItsLoopPointThanWithin) {
+  struct Case {
+    uint32_t rate;
+    int period;  // source frames of one wave
+    uint32_t renderRate;
+  };
+  const Case cases[] = {{8000, 18, OUTPUT_RATE},
+                        {11025, 25, OUTPUT_RATE},
+                        {22050, 50, OUTPUT_RATE},
+                        {96000, 218, OUTPUT_RATE},
+                        {22050, 50, 48000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz rendered at " << c.renderRate << " Hz");
+    const double hz = static_cast<double>(c.rate) / c.period;
+    // About a tenth of a second, as many waves as make a whole number of frames at the render's
+    // rate too.
+    int waves = static_cast<int>(0.1 * hz);
+    while (static_cast<uint64_t>(waves) * static_cast<uint64_t>(c.period) * c.renderRate % c.rate != 0) ++waves;
+    Mixer mixer;
+    const SoundBufferId id = mixer.CreateBuffer(
+        MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, hz, 0.5, static_cast<double>(waves * c.period) / c.rate));
+    ASSERT_TRUE(mixer.Play(id, true));
+    // Three and a half loops.
+    const auto loop = static_cast<size_t>(std::llround(static_cast<double>(waves * c.period) * c.renderRate / c.rate));
+    std::vector<float> out(2 * (loop * 7 / 2));
+    mixer.RenderFloat(out, 2, c.renderRate);
+    const std::vector<float> left = Channel(out, 2, 0);
+    const auto largestStep = [&left](size_t from, size_t to) {
+      float step = 0.0f;
+      for (size_t i = from + 1; i < to; ++i) step = std::max(step, std::abs(left[i] - left[i - 1]));
+      return step * 32768.0f;
+    };
+    // Within the first play, away from its start and its end.
+    const float own = largestStep(loop / 4, loop * 3 / 4);
+    for (int seam = 1; seam <= 3; ++seam) {
+      const size_t at = loop * static_cast<size_t>(seam);
+      EXPECT_LE(largestStep(at - loop / 8, at + loop / 8), own * 1.01f + 2.0f) << "loop point " << seam;
+    }
+  }
+}
+
 // A voice that stops hands its resampler on to the next sound played: a sound played again after
 // another gives the same as from a mixer of its own, nothing of the other sound left in it.
 TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {

@@ -1,8 +1,12 @@
 #include "platform/audio/mixer.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace t4::platform {
@@ -42,8 +46,24 @@ float VolumeToGain(int32_t volume) {
   return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
-Mixer::Mixer()
-    : m_format(MakePcmFormat(22050, 8, 1)), m_voiceIn(VOICE_IN_FRAMES * 2), m_voiceOut(VOICE_OUT_FRAMES * 2) {}
+Mixer::Mixer(Conversion conversion)
+    : m_format(MakePcmFormat(22050, 8, 1)),
+      m_voiceIn(VOICE_IN_FRAMES * 2),
+      m_voiceOut(VOICE_OUT_FRAMES * 2),
+      m_conversion(conversion) {}
+
+Mixer::~Mixer() {
+  {
+    std::lock_guard lock(m_convertMutex);
+    m_bStopConverting.store(true);
+  }
+  m_convertChanged.notify_all();
+  if (m_converter.joinable()) m_converter.join();
+}
+
+Mixer::Samples::~Samples() {
+  if (claims) claims->fetch_sub(claimed);
+}
 
 std::unique_lock<std::timed_mutex> Mixer::LockBounded() const {
   std::unique_lock lock(m_mutex, std::defer_lock);
@@ -80,26 +100,21 @@ SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const ui
   const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(pcm.size() / format.nBlockAlign, UINT32_MAX));
   if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return 0;
   std::shared_ptr<Samples> samples;
+  bool behind = false;
   try {
     samples = std::make_shared<Samples>();
     samples->format = format;
     samples->frames = frames;
     samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
-    const auto convertedBytes =
-        static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
-        format.nChannels * sizeof(float);
-    // Converted here, once and outside the lock, rather than by every play as it sounds; a sound
-    // longer than that memory allows (a few minutes) is converted as it plays, as a song is.
-    if (format.nSamplesPerSec != OUTPUT_RATE && convertedBytes <= MAX_BUFFER_BYTES) {
-      std::vector<float> source(static_cast<size_t>(frames) * format.nChannels);
-      for (uint32_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < format.nChannels; ++c)
-          source[static_cast<size_t>(f) * format.nChannels + static_cast<size_t>(c)] =
-              ReadSample(samples->pcm.data(), f, c, format);
+    // Converted once rather than by every play as it sounds; a sound longer than that memory
+    // allows is converted as it plays, as a song is.
+    if (format.nSamplesPerSec != OUTPUT_RATE && ClaimConversion(*samples)) {
+      if (m_conversion == Conversion::Behind) {
+        behind = true;
+      } else {
+        samples->converted = Convert(*samples, nullptr);
+        if (!samples->converted) return 0;
       }
-      samples->converted = ConvertSound(source, format.nChannels, format.nSamplesPerSec, OUTPUT_RATE);
-      if (samples->converted.empty()) return 0;
-      samples->convertedFrames = samples->converted.size() / format.nChannels;
     }
   } catch (const std::bad_alloc&) {
     return 0;
@@ -107,8 +122,93 @@ SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const ui
   const auto lock = LockBounded();
   if (!lock) return 0;
   SoundBufferId id = m_nextId++;
-  m_voices[id].samples = std::move(samples);
+  m_voices[id].samples = samples;
+  if (behind) {
+    // Without the memory or a thread for it, the sound stays converted as it plays.
+    try {
+      std::lock_guard queue(m_convertMutex);
+      m_toConvert.push_back(std::move(samples));
+      if (!m_converter.joinable()) m_converter = std::thread(&Mixer::ConvertBehind, this);
+    } catch (const std::exception&) {
+    }
+    m_convertChanged.notify_all();
+  }
   return id;
+}
+
+bool Mixer::ClaimConversion(Samples& samples) {
+  const WAVEFORMATEX& format = samples.format;
+  const auto bytes =
+      static_cast<uint64_t>(std::ceil(static_cast<double>(samples.frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
+      format.nChannels * sizeof(float);
+  if (bytes > MAX_BUFFER_BYTES) return false;
+  uint64_t used = m_convertedBytes->load();
+  do {
+    if (used + bytes > MAX_CONVERTED_BYTES) {
+      m_bLimitReached.store(true);
+      return false;
+    }
+  } while (!m_convertedBytes->compare_exchange_weak(used, used + bytes));
+  samples.claimed = bytes;
+  samples.claims = m_convertedBytes;
+  return true;
+}
+
+std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples, const std::atomic<bool>* stop) {
+  const WAVEFORMATEX& format = samples.format;
+  const int channels = format.nChannels;
+  const auto read = [&samples, channels](size_t first, size_t count, float* out) {
+    for (size_t f = 0; f < count; ++f) {
+      for (int c = 0; c < channels; ++c)
+        *out++ = ReadSample(samples.pcm.data(), static_cast<uint32_t>(first + f), c, samples.format);
+    }
+  };
+  std::optional<ConvertedSound> converted =
+      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE, stop);
+  if (!converted) return nullptr;
+  return std::make_shared<const ConvertedSound>(std::move(*converted));
+}
+
+void Mixer::ConvertBehind() {
+  // Below the threads that load and play the game, so that converting takes only what they leave.
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + 10, 19));
+  std::unique_lock queue(m_convertMutex);
+  for (;;) {
+    m_convertChanged.wait(queue, [this] { return m_bStopConverting.load() || !m_toConvert.empty(); });
+    if (m_bStopConverting.load()) return;
+    std::shared_ptr<Samples> samples = std::move(m_toConvert.front());
+    m_toConvert.pop_front();
+    m_bConverting = true;
+    queue.unlock();
+    std::shared_ptr<const ConvertedSound> converted;
+    try {
+      converted = Convert(*samples, &m_bStopConverting);
+    } catch (const std::bad_alloc&) {
+    }
+    bool stored = false;
+    if (converted) {
+      const auto lock = LockBounded();
+      if (lock) {
+        samples->converted = std::move(converted);
+        stored = true;
+      }
+    }
+    if (!stored) {
+      // What was claimed for it goes to the sounds after it.
+      samples->claims->fetch_sub(samples->claimed);
+      samples->claimed = 0;
+    }
+    samples.reset();
+    queue.lock();
+    m_bConverting = false;
+    m_convertChanged.notify_all();
+  }
+}
+
+void Mixer::AwaitConversions() {
+  std::unique_lock queue(m_convertMutex);
+  m_convertChanged.wait(queue, [this] { return m_bStopConverting.load() || (m_toConvert.empty() && !m_bConverting); });
 }
 
 SoundBufferId Mixer::DuplicateBuffer(SoundBufferId source) {
@@ -143,7 +243,7 @@ int Mixer::BufferCount() const {
 
 Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate) {
   if (rate == samples.format.nSamplesPerSec) return Path::Direct;
-  return rate == OUTPUT_RATE && !samples.converted.empty() ? Path::Converted : Path::Streaming;
+  return rate == OUTPUT_RATE && samples.converted ? Path::Converted : Path::Streaming;
 }
 
 bool Mixer::Play(SoundBufferId id, bool loop) {
@@ -180,6 +280,7 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
         voice.leadIn = true;
         voice.position = 0;
         voice.loop = loop;
+        voice.cameRound = false;
         voice.playing = true;
         return true;
       }
@@ -313,14 +414,24 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     SpareResamplerLocked(voice);
   };
   if (path == Path::Converted) {
-    const float* frames = s.converted.data();
+    const ConvertedSound& converted = *s.converted;
+    const uint64_t total = converted.frames.size() / static_cast<size_t>(from);
     for (size_t f = 0; f < outFrames; ++f) {
-      if (voice.position >= s.convertedFrames) {
+      if (voice.position >= total) {
         if (!voice.loop) return finish();
         voice.position = 0;
+        voice.cameRound = true;
       }
-      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frames + voice.position * static_cast<uint64_t>(from),
-               from, voice.gain);
+      // A loop's last frames lead into its start, and its start once more follows its end.
+      const uint64_t p = voice.position;
+      const float* frame = nullptr;
+      if (voice.cameRound && p < converted.loopHead.size() / static_cast<size_t>(from))
+        frame = &converted.loopHead[p * static_cast<uint64_t>(from)];
+      else if (voice.loop && p >= converted.loopFrom)
+        frame = &converted.loopTail[(p - converted.loopFrom) * static_cast<uint64_t>(from)];
+      else
+        frame = &converted.frames[p * static_cast<uint64_t>(from)];
+      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frame, from, voice.gain);
       ++voice.position;
     }
     return;
