@@ -39,9 +39,9 @@ constexpr int32_t VOLUME_SILENT = -10000;  // hundredths of a decibel
 constexpr int32_t VOLUME_FULL = 0;
 // The largest sound buffer, in bytes of its own format.
 constexpr uint32_t MAX_BUFFER_BYTES = 0x0FFFFFFF;
-// The most memory the sounds converted to OUTPUT_RATE may take together (about 25 minutes of mono
+// The most memory the sounds converted to OUTPUT_RATE may take together (about 38 minutes of mono
 // sound); a sound beyond it is converted as it plays.
-constexpr uint64_t MAX_CONVERTED_BYTES = uint64_t{256} << 20;
+constexpr uint64_t MAX_CONVERTED_BYTES = uint64_t{384} << 20;
 // The longest an operation waits for a render in progress (real milliseconds); a render takes a
 // few milliseconds.
 constexpr int MIXER_WAIT_MS = 1000;
