@@ -1,5 +1,6 @@
 #include "platform/audio/mixer.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -170,6 +171,7 @@ std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples, con
 }
 
 void Mixer::ConvertBehind() {
+  pthread_setname_np(pthread_self(), "t4 convert");
   // Below the threads that load and play the game, so that converting takes only what they leave.
   const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + 10, 19));
