@@ -234,7 +234,8 @@ void Mixer::ReleaseBuffer(SoundBufferId id) {
 
 void Mixer::SpareResamplerLocked(Voice& voice) {
   if (!voice.resampler) return;
-  m_spareResamplers[voice.resampler->Channels() - 1].push_back(std::move(voice.resampler));
+  m_spareResamplers[SpareKind(voice.resampler->Channels(), voice.resampler->Lowering())].push_back(
+      std::move(voice.resampler));
 }
 
 int Mixer::BufferCount() const {
@@ -254,6 +255,7 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
   std::unique_ptr<Resampler> made;
   for (;;) {
     int channels = 0;
+    bool lower = false;
     {
       const auto lock = LockBounded();
       if (!lock) return false;
@@ -264,8 +266,12 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
       if (PathFor(*voice.samples, rate) != Path::Streaming) {
         SpareResamplerLocked(voice);
       } else {
-        const int kind = voice.samples->format.nChannels - 1;
+        const bool lowering = rate < voice.samples->format.nSamplesPerSec;
+        const size_t kind = SpareKind(voice.samples->format.nChannels, lowering);
         std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[kind];
+        // One of the other direction's converter goes back (the render's rate has changed).
+        if (voice.resampler && voice.resampler->Lowering() != lowering) SpareResamplerLocked(voice);
+        if (made && made->Lowering() != lowering) made.reset();
         if (!voice.resampler && made) {
           // Room for it among the spare ones, so that giving it back never allocates.
           spare.reserve(++m_resamplersMade[kind]);
@@ -275,7 +281,10 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
           voice.resampler = std::move(spare.back());
           spare.pop_back();
         }
-        if (!voice.resampler) channels = voice.samples->format.nChannels;
+        if (!voice.resampler) {
+          channels = voice.samples->format.nChannels;
+          lower = lowering;
+        }
       }
       if (channels == 0) {
         if (voice.resampler) voice.resampler->Reset();
@@ -287,7 +296,7 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
         return true;
       }
     }
-    made = std::make_unique<Resampler>(channels);
+    made = std::make_unique<Resampler>(channels, lower);
   }
 }
 
@@ -453,9 +462,11 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     }
     return;
   }
+  const bool lowering = rate < s.format.nSamplesPerSec;
+  if (voice.resampler && voice.resampler->Lowering() != lowering) SpareResamplerLocked(voice);
   if (!voice.resampler) {
     // Played before a render at this rate came: a spare resampler if there is one.
-    std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[from - 1];
+    std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[SpareKind(from, lowering)];
     if (!spare.empty()) {
       voice.resampler = std::move(spare.back());
       spare.pop_back();

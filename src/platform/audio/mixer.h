@@ -185,10 +185,11 @@ class Mixer {
   // A voice's source frames on their way through its resampler, and what comes out.
   std::vector<float> m_voiceIn;
   std::vector<float> m_voiceOut;
-  // Resamplers of voices that do not play, by the channel count of their sounds less one, with room
-  // for every resampler made of that count: only as many are made as voices ever play at once.
-  std::vector<std::unique_ptr<Resampler>> m_spareResamplers[2];
-  size_t m_resamplersMade[2] = {0, 0};
+  // Resamplers of voices that do not play, by SpareKind, with room for every resampler made of that
+  // kind: only as many are made as voices ever play at once.
+  static size_t SpareKind(int channels, bool lowering) { return static_cast<size_t>(channels - 1) * 2 + lowering; }
+  std::vector<std::unique_ptr<Resampler>> m_spareResamplers[4];
+  size_t m_resamplersMade[4] = {0, 0, 0, 0};
 
   Conversion m_conversion;
   std::shared_ptr<std::atomic<uint64_t>> m_convertedBytes = std::make_shared<std::atomic<uint64_t>>(0);

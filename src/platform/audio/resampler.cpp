@@ -10,6 +10,14 @@ namespace t4::platform {
 
 namespace {
 
+// The converter for a ratio: lowering a rate, the fastest sinc converter, whose band (80 % of the
+// output's half, up to 17.6 kHz at 44.1 kHz) loses only the top of what the output carries, and which
+// costs a third of the medium one where a sinc costs most (its reach grows as the ratio falls);
+// raising one, the medium converter, whose band (90 %) is of the source's own half, where an
+// effect's sound lies (the fastest one would dull a 22.05 kHz effect above 8.8 kHz). Both keep
+// images and folds 97 dB down.
+inline int ResampleQuality(double ratio) { return ratio < 1.0 ? SRC_SINC_FASTEST : SRC_SINC_MEDIUM_QUALITY; }
+
 // A whole sound goes through the converter this many frames at a time, and comes out this many.
 constexpr size_t PIECE_FRAMES = 4096;
 // Given for no input, where the converter wants a pointer that overlaps nothing.
@@ -24,7 +32,7 @@ class ConverterChain {
   ConverterChain(int channels, int steps, double step) : m_channels(channels), m_step(step) {
     for (int i = 0; i < steps; ++i) {
       int error = 0;
-      m_states.push_back(src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
+      m_states.push_back(src_new(ResampleQuality(step), channels, &error));
       if (!m_states.back()) return;
     }
     m_out.assign(m_states.size(), std::vector<float>(PIECE_FRAMES * static_cast<size_t>(channels)));
@@ -163,9 +171,9 @@ std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t 
   return sound;
 }
 
-Resampler::Resampler(int channels) : m_channels(channels) {
+Resampler::Resampler(int channels, bool lowering) : m_channels(channels), m_lowering(lowering) {
   int error = 0;
-  m_state = src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error);
+  m_state = src_new(ResampleQuality(lowering ? 0.5 : 1.0), channels, &error);
 }
 
 Resampler::~Resampler() {

@@ -1,6 +1,6 @@
-// Band-limited rate conversion of interleaved float frames, by libsamplerate's medium sinc
-// converter: a whole sound ahead of its plays, or a stream as it comes. Nothing above
-// the lower of the two rates' half survives, so a source above the output rate does not fold into
+// Band-limited rate conversion of interleaved float frames, by libsamplerate's sinc converters
+// (the fastest one to lower a rate, the medium one to raise it): a whole sound ahead of its plays, or a stream as it
+// comes. Nothing above the lower of the two rates' half survives, so a source above the output rate does not fold into
 // the audible range and a raised one leaves no images. The output is aligned with the input:
 // output frame k stands at input frame k / ratio.
 #pragma once
@@ -56,17 +56,19 @@ using SoundFrameReader = std::function<void(size_t first, size_t count, float* o
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
                                            uint32_t to, const std::atomic<bool>* stop = nullptr);
 
-// Converts a stream as it comes, at medium quality.
+// Converts a stream as it comes, by the converter of ratios below 1 (`lowering`) or of the others
+// (see resampler.cpp).
 class Resampler {
  public:
   // Allocates the converter's state (all the memory it ever uses); Ok() is false when that failed.
-  explicit Resampler(int channels);
+  explicit Resampler(int channels, bool lowering = false);
   ~Resampler();
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
 
   bool Ok() const { return m_state != nullptr; }
   int Channels() const { return m_channels; }
+  bool Lowering() const { return m_lowering; }
   // Forgets every frame taken: the next output starts afresh.
   void Reset();
 
@@ -81,6 +83,7 @@ class Resampler {
  private:
   SRC_STATE_tag* m_state = nullptr;
   int m_channels;
+  bool m_lowering;
   double m_ratio = 0.0;
 };
 
