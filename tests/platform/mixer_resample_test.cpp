@@ -195,19 +195,20 @@ TEST(MixerResampleTest, ALoopedToneStepsNoMoreAtItsLoopPointThanWithin) {
     uint32_t rate;
     int period;  // source frames of one wave
     uint32_t renderRate;
+    bool whole;  // the loop lasts a whole number of frames at the render's rate
   };
-  const Case cases[] = {{8000, 18, OUTPUT_RATE},
-                        {11025, 25, OUTPUT_RATE},
-                        {22050, 50, OUTPUT_RATE},
-                        {96000, 218, OUTPUT_RATE},
-                        {22050, 50, 48000}};
+  const Case cases[] = {{8000, 18, OUTPUT_RATE, true},   {11025, 25, OUTPUT_RATE, true}, {22050, 50, OUTPUT_RATE, true},
+                        {96000, 218, OUTPUT_RATE, true}, {22050, 50, 48000, true},       {8000, 18, OUTPUT_RATE, false},
+                        {96000, 218, OUTPUT_RATE, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rate << " Hz rendered at " << c.renderRate << " Hz");
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz rendered at " << c.renderRate << " Hz"
+                                    << (c.whole ? "" : ", a fraction of a frame over"));
     const double hz = static_cast<double>(c.rate) / c.period;
     // About a tenth of a second, as many waves as make a whole number of frames at the render's
-    // rate too.
+    // rate too, or not.
     int waves = static_cast<int>(0.1 * hz);
-    while (static_cast<uint64_t>(waves) * static_cast<uint64_t>(c.period) * c.renderRate % c.rate != 0) ++waves;
+    while ((static_cast<uint64_t>(waves) * static_cast<uint64_t>(c.period) * c.renderRate % c.rate == 0) != c.whole)
+      ++waves;
     Mixer mixer;
     const SoundBufferId id = mixer.CreateBuffer(
         MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, hz, 0.5, static_cast<double>(waves * c.period) / c.rate));

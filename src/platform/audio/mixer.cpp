@@ -244,9 +244,10 @@ int Mixer::BufferCount() const {
   return static_cast<int>(m_voices.size());
 }
 
-Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate) {
+Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate, bool loop) {
   if (rate == samples.format.nSamplesPerSec) return Path::Direct;
-  return rate == OUTPUT_RATE && samples.converted ? Path::Converted : Path::Streaming;
+  const bool whole = static_cast<uint64_t>(samples.frames) * OUTPUT_RATE % samples.format.nSamplesPerSec == 0;
+  return rate == OUTPUT_RATE && samples.converted && (whole || !loop) ? Path::Converted : Path::Streaming;
 }
 
 bool Mixer::Play(SoundBufferId id, bool loop) {
@@ -263,7 +264,7 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
       if (it == m_voices.end()) return false;
       Voice& voice = it->second;
       const uint32_t rate = m_renderRate != 0 ? m_renderRate : m_format.nSamplesPerSec;
-      if (PathFor(*voice.samples, rate) != Path::Streaming) {
+      if (PathFor(*voice.samples, rate, loop) != Path::Streaming) {
         SpareResamplerLocked(voice);
       } else {
         const bool lowering = rate < voice.samples->format.nSamplesPerSec;
@@ -404,7 +405,7 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   const Samples& s = *voice.samples;
   const int from = s.format.nChannels;
   const size_t outFrames = out.size() / static_cast<size_t>(channels);
-  const Path path = PathFor(s, rate);
+  const Path path = PathFor(s, rate, voice.loop);
   const double ratio = static_cast<double>(rate) / s.format.nSamplesPerSec;
   const uint32_t hold = path == Path::Streaming ? ResampleHoldFactor(ratio) : 1;
   if (path != voice.path || hold != voice.hold) {

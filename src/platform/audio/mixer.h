@@ -140,9 +140,11 @@ class Mixer {
   };
   // How a voice reaches a render's rate: its own frames at their own rate, the converted ones at
   // OUTPUT_RATE, or its own frames through a resampler as they play (at any other rate, which tests
-  // and tools render at, and for a sound too long to be converted).
+  // and tools render at, for a sound too long to be converted, and for a loop whose length at
+  // OUTPUT_RATE is not a whole number of frames: converted, it would come round a fraction of a
+  // frame early or late, a step at every loop point).
   enum class Path : uint8_t { Direct, Converted, Streaming };
-  static Path PathFor(const Samples& samples, uint32_t rate);
+  static Path PathFor(const Samples& samples, uint32_t rate, bool loop);
   struct Voice {
     std::shared_ptr<Samples> samples;
     int32_t volume = VOLUME_FULL;
