@@ -181,6 +181,12 @@ void Mixer::ConvertBehind() {
     if (m_bStopConverting.load()) return;
     std::shared_ptr<Samples> samples = std::move(m_toConvert.front());
     m_toConvert.pop_front();
+    // Held by the queue alone, the sound's buffers are all released: nothing would play it.
+    if (samples.use_count() == 1) {
+      samples.reset();
+      m_convertChanged.notify_all();
+      continue;
+    }
     m_bConverting = true;
     queue.unlock();
     std::shared_ptr<const ConvertedSound> converted;
@@ -189,7 +195,8 @@ void Mixer::ConvertBehind() {
     } catch (const std::bad_alloc&) {
     }
     bool stored = false;
-    if (converted) {
+    // A mixer on its way out does not wait for the render's lock.
+    if (converted && !m_bStopConverting.load()) {
       const auto lock = LockBounded();
       if (lock) {
         samples->converted = std::move(converted);
