@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "program_runner.h"
 #include "support/patience.h"
+#include "support/real_time.h"
 #include "support/wav_writer.h"
 
 using t4::test::ProgramRun;
@@ -69,13 +70,15 @@ TEST_F(SoundLoadClose, ATerminationWhileTheSoundsLoadEndsTheProgramWithZero) {
       << "the program did not start reading the sounds\n"
       << Read("stderr.txt") << Log();
   ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+  const int64_t terminated = t4::test::NowMs();
   int status = 0;
   ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }))
       << "the program did not end after the termination";
   m_pid = -1;
   // At a lower priority beside busy processes the close can outlast the ten seconds after which
-  // the termination ends the program by itself: that end is the right one there.
-  if (t4::test::Patience() > 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+  // the termination ends the program by itself: that end is the right one there, and no other.
+  if (t4::test::Patience() > 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM &&
+      t4::test::NowMs() - terminated >= 10000)
     GTEST_SKIP() << "the close outlasted the program's own ten seconds after the termination at this priority";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << Read("stderr.txt") << Log();
   EXPECT_EQ(WEXITSTATUS(status), 0) << Read("stderr.txt") << Log();
