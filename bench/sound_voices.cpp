@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "many_effects.h"
 #include "platform/audio/audio_output.h"
 
 namespace {
@@ -50,17 +51,11 @@ int main(int argc, char** argv) {
   }
   const auto rate = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
   const double seconds = argc > 2 ? std::strtod(argv[2], nullptr) : 12.0;
-  constexpr int EFFECTS = 64;
+  constexpr int EFFECTS = t4::bench::MANY_EFFECTS_COUNT;
   t4p::Mixer mixer(t4p::Mixer::Conversion::Behind);
   std::vector<t4p::SoundBufferId> ids;
   for (int i = 0; i < EFFECTS; ++i) {
-    std::vector<uint8_t> pcm;
-    const double hz = 200.0 + 37.0 * i;
-    for (uint32_t f = 0; f < 8 * rate; ++f) {
-      const auto v = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * hz * f / rate));
-      pcm.push_back(static_cast<uint8_t>(v & 0xFF));
-      pcm.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-    }
+    const std::vector<uint8_t> pcm = t4::bench::ManyEffectsPcm(i, rate);
     ids.push_back(mixer.CreateBuffer(t4p::MakePcmFormat(rate, 16, 1), pcm));
     if (ids.back() == 0) {
       std::fprintf(stderr, "effect %d was not made\n", i);
