@@ -471,7 +471,11 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     return;
   }
   const bool lowering = rate < s.format.nSamplesPerSec;
-  if (voice.resampler && voice.resampler->Lowering() != lowering) SpareResamplerLocked(voice);
+  if (voice.resampler && voice.resampler->Lowering() != lowering) {
+    // The render's rate went across the sound's: the other direction's converter takes over afresh.
+    SpareResamplerLocked(voice);
+    voice.leadIn = true;
+  }
   if (!voice.resampler) {
     // Played before a render at this rate came: a spare resampler if there is one.
     std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[SpareKind(from, lowering)];
