@@ -21,8 +21,8 @@ namespace t4::platform {
 // The ratios the converter takes (output rate over input rate).
 constexpr double RESAMPLE_RATIO_MIN = 1.0 / 256.0;
 constexpr double RESAMPLE_RATIO_MAX = 256.0;
-// How many input frames the converter looks at on either side of an output frame, when it keeps
-// the input's rate or raises it (lowering it, this many output frames' worth).
+// How many input frames the converters look at, at most, on either side of an output frame, when
+// they keep the input's rate or raise it (lowering it, this many output frames' worth).
 constexpr double RESAMPLE_REACH = 47.0;
 
 // How many times each source frame is fed to the converter: a source so far below the output rate
