@@ -80,7 +80,7 @@ void PlayMinute(benchmark::State& state, const std::string& path, bool loop) {
   DS_Init(nullptr, 22050, 8, 1);
   t4::platform::SetMidiOutDevice(&g_MidiOutput);
   g_MidiOutput.SetSynthMaker(
-      [](const std::string& soundFont) { return t4::platform::FluidMidiSynth::Create(soundFont); });
+      [](const t4::platform::SoundFontFile& soundFont) { return t4::platform::FluidMidiSynth::Create(soundFont); });
   if (!g_MidiOutput.Synth()) {
     state.SkipWithError("no General MIDI soundfont");
     return;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ogg_writer.h"
+#include "many_effects.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/wave_format.h"
 #include "platform/ogg/ogg_voice.h"
@@ -297,19 +298,13 @@ constexpr uint32_t MANY_EFFECTS_RATES[] = {22050, 96000};
 // own), each a buffer of its own, rendered as the device takes them: the longest render and the
 // average one; the time CreateBuffer took for all of them and the memory their samples hold.
 void BM_ManyEffects(benchmark::State& state) {
-  constexpr int EFFECTS = 64;
+  constexpr int EFFECTS = t4::bench::MANY_EFFECTS_COUNT;
   const uint32_t rate = MANY_EFFECTS_RATES[state.range(0)];
   t4p::Mixer mixer;
   double loadMs = 0.0;
   std::vector<t4p::SoundBufferId> ids;
   for (int i = 0; i < EFFECTS; ++i) {
-    std::vector<uint8_t> pcm;
-    const double hz = 200.0 + 37.0 * i;
-    for (uint32_t f = 0; f < 8 * rate; ++f) {
-      const auto v = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * hz * f / rate));
-      pcm.push_back(static_cast<uint8_t>(v & 0xFF));
-      pcm.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-    }
+    const std::vector<uint8_t> pcm = t4::bench::ManyEffectsPcm(i, rate);
     const double start = NowMs(true);
     ids.push_back(mixer.CreateBuffer(t4p::MakePcmFormat(rate, 16, 1), pcm));
     loadMs += NowMs(true) - start;

@@ -120,7 +120,8 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS
 
 echo "== release build (assertions on) =="
 time {
-  build_tree build
+  # The benchmarks are built, not run: a change that breaks one fails here.
+  build_tree build -DT4_BUILD_BENCH=ON
   [ "$QUICK" -eq 1 ] || build_behind build_tree "${ASAN_TREE[@]}"
   headless_tests build
   window_tests build

@@ -239,7 +239,7 @@ void InitSound() {
   std::vector<std::string> systemSounds(g_SystemData.m_SystemSounds.begin(), g_SystemData.m_SystemSounds.end());
   std::vector<std::string> records;
   for (const cSoundDef& def : g_Database.m_Sounds) records.push_back(def.m_strFile);
-  SetupSounds(g_MainWindow.m_hWnd, systemSounds, records, g_OptionData.m_nSoundVolume);
+  SetupSounds(g_MainWindow.m_hWnd, systemSounds, records, g_OptionData.m_nSoundVolume, &IsClosing);
 }
 
 bool StartFreeStage() {
@@ -326,6 +326,7 @@ bool InitGame(const char* szCmdLine, int) {
   LoadUserRecord(g_OptionData, g_Paths[PATH_OPTION]);
   if (g_nBpp == 8 && !lpDTCon && !ApplyPaletteVariation(g_OptionData.m_nColourVariation)) return false;
   InitSound();
+  if (IsClosing()) return false;
   for (auto [record, path] : {std::pair<cRecord*, int>{&g_WorldMap, PATH_WORLD_MAP},
                               std::pair<cRecord*, int>{&g_CommonPalette, PATH_COMMON_PALETTE}}) {
     if (!record->LoadFromFile(g_Paths[path])) {

@@ -39,6 +39,8 @@ HWND g_hSoundWnd = nullptr;
 bool g_bDeviceFound = false;
 // Read without the layer's lock: a thread waiting on the held mixer may hold that.
 std::atomic<bool> g_bOutputHeld{false};
+// Whether the mixer's bound on converted sound has been reported for this device.
+bool g_bLimitLogged = false;
 
 // The lists DS_LoadSounds was given; DS_Release frees the buffers of the first.
 struct SOUNDTABLE {
@@ -101,7 +103,9 @@ bool DS_Init(HWND hWnd, int nRate, int nBits, int nChannels) {
   g_bDeviceFound = false;
   output.EnumerateDevices(DS_EnumProc, nullptr);
   if (!g_bDeviceFound) return false;
-  auto mixer = std::make_unique<Mixer>();
+  // Sounds are converted to the device's rate behind the game: a game of many starts as soon as
+  // their files are read.
+  auto mixer = std::make_unique<Mixer>(Mixer::Conversion::Behind);
   // The device is opened in the primary format, so the format is set before it opens; a format
   // the mixer cannot play leaves its default.
   if (nRate > 0 && nBits > 0 && nChannels > 0) {
@@ -113,6 +117,7 @@ bool DS_Init(HWND hWnd, int nRate, int nBits, int nChannels) {
     return false;
   }
   g_lpMixer = std::move(mixer);
+  g_bLimitLogged = false;
   g_lpOutput = &output;
   g_hSoundWnd = hWnd;
   g_lpSoundTable = SOUNDTABLE{};
@@ -187,6 +192,13 @@ bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile) {
   // The reader has refused every format the mixer cannot play, so what fails here is memory or size.
   SOUNDBUFFER buffer = g_lpMixer->CreateBuffer(wave.Format, wave.Samples);
   DS_FreeWave(&wave);
+  if (g_lpMixer->ConversionLimitReached() && !g_bLimitLogged) {
+    g_bLimitLogged = true;
+    WriteReportLogAndDebugLog(
+        "%s: the sounds converted to the device's rate would take more than %u MiB: this and further long "
+        "sounds are converted as they play",
+        lpFile, static_cast<unsigned>(t4::platform::MAX_CONVERTED_BYTES >> 20));
+  }
   if (buffer == 0) {
     std::string text;
     FormatString(text, "%s生成失敗！", lpFile);
@@ -241,7 +253,7 @@ bool DS_CreateSound(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int nV
   return true;
 }
 
-int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume) {
+int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
   std::lock_guard lock(g_DsMutex);
   GetStopwatchTime(true);  // loading is timed from here
   g_lpSoundTable.lpSounds = &sounds;
@@ -249,6 +261,7 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
   for (int i = 0; i < static_cast<int>(sounds.size()); ++i) {
     DSSOUNDDATA& sound = sounds.At(i);
     if (!sound.Buffers.empty()) continue;
+    if (stop && stop()) break;
     const DSSOUNDINFO& info = infos.At(i);
     DS_CreateSound(&sound, info.szFile, info.nBufferCount, nVolume != 0 ? nVolume : info.nVolume);
   }

@@ -28,14 +28,14 @@ void BuildSoundInfoList(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINF
 }
 
 void SetupSounds(HWND hWnd, const std::vector<std::string>& systemSoundFiles,
-                 const std::vector<std::string>& soundRecordFiles, int nVolumeLevel) {
+                 const std::vector<std::string>& soundRecordFiles, int nVolumeLevel, bool (*stop)()) {
   BuildSoundInfoList(g_SoundList, g_SoundInfoList, systemSoundFiles, soundRecordFiles);
   if (!DS_Init(hWnd, 22050, 8, 1)) {
     WriteDebugLogMsg("DS_Init失敗！");
     WriteReportLog("DSInit Err");
   }
   const int level = std::clamp(nVolumeLevel, 0, SE_VOLUME_LEVEL_COUNT - 1);
-  DS_LoadSounds(g_SoundList, g_SoundInfoList, SE_VOLUME_STEPS[level]);
+  DS_LoadSounds(g_SoundList, g_SoundInfoList, SE_VOLUME_STEPS[level], stop);
 }
 
 void PlaySoundListEntry(int id) {

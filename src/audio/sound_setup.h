@@ -20,9 +20,10 @@ void BuildSoundInfoList(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINF
 
 // The sound step of start-up: builds g_SoundList / g_SoundInfoList, starts the sound layer at
 // 22050 Hz, 8 bits, mono (a failure is logged and the game goes on silent) and loads every sound at
-// the volume step of the options' level (0..10; a level outside is taken as the nearest one).
+// the volume step of the options' level (0..10; a level outside is taken as the nearest one), up to
+// the first sound at which `stop` (when given) is true.
 void SetupSounds(HWND hWnd, const std::vector<std::string>& systemSoundFiles,
-                 const std::vector<std::string>& soundRecordFiles, int nVolumeLevel);
+                 const std::vector<std::string>& soundRecordFiles, int nVolumeLevel, bool (*stop)() = nullptr);
 
 // WM_USER+5: plays entry `id` of g_SoundList. A bad id takes the checked-access path (logged, the
 // program is asked to close) and plays entry 0 meanwhile.

@@ -153,6 +153,25 @@ TEST_F(SoundEffectsTest, LoadingGoesOnPastABadFileAndLeavesItUnplayable) {
   EXPECT_EQ(Render(2), std::vector<uint8_t>(2, 160));
 }
 
+// Long sounds whose conversions would take more than their bound are loaded all the same, to be
+// converted as they play, and the log says so once.
+TEST_F(SoundEffectsTest, SoundsBeyondTheBoundOnConvertedSoundLoadAndTheLogSaysSoOnce) {
+  StartSound();
+  WavSpec spec;
+  spec.rate = 8000;
+  // Each a little over half the bound once converted.
+  const auto frames = static_cast<size_t>(t4::platform::MAX_CONVERTED_BYTES * 6 / 10 / sizeof(float) * 8000 /
+                                          t4::platform::OUTPUT_RATE);
+  spec.samples.assign(frames, static_cast<char>(128 + 64));
+  const std::string wav = MakeWav(spec);
+  DefineSounds({Wave("a.wav", wav), Wave("b.wav", wav), Wave("c.wav", wav)});
+  EXPECT_EQ(DS_LoadSounds(g_SoundList, g_SoundInfoList, 0), 1);
+  for (const DSSOUNDDATA& sound : g_SoundList) EXPECT_EQ(sound.Buffers.size(), 1u) << sound.szFile;
+  EXPECT_EQ(ReportLog(),
+            "wave\\b.wav: the sounds converted to the device's rate would take more than 384 MiB: this and further "
+            "long sounds are converted as they play\n");
+}
+
 TEST_F(SoundEffectsTest, SoundListHoldsTheSystemSoundsThenTheDatabaseSounds) {
   struct Case {
     size_t records;

@@ -124,6 +124,50 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   EXPECT_GT(ToneLevel(left, 30.0, OUTPUT_RATE), 0.42);
 }
 
+// A mixer that converts behind plays a sound at once, converted as it plays, and once the sound is
+// converted plays exactly what a mixer that converted it when it was made plays.
+TEST(MixerResampleTest, ASoundConvertedBehindPlaysAtOnceAndThenAsOneConvertedWhenMade) {
+  for (const uint32_t rate : {11025u, 22050u, 96000u}) {
+    SCOPED_TRACE(rate);
+    const std::vector<uint8_t> pcm = Sine(rate, 1, 440.0, 0.5, HEARD_SECONDS);
+    Mixer atCreate;
+    ASSERT_TRUE(atCreate.Play(atCreate.CreateBuffer(MakePcmFormat(rate, 16, 1), pcm), false));
+    const std::vector<float> expected = HearOneSecond(atCreate);
+    Mixer behind(Mixer::Conversion::Behind);
+    const SoundBufferId id = behind.CreateBuffer(MakePcmFormat(rate, 16, 1), pcm);
+    // The device renders at its rate all along.
+    std::vector<float> before(2 * 64);
+    behind.RenderFloat(before, 2, OUTPUT_RATE);
+    ASSERT_TRUE(behind.Play(id, false));
+    const std::vector<float> first = Channel(HearOneSecond(behind), 2, 0);
+    EXPECT_NEAR(t4::test::TonePitch(first, OUTPUT_RATE), 440.0, 0.03);
+    EXPECT_NEAR(ToneLevel(first, 440.0, OUTPUT_RATE), 0.5, 0.01);
+    behind.AwaitConversions();
+    ASSERT_TRUE(behind.Play(id, false));
+    EXPECT_EQ(HearOneSecond(behind), expected);
+  }
+}
+
+// Converted sound takes no more than its bound in all: a sound that would go beyond it plays
+// converted as it sounds, and the mixer says the bound was reached. A mixer dropped while it
+// converts a long sound behind stops converting.
+TEST(MixerResampleTest, SoundsBeyondTheBoundOnConvertedSoundAreConvertedAsTheyPlay) {
+  Mixer mixer(Mixer::Conversion::Behind);
+  // Each a little over half the bound once converted: 8-bit at 8 kHz grows 22 times.
+  const auto frames = static_cast<size_t>(MAX_CONVERTED_BYTES * 6 / 10 / sizeof(float) * 8000 / OUTPUT_RATE);
+  std::vector<uint8_t> pcm(frames, 128 + 64);
+  const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm);
+  ASSERT_NE(first, 0);
+  EXPECT_FALSE(mixer.ConversionLimitReached());
+  const SoundBufferId second = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm);
+  ASSERT_NE(second, 0);
+  EXPECT_TRUE(mixer.ConversionLimitReached());
+  ASSERT_TRUE(mixer.Play(second, false));
+  std::vector<float> out(2 * OUTPUT_RATE / 10);
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  for (size_t i = out.size() / 2; i < out.size(); ++i) ASSERT_NEAR(out[i], 0.5f, 0.002f) << i;
+}
+
 // A looping sound goes on across its loop point as it was made: a constant one stays constant,
 // with no dip where the conversion met its ends; and a restart starts at its first frame's level.
 TEST(MixerResampleTest, ALoopingSoundKeepsItsLevelAcrossTheLoopPoint) {
@@ -139,6 +183,51 @@ TEST(MixerResampleTest, ALoopingSoundKeepsItsLevelAcrossTheLoopPoint) {
       std::vector<float> out(2 * OUTPUT_RATE / 5);
       mixer.RenderFloat(out, 2, OUTPUT_RATE);
       for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], 0.5f, 0.002f) << i;
+    }
+  }
+}
+
+// A looped tone of whole periods joins its end to its start as smoothly as it goes on anywhere
+// else: from every rate, converted whole or as it plays, no step from one output frame to the
+// next across the loop point is larger than the tone's own largest step.
+TEST(MixerResampleTest, ALoopedToneStepsNoMoreAtItsLoopPointThanWithin) {
+  struct Case {
+    uint32_t rate;
+    int period;  // source frames of one wave
+    uint32_t renderRate;
+    bool whole;  // the loop lasts a whole number of frames at the render's rate
+  };
+  const Case cases[] = {{8000, 18, OUTPUT_RATE, true},   {11025, 25, OUTPUT_RATE, true}, {22050, 50, OUTPUT_RATE, true},
+                        {96000, 218, OUTPUT_RATE, true}, {22050, 50, 48000, true},       {8000, 18, OUTPUT_RATE, false},
+                        {96000, 218, OUTPUT_RATE, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz rendered at " << c.renderRate << " Hz"
+                                    << (c.whole ? "" : ", a fraction of a frame over"));
+    const double hz = static_cast<double>(c.rate) / c.period;
+    // About a tenth of a second, as many waves as make a whole number of frames at the render's
+    // rate too, or not.
+    int waves = static_cast<int>(0.1 * hz);
+    while ((static_cast<uint64_t>(waves) * static_cast<uint64_t>(c.period) * c.renderRate % c.rate == 0) != c.whole)
+      ++waves;
+    Mixer mixer;
+    const SoundBufferId id = mixer.CreateBuffer(
+        MakePcmFormat(c.rate, 16, 1), Sine(c.rate, 1, hz, 0.5, static_cast<double>(waves * c.period) / c.rate));
+    ASSERT_TRUE(mixer.Play(id, true));
+    // Three and a half loops.
+    const auto loop = static_cast<size_t>(std::llround(static_cast<double>(waves * c.period) * c.renderRate / c.rate));
+    std::vector<float> out(2 * (loop * 7 / 2));
+    mixer.RenderFloat(out, 2, c.renderRate);
+    const std::vector<float> left = Channel(out, 2, 0);
+    const auto largestStep = [&left](size_t from, size_t to) {
+      float step = 0.0f;
+      for (size_t i = from + 1; i < to; ++i) step = std::max(step, std::abs(left[i] - left[i - 1]));
+      return step * 32768.0f;
+    };
+    // Within the first play, away from its start and its end.
+    const float own = largestStep(loop / 4, loop * 3 / 4);
+    for (int seam = 1; seam <= 3; ++seam) {
+      const size_t at = loop * static_cast<size_t>(seam);
+      EXPECT_LE(largestStep(at - loop / 8, at + loop / 8), own * 1.01f + 2.0f) << "loop point " << seam;
     }
   }
 }

@@ -1,8 +1,13 @@
 #include "platform/audio/mixer.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace t4::platform {
@@ -42,8 +47,24 @@ float VolumeToGain(int32_t volume) {
   return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
-Mixer::Mixer()
-    : m_format(MakePcmFormat(22050, 8, 1)), m_voiceIn(VOICE_IN_FRAMES * 2), m_voiceOut(VOICE_OUT_FRAMES * 2) {}
+Mixer::Mixer(Conversion conversion)
+    : m_format(MakePcmFormat(22050, 8, 1)),
+      m_voiceIn(VOICE_IN_FRAMES * 2),
+      m_voiceOut(VOICE_OUT_FRAMES * 2),
+      m_conversion(conversion) {}
+
+Mixer::~Mixer() {
+  {
+    std::lock_guard lock(m_convertMutex);
+    m_bStopConverting.store(true);
+  }
+  m_convertChanged.notify_all();
+  if (m_converter.joinable()) m_converter.join();
+}
+
+Mixer::Samples::~Samples() {
+  if (claims) claims->fetch_sub(claimed);
+}
 
 std::unique_lock<std::timed_mutex> Mixer::LockBounded() const {
   std::unique_lock lock(m_mutex, std::defer_lock);
@@ -80,26 +101,21 @@ SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const ui
   const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(pcm.size() / format.nBlockAlign, UINT32_MAX));
   if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return 0;
   std::shared_ptr<Samples> samples;
+  bool behind = false;
   try {
     samples = std::make_shared<Samples>();
     samples->format = format;
     samples->frames = frames;
     samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
-    const auto convertedBytes =
-        static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
-        format.nChannels * sizeof(float);
-    // Converted here, once and outside the lock, rather than by every play as it sounds; a sound
-    // longer than that memory allows (a few minutes) is converted as it plays, as a song is.
-    if (format.nSamplesPerSec != OUTPUT_RATE && convertedBytes <= MAX_BUFFER_BYTES) {
-      std::vector<float> source(static_cast<size_t>(frames) * format.nChannels);
-      for (uint32_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < format.nChannels; ++c)
-          source[static_cast<size_t>(f) * format.nChannels + static_cast<size_t>(c)] =
-              ReadSample(samples->pcm.data(), f, c, format);
+    // Converted once rather than by every play as it sounds; a sound longer than that memory
+    // allows is converted as it plays, as a song is.
+    if (format.nSamplesPerSec != OUTPUT_RATE && ClaimConversion(*samples)) {
+      if (m_conversion == Conversion::Behind) {
+        behind = true;
+      } else {
+        samples->converted = Convert(*samples, nullptr);
+        if (!samples->converted) return 0;
       }
-      samples->converted = ConvertSound(source, format.nChannels, format.nSamplesPerSec, OUTPUT_RATE);
-      if (samples->converted.empty()) return 0;
-      samples->convertedFrames = samples->converted.size() / format.nChannels;
     }
   } catch (const std::bad_alloc&) {
     return 0;
@@ -107,8 +123,101 @@ SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const ui
   const auto lock = LockBounded();
   if (!lock) return 0;
   SoundBufferId id = m_nextId++;
-  m_voices[id].samples = std::move(samples);
+  m_voices[id].samples = samples;
+  if (behind) {
+    // Without the memory or a thread for it, the sound stays converted as it plays.
+    try {
+      std::lock_guard queue(m_convertMutex);
+      m_toConvert.push_back(std::move(samples));
+      if (!m_converter.joinable()) m_converter = std::thread(&Mixer::ConvertBehind, this);
+    } catch (const std::exception&) {
+    }
+    m_convertChanged.notify_all();
+  }
   return id;
+}
+
+bool Mixer::ClaimConversion(Samples& samples) {
+  const WAVEFORMATEX& format = samples.format;
+  const auto bytes =
+      static_cast<uint64_t>(std::ceil(static_cast<double>(samples.frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
+      format.nChannels * sizeof(float);
+  if (bytes > MAX_BUFFER_BYTES) return false;
+  uint64_t used = m_convertedBytes->load();
+  do {
+    if (used + bytes > MAX_CONVERTED_BYTES) {
+      m_bLimitReached.store(true);
+      return false;
+    }
+  } while (!m_convertedBytes->compare_exchange_weak(used, used + bytes));
+  samples.claimed = bytes;
+  samples.claims = m_convertedBytes;
+  return true;
+}
+
+std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples, const std::atomic<bool>* stop) {
+  const WAVEFORMATEX& format = samples.format;
+  const int channels = format.nChannels;
+  const auto read = [&samples, channels](size_t first, size_t count, float* out) {
+    for (size_t f = 0; f < count; ++f) {
+      for (int c = 0; c < channels; ++c)
+        *out++ = ReadSample(samples.pcm.data(), static_cast<uint32_t>(first + f), c, samples.format);
+    }
+  };
+  std::optional<ConvertedSound> converted =
+      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE, stop);
+  if (!converted) return nullptr;
+  return std::make_shared<const ConvertedSound>(std::move(*converted));
+}
+
+void Mixer::ConvertBehind() {
+  pthread_setname_np(pthread_self(), "t4 convert");
+  // Below the threads that load and play the game, so that converting takes only what they leave.
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + 10, 19));
+  std::unique_lock queue(m_convertMutex);
+  for (;;) {
+    m_convertChanged.wait(queue, [this] { return m_bStopConverting.load() || !m_toConvert.empty(); });
+    if (m_bStopConverting.load()) return;
+    std::shared_ptr<Samples> samples = std::move(m_toConvert.front());
+    m_toConvert.pop_front();
+    // Held by the queue alone, the sound's buffers are all released: nothing would play it.
+    if (samples.use_count() == 1) {
+      samples.reset();
+      m_convertChanged.notify_all();
+      continue;
+    }
+    m_bConverting = true;
+    queue.unlock();
+    std::shared_ptr<const ConvertedSound> converted;
+    try {
+      converted = Convert(*samples, &m_bStopConverting);
+    } catch (const std::bad_alloc&) {
+    }
+    bool stored = false;
+    // A mixer on its way out does not wait for the render's lock.
+    if (converted && !m_bStopConverting.load()) {
+      const auto lock = LockBounded();
+      if (lock) {
+        samples->converted = std::move(converted);
+        stored = true;
+      }
+    }
+    if (!stored) {
+      // What was claimed for it goes to the sounds after it.
+      samples->claims->fetch_sub(samples->claimed);
+      samples->claimed = 0;
+    }
+    samples.reset();
+    queue.lock();
+    m_bConverting = false;
+    m_convertChanged.notify_all();
+  }
+}
+
+void Mixer::AwaitConversions() {
+  std::unique_lock queue(m_convertMutex);
+  m_convertChanged.wait(queue, [this] { return m_bStopConverting.load() || (m_toConvert.empty() && !m_bConverting); });
 }
 
 SoundBufferId Mixer::DuplicateBuffer(SoundBufferId source) {
@@ -132,7 +241,8 @@ void Mixer::ReleaseBuffer(SoundBufferId id) {
 
 void Mixer::SpareResamplerLocked(Voice& voice) {
   if (!voice.resampler) return;
-  m_spareResamplers[voice.resampler->Channels() - 1].push_back(std::move(voice.resampler));
+  m_spareResamplers[SpareKind(voice.resampler->Channels(), voice.resampler->Lowering())].push_back(
+      std::move(voice.resampler));
 }
 
 int Mixer::BufferCount() const {
@@ -141,9 +251,10 @@ int Mixer::BufferCount() const {
   return static_cast<int>(m_voices.size());
 }
 
-Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate) {
+Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate, bool loop) {
   if (rate == samples.format.nSamplesPerSec) return Path::Direct;
-  return rate == OUTPUT_RATE && !samples.converted.empty() ? Path::Converted : Path::Streaming;
+  const bool whole = static_cast<uint64_t>(samples.frames) * OUTPUT_RATE % samples.format.nSamplesPerSec == 0;
+  return rate == OUTPUT_RATE && samples.converted && (whole || !loop) ? Path::Converted : Path::Streaming;
 }
 
 bool Mixer::Play(SoundBufferId id, bool loop) {
@@ -152,6 +263,7 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
   std::unique_ptr<Resampler> made;
   for (;;) {
     int channels = 0;
+    bool lower = false;
     {
       const auto lock = LockBounded();
       if (!lock) return false;
@@ -159,11 +271,15 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
       if (it == m_voices.end()) return false;
       Voice& voice = it->second;
       const uint32_t rate = m_renderRate != 0 ? m_renderRate : m_format.nSamplesPerSec;
-      if (PathFor(*voice.samples, rate) != Path::Streaming) {
+      if (PathFor(*voice.samples, rate, loop) != Path::Streaming) {
         SpareResamplerLocked(voice);
       } else {
-        const int kind = voice.samples->format.nChannels - 1;
+        const bool lowering = rate < voice.samples->format.nSamplesPerSec;
+        const size_t kind = SpareKind(voice.samples->format.nChannels, lowering);
         std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[kind];
+        // One of the other direction's converter goes back (the render's rate has changed).
+        if (voice.resampler && voice.resampler->Lowering() != lowering) SpareResamplerLocked(voice);
+        if (made && made->Lowering() != lowering) made.reset();
         if (!voice.resampler && made) {
           // Room for it among the spare ones, so that giving it back never allocates.
           spare.reserve(++m_resamplersMade[kind]);
@@ -173,18 +289,22 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
           voice.resampler = std::move(spare.back());
           spare.pop_back();
         }
-        if (!voice.resampler) channels = voice.samples->format.nChannels;
+        if (!voice.resampler) {
+          channels = voice.samples->format.nChannels;
+          lower = lowering;
+        }
       }
       if (channels == 0) {
         if (voice.resampler) voice.resampler->Reset();
         voice.leadIn = true;
         voice.position = 0;
         voice.loop = loop;
+        voice.cameRound = false;
         voice.playing = true;
         return true;
       }
     }
-    made = std::make_unique<Resampler>(channels);
+    made = std::make_unique<Resampler>(channels, lower);
   }
 }
 
@@ -292,7 +412,7 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   const Samples& s = *voice.samples;
   const int from = s.format.nChannels;
   const size_t outFrames = out.size() / static_cast<size_t>(channels);
-  const Path path = PathFor(s, rate);
+  const Path path = PathFor(s, rate, voice.loop);
   const double ratio = static_cast<double>(rate) / s.format.nSamplesPerSec;
   const uint32_t hold = path == Path::Streaming ? ResampleHoldFactor(ratio) : 1;
   if (path != voice.path || hold != voice.hold) {
@@ -313,14 +433,24 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     SpareResamplerLocked(voice);
   };
   if (path == Path::Converted) {
-    const float* frames = s.converted.data();
+    const ConvertedSound& converted = *s.converted;
+    const uint64_t total = converted.frames.size() / static_cast<size_t>(from);
     for (size_t f = 0; f < outFrames; ++f) {
-      if (voice.position >= s.convertedFrames) {
+      if (voice.position >= total) {
         if (!voice.loop) return finish();
         voice.position = 0;
+        voice.cameRound = true;
       }
-      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frames + voice.position * static_cast<uint64_t>(from),
-               from, voice.gain);
+      // A loop's last frames lead into its start, and its start once more follows its end.
+      const uint64_t p = voice.position;
+      const float* frame = nullptr;
+      if (voice.cameRound && p < converted.loopHead.size() / static_cast<size_t>(from))
+        frame = &converted.loopHead[p * static_cast<uint64_t>(from)];
+      else if (voice.loop && p >= converted.loopFrom)
+        frame = &converted.loopTail[(p - converted.loopFrom) * static_cast<uint64_t>(from)];
+      else
+        frame = &converted.frames[p * static_cast<uint64_t>(from)];
+      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frame, from, voice.gain);
       ++voice.position;
     }
     return;
@@ -340,9 +470,15 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     }
     return;
   }
+  const bool lowering = rate < s.format.nSamplesPerSec;
+  if (voice.resampler && voice.resampler->Lowering() != lowering) {
+    // The render's rate went across the sound's: the other direction's converter takes over afresh.
+    SpareResamplerLocked(voice);
+    voice.leadIn = true;
+  }
   if (!voice.resampler) {
     // Played before a render at this rate came: a spare resampler if there is one.
-    std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[from - 1];
+    std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[SpareKind(from, lowering)];
     if (!spare.empty()) {
       voice.resampler = std::move(spare.back());
       spare.pop_back();

@@ -16,12 +16,15 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/resampler.h"
@@ -36,6 +39,9 @@ constexpr int32_t VOLUME_SILENT = -10000;  // hundredths of a decibel
 constexpr int32_t VOLUME_FULL = 0;
 // The largest sound buffer, in bytes of its own format.
 constexpr uint32_t MAX_BUFFER_BYTES = 0x0FFFFFFF;
+// The most memory the sounds converted to OUTPUT_RATE may take together (about 38 minutes of mono
+// sound); a sound beyond it is converted as it plays.
+constexpr uint64_t MAX_CONVERTED_BYTES = uint64_t{384} << 20;
 // The longest an operation waits for a render in progress (real milliseconds); a render takes a
 // few milliseconds.
 constexpr int MIXER_WAIT_MS = 1000;
@@ -60,7 +66,13 @@ class MixerStream {
 
 class Mixer {
  public:
-  Mixer();
+  // When a new buffer's sound is converted to OUTPUT_RATE: by CreateBuffer itself, or by a thread
+  // of the mixer's own at a lower priority, while its plays are converted as they sound.
+  enum class Conversion : uint8_t { AtCreate, Behind };
+
+  explicit Mixer(Conversion conversion = Conversion::AtCreate);
+  // Stops a conversion in progress (it goes no further than the next few thousand frames).
+  ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
@@ -70,11 +82,16 @@ class Mixer {
   WAVEFORMATEX Format() const;
 
   // A stopped buffer at full volume holding a copy of the PCM frames, and the sound converted once
-  // to OUTPUT_RATE when it has another rate (and its floats take at most MAX_BUFFER_BYTES), so that
-  // a play at the device's rate costs what one at the sound's own rate does; 0 when the format is
-  // not playable, or there is not one whole frame, or more than MAX_BUFFER_BYTES, or not the memory
-  // for it.
+  // to OUTPUT_RATE when it has another rate (when its floats take at most MAX_BUFFER_BYTES, and
+  // all converted sound no more than MAX_CONVERTED_BYTES), so that a play at the device's rate
+  // costs what one at the sound's own rate does; 0 when the format is not playable, or there is
+  // not one whole frame, or more than MAX_BUFFER_BYTES, or not the memory for it.
   SoundBufferId CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
+  // Whether a sound has been left to convert as it plays because all converted sound would have
+  // taken more than MAX_CONVERTED_BYTES.
+  bool ConversionLimitReached() const { return m_bLimitReached.load(); }
+  // Waits until every conversion behind has been made (or given up).
+  void AwaitConversions();
   // A new buffer over the same samples, stopped, at full volume; 0 when the source does not exist.
   SoundBufferId DuplicateBuffer(SoundBufferId source);
   void ReleaseBuffer(SoundBufferId id);
@@ -106,25 +123,35 @@ class Mixer {
 
  private:
   struct Samples {
+    Samples() = default;
+    Samples(const Samples&) = delete;
+    Samples& operator=(const Samples&) = delete;
+    // Gives back the memory claimed for its conversion.
+    ~Samples();
     WAVEFORMATEX format;
     std::vector<uint8_t> pcm;
     uint32_t frames = 0;
-    // The sound at OUTPUT_RATE in its own channels, interleaved; empty when it is at that rate or
-    // too long to be held so.
-    std::vector<float> converted;
-    uint64_t convertedFrames = 0;
+    // The sound at OUTPUT_RATE in its own channels: null when it is at that rate, too long to be
+    // held so, or not converted yet. Set and read under the mixer's lock.
+    std::shared_ptr<const ConvertedSound> converted;
+    // Bytes of MAX_CONVERTED_BYTES claimed for it, from `claims`.
+    uint64_t claimed = 0;
+    std::shared_ptr<std::atomic<uint64_t>> claims;
   };
   // How a voice reaches a render's rate: its own frames at their own rate, the converted ones at
   // OUTPUT_RATE, or its own frames through a resampler as they play (at any other rate, which tests
-  // and tools render at, and for a sound too long to be converted).
+  // and tools render at, for a sound too long to be converted, and for a loop whose length at
+  // OUTPUT_RATE is not a whole number of frames: converted, it would come round a fraction of a
+  // frame early or late, a step at every loop point).
   enum class Path : uint8_t { Direct, Converted, Streaming };
-  static Path PathFor(const Samples& samples, uint32_t rate);
+  static Path PathFor(const Samples& samples, uint32_t rate, bool loop);
   struct Voice {
-    std::shared_ptr<const Samples> samples;
+    std::shared_ptr<Samples> samples;
     int32_t volume = VOLUME_FULL;
     float gain = 1.0f;
     bool playing = false;
     bool loop = false;
+    bool cameRound = false;  // a loop that has gone on from its end to its start
     // The next frame to take: of the converted sound on that path, else of the sound's own frames,
     // held `hold` times each (see MixVoice).
     uint64_t position = 0;
@@ -143,6 +170,11 @@ class Mixer {
   void MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t rate);
   // The lock of every operation but the renders: not owned when it could not be had in time.
   std::unique_lock<std::timed_mutex> LockBounded() const;
+  // Claims the memory of the sound's conversion: false when it is not to be converted whole.
+  bool ClaimConversion(Samples& samples);
+  static std::shared_ptr<const ConvertedSound> Convert(const Samples& samples, const std::atomic<bool>* stop);
+  // The thread that converts behind: the sounds in m_toConvert, one by one.
+  void ConvertBehind();
 
   mutable std::timed_mutex m_mutex;
   mutable std::atomic<bool> m_bHeld{false};
@@ -155,10 +187,22 @@ class Mixer {
   // A voice's source frames on their way through its resampler, and what comes out.
   std::vector<float> m_voiceIn;
   std::vector<float> m_voiceOut;
-  // Resamplers of voices that do not play, by the channel count of their sounds less one, with room
-  // for every resampler made of that count: only as many are made as voices ever play at once.
-  std::vector<std::unique_ptr<Resampler>> m_spareResamplers[2];
-  size_t m_resamplersMade[2] = {0, 0};
+  // Resamplers of voices that do not play, by SpareKind, with room for every resampler made of that
+  // kind: only as many are made as voices ever play at once.
+  static size_t SpareKind(int channels, bool lowering) { return static_cast<size_t>(channels - 1) * 2 + lowering; }
+  std::vector<std::unique_ptr<Resampler>> m_spareResamplers[4];
+  size_t m_resamplersMade[4] = {0, 0, 0, 0};
+
+  Conversion m_conversion;
+  std::shared_ptr<std::atomic<uint64_t>> m_convertedBytes = std::make_shared<std::atomic<uint64_t>>(0);
+  std::atomic<bool> m_bLimitReached{false};
+  // The sounds still to convert behind, under m_convertMutex, and whether one is being converted.
+  std::mutex m_convertMutex;
+  std::condition_variable m_convertChanged;
+  std::deque<std::shared_ptr<Samples>> m_toConvert;
+  bool m_bConverting = false;
+  std::atomic<bool> m_bStopConverting{false};
+  std::thread m_converter;
 };
 
 }  // namespace t4::platform
