@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,10 @@
 #include "support/temp_dir.h"
 
 namespace t4::test {
+
+// The program's own end after an interrupt (SIGTERM, SIGINT, SIGHUP), this long after it: a close
+// still held up then is cut, and the program ends by the signal.
+constexpr int64_t INTERRUPT_END_MS = 10000;
 
 // Whether the program's game thread runs: it names itself when it starts, once start-up is done.
 // A close before then ends start-up where it stands and saves nothing.

@@ -23,9 +23,6 @@
 namespace t4::test {
 namespace {
 
-// The program's own end, by the interrupt, this long after it: a close still held up then is cut.
-constexpr long long INTERRUPT_END_MS = 10000;
-
 class SignalClose : public ProgramRun {
  protected:
   void TearDown() override {
