@@ -13,16 +13,27 @@
 //   t4_window_events wm
 //     Waits for a window manager to take the screen (the root window names its check window).
 //
+//   t4_window_events run PID MS MOST_MS
+//     Continues the stopped program PID and stops it again once its game thread and its main
+//     (window) thread have each run for MS milliseconds of their own time since, or its game
+//     thread for MOST_MS: time in which a thread waited for a processor is not its own. Busy
+//     beside other work, the program gets less of the wall's time, and a key held for it is held
+//     for as many of its frames as on a quiet machine.
+//
 // Every wait has a deadline, stretched at a lower priority (Patience).
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/patience.h"
@@ -172,10 +183,74 @@ int WaitForWindowManager(Display* d) {
 
 }  // namespace
 
+// A thread of process `pid` (its id as /proc names it): how long it has waited for a processor so
+// far (0 where the system keeps no such figures), and whether it sleeps now, so that its figure
+// holds every wait up to now (that of a thread waiting for a processor counts once it runs).
+struct ThreadTime {
+  int64_t waitedMs = 0;
+  bool asleep = false;
+};
+ThreadTime ReadThreadTime(pid_t pid, const std::string& tid) {
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + tid;
+  ThreadTime t;
+  long long onCpu = 0;
+  long long waited = 0;
+  if (std::ifstream(task + "/schedstat") >> onCpu >> waited) t.waitedMs = waited / 1000000;
+  std::string stat;
+  std::getline(std::ifstream(task + "/stat"), stat);
+  const size_t name = stat.rfind(')');
+  t.asleep = name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
+  return t;
+}
+
+// The state letter /proc shows of process `pid` ('T' when stopped), '?' when it is gone.
+char ProcessState(pid_t pid) {
+  std::string stat;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+  const size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
+}
+
+int RunFor(pid_t pid, int ms, int mostMs) {
+  std::string game;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == "t4 game") game = task.path().filename().string();
+  }
+  if (game.empty()) return Fail("the program's game thread does not show in /proc");
+  const std::string main = std::to_string(pid);
+  const int64_t gameWas = ReadThreadTime(pid, game).waitedMs;
+  const int64_t mainWas = ReadThreadTime(pid, main).waitedMs;
+  const int64_t start = NowMs();
+  if (kill(pid, SIGCONT) != 0) return Fail("the program is gone");
+  for (;;) {
+    const int64_t ran = NowMs() - start;
+    const ThreadTime g = ReadThreadTime(pid, game);
+    const ThreadTime m = ReadThreadTime(pid, main);
+    const int64_t played = ran - (g.waitedMs - gameWas);
+    const int64_t pumped = ran - (m.waitedMs - mainWas);
+    if (g.asleep && (played >= mostMs || (m.asleep && played >= ms && pumped >= ms))) break;
+    if (ran > LIMIT_MS) {
+      kill(pid, SIGSTOP);
+      return Fail("the program, continued, did not run for " + std::to_string(ms) + " ms of its own within " +
+                  std::to_string(LIMIT_MS / 1000) + " s");
+    }
+    SleepMs(1);
+  }
+  if (kill(pid, SIGSTOP) != 0) return Fail("the program is gone");
+  for (const int64_t end = NowMs() + LIMIT_MS; ProcessState(pid) != 'T'; SleepMs(1))
+    if (NowMs() > end) return Fail("the program did not stop");
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "run") == 0)
+    return RunFor(static_cast<pid_t>(std::atoi(argv[2])), std::atoi(argv[3]), std::atoi(argv[4]));
   const bool wm = argc == 2 && std::strcmp(argv[1], "wm") == 0;
   if (!wm && (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "cover") != 0))) {
-    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID | wm\n");
+    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID | wm | run PID MS MOST_MS\n");
     return 2;
   }
   XSetErrorHandler(OnXError);

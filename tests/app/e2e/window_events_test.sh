@@ -5,10 +5,11 @@
 #              faded in: the key helper does not take the picture that stands still meanwhile for
 #              a settled screen, and finds the title's cursor once the program goes on. Then the
 #              process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time one
-#              press of Down, held from the stop to a moment after it, moves the title's cursor
-#              exactly one row: a game that ran the frames it owes back to back would take the held
-#              key as repeated. At a lower priority (nice) it is skipped: a starved server cannot
-#              time the hold, and the key helper's still time is then longer than the 3 s.
+#              press of Down, held from the stop until the program has run about ten frames of its
+#              own time after it, moves the title's cursor exactly one row: a game that ran the
+#              frames it owes back to back would take the held key as repeated. At a lower priority
+#              (nice) it is skipped: a starved server cannot time the hold, and the key helper's
+#              still time is then longer than the 3 s.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
 #              once and the answer No keeps the game going; the next close, answered Yes, ends the
 #              program with 0. The answers come from TARNWICK4_ANSWERS, the questions are counted
@@ -111,6 +112,15 @@ walk() {
   stop
 }
 
+# Usage: wait_stopped PID   waits until process PID shows as stopped, for 20 s (stretched)
+wait_stopped() {
+  for i in $(seq "$(stretch 2000)"); do
+    [ "$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -c1)" = T ] && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
 case $what in
   stall)
     # The case times a key's hold against the key repeat (18 frames). A starved X server and
@@ -135,12 +145,19 @@ case $what in
     kill -CONT "$pid"
     wait "$settling" || fail "once the program went on, the title menu showed no cursor on its first row"
     xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
-    # Down goes down while the program stands still and is let go about ten frames after it goes
-    # on: one xdotool times both, so no process start lengthens the hold.
-    printf 'exec --sync kill -STOP %s\nkeydown Down\nsleep 1\nexec --sync kill -CONT %s\nsleep 0.15\nkeyup Down\n' \
-      "$pid" "$pid" > "$work/stall.xdo"
     for row in 1 2 3; do
-      xdotool "$work/stall.xdo" || fail "xdotool could not stall the program and press Down"
+      # Down goes down while the program stands still for a second, and is let go once the program
+      # has run about ten frames of its own time after it went on (fifteen at most): fewer than
+      # its key repeat takes (18), more than it needs to see the key. A busy machine makes the
+      # wall's time a poor measure of the program's, so the program is stopped again for the
+      # release, which a round trip to the server then shows handled before it goes on.
+      kill -STOP "$pid"
+      wait_stopped "$pid" || fail "the program did not stop within $(stretch 20) s"
+      xdotool keydown Down getmouselocation > /dev/null || fail "xdotool could not press Down"
+      sleep 1
+      "$events" run "$pid" 150 250 || fail "the program did not run on with Down held"
+      xdotool keyup Down getmouselocation > /dev/null || fail "xdotool could not let Down go"
+      kill -CONT "$pid"
       drive $title row=$row || fail "after the program stood still, one press of Down did not move the cursor from row $((row - 1)) to row $row"
     done
     stop
