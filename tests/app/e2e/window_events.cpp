@@ -13,12 +13,10 @@
 //   t4_window_events wm
 //     Waits for a window manager to take the screen (the root window names its check window).
 //
-//   t4_window_events run PID MS MOST_MS
-//     Continues the stopped program PID and stops it again once its game thread and its main
-//     (window) thread have each run for MS milliseconds of their own time since, or its game
-//     thread for MOST_MS: time in which a thread waited for a processor is not its own. Busy
-//     beside other work, the program gets less of the wall's time, and a key held for it is held
-//     for as many of its frames as on a quiet machine.
+//   t4_window_events run PID WINDOW_ID X,Y,W,H MS
+//     Continues the stopped program PID and stops it again once MS milliseconds have passed and
+//     its window's pixels inside the rectangle have changed, whichever comes later: a key held
+//     meanwhile is held for that long, and at least until the program has answered it.
 //
 // Every wait has a deadline, stretched at a lower priority (Patience).
 #include <X11/Xlib.h>
@@ -32,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -183,26 +180,6 @@ int WaitForWindowManager(Display* d) {
 
 }  // namespace
 
-// A thread of process `pid` (its id as /proc names it): how long it has waited for a processor so
-// far (0 where the system keeps no such figures), and whether it sleeps now, so that its figure
-// holds every wait up to now (that of a thread waiting for a processor counts once it runs).
-struct ThreadTime {
-  int64_t waitedMs = 0;
-  bool asleep = false;
-};
-ThreadTime ReadThreadTime(pid_t pid, const std::string& tid) {
-  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + tid;
-  ThreadTime t;
-  long long onCpu = 0;
-  long long waited = 0;
-  if (std::ifstream(task + "/schedstat") >> onCpu >> waited) t.waitedMs = waited / 1000000;
-  std::string stat;
-  std::getline(std::ifstream(task + "/stat"), stat);
-  const size_t name = stat.rfind(')');
-  t.asleep = name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
-  return t;
-}
-
 // The state letter /proc shows of process `pid` ('T' when stopped), '?' when it is gone.
 char ProcessState(pid_t pid) {
   std::string stat;
@@ -211,33 +188,32 @@ char ProcessState(pid_t pid) {
   return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
 }
 
-int RunFor(pid_t pid, int ms, int mostMs) {
-  std::string game;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name == "t4 game") game = task.path().filename().string();
-  }
-  if (game.empty()) return Fail("the program's game thread does not show in /proc");
-  const std::string main = std::to_string(pid);
-  const int64_t gameWas = ReadThreadTime(pid, game).waitedMs;
-  const int64_t mainWas = ReadThreadTime(pid, main).waitedMs;
+// A hash of the pixels of window `w` inside `a`; false when they cannot be read.
+bool WindowHash(Display* d, Window w, const Area& a, uint64_t& hash) {
+  const int errors = g_nXErrors;
+  XImage* image = XGetImage(d, w, a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h), AllPlanes, ZPixmap);
+  if (!image || g_nXErrors != errors) return false;
+  hash = 14695981039346656037ull;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) hash = (hash ^ (XGetPixel(image, x, y) & 0xFFFFFF)) * 1099511628211ull;
+  XDestroyImage(image);
+  return true;
+}
+
+int RunFor(Display* d, pid_t pid, Window w, const Area& area, int ms) {
+  uint64_t before = 0;
+  if (!WindowHash(d, w, area, before)) return Fail("the game's window cannot be read");
   const int64_t start = NowMs();
   if (kill(pid, SIGCONT) != 0) return Fail("the program is gone");
-  for (;;) {
-    const int64_t ran = NowMs() - start;
-    const ThreadTime g = ReadThreadTime(pid, game);
-    const ThreadTime m = ReadThreadTime(pid, main);
-    const int64_t played = ran - (g.waitedMs - gameWas);
-    const int64_t pumped = ran - (m.waitedMs - mainWas);
-    if (g.asleep && (played >= mostMs || (m.asleep && played >= ms && pumped >= ms))) break;
-    if (ran > LIMIT_MS) {
+  for (uint64_t now = before; now == before || NowMs() - start < ms; SleepMs(1)) {
+    if (now == before && !WindowHash(d, w, area, now)) {
       kill(pid, SIGSTOP);
-      return Fail("the program, continued, did not run for " + std::to_string(ms) + " ms of its own within " +
-                  std::to_string(LIMIT_MS / 1000) + " s");
+      return Fail("the game's window cannot be read");
     }
-    SleepMs(1);
+    if (NowMs() - start > LIMIT_MS) {
+      kill(pid, SIGSTOP);
+      return Fail("the program's window did not change within " + std::to_string(LIMIT_MS / 1000) + " s");
+    }
   }
   if (kill(pid, SIGSTOP) != 0) return Fail("the program is gone");
   for (const int64_t end = NowMs() + LIMIT_MS; ProcessState(pid) != 'T'; SleepMs(1))
@@ -246,16 +222,24 @@ int RunFor(pid_t pid, int ms, int mostMs) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "run") == 0)
-    return RunFor(static_cast<pid_t>(std::atoi(argv[2])), std::atoi(argv[3]), std::atoi(argv[4]));
   const bool wm = argc == 2 && std::strcmp(argv[1], "wm") == 0;
-  if (!wm && (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "cover") != 0))) {
-    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID | wm | run PID MS MOST_MS\n");
+  const bool run = argc == 6 && std::strcmp(argv[1], "run") == 0;
+  Area area;
+  if (run && std::sscanf(argv[4], "%d,%d,%d,%d", &area.x, &area.y, &area.w, &area.h) != 4) area.w = 0;
+  if (!wm && !(run && area.w > 0 && area.h > 0) &&
+      (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "cover") != 0))) {
+    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID | wm | run PID WINDOW_ID X,Y,W,H MS\n");
     return 2;
   }
   XSetErrorHandler(OnXError);
   Display* d = XOpenDisplay(nullptr);
   if (!d) return Fail("no X display");
+  if (run) {
+    const int status = RunFor(d, static_cast<pid_t>(std::atoi(argv[2])),
+                              static_cast<Window>(std::strtoul(argv[3], nullptr, 0)), area, std::atoi(argv[5]));
+    XCloseDisplay(d);
+    return status;
+  }
   if (wm) {
     const int status = WaitForWindowManager(d);
     XCloseDisplay(d);

@@ -5,9 +5,9 @@
 #              faded in: the key helper does not take the picture that stands still meanwhile for
 #              a settled screen, and finds the title's cursor once the program goes on. Then the
 #              process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time one
-#              press of Down, held from the stop until the program has run about ten frames of its
-#              own time after it, moves the title's cursor exactly one row: a game that ran the
-#              frames it owes back to back would take the held key as repeated. At a lower priority
+#              press of Down, held from the stop to a moment after it (and until the program took
+#              it), moves the title's cursor exactly one row: a game that ran the frames it owes
+#              back to back would take the held key as repeated. At a lower priority
 #              (nice) it is skipped: a starved server cannot time the hold, and the key helper's
 #              still time is then longer than the 3 s.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
@@ -146,16 +146,17 @@ case $what in
     wait "$settling" || fail "once the program went on, the title menu showed no cursor on its first row"
     xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
     for row in 1 2 3; do
-      # Down goes down while the program stands still for a second, and is let go once the program
-      # has run about ten frames of its own time after it went on (fifteen at most): fewer than
-      # its key repeat takes (18), more than it needs to see the key. A busy machine makes the
-      # wall's time a poor measure of the program's, so the program is stopped again for the
-      # release, which a round trip to the server then shows handled before it goes on.
+      # Down goes down while the program stands still for a second, and is let go 0.15 s after
+      # it went on (about ten frames, fewer than its key repeat takes: 18) or, where a busy
+      # machine holds the program back longer, once it has moved the cursor (the area of the
+      # title's rows changed): it took the key. The program is stopped again for the release,
+      # which a round trip to the server shows handled before it goes on, so that a release
+      # starved of its own processor cannot come late.
       kill -STOP "$pid"
       wait_stopped "$pid" || fail "the program did not stop within $(stretch 20) s"
       xdotool keydown Down getmouselocation > /dev/null || fail "xdotool could not press Down"
       sleep 1
-      "$events" run "$pid" 150 250 || fail "the program did not run on with Down held"
+      "$events" run "$pid" "$id" 198,246,24,212 150 || fail "the program did not run on with Down held"
       xdotool keyup Down getmouselocation > /dev/null || fail "xdotool could not let Down go"
       kill -CONT "$pid"
       drive $title row=$row || fail "after the program stood still, one press of Down did not move the cursor from row $((row - 1)) to row $row"
