@@ -45,7 +45,8 @@ inline bool GameThreadRuns(pid_t pid) { return ThreadNamed(pid, "t4 game") != 0;
 
 // How often thread `tid` of process `pid` has waited so far (gone to sleep of its own accord), or
 // -1 when the system shows nothing of it. The program's close signal watcher ("t4 signals")
-// sleeps until a close request comes and again once it has served it.
+// sleeps until a signal comes to the process (a close request, or any other), and again once it
+// has served it.
 inline long Waits(pid_t pid, pid_t tid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
   for (std::string line; std::getline(status, line);) {

@@ -125,6 +125,8 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   int tested = 0;
   int outlasted = 0;
   for (std::string line; std::getline(rounds, line);) {
+    // A wait of the script that ran out names its round.
+    if (line.rfind("round ", 0) == 0) ADD_FAILURE() << line;
     int status = -1;
     int ms = 0;
     if (!(std::istringstream(line) >> status >> ms)) continue;

@@ -191,8 +191,10 @@ class SingleInstance : public ProgramRun {
   }
   // How often the process's main thread has waited so far.
   static long Waits(pid_t pid) { return t4::test::Waits(pid, pid); }
-  // The close signal watcher of a running copy, and how often it has waited so far: it wakes
-  // only for a close request, and waits again once it has served it.
+  // The close signal watcher of a running copy, and how often it has waited so far. Until an
+  // interrupt comes it waits with no time limit, and only a signal sent to the process wakes it:
+  // a close request, which it serves before it waits again, or any other (a stop), so a test sends
+  // none between finding it and the request.
   struct Watcher {
     pid_t pid = 0;
     pid_t tid = 0;
@@ -200,15 +202,20 @@ class SingleInstance : public ProgramRun {
     // Whether a request came since it was found, and it has served it.
     bool Served() const { return t4::test::Waits(pid, tid) > waits; }
   };
+  // Counted once it is seen asleep: the wake-up of a signal sent before (the stop of another
+  // thread) is then in the count, and cannot pass for a request served.
   static Watcher FindWatcher(pid_t pid) {
     Watcher w{pid, t4::test::ThreadNamed(pid, "t4 signals")};
-    if (w.tid > 0) w.waits = t4::test::Waits(pid, w.tid);
+    if (w.tid > 0 && WaitFor(60, [&] { return State(pid, w.tid) == 'S'; })) w.waits = t4::test::Waits(pid, w.tid);
     return w;
   }
-  // The state letter /proc shows of the process ('T' when stopped).
-  static char State(pid_t pid) {
+  // The state letter /proc shows of the process, or of its thread `tid` ('T' when stopped, 'S'
+  // when it waits).
+  static char State(pid_t pid, pid_t tid = 0) {
     std::string stat;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    std::getline(
+        std::ifstream("/proc/" + std::to_string(pid) + (tid > 0 ? "/task/" + std::to_string(tid) : "") + "/stat"),
+        stat);
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
   }
@@ -393,7 +400,7 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   ASSERT_TRUE(runUntil([&](bool stopped) { return stopped && WSTOPSIG(status) == SIGSTOP; }))
       << "the window thread did not stop";
   const Watcher watcher = FindWatcher(slow.pid);
-  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows";
+  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows asleep";
   Copy& next = Start({}, false);
   // The asking copy answers Yes to its question and asks; held well past its wait for a copy to
   // be named and asked (5 s), the running copy still has the request in its window's queue.
@@ -583,7 +590,7 @@ TEST_F(SingleInstance, AnInterruptWhileWaitingForTheRunningCopysCloseEndsTheAski
   ASSERT_TRUE(WaitFor(60, [&] { return Named() == running.pid && t4::test::GameThreadRuns(running.pid); }))
       << "the running copy named itself in no lock, or never played";
   const Watcher watcher = FindWatcher(running.pid);
-  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows";
+  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows asleep";
   Copy& next = Start({}, false);
   // It has asked once the running copy has taken a request: it then waits for that copy's end.
   ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || watcher.Served(); })) << "the asking copy did not ask\n"
@@ -601,7 +608,7 @@ TEST_F(SingleInstance, ACloseAskedForTheMomentTheIdIsPublishedEndsTheCopy) {
   if (stop == CANNOT_TRACE_TEXT) GTEST_SKIP() << stop;
   ASSERT_EQ(stop, "");
   const Watcher watcher = FindWatcher(copy.pid);
-  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows";
+  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows asleep";
   ASSERT_EQ(kill(copy.pid, t4::platform::CLOSE_REQUEST_SIGNAL), 0);
   // Served while the copy still stands right after its id: a request served later, further on in
   // its start-up, would only let the test pass.
