@@ -126,8 +126,10 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
   ASSERT_TRUE(WaitFor(60, [&] { return Log().find("TextureMaxSize") != std::string::npos; })) << Log();
   const int64_t terminated = t4::test::NowMs();
   ASSERT_EQ(kill(m_pid, SIGTERM), 0);
-  // Time for the close and for the loading to go on; a program that breaks down ends here.
-  WaitFor(5, [&] { return Ended(); });
+  // Time for the close and for the loading to go on; a program that breaks down ends here. Five
+  // seconds at any priority: the program stands in its write to stderr meanwhile, where the
+  // interrupt's own ten seconds would end a program waited for longer.
+  for (const int64_t end = terminated + 5000; !Ended() && t4::test::NowMs() < end;) t4::test::SleepMs(10);
   const std::string said = ReadStderr();
   const int status = FinishStatus(60);
   // At a lower priority beside busy processes the close can outlast the ten seconds after which
