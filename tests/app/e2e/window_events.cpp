@@ -58,13 +58,12 @@ struct Area {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-// What the screen shows inside `a`: a hash of its pixels and how many are the cover's colour.
-// False when the screen cannot be read. The screen, not the game's window: a window reads black
-// where it is covered.
-bool Look(Display* d, const Area& a, uint64_t& hash, int& covered) {
+// What window `w` shows inside `a`: a hash of its pixels and how many are the cover's colour.
+// False when it cannot be read. A cover is looked for on the screen (the root window), not in the
+// game's window: a window reads black where it is covered.
+bool Look(Display* d, Window w, const Area& a, uint64_t& hash, int& covered) {
   const int errors = g_nXErrors;
-  XImage* image = XGetImage(d, DefaultRootWindow(d), a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, w, a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h), AllPlanes, ZPixmap);
   if (!image || g_nXErrors != errors) return false;
   hash = 14695981039346656037ull;
   covered = 0;
@@ -117,11 +116,11 @@ int Close(Display* d, Window w) {
 }
 
 int Cover(Display* d, Window game) {
+  const Window screen = DefaultRootWindow(d);
   XWindowAttributes attributes;
   Window child = 0;
   int left = 0, top = 0;
-  if (!XGetWindowAttributes(d, game, &attributes) ||
-      !XTranslateCoordinates(d, game, DefaultRootWindow(d), 0, 0, &left, &top, &child))
+  if (!XGetWindowAttributes(d, game, &attributes) || !XTranslateCoordinates(d, game, screen, 0, 0, &left, &top, &child))
     return Fail("the game's window is gone");
   // The middle of the game's window, on the screen.
   const Area middle{left + attributes.width / 4, top + attributes.height / 4, attributes.width / 2,
@@ -137,7 +136,7 @@ int Cover(Display* d, Window game) {
   int covered = 0;
   int64_t since = NowMs();
   for (const int64_t end = NowMs() + LIMIT_MS;; SleepMs(POLL_MS)) {
-    if (!Look(d, middle, now, covered)) return Fail("the screen could not be read");
+    if (!Look(d, screen, middle, now, covered)) return Fail("the screen could not be read");
     if (now != before) {
       before = now;
       since = NowMs();
@@ -149,11 +148,13 @@ int Cover(Display* d, Window game) {
 
   const Window cover = MakeWindow(d, middle, COVER_RGB);
   const int all = middle.w * middle.h;
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && covered == all); SleepMs(POLL_MS))
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, screen, middle, now, covered) && covered == all);
+       SleepMs(POLL_MS))
     if (NowMs() >= end) return Fail("the covering window never showed over the game's");
   XDestroyWindow(d, cover);
   XSync(d, False);
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && now == before); SleepMs(POLL_MS))
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, screen, middle, now, covered) && now == before);
+       SleepMs(POLL_MS))
     if (NowMs() >= end)
       return Fail("the uncovered part of the game's window did not show the game's picture again (" +
                   std::to_string(covered) + " of " + std::to_string(all) + " pixels keep the covering window's red)");
@@ -178,8 +179,6 @@ int WaitForWindowManager(Display* d) {
   return Fail("no window manager took the screen");
 }
 
-}  // namespace
-
 // The state letter /proc shows of process `pid` ('T' when stopped), '?' when it is gone.
 char ProcessState(pid_t pid) {
   std::string stat;
@@ -190,14 +189,8 @@ char ProcessState(pid_t pid) {
 
 // A hash of the pixels of window `w` inside `a`; false when they cannot be read.
 bool WindowHash(Display* d, Window w, const Area& a, uint64_t& hash) {
-  const int errors = g_nXErrors;
-  XImage* image = XGetImage(d, w, a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h), AllPlanes, ZPixmap);
-  if (!image || g_nXErrors != errors) return false;
-  hash = 14695981039346656037ull;
-  for (int y = 0; y < a.h; ++y)
-    for (int x = 0; x < a.w; ++x) hash = (hash ^ (XGetPixel(image, x, y) & 0xFFFFFF)) * 1099511628211ull;
-  XDestroyImage(image);
-  return true;
+  int covered = 0;
+  return Look(d, w, a, hash, covered);
 }
 
 int RunFor(Display* d, pid_t pid, Window w, const Area& area, int ms) {
@@ -220,6 +213,8 @@ int RunFor(Display* d, pid_t pid, Window w, const Area& area, int ms) {
     if (NowMs() > end) return Fail("the program did not stop");
   return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const bool wm = argc == 2 && std::strcmp(argv[1], "wm") == 0;
