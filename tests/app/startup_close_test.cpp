@@ -246,9 +246,10 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
         ++running;
       }
       Round& r = rounds[roundIn[k]];
-      const int64_t now = t4::test::NowMs();
       int status = 0;
       const bool ended = waitpid(r.pid, &status, WNOHANG) == r.pid;
+      // Read after the end is seen, so that an end is never dated before it came.
+      const int64_t now = t4::test::NowMs();
       if (!ended && now - startedAt[k] < limitMs) {
         if (r.anchorSeenMs < 0 &&
             t4::test::ReadFile(copies[k]->Path() / "Report_Game.txt").find(r.anchor) != std::string::npos)
