@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +24,35 @@
 
 namespace t4::test {
 
-// Whether the program's game thread runs: it names itself when it starts, once start-up is done.
-// A close before then ends start-up where it stands and saves nothing.
-inline bool GameThreadRuns(pid_t pid) {
+// The program's own end after an interrupt (SIGTERM, SIGINT, SIGHUP), this long after it: a close
+// still held up then is cut, and the program ends by the signal.
+constexpr int64_t INTERRUPT_END_MS = 10000;
+
+// The thread of process `pid` that named itself `name`, or 0 when it has none.
+inline pid_t ThreadNamed(pid_t pid, const std::string& name) {
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name == "t4 game") return true;
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) return static_cast<pid_t>(std::stol(task.path().filename().string()));
   }
-  return false;
+  return 0;
+}
+
+// Whether the program's game thread runs: it names itself when it starts, once start-up is done.
+// A close before then ends start-up where it stands and saves nothing.
+inline bool GameThreadRuns(pid_t pid) { return ThreadNamed(pid, "t4 game") != 0; }
+
+// How often thread `tid` of process `pid` has waited so far (gone to sleep of its own accord), or
+// -1 when the system shows nothing of it. The program's close signal watcher ("t4 signals")
+// sleeps until a signal comes to the process (a close request, or any other), and again once it
+// has served it.
+inline long Waits(pid_t pid, pid_t tid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
 }
 
 // Fills the pipe whose write end is `fd` until it takes no more, so that a program's first write

@@ -69,10 +69,8 @@ TEST_F(RunTest, ARelativeSoundfontIsTheStartingFolders) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("the usable soundfont in the ") + c.good + " folder" +
                  (c.withoutProc ? ", no /proc" : ""));
-    if (c.withoutProc && !canHideProc) {
-      std::printf("[  NOTE    ] the program cannot run with /proc hidden here: the run without it is left out\n");
-      continue;
-    }
+    // The cases with /proc come first and have run.
+    if (c.withoutProc && !canHideProc) GTEST_SKIP() << "the program cannot run with /proc hidden here";
     const bool inStart = std::string(c.good) == "start";
     fs::copy_file(installed, (inStart ? start.Path() : project.Path()) / "font.sf2",
                   fs::copy_options::overwrite_existing);

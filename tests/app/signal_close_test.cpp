@@ -23,9 +23,6 @@
 namespace t4::test {
 namespace {
 
-// The program's own end, by the interrupt, this long after it: a close still held up then is cut.
-constexpr long long INTERRUPT_END_MS = 10000;
-
 class SignalClose : public ProgramRun {
  protected:
   void TearDown() override {
@@ -98,14 +95,22 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   const std::string script =
       "p=$1; d=$2; s=" + std::to_string(Patience()) +
       "; "
+      // A step of a wait with a deadline of 20 s (stretched), counted from the round's start.
+      "wait_step() { n=$((n + 1)); [ $n -le $((2000 * s)) ] && sleep 0.01; }; "
       "for round in $(seq 10); do "
+      "  n=0; "
       "  setpriv --pdeathsig KILL timeout -s KILL $((30 * s)) setpriv --pdeathsig KILL \"$p\" --headless \"$d\" > "
       "/dev/null 2>> \"$d/stderr.txt\" & pid=$!; "
       "  for i in $(seq $((400 * s))); do [ -n \"$(cat \"$d\"/tarnwick4-*.lock 2> /dev/null)\" ] && break; sleep 0.05; "
       "done; "
-      "  sleep 0.3; "
       "  child=$(cat \"$d\"/tarnwick4-*.lock 2> /dev/null); "
-      "  kill -STOP $child; sleep 0.2; kill -CONT $child; t=$(date +%s%N); kill -TERM $child; "
+      // Stopped while it plays, and continued once the stop has taken hold.
+      "  until grep -qx \"t4 game\" /proc/$child/task/*/comm 2> /dev/null; do "
+      "    wait_step || { echo \"round $round: the copy never played\"; break; }; done; "
+      "  kill -STOP $child; "
+      "  until [ \"$(sed \"s/.*) //\" /proc/$child/stat 2> /dev/null | cut -c1)\" = T ]; do "
+      "    wait_step || { echo \"round $round: the copy did not stop\"; break; }; done; "
+      "  kill -CONT $child; t=$(date +%s%N); kill -TERM $child; "
       "  wait $pid; echo \"$? $((($(date +%s%N) - t) / 1000000))\"; "
       // A killed copy leaves its process id behind; the next round must not read it.
       "  rm -f \"$d\"/tarnwick4-*.lock; "
@@ -120,6 +125,8 @@ TEST_F(SignalClose, AStoppedAndContinuedCopyEndsOnTerminate) {
   int tested = 0;
   int outlasted = 0;
   for (std::string line; std::getline(rounds, line);) {
+    // A wait of the script that ran out names its round.
+    if (line.rfind("round ", 0) == 0) ADD_FAILURE() << line;
     int status = -1;
     int ms = 0;
     if (!(std::istringstream(line) >> status >> ms)) continue;

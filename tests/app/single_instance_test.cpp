@@ -189,31 +189,33 @@ class SingleInstance : public ProgramRun {
     }
     return false;
   }
-  // Whether the process's main thread waits in a poll of one descriptor (for ten milliseconds,
-  // where /proc shows the time).
-  static bool AwaitingClose(pid_t pid) {
-    std::string call;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/syscall"), call);
-    long number = -1;
-    std::string fds, count, timeout;
-    std::istringstream(call) >> number >> fds >> count >> timeout;
-#ifdef SYS_poll
-    if (number == SYS_poll) return count == "0x1" && timeout == "0xa";
-#endif
-    return number == SYS_ppoll && count == "0x1";
-  }
   // How often the process's main thread has waited so far.
-  static long Waits(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-    return -1;
+  static long Waits(pid_t pid) { return t4::test::Waits(pid, pid); }
+  // The close signal watcher of a running copy, and how often it has waited so far. Until an
+  // interrupt comes it waits with no time limit, and only a signal sent to the process wakes it:
+  // a close request, which it serves before it waits again, or any other (a stop), so a test sends
+  // none between finding it and the request.
+  struct Watcher {
+    pid_t pid = 0;
+    pid_t tid = 0;
+    long waits = -1;
+    // Whether a request came since it was found, and it has served it.
+    bool Served() const { return t4::test::Waits(pid, tid) > waits; }
+  };
+  // Counted once it is seen asleep: the wake-up of a signal sent before (the stop of another
+  // thread) is then in the count, and cannot pass for a request served.
+  static Watcher FindWatcher(pid_t pid) {
+    Watcher w{pid, t4::test::ThreadNamed(pid, "t4 signals")};
+    if (w.tid > 0 && WaitFor(60, [&] { return State(pid, w.tid) == 'S'; })) w.waits = t4::test::Waits(pid, w.tid);
+    return w;
   }
-  // The state letter /proc shows of the process ('T' when stopped).
-  static char State(pid_t pid) {
+  // The state letter /proc shows of the process, or of its thread `tid` ('T' when stopped, 'S'
+  // when it waits).
+  static char State(pid_t pid, pid_t tid = 0) {
     std::string stat;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    std::getline(
+        std::ifstream("/proc/" + std::to_string(pid) + (tid > 0 ? "/task/" + std::to_string(tid) : "") + "/stat"),
+        stat);
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
   }
@@ -397,30 +399,32 @@ TEST_F(SingleInstance, ACopyThatTakesLongToCloseIsWaitedForAndReplaced) {
   ASSERT_EQ(syscall(SYS_tgkill, slow.pid, slow.pid, SIGSTOP), 0);
   ASSERT_TRUE(runUntil([&](bool stopped) { return stopped && WSTOPSIG(status) == SIGSTOP; }))
       << "the window thread did not stop";
+  const Watcher watcher = FindWatcher(slow.pid);
+  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows asleep";
   Copy& next = Start({}, false);
   // The asking copy answers Yes to its question and asks; held well past its wait for a copy to
   // be named and asked (5 s), the running copy still has the request in its window's queue.
   ASSERT_TRUE(
       WaitFor(60, [&] { return !Alive(next) || next.output.find(Echoed("既に起動しています")) != std::string::npos; }));
-  // It has asked once it waits for the running copy's end: its main thread then polls that copy's
-  // process descriptor, ten milliseconds at a time. (A poll that does not wait cannot be seen.)
-  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || AwaitingClose(next.pid); })) << "the asking copy did not ask\n"
-                                                                                    << next.output;
+  // It has asked once the running copy has taken a request: it then waits for that copy's end.
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || watcher.Served(); })) << "the asking copy did not ask\n"
+                                                                             << next.output;
   ASSERT_TRUE(Alive(next)) << "the asking copy gave up before it waited for the close\n" << next.output;
   // Its wait to ask, five seconds of real time from its question, is over once as much has passed
-  // since it was seen asking. It has looked at the time since then once it has waited twice more,
-  // and it still waits for the close when it is then seen in that poll again: a copy that gave up
-  // never polls so again.
+  // since it was seen asking. It has looked at the time since then once it has waited twice more
+  // (each look at the copy's end waits), and a copy that gave up said so before its next wait.
   const long long asked = t4::test::NowMs();
   // Held past the ten seconds after which an interrupt would end the copy by itself: a second
   // copy's request sets no such limit, and the copy still closes in order and writes its saves.
   std::filesystem::remove(project.Path() / "user_data" / "Window.dat");
   WaitFor(60, [&] { return !Alive(next) || t4::test::NowMs() - asked > 11000; });
   const long waits = Waits(next.pid);
-  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || (Waits(next.pid) >= waits + 2 && AwaitingClose(next.pid)); }))
-      << "the asking copy stopped waiting for the close\n"
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || Waits(next.pid) >= waits + 2; }))
+      << "the asking copy did not run on\n"
       << next.output;
-  EXPECT_TRUE(Alive(next)) << "the asking copy gave up on a copy that was closing\n" << next.output;
+  EXPECT_TRUE(Alive(next) && next.output.find("did not close") == std::string::npos)
+      << "the asking copy gave up on a copy that was closing\n"
+      << next.output;
   // The window thread goes on without the stop, and closes.
   ASSERT_EQ(ptrace(PTRACE_DETACH, slow.pid, nullptr, 0), 0);
   EXPECT_EQ(Finish(slow, 60), 0) << slow.output;
@@ -585,9 +589,12 @@ TEST_F(SingleInstance, AnInterruptWhileWaitingForTheRunningCopysCloseEndsTheAski
   // Playing, so that its close has a save to write: one asked during its start-up ends at once.
   ASSERT_TRUE(WaitFor(60, [&] { return Named() == running.pid && t4::test::GameThreadRuns(running.pid); }))
       << "the running copy named itself in no lock, or never played";
+  const Watcher watcher = FindWatcher(running.pid);
+  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows asleep";
   Copy& next = Start({}, false);
-  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || AwaitingClose(next.pid); })) << "the asking copy did not ask\n"
-                                                                                    << next.output;
+  // It has asked once the running copy has taken a request: it then waits for that copy's end.
+  ASSERT_TRUE(WaitFor(60, [&] { return !Alive(next) || watcher.Served(); })) << "the asking copy did not ask\n"
+                                                                             << next.output;
   ASSERT_EQ(kill(next.pid, SIGINT), 0);
   EXPECT_EQ(Finish(next, 60), 0) << next.output;
   EXPECT_EQ(Named(), running.pid);
@@ -600,11 +607,12 @@ TEST_F(SingleInstance, ACloseAskedForTheMomentTheIdIsPublishedEndsTheCopy) {
   const std::string stop = RunToPublishedId(copy.pid);
   if (stop == CANNOT_TRACE_TEXT) GTEST_SKIP() << stop;
   ASSERT_EQ(stop, "");
+  const Watcher watcher = FindWatcher(copy.pid);
+  ASSERT_GT(watcher.waits, 0) << "the copy has no close signal watcher that /proc shows asleep";
   ASSERT_EQ(kill(copy.pid, t4::platform::CLOSE_REQUEST_SIGNAL), 0);
-  ASSERT_TRUE(WaitFor(60, [&] { return !Pending(copy.pid, t4::platform::CLOSE_REQUEST_SIGNAL); }))
-      << "no thread of the copy took the signal";
-  // The thread that took it acts on it at once; a slow one could only let the test pass.
-  usleep(200000);
+  // Served while the copy still stands right after its id: a request served later, further on in
+  // its start-up, would only let the test pass.
+  ASSERT_TRUE(WaitFor(60, [&] { return watcher.Served(); })) << "the copy's signal watcher did not serve the request";
   ASSERT_EQ(ptrace(PTRACE_DETACH, copy.pid, nullptr, nullptr), 0);
   EXPECT_EQ(Finish(copy, 60), 0) << "the copy did not close when asked to\n" << copy.output;
 }

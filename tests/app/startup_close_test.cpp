@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "support/patience.h"
 #include "support/real_time.h"
 #include "support/temp_dir.h"
+#include "support/usable_cores.h"
 
 using t4::test::ProgramRun;
 
@@ -122,14 +124,19 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
   Start(shot);
   // The drawing device is up and reported: start-up is past showing its window and loading.
   ASSERT_TRUE(WaitFor(60, [&] { return Log().find("TextureMaxSize") != std::string::npos; })) << Log();
+  const int64_t terminated = t4::test::NowMs();
   ASSERT_EQ(kill(m_pid, SIGTERM), 0);
-  // Time for the close and for the loading to go on; a program that breaks down ends here.
-  WaitFor(5, [&] { return Ended(); });
+  // Time for the close and for the loading to go on; a program that breaks down ends here. Five
+  // seconds at any priority: the program stands in its write to stderr meanwhile, where the
+  // interrupt's own ten seconds would end a program waited for longer.
+  for (const int64_t end = terminated + 5000; !Ended() && t4::test::NowMs() < end;) t4::test::SleepMs(10);
   const std::string said = ReadStderr();
   const int status = FinishStatus(60);
   // At a lower priority beside busy processes the close can outlast the ten seconds after which
-  // the interrupt ends the program by itself: that end is the right one there.
-  if (t4::test::Patience() > 1 && status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+  // the interrupt ends the program by itself: that end is the right one there. An end by the
+  // signal before them is a termination the program did not handle.
+  if (t4::test::Patience() > 1 && status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM &&
+      t4::test::NowMs() - terminated >= t4::test::INTERRUPT_END_MS)
     GTEST_SKIP() << "the close outlasted the program's own ten seconds after the interrupt at this priority";
   // The screenshot's failure is the only failure.
   EXPECT_EQ(status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << said << Log();
@@ -173,21 +180,24 @@ TEST_F(StartupClose, AnInterruptDuringTheFirstSecondEndsInOrder) {
 // Forty terminations at moments spread over the start of a test play, from the report log's first
 // line (the system report) and from the drawing device's report (the pictures, the fonts, the
 // sound, then the stage's load and the game thread's first frames): each closes the program in
-// order, whatever it stood in. As many rounds run at once as there are cores, each in a copy of its
-// own; under the thread sanitizer, whose programs run many times slower, every fifth moment.
+// order, whatever it stood in. As many rounds run at once as there are cores this test may use,
+// each in a copy of its own; under the thread sanitizer, whose programs run many times slower,
+// every fifth moment. A round that the program's own ten seconds after the termination ended (a
+// busy machine can starve a close that long) judged nothing, and runs again, a few times at most.
 TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
 #if defined(__SANITIZE_THREAD__)
   constexpr int STRIDE = 5;
 #else
   constexpr int STRIDE = 1;
 #endif
+  constexpr int TRIES = 3;
   struct Round {
     std::string anchor;  // the report log's text the moment counts from
     int offsetMs = 0;
+    int tries = 0;
     pid_t pid = 0;
     int64_t anchorSeenMs = -1;
     int64_t signalledAtMs = -1;
-    int status = -1;
   };
   std::vector<Round> rounds;
   for (int i = 0; i < 40; i += STRIDE) {
@@ -198,7 +208,7 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
     r.offsetMs = i % 2 == 0 ? (i / 2) * 150 : (i / 2) * 40;
     rounds.push_back(r);
   }
-  const int slots = static_cast<int>(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 2L, 8L));
+  const int slots = std::clamp(t4::test::UsableCores(), 1, 8);
   std::vector<std::unique_ptr<t4::test::TempDir>> copies;
   std::vector<int> roundIn(slots, -1);
   for (int k = 0; k < slots; ++k) {
@@ -212,27 +222,34 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
     const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     r.pid = errFd < 0 ? -1 : t4::test::StartHeadless(T4_PROGRAM, {"--test-play", "data/stg4/demo1-1.stg4"}, dir, errFd);
     if (errFd >= 0) close(errFd);
+    r.anchorSeenMs = -1;
+    r.signalledAtMs = -1;
+    ++r.tries;
   };
   std::string failures;
+  std::string unjudged;
   // Each round ends within a minute of its start (stretched at a lower priority), else it is
   // killed and counted as still running.
   const int64_t limitMs = 60000LL * t4::test::Patience();
-  int next = 0;
+  std::deque<int> waiting;
+  for (int i = 0; i < static_cast<int>(rounds.size()); ++i) waiting.push_back(i);
   std::vector<int64_t> startedAt(slots, 0);
-  for (int running = 0; next < static_cast<int>(rounds.size()) || running > 0;) {
+  for (int running = 0; !waiting.empty() || running > 0;) {
     for (int k = 0; k < slots; ++k) {
       if (roundIn[k] < 0) {
-        if (next >= static_cast<int>(rounds.size())) continue;
-        roundIn[k] = next++;
+        if (waiting.empty()) continue;
+        roundIn[k] = waiting.front();
+        waiting.pop_front();
         start(k, rounds[roundIn[k]]);
         ASSERT_GT(rounds[roundIn[k]].pid, 0);
         startedAt[k] = t4::test::NowMs();
         ++running;
       }
       Round& r = rounds[roundIn[k]];
-      const int64_t now = t4::test::NowMs();
       int status = 0;
       const bool ended = waitpid(r.pid, &status, WNOHANG) == r.pid;
+      // Read after the end is seen, so that an end is never dated before it came.
+      const int64_t now = t4::test::NowMs();
       if (!ended && now - startedAt[k] < limitMs) {
         if (r.anchorSeenMs < 0 &&
             t4::test::ReadFile(copies[k]->Path() / "Report_Game.txt").find(r.anchor) != std::string::npos)
@@ -253,11 +270,22 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
         failures += what + "still running a minute after it started\n";
       } else if (r.signalledAtMs < 0) {
         failures += what + "ended before its moment, status " + std::to_string(status) + "\n" + said;
+      } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM &&
+                 now - r.signalledAtMs >= t4::test::INTERRUPT_END_MS) {
+        // The program's own end, ten seconds after the termination: the close was starved, and
+        // whether it would have ended in order is not known.
+        if (r.tries < TRIES)
+          waiting.push_back(roundIn[k]);
+        else if (t4::test::Patience() > 1)
+          unjudged += " " + std::to_string(roundIn[k]) + ";";
+        else
+          failures += what + "each of its " + std::to_string(TRIES) +
+                      " tries ended by the program's own ten seconds after the termination\n" + said;
       } else if (WIFSIGNALED(status)) {
-        // At a lower priority beside busy processes a close may outlast the program's own ten
-        // seconds after the interrupt, and that end is the right one there.
-        if (!(t4::test::Patience() > 1 && WTERMSIG(status) == SIGTERM))
-          failures += what + "ended by signal " + std::to_string(WTERMSIG(status)) + "\n" + said;
+        // Before the ten seconds, the termination was not handled: a handler installed late, or
+        // one that did not close.
+        failures += what + "ended by signal " + std::to_string(WTERMSIG(status)) + " after " +
+                    std::to_string(now - r.signalledAtMs) + " ms\n" + said;
       } else if (WEXITSTATUS(status) != 0 || !said.empty()) {
         // A sanitizer's report ends the program with a status of its own; a box would be echoed
         // on stderr.
@@ -270,6 +298,10 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
     t4::test::SleepMs(2);
   }
   EXPECT_EQ(failures, "");
+  if (!unjudged.empty() && failures.empty())
+    GTEST_SKIP() << "at this priority every try of these rounds outlasted the program's own ten seconds after the "
+                    "termination:"
+                 << unjudged;
 }
 
 // A termination that the game cannot serve, its window thread standing in a write to stderr that

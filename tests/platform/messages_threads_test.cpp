@@ -1,5 +1,6 @@
 // Message queues, windows, blocking sends and cooperative thread suspension.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <thread>  // durations and clocks; <chrono> itself cannot be built for Shift-JIS literals
@@ -9,6 +10,8 @@
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "platform/thread.h"
+#include "support/owned_child.h"
+#include "support/temp_dir.h"
 
 namespace tp = t4::platform;
 
@@ -238,4 +241,16 @@ TEST(ManualClock, SleepAdvancesTimeAndWraps) {
   EXPECT_EQ(tp::timeGetTime(), 0xFFFFFFF0u);
   tp::Sleep(0x20);
   EXPECT_EQ(tp::timeGetTime(), 0x10u);
+}
+
+TEST(MessageLayerAtExit, PostsFromAStaticObjectsDestructorReachTheirThread) {
+  // The process posts to a thread and to a window after its other static objects are gone. The
+  // allocator is told to scribble over what is freed, and to keep no freed block aside unscribbled,
+  // so that a table destroyed with the static objects is not read back intact by luck.
+  t4::test::TempDir dir;
+  const std::string err = (dir.Path() / "stderr.txt").string();
+  const int status = t4::test::RunShell("MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0 exec '" +
+                                            std::string(T4_MESSAGES_AT_EXIT) + "' 2> '" + err + "'",
+                                        60);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << t4::test::ReadFile(err);
 }

@@ -26,6 +26,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/thread.h"
 
 namespace t4::platform {
 
@@ -480,6 +481,8 @@ void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs) {
   const int signalFd = signalfd(-1, &closeSignals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signalFd < 0) pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
   std::thread([signalFd, endWithinMs] {
+    // Named for the system's tools: it is the thread that takes every close request.
+    NameThisThread("t4 signals");
     // The first interrupt, and the moment it ends the process by; 0 while none came. A second
     // copy's request sets no such moment: a close on a slow disk or a starved machine may take
     // longer, and the copy that asked waits for it.

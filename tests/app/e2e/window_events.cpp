@@ -13,16 +13,24 @@
 //   t4_window_events wm
 //     Waits for a window manager to take the screen (the root window names its check window).
 //
+//   t4_window_events run PID WINDOW_ID X,Y,W,H MS
+//     Continues the stopped program PID and stops it again once MS milliseconds have passed and
+//     its window's pixels inside the rectangle have changed, whichever comes later: a key held
+//     meanwhile is held for that long, and at least until the program has answered it.
+//
 // Every wait has a deadline, stretched at a lower priority (Patience).
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "support/patience.h"
@@ -50,13 +58,12 @@ struct Area {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-// What the screen shows inside `a`: a hash of its pixels and how many are the cover's colour.
-// False when the screen cannot be read. The screen, not the game's window: a window reads black
-// where it is covered.
-bool Look(Display* d, const Area& a, uint64_t& hash, int& covered) {
+// What window `w` shows inside `a`: a hash of its pixels and how many are the cover's colour.
+// False when it cannot be read. A cover is looked for on the screen (the root window), not in the
+// game's window: a window reads black where it is covered.
+bool Look(Display* d, Window w, const Area& a, uint64_t& hash, int& covered) {
   const int errors = g_nXErrors;
-  XImage* image = XGetImage(d, DefaultRootWindow(d), a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, w, a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h), AllPlanes, ZPixmap);
   if (!image || g_nXErrors != errors) return false;
   hash = 14695981039346656037ull;
   covered = 0;
@@ -109,11 +116,11 @@ int Close(Display* d, Window w) {
 }
 
 int Cover(Display* d, Window game) {
+  const Window screen = DefaultRootWindow(d);
   XWindowAttributes attributes;
   Window child = 0;
   int left = 0, top = 0;
-  if (!XGetWindowAttributes(d, game, &attributes) ||
-      !XTranslateCoordinates(d, game, DefaultRootWindow(d), 0, 0, &left, &top, &child))
+  if (!XGetWindowAttributes(d, game, &attributes) || !XTranslateCoordinates(d, game, screen, 0, 0, &left, &top, &child))
     return Fail("the game's window is gone");
   // The middle of the game's window, on the screen.
   const Area middle{left + attributes.width / 4, top + attributes.height / 4, attributes.width / 2,
@@ -129,7 +136,7 @@ int Cover(Display* d, Window game) {
   int covered = 0;
   int64_t since = NowMs();
   for (const int64_t end = NowMs() + LIMIT_MS;; SleepMs(POLL_MS)) {
-    if (!Look(d, middle, now, covered)) return Fail("the screen could not be read");
+    if (!Look(d, screen, middle, now, covered)) return Fail("the screen could not be read");
     if (now != before) {
       before = now;
       since = NowMs();
@@ -141,11 +148,13 @@ int Cover(Display* d, Window game) {
 
   const Window cover = MakeWindow(d, middle, COVER_RGB);
   const int all = middle.w * middle.h;
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && covered == all); SleepMs(POLL_MS))
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, screen, middle, now, covered) && covered == all);
+       SleepMs(POLL_MS))
     if (NowMs() >= end) return Fail("the covering window never showed over the game's");
   XDestroyWindow(d, cover);
   XSync(d, False);
-  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, middle, now, covered) && now == before); SleepMs(POLL_MS))
+  for (const int64_t end = NowMs() + LIMIT_MS; !(Look(d, screen, middle, now, covered) && now == before);
+       SleepMs(POLL_MS))
     if (NowMs() >= end)
       return Fail("the uncovered part of the game's window did not show the game's picture again (" +
                   std::to_string(covered) + " of " + std::to_string(all) + " pixels keep the covering window's red)");
@@ -170,17 +179,62 @@ int WaitForWindowManager(Display* d) {
   return Fail("no window manager took the screen");
 }
 
+// The state letter /proc shows of process `pid` ('T' when stopped), '?' when it is gone.
+char ProcessState(pid_t pid) {
+  std::string stat;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+  const size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
+}
+
+// A hash of the pixels of window `w` inside `a`; false when they cannot be read.
+bool WindowHash(Display* d, Window w, const Area& a, uint64_t& hash) {
+  int covered = 0;
+  return Look(d, w, a, hash, covered);
+}
+
+int RunFor(Display* d, pid_t pid, Window w, const Area& area, int ms) {
+  uint64_t before = 0;
+  if (!WindowHash(d, w, area, before)) return Fail("the game's window cannot be read");
+  const int64_t start = NowMs();
+  if (kill(pid, SIGCONT) != 0) return Fail("the program is gone");
+  for (uint64_t now = before; now == before || NowMs() - start < ms; SleepMs(1)) {
+    if (now == before && !WindowHash(d, w, area, now)) {
+      kill(pid, SIGSTOP);
+      return Fail("the game's window cannot be read");
+    }
+    if (NowMs() - start > LIMIT_MS) {
+      kill(pid, SIGSTOP);
+      return Fail("the program's window did not change within " + std::to_string(LIMIT_MS / 1000) + " s");
+    }
+  }
+  if (kill(pid, SIGSTOP) != 0) return Fail("the program is gone");
+  for (const int64_t end = NowMs() + LIMIT_MS; ProcessState(pid) != 'T'; SleepMs(1))
+    if (NowMs() > end) return Fail("the program did not stop");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool wm = argc == 2 && std::strcmp(argv[1], "wm") == 0;
-  if (!wm && (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "cover") != 0))) {
-    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID | wm\n");
+  const bool run = argc == 6 && std::strcmp(argv[1], "run") == 0;
+  Area area;
+  if (run && std::sscanf(argv[4], "%d,%d,%d,%d", &area.x, &area.y, &area.w, &area.h) != 4) area.w = 0;
+  if (!wm && !(run && area.w > 0 && area.h > 0) &&
+      (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "cover") != 0))) {
+    std::fprintf(stderr, "usage: t4_window_events close|cover WINDOW_ID | wm | run PID WINDOW_ID X,Y,W,H MS\n");
     return 2;
   }
   XSetErrorHandler(OnXError);
   Display* d = XOpenDisplay(nullptr);
   if (!d) return Fail("no X display");
+  if (run) {
+    const int status = RunFor(d, static_cast<pid_t>(std::atoi(argv[2])),
+                              static_cast<Window>(std::strtoul(argv[3], nullptr, 0)), area, std::atoi(argv[5]));
+    XCloseDisplay(d);
+    return status;
+  }
   if (wm) {
     const int status = WaitForWindowManager(d);
     XCloseDisplay(d);

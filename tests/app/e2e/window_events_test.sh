@@ -5,10 +5,11 @@
 #              faded in: the key helper does not take the picture that stands still meanwhile for
 #              a settled screen, and finds the title's cursor once the program goes on. Then the
 #              process is stopped for a second (SIGSTOP, SIGCONT), three times, and each time one
-#              press of Down, held from the stop to a moment after it, moves the title's cursor
-#              exactly one row: a game that ran the frames it owes back to back would take the held
-#              key as repeated. At a lower priority (nice) it is skipped: a starved server cannot
-#              time the hold, and the key helper's still time is then longer than the 3 s.
+#              press of Down, held from the stop to a moment after it (and until the program took
+#              it), moves the title's cursor exactly one row: a game that ran the frames it owes
+#              back to back would take the held key as repeated. At a lower priority
+#              (nice) it is skipped: a starved server cannot time the hold, and the key helper's
+#              still time is then longer than the 3 s.
 #   close_box  in the options the window gets its close box's message: the quit question is asked
 #              once and the answer No keeps the game going; the next close, answered Yes, ends the
 #              program with 0. The answers come from TARNWICK4_ANSWERS, the questions are counted
@@ -111,6 +112,15 @@ walk() {
   stop
 }
 
+# Usage: wait_stopped PID   waits until process PID shows as stopped, for 20 s (stretched)
+wait_stopped() {
+  for i in $(seq "$(stretch 2000)"); do
+    [ "$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -c1)" = T ] && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
 case $what in
   stall)
     # The case times a key's hold against the key repeat (18 frames). A starved X server and
@@ -135,12 +145,20 @@ case $what in
     kill -CONT "$pid"
     wait "$settling" || fail "once the program went on, the title menu showed no cursor on its first row"
     xdotool windowfocus --sync "$id" 2> /dev/null || xdotool windowfocus "$id"
-    # Down goes down while the program stands still and is let go about ten frames after it goes
-    # on: one xdotool times both, so no process start lengthens the hold.
-    printf 'exec --sync kill -STOP %s\nkeydown Down\nsleep 1\nexec --sync kill -CONT %s\nsleep 0.15\nkeyup Down\n' \
-      "$pid" "$pid" > "$work/stall.xdo"
     for row in 1 2 3; do
-      xdotool "$work/stall.xdo" || fail "xdotool could not stall the program and press Down"
+      # Down goes down while the program stands still for a second, and is let go 0.15 s after
+      # it went on (about ten frames, fewer than its key repeat takes: 18) or, where a busy
+      # machine holds the program back longer, once it has moved the cursor (the area of the
+      # title's rows changed): it took the key. The program is stopped again for the release,
+      # which a round trip to the server shows handled before it goes on, so that a release
+      # starved of its own processor cannot come late.
+      kill -STOP "$pid"
+      wait_stopped "$pid" || fail "the program did not stop within $(stretch 20) s"
+      xdotool keydown Down getmouselocation > /dev/null || fail "xdotool could not press Down"
+      sleep 1
+      "$events" run "$pid" "$id" 198,246,24,212 150 || fail "the program did not run on with Down held"
+      xdotool keyup Down getmouselocation > /dev/null || fail "xdotool could not let Down go"
+      kill -CONT "$pid"
       drive $title row=$row || fail "after the program stood still, one press of Down did not move the cursor from row $((row - 1)) to row $row"
     done
     stop
