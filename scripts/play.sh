@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the runtime and the demo project and plays the demo from its title menu in a window.
-# Extra arguments go to the program (e.g. --scale 2, --fullscreen, --frames 600); a last argument
-# that is a folder plays that project instead of the demo.
+# Extra arguments go to the program (e.g. --scale 2, --fullscreen, --frames 600); an argument that
+# is no option nor an option's value, wherever it stands, is the game folder to play instead of the
+# demo. A game folder that does not exist is said at once, before anything is built.
 # The demo is played in a player's copy, build/play-demo (scripts/player-copy.sh).
 # Relative names (the game folder, --screenshot and --soundfont files) are the caller's folder's,
 # as they are for the program itself: they are made absolute before the script moves to the
@@ -9,16 +10,28 @@
 set -euo pipefail
 caller=$PWD
 
-# Prints $1 as seen from the caller's folder.
+# Sets $named to $1 as seen from the caller's folder. A variable, not a command's output: that
+# would lose the line feeds a name may end with.
 from_caller() {
   case $1 in
-    /* | "") printf '%s\n' "$1" ;;
-    *) printf '%s\n' "$caller/$1" ;;
+    /* | "") named=$1 ;;
+    *) named=$caller/$1 ;;
   esac
+}
+
+# The caller's words for a game folder that is not there: a relative name with the folder it was
+# taken against.
+no_game_folder() {
+  case $1 in
+    /*) echo "play.sh: no game folder $1" >&2 ;;
+    *) echo "play.sh: no game folder $1 (from $caller)" >&2 ;;
+  esac
+  exit 2
 }
 
 args=()
 project=
+project_typed=
 while [ $# -gt 0 ]; do
   arg=$1
   shift
@@ -26,7 +39,8 @@ while [ $# -gt 0 ]; do
     --screenshot | --soundfont)
       args+=("$arg")
       if [ $# -gt 0 ]; then
-        args+=("$(from_caller "$1")")
+        from_caller "$1"
+        args+=("$named")
         shift
       fi
       ;;
@@ -38,11 +52,23 @@ while [ $# -gt 0 ]; do
         shift
       fi
       ;;
+    --window | --fullscreen | --headless | --version | --help | -h)
+      args+=("$arg")
+      ;;
     *)
-      if [ $# -eq 0 ] && [ -d "$(from_caller "$arg")" ]; then
-        project=$(from_caller "$arg")
-      else
+      from_caller "$arg"
+      if [ -d "$named" ]; then
+        if [ -n "$project_typed" ]; then
+          echo "play.sh: more than one game folder: $project_typed and $arg" >&2
+          exit 2
+        fi
+        project=$named
+        project_typed=$arg
+      elif [ "${arg:0:1}" = - ]; then
+        # An option of the program's that this script does not know: the program judges it.
         args+=("$arg")
+      else
+        no_game_folder "$arg"
       fi
       ;;
   esac
