@@ -55,6 +55,24 @@ bool ShowFileDialog(int nMode, const std::string& defaultName, std::string& path
   return ok;
 }
 
+// A replay that could not be loaded or saved is shown as well as logged: the player picked or named
+// the file and would otherwise see nothing happen. The program goes on: the title stays, or the
+// play goes on unsaved.
+void ShowReplayFailure(bool bSave, const std::string& path) {
+  const bool bEnglish = g_SystemIni.m_nEnglish != 0;
+  std::string text;
+  if (bEnglish)
+    FormatString(text, bSave ? "The replay file %s could not be saved." : "The replay file %s could not be loaded.",
+                 path.c_str());
+  else
+    FormatString(
+        text, bSave ? "リプレイファイル %s の保存に失敗しました！" : "リプレイファイル %s の読み込みに失敗しました！",
+        path.c_str());
+  SuspendWorkerThreads();
+  ShowMessageBox(text.c_str(), bEnglish ? "Error" : "エラー", MB_OK);
+  ResumeWorkerThreads();
+}
+
 }  // namespace
 
 void SetRequestDialogs(FileDialogFn fileDialog, NameDialogFn nameDialog) {
@@ -185,7 +203,10 @@ void cMainWnd::OnFileRequest(UINT msg, WPARAM wParam) {
   } else if (msg == WM_USER_LOAD_REPLAY) {
     if (ShowFileDialog(1, {}, path)) {
       ok = g_Replay.LoadReplayFile(path.c_str(), g_Stage, g_StageSettings, g_SaveData) ? 1 : 0;
-      if (ok) g_Stage.m_strPath = path;
+      if (ok)
+        g_Stage.m_strPath = path;
+      else
+        ShowReplayFailure(false, path);
     }
   } else {
     std::string name;
@@ -196,6 +217,7 @@ void cMainWnd::OnFileRequest(UINT msg, WPARAM wParam) {
         ok = g_Replay.SaveReplayFile(path.c_str(), g_Stage, g_StageSettings, g_SaveDataStart) ? 1 : 0;
       else
         ok = g_ReplayLast.SaveReplayFile(path.c_str(), g_Stage, g_StageSettings, g_SaveDataPrev) ? 1 : 0;
+      if (!ok) ShowReplayFailure(true, path);
     }
   }
   g_bFileRequestOk = ok;

@@ -32,6 +32,8 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/midi/fluid_midi_synth.h"
+#include "platform/midi/midi_synth.h"
+#include "platform/open_failure.h"
 #include "platform/present/display.h"
 #include "platform/present/sdl_display.h"
 #include "platform/raster/device.h"
@@ -239,6 +241,31 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   return 1;
 }
 
+// The folder a soundfont named on the command line is in: a relative name is the starting folder's.
+int SoundFontFolder(const RUNOPTIONS& o) { return o.strSoundFont.Bytes()[0] == '/' ? AT_FDCWD : o.nStartFolderFd; }
+
+// A soundfont named on the command line that cannot be opened is said at once, on stderr too: the
+// music plays on with the installed one, which would otherwise hide the mistake.
+void ReportUnusableSoundFont(const RUNOPTIONS& o) {
+  const int fd = t4::platform::OpenSoundFont({SoundFontFolder(o), o.strSoundFont.Bytes()});
+  if (fd >= 0) {
+    close(fd);
+    return;
+  }
+  const int error = errno;
+  const bool bEnglish = g_SystemIni.m_nEnglish != 0;
+  // The name is the system's, from the command line: no game spellings were looked for.
+  const char* why = error == ENOENT || error == ENOTDIR ? (bEnglish ? "not found" : "見つかりません")
+                                                         : t4::platform::OpenFailureReason(error);
+  std::string text;
+  FormatString(text, bEnglish ? "Midi SoundFont %s cannot be opened (%s)" : "Midi SoundFont %s を開けません（%s）",
+               t4::platform::Utf8ToCp932StandIn(o.strSoundFont.Bytes()).c_str(), why);
+  const t4::platform::SoundFontFile installed = t4::platform::ChooseSoundFont({});
+  if (!installed.empty())
+    AppendFormat(text, bEnglish ? "; %s plays instead" : "。代わりに %s を使います", installed.name.c_str());
+  WriteReportLogAndStderrF("%s", text.c_str());
+}
+
 bool StartGameThread() {
   g_bGameThreadStarted = 1;
   if (!thGame.Start(GameLoop, nullptr)) return false;
@@ -371,13 +398,15 @@ int RunProgram(const RUNOPTIONS& o) {
   // leave the signals to the watcher.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   WriteReportLog("App : ver %d", DATA_VERSION);
+  // The reasons in the failed loads' lines follow the English setting, as it stands when each is
+  // written.
+  t4::platform::SetOpenFailureLanguage([] { return g_SystemIni.m_nEnglish != 0; });
   // From here on a lost display ends the program with one line, whatever X call meets it first.
   if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
   // The soundfont of the first song and the font configuration of the text load while the system
   // report measures the processor clock; neither writes to the report log.
   // A relative soundfont is the starting folder's.
-  if (!o.strSoundFont.empty())
-    g_MidiOutput.SetSoundFont(o.strSoundFont.c_str(), o.strSoundFont.Bytes()[0] == '/' ? AT_FDCWD : o.nStartFolderFd);
+  if (!o.strSoundFont.empty()) g_MidiOutput.SetSoundFont(o.strSoundFont.c_str(), SoundFontFolder(o));
   g_MidiOutput.SetSynthMaker(
       [](const t4::platform::SoundFontFile& soundFont) { return t4::platform::FluidMidiSynth::Create(soundFont); });
   g_MidiOutput.PreloadSynth();
@@ -432,6 +461,7 @@ int RunProgram(const RUNOPTIONS& o) {
   // The boxes before System.ini is read (a second copy's question, the default data's) read in
   // its language too; start-up reads the whole file later.
   g_SystemIni.m_nEnglish = ReadEnglishSettingEarly(SYSTEM_INI_PATH);
+  if (!o.strSoundFont.empty()) ReportUnusableSoundFont(o);
   // The pads are started before the first box, a second copy's question, so that they answer it.
   std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;
   if (!o.bHeadless) sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);

@@ -4,6 +4,7 @@
 
 #include "core/report_log.h"
 #include "data/data_file.h"
+#include "persist/system_ini.h"
 #include "platform/files.h"
 #include "platform/present/display.h"
 #include "platform/system_info.h"
@@ -36,7 +37,10 @@ void SetWindowDataScreenSize(int nWidth, int nHeight) {
 }
 
 void ReportSettingsDefaults(const char* path) {
-  WriteReportLog("%s を読み込めないため、初期設定を使います", path ? path : "");
+  if (g_SystemIni.m_nEnglish)
+    WriteReportLog("%s cannot be read; the default settings are used", path ? path : "");
+  else
+    WriteReportLog("%s を読み込めないため、初期設定を使います", path ? path : "");
 }
 
 bool ReadUserRecordFile(cRecord& read, const char* path) {
@@ -52,7 +56,9 @@ bool ReadUserRecordFile(cRecord& read, const char* path) {
   g_bFileTooNew = 0;
   if (!BeginDataFileRead(fp, name)) {
     std::fclose(fp);
-    if (g_bFileTooNew)
+    if (g_bFileTooNew && g_SystemIni.m_nEnglish)
+      WriteReportLog("%s is damaged or comes from a newer version of the program; the default settings are used", name);
+    else if (g_bFileTooNew)
       WriteReportLog("%s は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います",
                      name);
     return false;

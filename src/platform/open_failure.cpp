@@ -1,21 +1,33 @@
 #include "platform/open_failure.h"
 
+#include <atomic>
 #include <cerrno>
 
 namespace t4::platform {
 
+namespace {
+
+std::atomic<EnglishQuery> g_english{nullptr};
+
+}  // namespace
+
+void SetOpenFailureLanguage(EnglishQuery english) { g_english.store(english); }
+
 const char* OpenFailureReason(int error) {
+  const EnglishQuery query = g_english.load();
+  const bool en = query && query();
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      return "見つかりません。UTF-8 の NFC・NFD と Shift-JIS の名前を、英字の大文字小文字を区別せずに探しました";
+      return en ? "not found: looked for as UTF-8 in NFC and NFD and as Shift-JIS, with Latin letters in either case"
+                : "見つかりません。UTF-8 の NFC・NFD と Shift-JIS の名前を、英字の大文字小文字を区別せずに探しました";
     case EACCES:
-    case EPERM: return "読み取りが許可されていません";
+    case EPERM: return en ? "reading it is not permitted" : "読み取りが許可されていません";
     case EISDIR:
-    case EINVAL: return "通常のファイルではありません";
-    case EILSEQ: return "名前が Shift-JIS として正しくありません";
-    case ENAMETOOLONG: return "名前が長すぎます";
-    default: return "開けません";
+    case EINVAL: return en ? "not a plain file" : "通常のファイルではありません";
+    case EILSEQ: return en ? "the name is not valid Shift-JIS" : "名前が Shift-JIS として正しくありません";
+    case ENAMETOOLONG: return en ? "the name is too long" : "名前が長すぎます";
+    default: return en ? "it cannot be opened" : "開けません";
   }
 }
 

@@ -1,16 +1,20 @@
-// The main window's procedure: an error escaping a handler closes the program in order, and a
-// close during a blocking presentation closes the play scene too.
+// The main window's procedure: an error escaping a handler closes the program in order, a close
+// during a blocking presentation closes the play scene too, and a replay that cannot be loaded or
+// saved is shown in a box while the game goes on.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "stage/private_messages.h"
 #include "core/globals.h"
 #include "core/report_log.h"
 #include "core/thread.h"
+#include "persist/replay.h"
 #include "persist/system_data.h"
 #include "persist/system_ini.h"
 #include "platform/clock.h"
@@ -104,6 +108,55 @@ TEST_F(MainWindowTest, YesToTheQuestionDuringAPresentationEndsItAndClosesThePlay
     g_hWnd = m_hWnd;
   }
   g_bAppActive = wasActive;
+}
+
+// The file the replay dialogs answer with.
+std::string g_answeredPath;
+bool AnswerWithPath(int, const std::string&, std::string& path) {
+  path = g_answeredPath;
+  return true;
+}
+
+TEST_F(MainWindowTest, AReplayThatCannotBeLoadedOrSavedIsShownInABoxAndTheGameGoesOn) {
+  // A replay picked from the list that is damaged, and one saved into a folder that is not there.
+  m_dir.WriteFile("damaged.rpl4_902", std::string("\x86\x03\0\0garbage", 11));
+  const std::string damaged = (m_dir.Path() / "damaged.rpl4_902").string();
+  const std::string unsaved = (m_dir.Path() / "no-such-folder" / "play.rpl4_902").string();
+  const struct {
+    UINT msg;
+    const std::string& path;
+    bool english;
+    const char* caption;
+    std::string text;
+  } cases[] = {
+      {WM_USER_LOAD_REPLAY, damaged, false, "エラー", "リプレイファイル " + damaged + " の読み込みに失敗しました！"},
+      {WM_USER_LOAD_REPLAY, damaged, true, "Error", "The replay file " + damaged + " could not be loaded."},
+      {WM_USER_SAVE_REPLAY, unsaved, false, "エラー", "リプレイファイル " + unsaved + " の保存に失敗しました！"},
+      {WM_USER_SAVE_REPLAY, unsaved, true, "Error", "The replay file " + unsaved + " could not be saved."},
+  };
+  SetRequestDialogs(&AnswerWithPath, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    tp::ScriptedMessageBoxBackend boxes;
+    tp::ScopedMessageBoxBackend installedBoxes(boxes);
+    t4::test::ScopedValue<int32_t> english(g_SystemIni.m_nEnglish, c.english ? 1 : 0);
+    g_answeredPath = c.path;
+    g_bFileRequestDone = 0;
+    g_bFileRequestOk = 1;
+    EXPECT_EQ(tp::SendMessage(m_hWnd, c.msg, 0, 0), 0);
+    EXPECT_EQ(g_bFileRequestDone.load(), 1);
+    EXPECT_EQ(g_bFileRequestOk.load(), 0);
+    const std::vector<tp::ScriptedMessageBoxBackend::Box> shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u) << "the failure was not shown";
+    EXPECT_EQ(shown[0].caption, c.caption);
+    EXPECT_EQ(shown[0].text, c.text);
+    // The program is not closed for it.
+    MSG msg;
+    while (tp::PeekMessage(&msg, PM_REMOVE)) EXPECT_NE(msg.message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_TRUE(tp::IsWindow(m_hWnd));
+  }
+  SetRequestDialogs(nullptr, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "no-such-folder"));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/midi/midi_synth.h"
+#include "platform/text_codec.h"
 #include "program_runner.h"
 #include "support/xvfb.h"
 
@@ -82,6 +84,40 @@ TEST_F(RunTest, ARelativeSoundfontIsTheStartingFolders) {
               0)
         << Stderr();
     EXPECT_EQ(Log().find("Midi SoundFont") == std::string::npos, c.loads) << Log();
+  }
+}
+
+// A --soundfont that cannot be opened (not there, or a folder) is said on stderr and in the report
+// log, in English with English=1, and the installed soundfont plays instead: the first song loads.
+TEST_F(RunTest, ASoundfontThatCannotBeOpenedIsSaidAndTheInstalledOnePlays) {
+  const std::string installed = fs::is_regular_file(t4::platform::SOUNDFONT_LARGE)   ? t4::platform::SOUNDFONT_LARGE
+                                : fs::is_regular_file(t4::platform::SOUNDFONT_SMALL) ? t4::platform::SOUNDFONT_SMALL
+                                                                                     : "";
+  if (installed.empty()) GTEST_SKIP() << "no soundfont is installed";
+  const std::string ini = Read("System.ini");
+  const std::string missing = (project.Path() / "missing.sf2").string();
+  const std::string folder = (project.Path() / "folder.sf2").string();
+  fs::create_directory(folder);
+  const struct {
+    const std::string& font;
+    bool english;
+    std::string said;
+  } cases[] = {
+      {missing, false, "Midi SoundFont " + missing + " を開けません（見つかりません）。代わりに " + installed + " を使います"},
+      {folder, false, "Midi SoundFont " + folder + " を開けません（通常のファイルではありません）。代わりに " + installed + " を使います"},
+      {missing, true, "Midi SoundFont " + missing + " cannot be opened (not found); " + installed + " plays instead"},
+      {folder, true, "Midi SoundFont " + folder + " cannot be opened (not a plain file); " + installed + " plays instead"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::ofstream(project.Path() / "System.ini", std::ios::trunc) << (c.english ? "English=1\r\n" : "") << ini;
+    fs::remove(project.Path() / "Report_Game.txt");
+    // The title's song starts within its first frames.
+    ASSERT_EQ(Run("--headless --frames 60 --soundfont '" + c.font + "'"), 0) << Stderr();
+    EXPECT_NE(Log().find("\r\n" + c.said + "\r\n"), std::string::npos) << Log();
+    EXPECT_NE(Stderr().find("tarnwick4: " + t4::platform::Cp932ToUtf8Lossy(c.said) + "\n"), std::string::npos)
+        << Stderr();
+    EXPECT_EQ(Log().find("を読み込めません"), std::string::npos) << "the installed soundfont did not load\n" << Log();
   }
 }
 

@@ -1,7 +1,8 @@
 // What the program says when it refuses to start: with English=1 in System.ini, the refusals of a
 // lock that cannot be used and of a user_data link into another game's folder are English (in
 // Japanese mode they stay as they were), and a report log that cannot be made is named with its
-// folder and the reason.
+// folder and the reason. The program's own lines about player settings it cannot use and files it
+// cannot open are English there too.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/text_codec.h"
 #include "program_runner.h"
@@ -22,10 +24,10 @@ namespace fs = std::filesystem;
 
 class StartRefusalWords : public ProgramRun {
  protected:
-  // Sets System.ini's English switch (the demo's file otherwise as it came).
-  void SetEnglish(bool english) {
+  // Sets System.ini's English switch and the `extra` lines (the demo's file otherwise as it came).
+  void SetEnglish(bool english, const std::string& extra = "") {
     if (m_ini.empty()) m_ini = Read("System.ini");
-    std::ofstream(project.Path() / "System.ini", std::ios::trunc) << (english ? "English=1\r\n" : "") << m_ini;
+    std::ofstream(project.Path() / "System.ini", std::ios::trunc) << (english ? "English=1\r\n" : "") << extra << m_ini;
   }
   std::string m_ini;
 };
@@ -67,6 +69,59 @@ TEST_F(StartRefusalWords, InEnglishModeTheLockAndTheLinkRefusalsAreEnglish) {
       EXPECT_EQ(Stderr().find(english ? japanese : c.english), std::string::npos) << Stderr();
     }
     fs::remove_all(other);
+  }
+}
+
+TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
+  const fs::path userData = project.Path() / "user_data";
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(userData / name, std::ios::binary) << bytes;
+  };
+  struct Line {
+    std::string english;  // in the report log in English mode
+    std::string japanese;
+  };
+  // Two runs in each language: damages that go together, then the one that needs Option.dat too.
+  struct Case {
+    const char* what;
+    std::string ini;  // lines for System.ini
+    std::function<void()> damage;
+    std::vector<Line> lines;
+  };
+  const Case cases[] = {
+      {"Option.dat a folder, KeyConfig.dat cut, a free stage that is not there", "FreeStage=gone.stg4_902\r\n",
+       [&] {
+         fs::create_directories(userData / "Option.dat");
+         write("KeyConfig.dat", std::string(50, '\x08'));
+       },
+       {{"user_data\\Option.dat cannot be read; the default settings are used",
+         "user_data\\Option.dat を読み込めないため、初期設定を使います"},
+        {"user_data\\KeyConfig.dat cannot be read; the default settings are used",
+         "user_data\\KeyConfig.dat を読み込めないため、初期設定を使います"},
+        {"「gone.stg4_902」の読み込みに失敗しました！（not found: looked for as UTF-8 in NFC and NFD and as Shift-JIS, "
+         "with Latin letters in either case）",
+         "「gone.stg4_902」の読み込みに失敗しました！（見つかりません。UTF-8 の NFC・NFD と Shift-JIS "
+         "の名前を、英字の大文字小文字を区別せずに探しました）"}}},
+      {"Option.dat random bytes", "",
+       [&] { write("Option.dat", "\x93\x5c\xe1\x07\x2a\xf0\x11\x8d\x40\x66\xbe\x01\x7f\x33\xc8\x95"); },
+       {{"user_data\\Option.dat is damaged or comes from a newer version of the program; the default settings are used",
+         "user_data\\Option.dat は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います"}}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(userData);
+    fs::create_directories(userData);
+    c.damage();
+    for (const bool english : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (english ? ", English" : ", Japanese"));
+      SetEnglish(english, c.ini);
+      fs::remove(project.Path() / "Report_Game.txt");
+      ASSERT_EQ(Run("--headless --frames 5"), 0) << Stderr();
+      const std::string log = Read("Report_Game.txt");
+      for (const Line& line : c.lines) {
+        EXPECT_NE(log.find("\r\n" + (english ? line.english : line.japanese) + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find(english ? line.japanese : line.english), std::string::npos) << log;
+      }
+    }
   }
 }
 
