@@ -256,7 +256,7 @@ void ReportUnusableSoundFont(const RUNOPTIONS& o) {
   const bool bEnglish = g_SystemIni.m_nEnglish != 0;
   // The name is the system's, from the command line: no game spellings were looked for.
   const char* why = error == ENOENT || error == ENOTDIR ? (bEnglish ? "not found" : "見つかりません")
-                                                         : t4::platform::OpenFailureReason(error);
+                                                        : t4::platform::OpenFailureReason(error);
   std::string text;
   FormatString(text, bEnglish ? "Midi SoundFont %s cannot be opened (%s)" : "Midi SoundFont %s を開けません（%s）",
                t4::platform::Utf8ToCp932StandIn(o.strSoundFont.Bytes()).c_str(), why);

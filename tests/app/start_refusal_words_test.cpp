@@ -89,7 +89,8 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
     std::vector<Line> lines;
   };
   const Case cases[] = {
-      {"Option.dat a folder, KeyConfig.dat cut, a free stage that is not there", "FreeStage=gone.stg4_902\r\n",
+      {"Option.dat a folder, KeyConfig.dat cut, a free stage that is not there",
+       "FreeStage=gone.stg4_902\r\n",
        [&] {
          fs::create_directories(userData / "Option.dat");
          write("KeyConfig.dat", std::string(50, '\x08'));
@@ -102,10 +103,12 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
          "with Latin letters in either case）",
          "「gone.stg4_902」の読み込みに失敗しました！（見つかりません。UTF-8 の NFC・NFD と Shift-JIS "
          "の名前を、英字の大文字小文字を区別せずに探しました）"}}},
-      {"Option.dat random bytes", "",
+      {"Option.dat random bytes",
+       "",
        [&] { write("Option.dat", "\x93\x5c\xe1\x07\x2a\xf0\x11\x8d\x40\x66\xbe\x01\x7f\x33\xc8\x95"); },
        {{"user_data\\Option.dat is damaged or comes from a newer version of the program; the default settings are used",
-         "user_data\\Option.dat は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います"}}},
+         "user_data\\Option.dat "
+         "は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います"}}},
   };
   for (const Case& c : cases) {
     fs::remove_all(userData);
