@@ -80,6 +80,7 @@ for args in "--headless mygame-missing" "mygame-missing --headless" "./mygame-mi
   [ ! -e "$work/cmake.calls" ] || fail "play.sh $args built the program before it said the folder was missing"
 done
 play /nowhere/mygame --headless
-[ "$status" -eq 2 ] && [ "$(cat "$work/play.out")" = "play.sh: no game folder /nowhere/mygame" ] ||
+if [ "$status" -ne 2 ] || [ "$(cat "$work/play.out")" != "play.sh: no game folder /nowhere/mygame" ]; then
   fail "play.sh with an absolute game folder that does not exist did not say so (status $status)"
+fi
 echo "PASS"
