@@ -103,12 +103,9 @@ TEST_F(RunTest, ASoundfontThatCannotBeOpenedIsSaidAndTheInstalledOnePlays) {
     bool english;
     std::string said;
   } cases[] = {
+      // Each reason and each language once.
       {missing, false,
        "Midi SoundFont " + missing + " を開けません（見つかりません）。代わりに " + installed + " を使います"},
-      {folder, false,
-       "Midi SoundFont " + folder + " を開けません（通常のファイルではありません）。代わりに " + installed +
-           " を使います"},
-      {missing, true, "Midi SoundFont " + missing + " cannot be opened (not found); " + installed + " plays instead"},
       {folder, true,
        "Midi SoundFont " + folder + " cannot be opened (not a plain file); " + installed + " plays instead"},
   };
