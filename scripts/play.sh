@@ -19,13 +19,9 @@ from_caller() {
   esac
 }
 
-# The caller's words for a game folder that is not there: a relative name with the folder it was
-# taken against.
+# A game folder that is not there, named as typed with the folder the command was typed in.
 no_game_folder() {
-  case $1 in
-    /*) echo "play.sh: no game folder $1" >&2 ;;
-    *) echo "play.sh: no game folder $1 (from $caller)" >&2 ;;
-  esac
+  echo "play.sh: no game folder $1 (from $caller)" >&2
   exit 2
 }
 

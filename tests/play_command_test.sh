@@ -68,7 +68,8 @@ mv "$work/games/$nl" "$work/games/mygame"
 
 # A game folder that does not exist, wherever it stands, is said as such before anything is built,
 # with the folder its name was taken against; the program is never started.
-for args in "--headless mygame-missing" "mygame-missing --headless" "./mygame-missing --scale 2"; do
+for args in "--headless mygame-missing" "mygame-missing --headless" "./mygame-missing --scale 2" \
+  "/nowhere/mygame --headless"; do
   rm -f "$work/cmake.calls"
   # shellcheck disable=SC2086
   play $args
@@ -79,8 +80,13 @@ for args in "--headless mygame-missing" "mygame-missing --headless" "./mygame-mi
     fail "play.sh $args did not say that there is no game folder $name"
   [ ! -e "$work/cmake.calls" ] || fail "play.sh $args built the program before it said the folder was missing"
 done
-play /nowhere/mygame --headless
-if [ "$status" -ne 2 ] || [ "$(cat "$work/play.out")" != "play.sh: no game folder /nowhere/mygame" ]; then
-  fail "play.sh with an absolute game folder that does not exist did not say so (status $status)"
+
+# Two game folders are refused before anything is built, naming both.
+mkdir "$work/games/other"
+rm -f "$work/cmake.calls"
+play mygame --headless other
+if [ "$status" -ne 2 ] || [ "$(cat "$work/play.out")" != "play.sh: more than one game folder: mygame and other" ]; then
+  fail "play.sh with two game folders did not refuse them (status $status)"
 fi
+[ ! -e "$work/cmake.calls" ] || fail "play.sh with two game folders built the program"
 echo "PASS"
