@@ -398,9 +398,10 @@ int RunProgram(const RUNOPTIONS& o) {
   // leave the signals to the watcher.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   WriteReportLog("App : ver %d", DATA_VERSION);
-  // The reasons in the failed loads' lines follow the English setting, as it stands when each is
-  // written.
+  // The reasons in the failed loads' lines, and the line of a soundfont that does not load, follow
+  // the English setting as it stands when each is written.
   t4::platform::SetOpenFailureLanguage([] { return g_SystemIni.m_nEnglish != 0; });
+  g_MidiOutput.SetEnglish([] { return g_SystemIni.m_nEnglish != 0; });
   // From here on a lost display ends the program with one line, whatever X call meets it first.
   if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
   // The soundfont of the first song and the font configuration of the text load while the system

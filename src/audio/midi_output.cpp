@@ -1,5 +1,7 @@
 #include "audio/midi_output.h"
 
+#include <utility>
+
 #include "audio/ggs_player.h"
 #include "audio/midi_stream_player.h"
 #include "audio/ogg_player.h"
@@ -26,6 +28,11 @@ void cMidiOutput::SetSynthMaker(SynthMaker maker) {
   m_bFailed = 0;
 }
 
+void cMidiOutput::SetEnglish(std::function<bool()> english) {
+  std::lock_guard lock(m_Mutex);
+  m_English = std::move(english);
+}
+
 void cMidiOutput::PreloadSynth() {
   std::lock_guard lock(m_Mutex);
   if (m_lpSynth || m_bFailed || !m_SynthMaker || m_Preload.valid()) return;
@@ -48,7 +55,10 @@ std::shared_ptr<t4::platform::MidiSynth> cMidiOutput::Synth() {
   m_lpSynth = m_Preload.valid() ? m_Preload.get() : m_SynthMaker(font);
   if (!m_lpSynth) {
     m_bFailed = 1;
-    WriteReportLogAndDebugLog("Midi SoundFont %s を読み込めません", font.empty() ? "(なし)" : font.name.c_str());
+    if (m_English && m_English())
+      WriteReportLogAndDebugLog("Midi SoundFont %s cannot be loaded", font.empty() ? "(none)" : font.name.c_str());
+    else
+      WriteReportLogAndDebugLog("Midi SoundFont %s を読み込めません", font.empty() ? "(なし)" : font.name.c_str());
   }
   return m_lpSynth;
 }

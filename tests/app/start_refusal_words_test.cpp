@@ -1,8 +1,8 @@
 // What the program says when it refuses to start: with English=1 in System.ini, the refusals of a
 // lock that cannot be used and of a user_data link into another game's folder are English (in
 // Japanese mode they stay as they were), and a report log that cannot be made is named with its
-// folder and the reason. The program's own lines about player settings it cannot use and files it
-// cannot open are English there too.
+// folder and the reason. The program's own lines about player settings it cannot use, files it
+// cannot open and a soundfont it cannot load are English there too.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -81,16 +81,21 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
     std::string english;  // in the report log in English mode
     std::string japanese;
   };
+  // A file that opens but holds no soundfont: the title's song cannot be played with it.
+  const std::string notAFont = (project.Path() / "not-a-font.sf2").string();
+  std::ofstream(notAFont) << "not a soundfont";
   // Two runs in each language: damages that go together, then the one that needs Option.dat too.
   struct Case {
     const char* what;
-    std::string ini;  // lines for System.ini
+    std::string ini;      // lines for System.ini
+    std::string options;  // more command-line options
     std::function<void()> damage;
     std::vector<Line> lines;
   };
   const Case cases[] = {
       {"Option.dat a folder, KeyConfig.dat cut, a free stage that is not there",
        "FreeStage=gone.stg4_902\r\n",
+       "",
        [&] {
          fs::create_directories(userData / "Option.dat");
          write("KeyConfig.dat", std::string(50, '\x08'));
@@ -103,12 +108,14 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
          "with Latin letters in either case）",
          "「gone.stg4_902」の読み込みに失敗しました！（見つかりません。UTF-8 の NFC・NFD と Shift-JIS "
          "の名前を、英字の大文字小文字を区別せずに探しました）"}}},
-      {"Option.dat random bytes",
+      {"Option.dat random bytes, a soundfont that is none",
        "",
+       " --soundfont '" + notAFont + "'",
        [&] { write("Option.dat", "\x93\x5c\xe1\x07\x2a\xf0\x11\x8d\x40\x66\xbe\x01\x7f\x33\xc8\x95"); },
        {{"user_data\\Option.dat is damaged or comes from a newer version of the program; the default settings are used",
          "user_data\\Option.dat "
-         "は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います"}}},
+         "は壊れているか、実行ファイル(.exe)より上位のバージョンのファイルのため、初期設定を使います"},
+        {"Midi SoundFont " + notAFont + " cannot be loaded", "Midi SoundFont " + notAFont + " を読み込めません"}}},
   };
   for (const Case& c : cases) {
     fs::remove_all(userData);
@@ -118,7 +125,7 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
       SCOPED_TRACE(std::string(c.what) + (english ? ", English" : ", Japanese"));
       SetEnglish(english, c.ini);
       fs::remove(project.Path() / "Report_Game.txt");
-      ASSERT_EQ(Run("--headless --frames 5"), 0) << Stderr();
+      ASSERT_EQ(Run("--headless --frames 5" + c.options), 0) << Stderr();
       const std::string log = Read("Report_Game.txt");
       for (const Line& line : c.lines) {
         EXPECT_NE(log.find("\r\n" + (english ? line.english : line.japanese) + "\r\n"), std::string::npos) << log;
