@@ -54,11 +54,16 @@ std::shared_ptr<t4::platform::MidiSynth> cMidiOutput::Synth() {
   const t4::platform::SoundFontFile font = t4::platform::ChooseSoundFont({m_nSoundFontFolder, m_strSoundFont});
   m_lpSynth = m_Preload.valid() ? m_Preload.get() : m_SynthMaker(font);
   if (!m_lpSynth) {
-    m_bFailed = 1;
     if (m_English && m_English())
       WriteReportLogAndDebugLog("Midi SoundFont %s cannot be loaded", font.empty() ? "(none)" : font.name.c_str());
     else
       WriteReportLogAndDebugLog("Midi SoundFont %s を読み込めません", font.empty() ? "(なし)" : font.name.c_str());
+    // A chosen file that opens but holds no soundfont leaves the music to the installed one, as a
+    // chosen file that cannot be opened does.
+    const t4::platform::SoundFontFile installed = t4::platform::ChooseSoundFont({});
+    if (!installed.empty() && (installed.name != font.name || installed.dirFd != font.dirFd))
+      m_lpSynth = m_SynthMaker(installed);
+    if (!m_lpSynth) m_bFailed = 1;
   }
   return m_lpSynth;
 }

@@ -78,4 +78,25 @@ TEST_F(MidiOutputPreload, AFailedPreloadIsReportedOnceWhenTheFirstSongAsks) {
   EXPECT_EQ(log.find("Midi SoundFont", at + 1), std::string::npos);
 }
 
+TEST_F(MidiOutputPreload, AChosenFileThatHoldsNoSoundfontLeavesTheMusicToTheInstalledOne) {
+  const t4::platform::SoundFontFile installed = t4::platform::ChooseSoundFont({});
+  if (installed.empty()) GTEST_SKIP() << "no soundfont is installed";
+  t4::test::TempDir dir;
+  ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())));
+  const std::string chosen = (dir.Path() / "none.sf2").string();
+  dir.WriteFile("none.sf2", "not a soundfont");
+  // The synthesiser loads only the installed soundfont, as a real one refuses a file of no soundfont.
+  g_MidiOutput.SetSynthMaker(
+      [&installed, this](const t4::platform::SoundFontFile& soundFont) -> std::shared_ptr<t4::platform::MidiSynth> {
+        ++m_loads;
+        if (soundFont.name != installed.name) return nullptr;
+        return std::make_shared<t4::platform::RecordingMidiSynth>();
+      });
+  g_MidiOutput.SetSoundFont(chosen.c_str());
+  ASSERT_NE(g_MidiOutput.Synth(), nullptr) << "the installed soundfont was not tried";
+  EXPECT_EQ(m_loads.load(), 2);
+  const std::string log = dir.ReadFile("Report_Game.txt");
+  EXPECT_NE(log.find("Midi SoundFont " + chosen), std::string::npos) << log;
+}
+
 }  // namespace
