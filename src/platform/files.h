@@ -139,10 +139,13 @@ struct Replacement {
   bool inPlace = false;
 };
 // Opens `tempGamePath` for the new content of `targetGamePath`, which ReplaceFile then puts in
-// place, with the rules of writing of OpenFile. The temporary file gets the target's mode, and its
-// owner and group where the process may give them (else they are the process's own, and the
-// group's rights are not given to a group the file did not have); it is made readable by its
-// owner alone until then. A target the process may not write (by its mode, for
+// place, with the rules of writing of OpenFile. The temporary file gets the target's mode, its
+// extended attributes and access list (ACL), and its owner and group where the process may give
+// them (else they are the process's own, and the group's rights, the list's among them, are not
+// given to a group the file did not have). It has all that before it has its name, so at no moment
+// can anyone open it who could not open the target; where the file system makes no file without a
+// name, it is made readable by its owner alone, and nothing it gets on the way to the target's
+// state grants more than that state. A target the process may not write (by its mode, for
 // this user) is refused with EACCES and left as it is. Where the folder takes no temporary file
 // (EACCES, EPERM) but the target may be written, the target itself is opened, from its start and
 // not cut (inPlace): FinishInPlace ends it. No fp, with errno, when neither can be opened.

@@ -1,22 +1,35 @@
 // A file saved anew through a temporary file keeps the old file's access list (ACL) and its other
 // extended attributes, as it keeps its mode: a player who shut another user out of a save, or
 // tagged it, still has that after a save. Checked as root and as an ordinary user (root becomes
-// one in a child).
+// one in a child). Nobody whom the old file shuts out can open the new one at any moment of the
+// save, not even while it is being made.
 #include <acl/libacl.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/acl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "support/owned_child.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -119,6 +132,182 @@ TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItR
     EXPECT_NE(list.find(c.mask), std::string::npos) << list;
     EXPECT_EQ(AttributeOf(file, "user.origin"), "kept");
     fs::remove(file);
+  }
+}
+
+// Makes the calling process a user with these groups; false when it cannot.
+bool Become(uid_t user, gid_t group, const std::vector<gid_t>& groups) {
+  return setgroups(groups.size(), groups.data()) == 0 && setresgid(group, group, group) == 0 &&
+         setresuid(user, user, user) == 0;
+}
+
+// From now on the process's file systems make no file without a name (O_TMPFILE), as some do not.
+bool RefuseUnnamedFiles() {
+  constexpr unsigned UNNAMED = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      // The low half of the flags.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UNNAMED, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// What the other user's process saw, shared with the test.
+struct Race {
+  std::atomic<int> ready;
+  std::atomic<int> stop;
+  std::atomic<long> opened;  // files of the folder it opened
+  std::atomic<long> met;     // times it found a file beside the save and was refused
+};
+
+// Another user tries to open every file of the player's folder, over and over, while the player
+// saves 40 times or more: the temporary file must never let in anyone whom the old file shuts
+// out, whether the file system makes it without a name first or not. The user is shut out by an
+// access list entry of its own, or is a member of the player's own group while the file's group is
+// one the player is not in (the new file can then not have the old group, and its group rights
+// must not go to the player's).
+TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can be the player and another user at once";
+  constexpr uid_t PLAYER = 23450;
+  struct Case {
+    const char* what;
+    gid_t fileGroup;
+    std::vector<gid_t> playerGroups;
+    mode_t mode;
+    const char* accessList;
+    uid_t other;
+    std::vector<gid_t> otherGroups;
+    mode_t savedMode;
+    const char* keptEntry;  // of the access list, after the save
+  };
+  const Case cases[] = {
+      {"a member of the file's group whom the access list shuts out",
+       23451,
+       {23451},
+       0640,
+       "u::rw-,u:23452:---,g::r--,m::r--,o::---",
+       23452,
+       {23451},
+       0640,
+       "user:23452:---"},
+      {"a member of the player's group, the file's group one the player is not in",
+       23453,
+       {},
+       0660,
+       "u::rw-,u:23454:rw-,g::rw-,m::rw-,o::---",
+       23455,
+       {PLAYER},
+       0600,
+       "user:23454:rw-"},
+  };
+  for (const Case& c : cases) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", on a file system that makes no unnamed file"));
+      t4::test::TempDir dir;
+      fs::create_directories(dir.Path() / "game" / "user_data");
+      fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+      const fs::path folder = dir.Path() / "game" / "user_data";
+      const fs::path file = dir.WriteFile("game/user_data/Window.dat", "old");
+      ASSERT_EQ(chown(folder.c_str(), PLAYER, PLAYER), 0);
+      ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+      ASSERT_EQ(chown(file.c_str(), PLAYER, c.fileGroup), 0);
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      const acl_t acl = acl_from_text(c.accessList);
+      ASSERT_NE(acl, nullptr);
+      const int set = acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl);
+      acl_free(acl);
+      if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+        GTEST_SKIP() << "the test folder's file system keeps no access lists";
+      ASSERT_EQ(set, 0) << std::strerror(errno);
+      t4::test::ScopedCurrentDir cwd(dir.Path() / "game");
+
+      void* shared = mmap(nullptr, sizeof(Race), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      ASSERT_NE(shared, MAP_FAILED);
+      Race* race = new (shared) Race{};
+      const pid_t parent = getpid();
+      const pid_t other = fork();
+      ASSERT_GE(other, 0);
+      if (other == 0) {
+        t4::test::EndWithParent(parent);
+        if (!Become(c.other, c.other, c.otherGroups)) _exit(2);
+        race->ready = 1;
+        // Tries the temporary file's name, which it knows, and every so often every file there.
+        const int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (at < 0) _exit(3);
+        const auto tryOpen = [&](const char* name) {
+          const int fd = openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) {
+            ++race->opened;
+            close(fd);
+          } else if (errno == EACCES && std::strcmp(name, "Window.dat") != 0) {
+            ++race->met;
+          }
+        };
+        for (unsigned round = 0; !race->stop; ++round) {
+          tryOpen("Window.dat.tmp");
+          if (round % 64 != 0) continue;
+          DIR* d = opendir(folder.c_str());
+          if (!d) _exit(3);
+          while (const dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) tryOpen(e->d_name);
+          }
+          closedir(d);
+        }
+        _exit(0);
+      }
+      ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] { return race->ready.load() == 1; }))
+          << "the other user's process did not start";
+
+      // The player saves 40 times, and on until the other user has met the new file.
+      const pid_t saver = fork();
+      ASSERT_GE(saver, 0);
+      if (saver == 0) {
+        t4::test::EndWithParent(parent);
+        if (!Become(PLAYER, PLAYER, c.playerGroups) || (!unnamed && !RefuseUnnamedFiles())) _exit(2);
+        for (int i = 0; i < 40 || (race->met == 0 && i < 4000); ++i) {
+          const t4::platform::Replacement r =
+              t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
+          if (!r.fp || r.inPlace) _exit(1);
+          std::fputs("new", r.fp);
+          const bool flushed = t4::platform::FlushToDisk(r.fp);
+          if (std::fclose(r.fp) != 0 || !flushed ||
+              !t4::platform::ReplaceFile("user_data\\Window.dat.tmp", "user_data\\Window.dat"))
+            _exit(1);
+        }
+        _exit(0);
+      }
+      int status = -1;
+      const bool saved = t4::test::WaitFor(120, 1, [&] { return waitpid(saver, &status, WNOHANG) == saver; });
+      race->stop = 1;
+      int otherStatus = -1;
+      waitpid(other, &otherStatus, 0);
+      if (!saved) {
+        kill(saver, SIGKILL);
+        waitpid(saver, nullptr, 0);
+      }
+      const long opened = race->opened;
+      const long met = race->met;
+      munmap(shared, sizeof(Race));
+      ASSERT_TRUE(saved) << "the saves did not end within two minutes";
+      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+      if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the player cannot be made here";
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "a save failed";
+      ASSERT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0) << "status " << otherStatus;
+      EXPECT_GT(met, 0) << "the other user never met the file beside the save: the race proves nothing";
+      EXPECT_EQ(opened, 0) << "the other user opened a file of the save's folder " << opened << " times (" << met
+                           << " times refused)";
+      EXPECT_EQ(t4::test::ReadFile(file), "new");
+      struct stat after {};
+      ASSERT_EQ(stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.savedMode);
+      const std::string list = AccessListOf(file);
+      EXPECT_NE(list.find(c.keptEntry), std::string::npos) << list;
+    }
   }
 }
 
