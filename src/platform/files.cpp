@@ -388,7 +388,8 @@ std::optional<std::string> PathOfFolder(int dirFd) {
 
 void SetGameFolderTest(GameFolderTest test) { g_holdsGame = test; }
 
-int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse) {
+int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
+                         const std::function<bool(const struct stat& link)>& refuseLink) {
   // An absolute path starts at the root: the folder given is not on its way.
   const bool absolute = !path.empty() && path[0] == '/';
   int at =
@@ -442,6 +443,12 @@ int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function
     if (S_ISDIR(st.st_mode)) {
       if (!moveTo(next)) return -1;
       continue;
+    }
+    if (refuseLink && refuseLink(st)) {
+      close(next);
+      close(at);
+      errno = EACCES;
+      return -1;
     }
     std::vector<char> text(4096);
     const ssize_t n = readlinkat(next, "", text.data(), text.size());

@@ -19,6 +19,7 @@
 // created.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -177,10 +178,13 @@ void SetGameFolderTest(GameFolderTest test);
 // descriptor, following its links one step at a time from folders held open, as the system follows
 // them: `refuse` is asked of the folder it starts from (the root for an absolute path) and of every
 // folder it reaches on the way (the folders a link's text names, the one each further link lies
-// in, each "..", the last one). A link is read from the entry reached, so one put at a name
-// meanwhile is never followed unasked.
-// -1 with errno EACCES when `refuse` says so, ELOOP after 40 links, or the open's own error.
-int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse);
+// in, each "..", the last one), and `refuseLink`, when given, of each link met on the way (its own
+// status, not followed) before it is followed. A link is read from the entry reached, so one put at
+// a name meanwhile is never followed unasked.
+// -1 with errno EACCES when `refuse` or `refuseLink` says so, ELOOP after 40 links, or the open's
+// own error.
+int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
+                         const std::function<bool(const struct stat& link)>& refuseLink = nullptr);
 // What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
 // text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
 // found) and whether it is in, or passes through, another game's folder (one that is, or lies
