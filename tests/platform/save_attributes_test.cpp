@@ -159,7 +159,7 @@ bool RefuseUnnamedFiles() {
 
 // What the other user's process saw, shared with the test.
 struct Race {
-  std::atomic<int> ready;
+  std::atomic<int> ready;  // 1 once it is the other user, 2 when it cannot be
   std::atomic<int> stop;
   std::atomic<long> opened;  // files of the folder it opened
   std::atomic<long> met;     // times it found a file beside the save and was refused
@@ -205,8 +205,9 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
        0600,
        "user:23454:rw-"},
   };
-  for (const Case& c : cases) {
-    for (const bool unnamed : {true, false}) {
+  // Every case with unnamed files first: where none can be refused here, the rest is skipped.
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", on a file system that makes no unnamed file"));
       t4::test::TempDir dir;
       fs::create_directories(dir.Path() / "game" / "user_data");
@@ -234,8 +235,9 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
       ASSERT_GE(other, 0);
       if (other == 0) {
         t4::test::EndWithParent(parent);
-        if (!Become(c.other, c.other, c.otherGroups)) _exit(2);
-        race->ready = 1;
+        const bool became = Become(c.other, c.other, c.otherGroups);
+        race->ready = became ? 1 : 2;
+        if (!became) _exit(2);
         // Tries the temporary file's name, which it knows, and every so often every file there.
         const int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (at < 0) _exit(3);
@@ -260,15 +262,20 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
         }
         _exit(0);
       }
-      ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] { return race->ready.load() == 1; }))
+      ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] { return race->ready.load() != 0; }))
           << "the other user's process did not start";
+      if (race->ready == 2) {
+        waitpid(other, nullptr, 0);
+        GTEST_SKIP() << "the other user cannot be made here";
+      }
 
       // The player saves 40 times, and on until the other user has met the new file.
       const pid_t saver = fork();
       ASSERT_GE(saver, 0);
       if (saver == 0) {
         t4::test::EndWithParent(parent);
-        if (!Become(PLAYER, PLAYER, c.playerGroups) || (!unnamed && !RefuseUnnamedFiles())) _exit(2);
+        if (!Become(PLAYER, PLAYER, c.playerGroups)) _exit(2);
+        if (!unnamed && !RefuseUnnamedFiles()) _exit(3);
         for (int i = 0; i < 40 || (race->met == 0 && i < 4000); ++i) {
           const t4::platform::Replacement r =
               t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
@@ -296,6 +303,7 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
       ASSERT_TRUE(saved) << "the saves did not end within two minutes";
       ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
       if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the player cannot be made here";
+      if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "a file system without unnamed files cannot be stood in for here";
       ASSERT_EQ(WEXITSTATUS(status), 0) << "a save failed";
       ASSERT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0) << "status " << otherStatus;
       EXPECT_GT(met, 0) << "the other user never met the file beside the save: the race proves nothing";
