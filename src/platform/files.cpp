@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <acl/libacl.h>
@@ -792,13 +793,16 @@ int CarriedAttribute(const char* name, struct error_context* context) {
 
 bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
-// Gives the file `fd` the access list (ACL) of the file `from`. Where `groupKept` is false, the
-// file's group is not the old one: the list's entries for the owning group and its mask then give
-// nothing, so that no right of the old group, nor of its named entries, goes to the new group.
-// True also where the file system keeps no lists.
+// Gives the file `fd` the access list (ACL) of the file `from`, none where `from` is -1 (the old
+// file could not be read) or has none: a list the new file got from its folder's default list
+// would give rights the old file did not. Where `groupKept` is false, the file's group is not the
+// old one: the list's entries for the owning group and its mask then give nothing, so that no
+// right of the old group, nor of its named entries, goes to the new group. True also where the
+// file system keeps no lists.
 bool GiveAccessList(int from, int fd, bool groupKept) {
-  const int extended = acl_extended_fd(from);
-  if (extended <= 0) return extended == 0 || Unsupported(errno);
+  const int extended = from >= 0 ? acl_extended_fd(from) : 0;
+  if (extended < 0 && !Unsupported(errno)) return false;
+  if (extended <= 0) return fremovexattr(fd, "system.posix_acl_access") == 0 || errno == ENODATA || Unsupported(errno);
   const acl_t acl = acl_get_fd(from);
   if (!acl) return Unsupported(errno);
   bool ok = true;
@@ -831,37 +835,43 @@ bool GiveOldFileState(const WritePlace& target, const struct stat& old, int fd) 
   bool groupKept = fchown(fd, old.st_uid, old.st_gid) == 0 || (errno == EPERM && fchown(fd, -1, old.st_gid) == 0);
   if (!groupKept && errno != EPERM) return false;
   if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
-  const int from = OpenSoleFile(target.Dir(), target.Name().c_str(), O_RDONLY);
-  if (from >= 0) {
-    struct stat st {};
-    const bool same = fstat(from, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino;
-    const bool given =
-        !same ||
-        ((attr_copy_fd(target.Name().c_str(), from, target.Name().c_str(), fd, CarriedAttribute, nullptr) == 0 ||
-          Unsupported(errno)) &&
-         GiveAccessList(from, fd, groupKept));
-    const int error = errno;
-    close(from);
-    errno = error;
-    if (!given) return false;
-  }
-  return fchmod(fd, mode) == 0;
+  const int opened = OpenSoleFile(target.Dir(), target.Name().c_str(), O_RDONLY);
+  struct stat st {};
+  const int from =
+      opened >= 0 && fstat(opened, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino ? opened : -1;
+  const bool given =
+      (from < 0 ||
+       attr_copy_fd(target.Name().c_str(), from, target.Name().c_str(), fd, CarriedAttribute, nullptr) == 0 ||
+       Unsupported(errno)) &&
+      GiveAccessList(from, fd, groupKept);
+  const int error = errno;
+  if (opened >= 0) close(opened);
+  errno = error;
+  return given && fchmod(fd, mode) == 0;
 }
 
-// Gives the unnamed file `fd` the name `place` names. Something put at that name meanwhile is
-// removed, as it would be before a named file is made there. False with errno ENOENT where the
-// system lets no unnamed file be named here (no /proc, and no right to name it by its descriptor).
-bool NameUnnamedFile(int fd, const WritePlace& place) {
-  char self[64];
-  std::snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+// Runs `make`, which makes a new entry at the name `place` names and fails with EEXIST where
+// something stands there, until it succeeds: what was put at the name meanwhile is removed, never
+// opened or followed, as it would be before any new file is made there.
+bool MakeAtFreeName(const WritePlace& place, const std::function<bool()>& make) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    if (linkat(AT_FDCWD, self, place.Dir(), place.Name().c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        (errno == ENOENT && linkat(fd, "", place.Dir(), place.Name().c_str(), AT_EMPTY_PATH) == 0))
-      return true;
+    if (make()) return true;
     if (errno != EEXIST || (unlinkat(place.Dir(), place.Name().c_str(), 0) != 0 && errno != ENOENT)) return false;
   }
   errno = EAGAIN;  // something keeps being put at the name
   return false;
+}
+
+// Gives the unnamed file `fd` the name `place` names (MakeAtFreeName). False with errno ENOENT
+// where the system lets no unnamed file be named here (no /proc, and no right to name it by its
+// descriptor).
+bool NameUnnamedFile(int fd, const WritePlace& place) {
+  char self[64];
+  std::snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+  return MakeAtFreeName(place, [&] {
+    return linkat(AT_FDCWD, self, place.Dir(), place.Name().c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           (errno == ENOENT && linkat(fd, "", place.Dir(), place.Name().c_str(), AT_EMPTY_PATH) == 0);
+  });
 }
 
 // Makes the temporary file `place` names for a save over the old file `old` at `target`, with all
@@ -883,9 +893,15 @@ int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const
     errno = error;
     if (!given || error != ENOENT) return -1;
   }
-  fd = OpenPlaceForWriting(place, O_WRONLY, true, true, 0600);
-  made = made || fd >= 0;
-  if (fd < 0 || GiveOldFileState(target, old, fd)) return fd;
+  // Made anew, never opened where something stands (MakeAtFreeName): a file another user put at
+  // the name could be open to that user already.
+  if (!MakeAtFreeName(place, [&] {
+        fd = openat(place.Dir(), place.Name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd >= 0;
+      }))
+    return -1;
+  made = true;
+  if (GiveOldFileState(target, old, fd)) return fd;
   const int error = errno;
   close(fd);
   unlinkat(place.Dir(), place.Name().c_str(), 0);

@@ -40,13 +40,36 @@ namespace fs = std::filesystem;
 constexpr const char* SHUT_OUT = "user:12345:---";
 constexpr const char* ACCESS_LIST = "u::rw-,u:12345:---,g::r--,m::r--,o::r--";
 
+// Makes the calling process a user with these groups; false when it cannot.
+bool Become(uid_t user, gid_t group, const std::vector<gid_t>& groups) {
+  return setgroups(groups.size(), groups.data()) == 0 && setresgid(group, group, group) == 0 &&
+         setresuid(user, user, user) == 0;
+}
+
+// From now on the process's file systems make no file without a name (O_TMPFILE), as some do not.
+bool RefuseUnnamedFiles() {
+  constexpr unsigned UNNAMED = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      // The low half of the flags.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UNNAMED, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
 // Saves user_data\Window.dat through its temporary file as `user` (when `become`, in a child that
-// becomes that user). 0 saved, 1 the save failed, 2 the child could not become the user.
-int SaveAs(uid_t user, bool become) {
+// becomes that user), on a file system that makes no unnamed file where `refuseUnnamed`. 0 saved,
+// 1 the save failed, 2 the child could not become the user, 3 unnamed files cannot be refused.
+int SaveAs(uid_t user, bool become, bool refuseUnnamed = false) {
   const pid_t child = fork();
   if (child == 0) {
-    if (become && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
-      _exit(2);
+    if (become && !Become(user, user, {})) _exit(2);
+    if (refuseUnnamed && !RefuseUnnamedFiles()) _exit(3);
     const t4::platform::Replacement r =
         t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
     if (!r.fp || r.inPlace) _exit(1);
@@ -135,26 +158,63 @@ TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItR
   }
 }
 
-// Makes the calling process a user with these groups; false when it cannot.
-bool Become(uid_t user, gid_t group, const std::vector<gid_t>& groups) {
-  return setgroups(groups.size(), groups.data()) == 0 && setresgid(group, group, group) == 0 &&
-         setresuid(user, user, user) == 0;
+// Makes a game folder in `dir` whose user_data holds Window.dat ("old"), with a way to it that
+// other users may take; the file's path.
+fs::path MakeSavedWindow(const t4::test::TempDir& dir) {
+  fs::create_directories(dir.Path() / "game" / "user_data");
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  return dir.WriteFile("game/user_data/Window.dat", "old");
 }
 
-// From now on the process's file systems make no file without a name (O_TMPFILE), as some do not.
-bool RefuseUnnamedFiles() {
-  constexpr unsigned UNNAMED = O_TMPFILE & ~O_DIRECTORY;
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-      // The low half of the flags.
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UNNAMED, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+// What a case run on a file system that makes no unnamed file is called.
+std::string CaseName(const char* what, bool unnamed) {
+  return std::string(what) + (unnamed ? "" : ", on a file system that makes no unnamed file");
+}
+
+// A new file takes its folder's default access list; the old file's mode and list decide alone
+// what the saved one grants, so a folder's default entry for a user whom the old file shuts out
+// (by having no list, or one that cannot be read) is not kept.
+TEST(SaveAttributes, ASaveGivesNoEntryOfItsFoldersDefaultListThatTheOldFileLacks) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool ordinary;  // saved by an ordinary user (root becomes one), else by the test's user
+    mode_t mode;
   };
-  sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+  const Case cases[] = {
+      {"a file without a list", false, 0640},
+      {"a file without a list, saved by an ordinary user", true, 0640},
+      {"a file its user may write but not read", true, 0220},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(CaseName(c.what, unnamed));
+      t4::test::TempDir dir;
+      const fs::path file = MakeSavedWindow(dir);
+      t4::test::ScopedCurrentDir cwd(dir.Path() / "game");
+      const uid_t user = c.ordinary && root ? 65534 : geteuid();
+      ASSERT_EQ(chown(file.parent_path().c_str(), user, user), 0);
+      ASSERT_EQ(chown(file.c_str(), user, user), 0);
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      const acl_t acl = acl_from_text("u::rwx,u:12345:rw-,g::r-x,m::rwx,o::r-x");
+      ASSERT_NE(acl, nullptr);
+      const int set = acl_set_file(file.parent_path().c_str(), ACL_TYPE_DEFAULT, acl);
+      acl_free(acl);
+      if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+        GTEST_SKIP() << "the test folder's file system keeps no access lists";
+      ASSERT_EQ(set, 0) << std::strerror(errno);
+
+      const int status = SaveAs(user, c.ordinary && root, !unnamed);
+      if (status == 2) GTEST_SKIP() << "root cannot become another user here";
+      if (status == 3) GTEST_SKIP() << "a file system without unnamed files cannot be stood in for here";
+      ASSERT_EQ(status, 0);
+      struct stat after {};
+      ASSERT_EQ(stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.mode);
+      const std::string list = AccessListOf(file);
+      EXPECT_TRUE(list.find("user:12345") == std::string::npos) << "the folder's default entry was kept: " << list;
+    }
+  }
 }
 
 // What the other user's process saw, shared with the test.
@@ -208,12 +268,10 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
   // Every case with unnamed files first: where none can be refused here, the rest is skipped.
   for (const bool unnamed : {true, false}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", on a file system that makes no unnamed file"));
+      SCOPED_TRACE(CaseName(c.what, unnamed));
       t4::test::TempDir dir;
-      fs::create_directories(dir.Path() / "game" / "user_data");
-      fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-      const fs::path folder = dir.Path() / "game" / "user_data";
-      const fs::path file = dir.WriteFile("game/user_data/Window.dat", "old");
+      const fs::path file = MakeSavedWindow(dir);
+      const fs::path folder = file.parent_path();
       ASSERT_EQ(chown(folder.c_str(), PLAYER, PLAYER), 0);
       ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
       ASSERT_EQ(chown(file.c_str(), PLAYER, c.fileGroup), 0);
