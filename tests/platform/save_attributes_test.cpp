@@ -193,8 +193,10 @@ TEST(SaveAttributes, ASaveGivesNoEntryOfItsFoldersDefaultListThatTheOldFileLacks
       const fs::path file = MakeSavedWindow(dir);
       t4::test::ScopedCurrentDir cwd(dir.Path() / "game");
       const uid_t user = c.ordinary && root ? 65534 : geteuid();
-      ASSERT_EQ(chown(file.parent_path().c_str(), user, user), 0);
-      ASSERT_EQ(chown(file.c_str(), user, user), 0);
+      if (root) {
+        ASSERT_EQ(chown(file.parent_path().c_str(), user, user), 0);
+        ASSERT_EQ(chown(file.c_str(), user, user), 0);
+      }
       ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
       const acl_t acl = acl_from_text("u::rwx,u:12345:rw-,g::r-x,m::rwx,o::r-x");
       ASSERT_NE(acl, nullptr);
