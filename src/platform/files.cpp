@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <sys/acl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/entry_match.h"
@@ -385,7 +389,8 @@ std::optional<std::string> PathOfFolder(int dirFd) {
 
 void SetGameFolderTest(GameFolderTest test) { g_holdsGame = test; }
 
-int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse) {
+int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
+                         const std::function<bool(const struct stat& link)>& refuseLink) {
   // An absolute path starts at the root: the folder given is not on its way.
   const bool absolute = !path.empty() && path[0] == '/';
   int at =
@@ -439,6 +444,12 @@ int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function
     if (S_ISDIR(st.st_mode)) {
       if (!moveTo(next)) return -1;
       continue;
+    }
+    if (refuseLink && refuseLink(st)) {
+      close(next);
+      close(at);
+      errno = EACCES;
+      return -1;
     }
     std::vector<char> text(4096);
     const ssize_t n = readlinkat(next, "", text.data(), text.size());
@@ -769,27 +780,133 @@ bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath) {
 
 namespace {
 
-// Which extended attributes a save carries over: all but those the system's list (xattr.conf)
-// says to skip, and the security labels, which the system gives a new file itself.
+// Which extended attributes a save carries over as they are: all but the access list, which
+// GiveAccessList gives, those the system's list (xattr.conf) says to skip, and the security
+// labels, which the system gives a new file itself.
 int CarriedAttribute(const char* name, struct error_context* context) {
-  return std::string_view(name).starts_with("security.") || attr_copy_action(name, context) == ATTR_ACTION_SKIP ? 0 : 1;
+  const std::string_view attribute(name);
+  return attribute.starts_with("security.") || attribute == "system.posix_acl_access" ||
+                 attr_copy_action(name, context) == ATTR_ACTION_SKIP
+             ? 0
+             : 1;
 }
 
-// Gives the file `fd` the extended attributes, its access list (ACL) among them, of the file
-// `place` names, when that is still the file `old` describes. True also where the file systems
-// keep none, or the old file cannot be read.
-bool CopyAttributes(const WritePlace& place, const struct stat& old, int fd) {
-  const int from = OpenSoleFile(place.Dir(), place.Name().c_str(), O_RDONLY);
-  if (from < 0) return true;
-  struct stat st {};
-  const bool same = fstat(from, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino;
-  const bool copied =
-      !same || attr_copy_fd(place.Name().c_str(), from, place.Name().c_str(), fd, CarriedAttribute, nullptr) == 0 ||
-      errno == ENOTSUP;
+bool Unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Gives the file `fd` the access list (ACL) of the file `from`, none where `from` is -1 (the old
+// file could not be read) or has none: a list the new file got from its folder's default list
+// would give rights the old file did not. Where `groupKept` is false, the file's group is not the
+// old one: the list's entries for the owning group and its mask then give nothing, so that no
+// right of the old group, nor of its named entries, goes to the new group. True also where the
+// file system keeps no lists.
+bool GiveAccessList(int from, int fd, bool groupKept) {
+  const int extended = from >= 0 ? acl_extended_fd(from) : 0;
+  if (extended < 0 && !Unsupported(errno)) return false;
+  if (extended <= 0) return fremovexattr(fd, "system.posix_acl_access") == 0 || errno == ENODATA || Unsupported(errno);
+  const acl_t acl = acl_get_fd(from);
+  if (!acl) return Unsupported(errno);
+  bool ok = true;
+  acl_entry_t entry = nullptr;
+  for (int which = ACL_FIRST_ENTRY; ok && !groupKept && acl_get_entry(acl, which, &entry) == 1;
+       which = ACL_NEXT_ENTRY) {
+    acl_tag_t tag = ACL_UNDEFINED_TAG;
+    acl_permset_t rights = nullptr;
+    ok = acl_get_tag_type(entry, &tag) == 0;
+    if (ok && (tag == ACL_GROUP_OBJ || tag == ACL_MASK))
+      ok = acl_get_permset(entry, &rights) == 0 && acl_clear_perms(rights) == 0 && acl_set_permset(entry, rights) == 0;
+  }
+  ok = ok && (acl_set_fd(fd, acl) == 0 || Unsupported(errno));
   const int error = errno;
-  close(from);
+  acl_free(acl);
   errno = error;
-  return copied;
+  return ok;
+}
+
+// Gives the new file `fd`, readable by its owner alone so far, what the old file (`old`, at
+// `target`) has: its owner and group where the process may give them, its extended attributes,
+// its access list and, last, its mode. Each step grants no one more than the old file did: the
+// group and owner go first (a change of owner also clears the set-id bits, which the mode puts
+// back), the attributes while the file is still its owner's alone (writing them takes the right to
+// write it), the list with the old group's rights taken out where the group could not be kept, and
+// the mode without them either. The attributes come only from the file that was looked at, and
+// only where it can be read.
+bool GiveOldFileState(const WritePlace& target, const struct stat& old, int fd) {
+  mode_t mode = old.st_mode & 07777;
+  bool groupKept = fchown(fd, old.st_uid, old.st_gid) == 0 || (errno == EPERM && fchown(fd, -1, old.st_gid) == 0);
+  if (!groupKept && errno != EPERM) return false;
+  if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
+  const int opened = OpenSoleFile(target.Dir(), target.Name().c_str(), O_RDONLY);
+  struct stat st {};
+  const int from =
+      opened >= 0 && fstat(opened, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino ? opened : -1;
+  const bool given =
+      (from < 0 ||
+       attr_copy_fd(target.Name().c_str(), from, target.Name().c_str(), fd, CarriedAttribute, nullptr) == 0 ||
+       Unsupported(errno)) &&
+      GiveAccessList(from, fd, groupKept);
+  const int error = errno;
+  if (opened >= 0) close(opened);
+  errno = error;
+  return given && fchmod(fd, mode) == 0;
+}
+
+// Runs `make`, which makes a new entry at the name `place` names and fails with EEXIST where
+// something stands there, until it succeeds: what was put at the name meanwhile is removed, never
+// opened or followed, as it would be before any new file is made there.
+bool MakeAtFreeName(const WritePlace& place, const std::function<bool()>& make) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (make()) return true;
+    if (errno != EEXIST || (unlinkat(place.Dir(), place.Name().c_str(), 0) != 0 && errno != ENOENT)) return false;
+  }
+  errno = EAGAIN;  // something keeps being put at the name
+  return false;
+}
+
+// Gives the unnamed file `fd` the name `place` names (MakeAtFreeName). False with errno ENOENT
+// where the system lets no unnamed file be named here (no /proc, and no right to name it by its
+// descriptor).
+bool NameUnnamedFile(int fd, const WritePlace& place) {
+  char self[64];
+  std::snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+  return MakeAtFreeName(place, [&] {
+    return linkat(AT_FDCWD, self, place.Dir(), place.Name().c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           (errno == ENOENT && linkat(fd, "", place.Dir(), place.Name().c_str(), AT_EMPTY_PATH) == 0);
+  });
+}
+
+// Makes the temporary file `place` names for a save over the old file `old` at `target`, with all
+// the old file has (GiveOldFileState). Made without a name first, it is named only once it has
+// all that, so nobody can open it before. Where the file system makes no unnamed file, it is made
+// at its name readable by its owner alone, and GiveOldFileState's order keeps anyone else out who
+// could not open the old file. The descriptor, or -1 with errno (nothing left at the name);
+// `made` says whether a file was made before that failure.
+int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const struct stat& old, bool& made) {
+  int fd = openat(place.Dir(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  made = fd >= 0;
+  // EISDIR: a system older than unnamed files opens the folder itself.
+  if (fd < 0 && !Unsupported(errno) && errno != EISDIR) return -1;
+  if (fd >= 0) {
+    const bool given = GiveOldFileState(target, old, fd);
+    if (given && NameUnnamedFile(fd, place)) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    if (!given || error != ENOENT) return -1;
+  }
+  // Made anew, never opened where something stands (MakeAtFreeName): a file another user put at
+  // the name could be open to that user already.
+  if (!MakeAtFreeName(place, [&] {
+        fd = openat(place.Dir(), place.Name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd >= 0;
+      }))
+    return -1;
+  made = true;
+  if (GiveOldFileState(target, old, fd)) return fd;
+  const int error = errno;
+  close(fd);
+  unlinkat(place.Dir(), place.Name().c_str(), 0);
+  errno = error;
+  return -1;
 }
 
 }  // namespace
@@ -815,36 +932,14 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
   if (kept && faccessat(target.Dir(), target.Name().c_str(), W_OK, AT_EACCESS) != 0) return out;
   WritePlace place;
   int fd = -1;
+  bool made = false;
   if (FindWritePlace(*temp, place)) {
     // What an interrupted save left there goes first, so the file is new and ours, of our mode. A
     // folder that lets nothing be removed takes no temporary file either.
     if (unlinkat(place.Dir(), place.Name().c_str(), 0) == 0 || errno == ENOENT || errno == EISDIR)
-      fd = OpenPlaceForWriting(place, O_WRONLY, true, true, kept ? 0600 : 0666);
+      fd = kept ? MakeReplacementFile(place, target, old, made) : OpenPlaceForWriting(place, O_WRONLY, true, true);
   }
-  if (fd >= 0) {
-    if (kept) {
-      // The owner first: a change of owner clears the set-id bits that the mode then puts back.
-      // Where the old group cannot be given either (the player is not of it), its rights are not
-      // handed to the player's own group.
-      mode_t mode = old.st_mode & 07777;
-      bool given = fchown(fd, old.st_uid, old.st_gid) == 0 || (errno == EPERM && fchown(fd, -1, old.st_gid) == 0);
-      if (!given && errno == EPERM) {
-        mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
-        given = true;
-      }
-      // The access list and the other extended attributes after the mode, which would change the
-      // list's mask; where the group was not kept, the mode is given again, so that the list's
-      // group entries give no rights to a group the file did not have either.
-      if (!given || fchmod(fd, mode) != 0 || !CopyAttributes(target, old, fd) ||
-          (mode != (old.st_mode & 07777) && fchmod(fd, mode) != 0)) {
-        const int error = errno;
-        close(fd);
-        unlinkat(place.Dir(), place.Name().c_str(), 0);
-        errno = error;
-        return out;
-      }
-    }
-  } else if (kept && (errno == EACCES || errno == EPERM)) {
+  if (fd < 0 && kept && !made && (errno == EACCES || errno == EPERM)) {
     // A folder installed read-only with a file the player may write: written where it is.
     fd = OpenPlaceForWriting(target, O_WRONLY, false, false);
     out.inPlace = fd >= 0;

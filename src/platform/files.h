@@ -19,6 +19,7 @@
 // created.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -139,10 +140,13 @@ struct Replacement {
   bool inPlace = false;
 };
 // Opens `tempGamePath` for the new content of `targetGamePath`, which ReplaceFile then puts in
-// place, with the rules of writing of OpenFile. The temporary file gets the target's mode, and its
-// owner and group where the process may give them (else they are the process's own, and the
-// group's rights are not given to a group the file did not have); it is made readable by its
-// owner alone until then. A target the process may not write (by its mode, for
+// place, with the rules of writing of OpenFile. The temporary file gets the target's mode, its
+// extended attributes and access list (ACL), and its owner and group where the process may give
+// them (else they are the process's own, and the group's rights, the list's among them, are not
+// given to a group the file did not have). It has all that before it has its name, so at no moment
+// can anyone open it who could not open the target; where the file system makes no file without a
+// name, it is made readable by its owner alone, and nothing it gets on the way to the target's
+// state grants more than that state. A target the process may not write (by its mode, for
 // this user) is refused with EACCES and left as it is. Where the folder takes no temporary file
 // (EACCES, EPERM) but the target may be written, the target itself is opened, from its start and
 // not cut (inPlace): FinishInPlace ends it. No fp, with errno, when neither can be opened.
@@ -174,10 +178,13 @@ void SetGameFolderTest(GameFolderTest test);
 // descriptor, following its links one step at a time from folders held open, as the system follows
 // them: `refuse` is asked of the folder it starts from (the root for an absolute path) and of every
 // folder it reaches on the way (the folders a link's text names, the one each further link lies
-// in, each "..", the last one). A link is read from the entry reached, so one put at a name
-// meanwhile is never followed unasked.
-// -1 with errno EACCES when `refuse` says so, ELOOP after 40 links, or the open's own error.
-int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse);
+// in, each "..", the last one), and `refuseLink`, when given, of each link met on the way (its own
+// status, not followed) before it is followed. A link is read from the entry reached, so one put at
+// a name meanwhile is never followed unasked.
+// -1 with errno EACCES when `refuse` or `refuseLink` says so, ELOOP after 40 links, or the open's
+// own error.
+int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
+                         const std::function<bool(const struct stat& link)>& refuseLink = nullptr);
 // What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
 // text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
 // found) and whether it is in, or passes through, another game's folder (one that is, or lies

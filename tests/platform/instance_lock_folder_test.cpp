@@ -118,6 +118,16 @@ TEST(InstanceLockFolder, OnlyAPlainFileOfThisUserIsALockAndNothingIsWrittenThrou
   }
 }
 
+// Makes `at` a link to the folder `to` of this user's, owned by `owner`, in a folder of mode
+// `folderMode` (sticky, so that each entry there is its owner's to take away).
+void LinkOfUser(const fs::path& at, const fs::path& to, mode_t folderMode, uid_t owner) {
+  fs::create_directory(to);
+  ASSERT_EQ(chmod(to.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(at.parent_path().c_str(), folderMode), 0);
+  fs::create_directory_symlink(to, at);
+  ASSERT_EQ(lchown(at.c_str(), owner, owner), 0);
+}
+
 TEST(InstanceLockFolder, ARuntimeFolderThatCannotHoldTheLockGivesWayButALockFileInItDoesNot) {
   enum class Outcome { Runtime, Fallback, Refused };
   struct Case {
@@ -160,6 +170,16 @@ TEST(InstanceLockFolder, ARuntimeFolderThatCannotHoldTheLockGivesWayButALockFile
          ASSERT_EQ(chmod(r.parent_path().c_str(), 0777), 0);
        },
        Outcome::Fallback, 0},
+      // Another user's link on the way is that user's to point elsewhere while a copy plays (in /tmp
+      // where the system does not keep links to their folder's owner, or in a folder of a group),
+      // and a second copy would lock in another folder of this user's. Only root can give a link
+      // to another user.
+      {"a folder of this user reached through another user's link in a sticky folder",
+       [](const fs::path& r) { LinkOfUser(r, r.parent_path() / "mine", 01777, 65534); }, Outcome::Fallback, 1},
+      {"a folder of this user reached through another user's link in a sticky folder of a group",
+       [](const fs::path& r) { LinkOfUser(r, r.parent_path() / "mine", 01770, 65534); }, Outcome::Fallback, 1},
+      {"a folder of this user reached through this user's own link in a sticky folder",
+       [](const fs::path& r) { LinkOfUser(r, r.parent_path() / "mine", 01777, geteuid()); }, Outcome::Runtime, 0},
       // A copy that went elsewhere would not meet one that uses the lock.
       {"another user's lock file in this user's folder",
        [](const fs::path& r) {
@@ -258,6 +278,15 @@ TEST(InstanceLockFolder, AStateFolderAnotherUserCouldTakeAwayIsPassedOver) {
       {"in a folder of this user's, reached through a link in a folder others may write to", "open/to-mine", false,
        false},
       {"deep below a folder others may write to", "open/deep/er", false, false},
+      // That user could point the link at another folder of this user's, and a second copy would
+      // make its state folder and lock there; nothing is made through it. Only root can give a
+      // link to another user.
+      {"in a folder of this user's, reached through another user's link in a sticky folder", "shared/their-link", false,
+       true},
+      {"below a folder of this user's, reached through another user's link in a sticky folder",
+       "shared/their-link/deeper", false, true},
+      {"in a folder of this user's, reached through this user's own link in a sticky folder", "shared/my-link", true,
+       false},
   };
   const ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
   // The lock that a passed-over state folder leaves in /tmp is this test's own.
@@ -266,13 +295,16 @@ TEST(InstanceLockFolder, AStateFolderAnotherUserCouldTakeAwayIsPassedOver) {
     if (c.onlyAsRoot && geteuid() != 0) continue;
     SCOPED_TRACE(c.what);
     t4::test::TempDir dir;
-    for (const auto& [folder, mode] : {std::pair{"mine", 0700}, {"open", 0777}, {"theirs", 0777}, {"sticky", 01777}}) {
+    for (const auto& [folder, mode] :
+         {std::pair{"mine", 0700}, {"open", 0777}, {"theirs", 0777}, {"sticky", 01777}, {"shared", 01770}}) {
       fs::create_directory(dir.Path() / folder);
       ASSERT_EQ(chmod((dir.Path() / folder).c_str(), mode), 0);
     }
     if (geteuid() == 0) {
       ASSERT_EQ(chown((dir.Path() / "theirs").c_str(), 65534, 65534), 0);
+      LinkOfUser(dir.Path() / "shared" / "their-link", dir.Path() / "mine", 01770, 65534);
     }
+    LinkOfUser(dir.Path() / "shared" / "my-link", dir.Path() / "mine", 01770, geteuid());
     fs::create_directory_symlink(dir.Path() / "mine", dir.Path() / "open" / "to-mine");
     const fs::path state = dir.Path() / c.state;
     const ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
@@ -283,6 +315,7 @@ TEST(InstanceLockFolder, AStateFolderAnotherUserCouldTakeAwayIsPassedOver) {
     EXPECT_EQ(first.FellBackFrom(), c.kept ? "" : (state / "tarnwick4").string());
     if (!c.kept) {
       EXPECT_FALSE(first.FellBackWhy().empty());
+      EXPECT_TRUE(fs::is_empty(dir.Path() / "mine")) << "a folder was made in this user's folder";
       // The other user renames the state folder away, had it been made.
       std::error_code ec;
       fs::rename(state / "tarnwick4", state / "taken-away", ec);

@@ -1,22 +1,35 @@
 // A file saved anew through a temporary file keeps the old file's access list (ACL) and its other
 // extended attributes, as it keeps its mode: a player who shut another user out of a save, or
 // tagged it, still has that after a save. Checked as root and as an ordinary user (root becomes
-// one in a child).
+// one in a child). Nobody whom the old file shuts out can open the new one at any moment of the
+// save, not even while it is being made.
 #include <acl/libacl.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/acl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "support/owned_child.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,13 +40,36 @@ namespace fs = std::filesystem;
 constexpr const char* SHUT_OUT = "user:12345:---";
 constexpr const char* ACCESS_LIST = "u::rw-,u:12345:---,g::r--,m::r--,o::r--";
 
+// Makes the calling process a user with these groups; false when it cannot.
+bool Become(uid_t user, gid_t group, const std::vector<gid_t>& groups) {
+  return setgroups(groups.size(), groups.data()) == 0 && setresgid(group, group, group) == 0 &&
+         setresuid(user, user, user) == 0;
+}
+
+// From now on the process's file systems make no file without a name (O_TMPFILE), as some do not.
+bool RefuseUnnamedFiles() {
+  constexpr unsigned UNNAMED = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      // The low half of the flags.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UNNAMED, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
 // Saves user_data\Window.dat through its temporary file as `user` (when `become`, in a child that
-// becomes that user). 0 saved, 1 the save failed, 2 the child could not become the user.
-int SaveAs(uid_t user, bool become) {
+// becomes that user), on a file system that makes no unnamed file where `refuseUnnamed`. 0 saved,
+// 1 the save failed, 2 the child could not become the user, 3 unnamed files cannot be refused.
+int SaveAs(uid_t user, bool become, bool refuseUnnamed = false) {
   const pid_t child = fork();
   if (child == 0) {
-    if (become && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
-      _exit(2);
+    if (become && !Become(user, user, {})) _exit(2);
+    if (refuseUnnamed && !RefuseUnnamedFiles()) _exit(3);
     const t4::platform::Replacement r =
         t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
     if (!r.fp || r.inPlace) _exit(1);
@@ -119,6 +155,227 @@ TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItR
     EXPECT_NE(list.find(c.mask), std::string::npos) << list;
     EXPECT_EQ(AttributeOf(file, "user.origin"), "kept");
     fs::remove(file);
+  }
+}
+
+// Makes a game folder in `dir` whose user_data holds Window.dat ("old"), with a way to it that
+// other users may take; the file's path.
+fs::path MakeSavedWindow(const t4::test::TempDir& dir) {
+  fs::create_directories(dir.Path() / "game" / "user_data");
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  return dir.WriteFile("game/user_data/Window.dat", "old");
+}
+
+// What a case run on a file system that makes no unnamed file is called.
+std::string CaseName(const char* what, bool unnamed) {
+  return std::string(what) + (unnamed ? "" : ", on a file system that makes no unnamed file");
+}
+
+// A new file takes its folder's default access list; the old file's mode and list decide alone
+// what the saved one grants, so a folder's default entry for a user whom the old file shuts out
+// (by having no list, or one that cannot be read) is not kept.
+TEST(SaveAttributes, ASaveGivesNoEntryOfItsFoldersDefaultListThatTheOldFileLacks) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool ordinary;  // saved by an ordinary user (root becomes one), else by the test's user
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"a file without a list", false, 0640},
+      {"a file without a list, saved by an ordinary user", true, 0640},
+      {"a file its user may write but not read", true, 0220},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(CaseName(c.what, unnamed));
+      t4::test::TempDir dir;
+      const fs::path file = MakeSavedWindow(dir);
+      t4::test::ScopedCurrentDir cwd(dir.Path() / "game");
+      const uid_t user = c.ordinary && root ? 65534 : geteuid();
+      if (root) {
+        ASSERT_EQ(chown(file.parent_path().c_str(), user, user), 0);
+        ASSERT_EQ(chown(file.c_str(), user, user), 0);
+      }
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      const acl_t acl = acl_from_text("u::rwx,u:12345:rw-,g::r-x,m::rwx,o::r-x");
+      ASSERT_NE(acl, nullptr);
+      const int set = acl_set_file(file.parent_path().c_str(), ACL_TYPE_DEFAULT, acl);
+      acl_free(acl);
+      if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+        GTEST_SKIP() << "the test folder's file system keeps no access lists";
+      ASSERT_EQ(set, 0) << std::strerror(errno);
+
+      const int status = SaveAs(user, c.ordinary && root, !unnamed);
+      if (status == 2) GTEST_SKIP() << "root cannot become another user here";
+      if (status == 3) GTEST_SKIP() << "a file system without unnamed files cannot be stood in for here";
+      ASSERT_EQ(status, 0);
+      struct stat after {};
+      ASSERT_EQ(stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.mode);
+      const std::string list = AccessListOf(file);
+      EXPECT_TRUE(list.find("user:12345") == std::string::npos) << "the folder's default entry was kept: " << list;
+    }
+  }
+}
+
+// What the other user's process saw, shared with the test.
+struct Race {
+  std::atomic<int> ready;  // 1 once it is the other user, 2 when it cannot be
+  std::atomic<int> stop;
+  std::atomic<long> opened;  // files of the folder it opened
+  std::atomic<long> met;     // times it found a file beside the save and was refused
+};
+
+// Another user tries to open every file of the player's folder, over and over, while the player
+// saves 40 times or more: the temporary file must never let in anyone whom the old file shuts
+// out, whether the file system makes it without a name first or not. The user is shut out by an
+// access list entry of its own, or is a member of the player's own group while the file's group is
+// one the player is not in (the new file can then not have the old group, and its group rights
+// must not go to the player's).
+TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can be the player and another user at once";
+  constexpr uid_t PLAYER = 23450;
+  struct Case {
+    const char* what;
+    gid_t fileGroup;
+    std::vector<gid_t> playerGroups;
+    mode_t mode;
+    const char* accessList;
+    uid_t other;
+    std::vector<gid_t> otherGroups;
+    mode_t savedMode;
+    const char* keptEntry;  // of the access list, after the save
+  };
+  const Case cases[] = {
+      {"a member of the file's group whom the access list shuts out",
+       23451,
+       {23451},
+       0640,
+       "u::rw-,u:23452:---,g::r--,m::r--,o::---",
+       23452,
+       {23451},
+       0640,
+       "user:23452:---"},
+      {"a member of the player's group, the file's group one the player is not in",
+       23453,
+       {},
+       0660,
+       "u::rw-,u:23454:rw-,g::rw-,m::rw-,o::---",
+       23455,
+       {PLAYER},
+       0600,
+       "user:23454:rw-"},
+  };
+  // Every case with unnamed files first: where none can be refused here, the rest is skipped.
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(CaseName(c.what, unnamed));
+      t4::test::TempDir dir;
+      const fs::path file = MakeSavedWindow(dir);
+      const fs::path folder = file.parent_path();
+      ASSERT_EQ(chown(folder.c_str(), PLAYER, PLAYER), 0);
+      ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+      ASSERT_EQ(chown(file.c_str(), PLAYER, c.fileGroup), 0);
+      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      const acl_t acl = acl_from_text(c.accessList);
+      ASSERT_NE(acl, nullptr);
+      const int set = acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl);
+      acl_free(acl);
+      if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+        GTEST_SKIP() << "the test folder's file system keeps no access lists";
+      ASSERT_EQ(set, 0) << std::strerror(errno);
+      t4::test::ScopedCurrentDir cwd(dir.Path() / "game");
+
+      void* shared = mmap(nullptr, sizeof(Race), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      ASSERT_NE(shared, MAP_FAILED);
+      Race* race = new (shared) Race{};
+      const pid_t parent = getpid();
+      const pid_t other = fork();
+      ASSERT_GE(other, 0);
+      if (other == 0) {
+        t4::test::EndWithParent(parent);
+        const bool became = Become(c.other, c.other, c.otherGroups);
+        race->ready = became ? 1 : 2;
+        if (!became) _exit(2);
+        // Tries the temporary file's name, which it knows, and every so often every file there.
+        const int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (at < 0) _exit(3);
+        const auto tryOpen = [&](const char* name) {
+          const int fd = openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) {
+            ++race->opened;
+            close(fd);
+          } else if (errno == EACCES && std::strcmp(name, "Window.dat") != 0) {
+            ++race->met;
+          }
+        };
+        for (unsigned round = 0; !race->stop; ++round) {
+          tryOpen("Window.dat.tmp");
+          if (round % 64 != 0) continue;
+          DIR* d = opendir(folder.c_str());
+          if (!d) _exit(3);
+          while (const dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) tryOpen(e->d_name);
+          }
+          closedir(d);
+        }
+        _exit(0);
+      }
+      ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] { return race->ready.load() != 0; }))
+          << "the other user's process did not start";
+      if (race->ready == 2) {
+        waitpid(other, nullptr, 0);
+        GTEST_SKIP() << "the other user cannot be made here";
+      }
+
+      // The player saves 40 times, and on until the other user has met the new file.
+      const pid_t saver = fork();
+      ASSERT_GE(saver, 0);
+      if (saver == 0) {
+        t4::test::EndWithParent(parent);
+        if (!Become(PLAYER, PLAYER, c.playerGroups)) _exit(2);
+        if (!unnamed && !RefuseUnnamedFiles()) _exit(3);
+        for (int i = 0; i < 40 || (race->met == 0 && i < 4000); ++i) {
+          const t4::platform::Replacement r =
+              t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
+          if (!r.fp || r.inPlace) _exit(1);
+          std::fputs("new", r.fp);
+          const bool flushed = t4::platform::FlushToDisk(r.fp);
+          if (std::fclose(r.fp) != 0 || !flushed ||
+              !t4::platform::ReplaceFile("user_data\\Window.dat.tmp", "user_data\\Window.dat"))
+            _exit(1);
+        }
+        _exit(0);
+      }
+      int status = -1;
+      const bool saved = t4::test::WaitFor(120, 1, [&] { return waitpid(saver, &status, WNOHANG) == saver; });
+      race->stop = 1;
+      int otherStatus = -1;
+      waitpid(other, &otherStatus, 0);
+      if (!saved) {
+        kill(saver, SIGKILL);
+        waitpid(saver, nullptr, 0);
+      }
+      const long opened = race->opened;
+      const long met = race->met;
+      munmap(shared, sizeof(Race));
+      ASSERT_TRUE(saved) << "the saves did not end within two minutes";
+      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+      if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the player cannot be made here";
+      if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "a file system without unnamed files cannot be stood in for here";
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "a save failed";
+      ASSERT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0) << "status " << otherStatus;
+      EXPECT_GT(met, 0) << "the other user never met the file beside the save: the race proves nothing";
+      EXPECT_EQ(opened, 0) << "the other user opened a file of the save's folder " << opened << " times (" << met
+                           << " times refused)";
+      EXPECT_EQ(t4::test::ReadFile(file), "new");
+      struct stat after {};
+      ASSERT_EQ(stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.savedMode);
+      const std::string list = AccessListOf(file);
+      EXPECT_NE(list.find(c.keptEntry), std::string::npos) << list;
+    }
   }
 }
 

@@ -99,22 +99,34 @@ int MakeLockFile(const std::string& path, bool makeFolder, std::string& problem)
   return fd;
 }
 
+// Whether a folder or link of this owner may stand on the lock's way: this user's or the
+// system's (root's).
+bool TrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+
 // Why another user could take the folder `folder` and what it holds away (rename it, so that a
 // second copy makes a new lock beside the first one's); empty when nobody can. Every folder on its
 // way, links followed as the system follows them, must be this user's or the system's (root's),
 // and one that others may write to must keep each entry to its owner (the sticky bit, as /tmp).
+// A link on the way is a step of its owner's as a folder is: in a sticky folder its owner may put
+// one to another folder in its place, and a second copy would lock there.
 std::string WayProblem(const std::string& folder) {
   std::string problem;
-  const int fd = OpenFolderStepByStep(AT_FDCWD, folder, [&problem](int at) {
-    struct stat st {};
-    if (fstat(at, &st) != 0)
-      problem = std::strerror(errno);
-    else if (st.st_uid != geteuid() && st.st_uid != 0)
-      problem = "a folder on its way belongs to another user";
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
-      problem = "other users may write to a folder on its way";
-    return !problem.empty();
-  });
+  const int fd = OpenFolderStepByStep(
+      AT_FDCWD, folder,
+      [&problem](int at) {
+        struct stat st {};
+        if (fstat(at, &st) != 0)
+          problem = std::strerror(errno);
+        else if (!TrustedOwner(st.st_uid))
+          problem = "a folder on its way belongs to another user";
+        else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+          problem = "other users may write to a folder on its way";
+        return !problem.empty();
+      },
+      [&problem](const struct stat& link) {
+        if (!TrustedOwner(link.st_uid)) problem = "a link on its way belongs to another user";
+        return !problem.empty();
+      });
   if (fd >= 0) {
     close(fd);
     return "";
@@ -141,7 +153,14 @@ std::string RuntimeFolderProblem(const std::string& folder) {
 std::string MakePrivateFolder(const std::string& folder) {
   std::error_code ec;
   const std::string parent = std::filesystem::path(folder).parent_path().string();
-  if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(parent, ec);
+  if (!std::filesystem::exists(folder, ec)) {
+    // The missing folders on the way are made only where the way to them is sound: never through
+    // a link or folder another user could point or move elsewhere.
+    std::filesystem::path existing = parent;
+    while (existing.has_relative_path() && !std::filesystem::exists(existing, ec)) existing = existing.parent_path();
+    if (std::string why = WayProblem(existing.string()); !why.empty()) return why;
+    std::filesystem::create_directories(parent, ec);
+  }
   if (std::string why = WayProblem(parent); !why.empty()) return why;
   if (!std::filesystem::exists(folder, ec) && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return std::strerror(errno);

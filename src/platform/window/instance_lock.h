@@ -30,8 +30,9 @@ class InstanceLock {
   // in $XDG_RUNTIME_DIR, else in the player's state folder ($XDG_STATE_HOME/tarnwick4, or
   // ~/.local/state/tarnwick4; made for the player alone), else in /tmp. A folder that cannot hold
   // the lock (a runtime folder of another user, after su or sudo -u; a runtime or state folder
-  // others may write to, or one in a folder another user could take it away from; not a folder;
-  // one that refuses the file) gives way to the next one; a folder given gives way to `fallback`
+  // others may write to, or one in a folder another user could take it away from, or reached
+  // through another user's link, which that user could point elsewhere; not a folder; one that
+  // refuses the file) gives way to the next one; a folder given gives way to `fallback`
   // when one is given with it. Folders keep the system's own spelling.
   explicit InstanceLock(const std::string& name, const SystemPath& folder = SystemPath(),
                         const SystemPath& fallback = SystemPath());
