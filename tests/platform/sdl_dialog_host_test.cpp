@@ -513,7 +513,7 @@ TEST_F(SdlDialogHostEvents, APadPluggedInOrWokenWhileADialogIsUpAnswersItAndServ
                           << (late && late->Opened() ? "" : ": the dialog never opened it");
     EXPECT_EQ(command, 1);
     // The game has the pad, and the press that answered the dialog is not the game's.
-    ASSERT_TRUE(late && late->Opened());
+    if (!late || !late->Opened()) continue;
     SDL_JoystickSetVirtualButton(late->Opened(), 0, SDL_RELEASED);
     EXPECT_TRUE(GameSees(game, [](const JOYINFOEX& i) { return i.dwButtons == 0; })) << "the game has no pad";
     SDL_JoystickSetVirtualButton(late->Opened(), 0, SDL_PRESSED);
