@@ -36,11 +36,11 @@ bool IsCloseRequest(const SDL_Event& e) {
 
 // Events the game's window must still see after a dialog over it, in the order they came: what
 // the desktop did to the window meanwhile (activation above all: a game left inactive stands
-// still). A pad plugged in or out is taken by the dialog as the game takes it, so it is not among
-// them either. A close is not among them: the window takes none
-// while a dialog is modal to it. Of each kind of window event only the latest tells anything
-// (where the window stands, whether it has the focus), so a dialog left up while its window is
-// dragged or uncovered again and again keeps a few events, not one for each.
+// still). A close is not among them: the window takes none while a dialog is modal to it; nor is
+// a pad plugged in or out, which the dialog takes as the game does. Of each kind of window event
+// only the latest tells anything (where the window stands, whether it has the focus), so a
+// dialog left up while its window is dragged or uncovered again and again keeps a few events,
+// not one for each.
 void KeepForLater(std::vector<SDL_Event>& later, const SDL_Event& e) {
   if (e.type != SDL_WINDOWEVENT || IsCloseRequest(e)) return;
   std::erase_if(later, [&](const SDL_Event& k) {
