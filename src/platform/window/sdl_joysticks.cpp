@@ -71,28 +71,28 @@ void CloseSdlJoysticks() {
   while (!g_pads.empty()) ClosePad(g_pads.begin()->first);
 }
 
-bool TakeSdlJoystickEvent(const SDL_Event& e) {
+void TakeSdlJoystickEvent(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_JOYDEVICEADDED: OpenPad(e.jdevice.which); return true;
-    case SDL_JOYDEVICEREMOVED: ClosePad(e.jdevice.which); return true;
+    case SDL_JOYDEVICEADDED: OpenPad(e.jdevice.which); break;
+    case SDL_JOYDEVICEREMOVED: ClosePad(e.jdevice.which); break;
     case SDL_JOYAXISMOTION: {
       const int slot = SlotOf(e.jaxis.which);
       if (slot >= 0 && e.jaxis.axis < 2)
         SetJoystickAxis(slot, e.jaxis.axis, static_cast<DWORD>(e.jaxis.value + SDL_AXIS_TO_JOY));
-      return true;
+      break;
     }
     case SDL_JOYHATMOTION: {
       const int slot = SlotOf(e.jhat.which);
       if (slot >= 0 && e.jhat.hat == 0) SetHat(slot, e.jhat.value);
-      return true;
+      break;
     }
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
       const int slot = SlotOf(e.jbutton.which);
       if (slot >= 0) SetJoystickButton(slot, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
-      return true;
+      break;
     }
-    default: return false;
+    default: break;
   }
 }
 

@@ -15,8 +15,7 @@ void OpenPresentSdlJoysticks();
 // Lets go of every pad (the joystick subsystem ends).
 void CloseSdlJoysticks();
 // A pad's event into the joystick table: plugged in (opened, given the first free slot), plugged
-// out (let go, its slot free again), its stick, cross and buttons. Answers whether the event was
-// a pad's.
-bool TakeSdlJoystickEvent(const SDL_Event& e);
+// out (let go, its slot free again), its stick, cross and buttons. Any other event is left alone.
+void TakeSdlJoystickEvent(const SDL_Event& e);
 
 }  // namespace t4::platform
