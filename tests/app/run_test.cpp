@@ -240,13 +240,16 @@ TEST_F(RunTest, DamagedPlayerSettingsAreLoggedOnceAndTheDefaultsUsed) {
   }
 }
 
-TEST_F(RunTest, AWindowRunReportsTheScreenOfItsServer) {
+// In a sanitizer build the run keeps the leak check on, with the suppressions of the test
+// command: the libraries a window loads must not end it with 1 (elsewhere the settings do nothing).
+TEST_F(RunTest, AWindowRunReportsTheScreenOfItsServerAndEndsWithZeroUnderTheLeakCheck) {
   if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
   t4::test::Xvfb x(1024, 768);
   ASSERT_FALSE(x.Display().empty()) << x.Status();
-  ASSERT_EQ(
-      Run("--window --frames 30", "env DISPLAY=" + x.Display() + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0"),
-      0)
+  ASSERT_EQ(Run("--window --frames 30", "env DISPLAY=" + x.Display() +
+                                            " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 "
+                                            "LSAN_OPTIONS=suppressions='" T4_LSAN_SUPPRESSIONS "'"),
+            0)
       << Stderr();
   EXPECT_NE(Log().find("\r\nDisplay : (1024,768)\r\nSystem Font : "), std::string::npos) << Log();
 }

@@ -40,10 +40,15 @@ TEST_F(SecondCopyPad, ThePadAnswersTheQuestionBeforeTheGamesWindow) {
   ASSERT_FALSE(x.Display().empty()) << x.Status();
   // Right and left come back to Yes. A pad plugged in while the question is up (after the pad's
   // first push was taken) serves the game that starts after it, and one unplugged is let go of.
+  // A pad plugged in only once the program has started answers the question itself.
   const struct {
     const char* presses;
     bool takesOver;
-  } cases[] = {{"button1", false}, {"right,button0", false}, {"right,plug,unplug,left,button0", true}};
+  } cases[] = {{"button1", false},
+               {"right,button0", false},
+               {"right,plug,unplug,left,button0", true},
+               {"late,button1", false},
+               {"late,right,button0", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.presses);
     // The running copy, the same program file, so that a Yes may ask it to close.

@@ -17,7 +17,7 @@ cp -r "$2" "$work/game"
 rm -f "$work/game/user_data/Window.dat"
 export TARNWICK4_LOCK_DIR="$work"
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../lsan.supp"
 for tool in xdotool import convert; do
   command -v $tool > /dev/null || { echo "SKIP: no $tool"; exit 77; }
 done

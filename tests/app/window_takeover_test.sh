@@ -13,7 +13,7 @@ trap 'exit 129' HUP
 cp -r "$2" "$work/game"
 export TARNWICK4_LOCK_DIR="$work"
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../lsan.supp"
 export E2E_WAIT="$here/../support/e2e_wait.sh"
 # xvfb-run keeps its folder (the server's authority file) in the work folder, which goes with the test
 # however it ends.

@@ -2,7 +2,8 @@
 // game's window while dialogs are up reaches the window after them, each kind once in the order
 // of its latest, and a close does not reach it at all; a dialog is drawn again only when
 // something changed, and a message for it wakes it at once; every window reads its title in both
-// title properties.
+// title properties; a pad plugged in while a dialog is up answers it, and what a pad lets go of in
+// a dialog is let go for the game.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,14 +24,11 @@
 #include "platform/text_codec.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/sdl_dialog_host.h"
+#include "platform/window/input_devices.h"
 #include "platform/window/window_host.h"
+#include "support/patience.h"
 #include "support/xvfb.h"
 #include "utf8_literal.h"
-
-// SDL's video on X loads the desktop bus library, which keeps an allocation of its own to the end.
-// Not ours to mend: the leak checker of a sanitizer build leaves it out, so that the program run
-// whole reports only leaks of its own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace t4::platform::ui {
 namespace {
@@ -427,6 +425,149 @@ TEST_F(SdlDialogHostEvents, EveryWindowReadsItsTitleInBothTitleProperties) {
   host.RunModal(
       *quit, [&] { return served; }, [&] { served = true; });
   EXPECT_EQ(TitlesOfOurWindow(), BothTitles(titles[2]));
+}
+
+// A pad of SDL's own, plugged in for a test and out again at its end. The test never opens it:
+// SDL sends a pad's events only once the program has opened it, which is what is looked at.
+class VirtualPad {
+ public:
+  VirtualPad()
+      : m_id(SDL_JoystickGetDeviceInstanceID(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 1))) {}
+  ~VirtualPad() { Unplug(); }
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+  bool Plugged() const { return m_id >= 0; }
+  // The pad as the program opened it; null until then.
+  SDL_Joystick* Opened() const { return m_id >= 0 ? SDL_JoystickFromInstanceID(m_id) : nullptr; }
+  void Unplug() {
+    for (int i = 0; m_id >= 0 && i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == m_id) SDL_JoystickDetachVirtual(i);
+    m_id = -1;
+  }
+
+ private:
+  SDL_JoystickID m_id;
+};
+
+// A dialog with one button, which reports the command that ended it.
+std::unique_ptr<DialogModel> OneButtonModel(int& command) {
+  DialogTemplate t;
+  t.caption = "pad";
+  t.hasCaption = true;
+  t.width = 110;
+  t.height = 40;
+  t.controls = {{1, ControlKind::DefButton, "OK", {30, 10, 50, 18}}};
+  auto model = std::make_unique<DialogModel>(t, BaseUnits{});
+  model->MoveTo(100, 100);
+  model->SetFocus(1);
+  model->OnCommand([&command](int id, int) { command = id; });
+  return model;
+}
+
+// Runs `model` on `host` until it is answered, with `step` called after each look at the events
+// (its argument counts the calls); false when no answer came before the deadline.
+bool AnsweredInTime(SdlDialogHost& host, DialogModel& model, const int& command, const std::function<void(int)>& step) {
+  const Uint64 deadline = SDL_GetTicks64() + 20000u * static_cast<Uint64>(test::Patience());
+  int steps = 0;
+  host.RunModal(
+      model, [&] { return command != 0 || SDL_GetTicks64() > deadline; }, [&] { step(steps++); });
+  return command != 0;
+}
+
+// The game's window takes a pad's news until the pad reads `done` in the joystick table.
+bool GameSees(SdlWindowHost& game, const std::function<bool(const JOYINFOEX&)>& done) {
+  return test::WaitFor(20, 10, [&] {
+    game.Pump(nullptr);
+    JOYINFOEX info;
+    return joyGetPosEx(0, &info) == JOYERR_NOERROR && done(info);
+  });
+}
+
+TEST_F(SdlDialogHostEvents, APadPluggedInOrWokenWhileADialogIsUpAnswersItAndServesTheGameAfter) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  ResetInputDevices();
+  SdlWindowHost game(m_display);
+  SdlDialogHost host(m_display, [] { return Frame{}; });
+  // A pad plugged in for the first time, and one the game had that is plugged in again (a
+  // wireless pad that slept, a loose cable): SDL tells of it as a new pad.
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "plugged in again" : "plugged in");
+    std::optional<VirtualPad> before;
+    if (again) {
+      before.emplace();
+      ASSERT_TRUE(GameSees(game, [](const JOYINFOEX&) { return true; })) << "the game did not take the pad";
+    }
+    std::optional<VirtualPad> late;
+    int command = 0;
+    const std::unique_ptr<DialogModel> dialog = OneButtonModel(command);
+    const bool answered = AnsweredInTime(host, *dialog, command, [&](int) {
+      if (!late) {
+        if (before) before->Unplug();
+        late.emplace();
+        ASSERT_TRUE(late->Plugged()) << SDL_GetError();
+      } else if (SDL_Joystick* pad = late->Opened()) {
+        SDL_JoystickSetVirtualButton(pad, 0, SDL_PRESSED);
+      }
+    });
+    EXPECT_TRUE(answered) << "the pad plugged in while the dialog was up did not answer it"
+                          << (late && late->Opened() ? "" : ": the dialog never opened it");
+    EXPECT_EQ(command, 1);
+    // The game has the pad, and the press that answered the dialog is not the game's.
+    if (!late || !late->Opened()) continue;
+    SDL_JoystickSetVirtualButton(late->Opened(), 0, SDL_RELEASED);
+    EXPECT_TRUE(GameSees(game, [](const JOYINFOEX& i) { return i.dwButtons == 0; })) << "the game has no pad";
+    SDL_JoystickSetVirtualButton(late->Opened(), 0, SDL_PRESSED);
+    EXPECT_TRUE(GameSees(game, [](const JOYINFOEX& i) { return i.dwButtons == 1; }))
+        << "the game does not see the pad's press";
+    late.reset();
+    game.Pump(nullptr);
+  }
+}
+
+TEST_F(SdlDialogHostEvents, WhatAPadLetsGoOfInADialogIsLetGoForTheGame) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  ResetInputDevices();
+  SdlWindowHost game(m_display);
+  SdlDialogHost host(m_display, [] { return Frame{}; });
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+  ASSERT_TRUE(GameSees(game, [](const JOYINFOEX&) { return true; })) << "the game did not take the pad";
+  SDL_Joystick* j = pad.Opened();
+  ASSERT_NE(j, nullptr);
+  // Each held while the dialog comes up, let go in it; then the back button, held on, ends it.
+  const struct {
+    const char* name;
+    std::function<void(bool)> hold;
+  } cases[] = {
+      {"button", [j](bool down) { SDL_JoystickSetVirtualButton(j, 0, down ? SDL_PRESSED : SDL_RELEASED); }},
+      {"stick", [j](bool down) { SDL_JoystickSetVirtualAxis(j, 0, down ? 32767 : 0); }},
+      {"cross", [j](bool down) { SDL_JoystickSetVirtualHat(j, 0, down ? SDL_HAT_RIGHT : SDL_HAT_CENTERED); }},
+  };
+  auto atRest = [](const JOYINFOEX& i) { return i.dwButtons == 0 && i.dwXpos > 16384 && i.dwXpos < 49152; };
+  // What SDL has taken of the pad by now: its events for it are queued.
+  auto letGo = [j] {
+    return SDL_JoystickGetButton(j, 0) == 0 && SDL_JoystickGetAxis(j, 0) == 0 &&
+           SDL_JoystickGetHat(j, 0) == SDL_HAT_CENTERED;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.hold(true);
+    ASSERT_TRUE(GameSees(game, [&](const JOYINFOEX& i) { return !atRest(i); })) << "the game did not see it held";
+    int command = 0;
+    const std::unique_ptr<DialogModel> dialog = OneButtonModel(command);
+    EXPECT_TRUE(AnsweredInTime(host, *dialog, command, [&](int step) {
+      if (step == 0)
+        c.hold(false);
+      else if (letGo())
+        SDL_JoystickSetVirtualButton(j, 1, SDL_PRESSED);
+    })) << "the back button did not end the dialog";
+    EXPECT_EQ(command, ID_CANCEL);
+    JOYINFOEX after;
+    ASSERT_EQ(joyGetPosEx(0, &after), JOYERR_NOERROR);
+    EXPECT_TRUE(atRest(after)) << "the game still reads it held: buttons " << after.dwButtons << ", x " << after.dwXpos;
+    SDL_JoystickSetVirtualButton(j, 1, SDL_RELEASED);
+    game.Pump(nullptr);
+  }
 }
 
 }  // namespace

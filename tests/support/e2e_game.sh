@@ -11,7 +11,7 @@ e2e_game() {
   trap '[ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null; [ -n "$xpid" ] && kill "$xpid" 2> /dev/null; rm -rf "$work"' EXIT
   cp -r "$1" "$work/game"
   export TARNWICK4_LOCK_DIR="$work"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/app/lsan_system_libs.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 }
 
 fail() {

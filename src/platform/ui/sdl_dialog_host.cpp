@@ -12,6 +12,7 @@
 #include "platform/text_codec.h"
 #include "platform/ui/dialog_painter.h"
 #include "platform/window/input_devices.h"
+#include "platform/window/sdl_joysticks.h"
 #include "platform/window/sdl_window_title.h"
 
 namespace t4::platform::ui {
@@ -33,14 +34,14 @@ bool IsCloseRequest(const SDL_Event& e) {
   return e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
 }
 
-// Events the game's window must still see after a dialog over it, in the order they came: a
-// joystick plugged in or out, and what the desktop did to the window meanwhile (activation above
-// all: a game left inactive stands still). A close is not among them: the window takes none
-// while a dialog is modal to it. Of each kind of window event only the latest tells anything
-// (where the window stands, whether it has the focus), so a dialog left up while its window is
-// dragged or uncovered again and again keeps a few events, not one for each.
+// Events the game's window must still see after a dialog over it, in the order they came: what
+// the desktop did to the window meanwhile (activation above all: a game left inactive stands
+// still). A close is not among them: the window takes none while a dialog is modal to it; nor is
+// a pad plugged in or out, which the dialog takes as the game does. Of each kind of window event
+// only the latest tells anything (where the window stands, whether it has the focus), so a
+// dialog left up while its window is dragged or uncovered again and again keeps a few events,
+// not one for each.
 void KeepForLater(std::vector<SDL_Event>& later, const SDL_Event& e) {
-  if (e.type == SDL_JOYDEVICEADDED || e.type == SDL_JOYDEVICEREMOVED) later.push_back(e);
   if (e.type != SDL_WINDOWEVENT || IsCloseRequest(e)) return;
   std::erase_if(later, [&](const SDL_Event& k) {
     return k.type == SDL_WINDOWEVENT && k.window.windowID == e.window.windowID && k.window.event == e.window.event;
@@ -55,6 +56,9 @@ void HandleEvent(const SDL_Event& e, DialogModel& model, StickState& stick, bool
     if (closable) model.RequestClose();
     return;
   }
+  // A pad plugged in (or woken) while the dialog is up is opened here, so that it answers the
+  // dialog at once; its buttons and stick keep the game's table current, as the keys do theirs.
+  TakeSdlJoystickEvent(e);
   switch (e.type) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAllKeys();
@@ -193,6 +197,9 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
     lentTitle = caption;
     SetWindowTitle(screen.Window(), caption);
   }
+  // Opening a window drops the events waiting, the news of a pad plugged in meanwhile among them:
+  // the dialog takes the pads as they are.
+  OpenPresentSdlJoysticks();
   std::unique_ptr<text::Face> face = OpenDialogFont(model.Template());
   SDL_StartTextInput();
   // The mouse works in dialogs also where the game hides it (full screen).
@@ -281,8 +288,10 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
     m_wakePending.store(false);
     PostWake();
   }
-  // Keys still held when the dialog ends must not reach the game as fresh presses.
+  // Keys and pad buttons still held when the dialog ends must not reach the game as fresh
+  // presses, and those let go in the dialog are let go for the game too.
   ReleaseAllKeys();
+  ReleaseJoysticks();
 }
 
 }  // namespace t4::platform::ui

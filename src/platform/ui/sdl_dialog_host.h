@@ -1,7 +1,8 @@
 // The dialog host of a run with a screen: draws the dialog in the SDL window over the game's last
 // frame and over the dialogs already open there (the one that asked it a question, say), and feeds
 // it the keyboard (with the key table kept current), typed and composed text of the system's input
-// method (UTF-8 turned into Shift-JIS), the clipboard on Ctrl+V, mouse clicks and the joysticks.
+// method (UTF-8 turned into Shift-JIS), the clipboard on Ctrl+V, mouse clicks and the joysticks
+// (a pad plugged in while a dialog is up is opened for it, and is the game's after it).
 // Before the game's window is open a dialog is shown in a window of its own. While a dialog is up
 // the game's window takes no close; what else the desktop does to it meanwhile reaches the window
 // after the dialog, in order.

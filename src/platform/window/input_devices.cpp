@@ -91,6 +91,15 @@ void SetJoystickButton(int slot, int button, bool down) {
   b = down ? (b | (DWORD{1} << button)) : (b & ~(DWORD{1} << button));
 }
 
+void ReleaseJoysticks() {
+  std::lock_guard lock(g_joyMutex);
+  for (JoySlot& j : g_joys) {
+    const bool attached = j.attached;
+    j = JoySlot{};
+    j.attached = attached;
+  }
+}
+
 void ResetInputDevices() {
   ReleaseAllKeys();
   std::lock_guard lock(g_joyMutex);

@@ -131,6 +131,9 @@ void SetJoystickAxis(int slot, int axis, DWORD value);  // the stick; axis 0 X, 
 // The cross (hat) of the pad, kept apart from the stick: while pushed, it gives the axis.
 void SetJoystickHat(int slot, int axis, DWORD value);
 void SetJoystickButton(int slot, int button, bool down);
+// Lets go of every pad's buttons and brings its stick and cross back to the centre; the pads stay
+// plugged in.
+void ReleaseJoysticks();
 void ResetInputDevices();
 
 // The standard mapping of a key of the keyboard to its virtual-key code; 0 for keys without one.

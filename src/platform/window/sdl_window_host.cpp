@@ -1,13 +1,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/messages.h"
 #include "platform/present/sdl_display.h"
 #include "platform/text_codec.h"
 #include "platform/window/display_loss.h"
 #include "platform/window/input_devices.h"
+#include "platform/window/sdl_joysticks.h"
 #include "platform/window/sdl_window_title.h"
 #include "platform/window/window_host.h"
 
@@ -15,14 +15,7 @@ namespace t4::platform {
 
 namespace {
 
-constexpr int SDL_AXIS_TO_JOY = 32768;
 constexpr int MAX_CLIENT_SIZE = 16384;
-
-// A hat is read as the two axes, so pads whose cross is a hat steer like a stick.
-void SetHat(int slot, Uint8 hat) {
-  SetJoystickHat(slot, 0, (hat & SDL_HAT_LEFT) ? 0 : (hat & SDL_HAT_RIGHT) ? 65535 : JOY_CENTRE);
-  SetJoystickHat(slot, 1, (hat & SDL_HAT_UP) ? 0 : (hat & SDL_HAT_DOWN) ? 65535 : JOY_CENTRE);
-}
 
 // A window manager's frame around the window: its left and top sizes, 0 without one.
 void FrameSize(SDL_Window* w, int& left, int& top) {
@@ -39,19 +32,11 @@ SdlWindowHost::SdlWindowHost(SdlDisplay& display) : m_display(display) {
   // SDL sends a pad's events only once it is opened. The pads present are opened now, not when
   // the window first reads its events: a box shown before that (a second copy's question, in a
   // window of its own) answers them too.
-  OpenPresentJoysticks();
-}
-
-void SdlWindowHost::OpenPresentJoysticks() {
-  std::vector<int32_t> gone;
-  for (auto& [id, handle] : m_joyHandles)
-    if (!SDL_JoystickGetAttached(static_cast<SDL_Joystick*>(handle))) gone.push_back(id);
-  for (int32_t id : gone) CloseJoystick(id);
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenJoystick(i);
+  OpenPresentSdlJoysticks();
 }
 
 SdlWindowHost::~SdlWindowHost() {
-  for (auto& [id, handle] : m_joyHandles) SDL_JoystickClose(static_cast<SDL_Joystick*>(handle));
+  CloseSdlJoysticks();
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
@@ -115,33 +100,6 @@ void SdlWindowHost::Show(HWND hWnd, bool maximised) {
 
 void SdlWindowHost::Repaint() { m_display.Redraw(); }
 
-void SdlWindowHost::OpenJoystick(int deviceIndex) {
-  // SDL tells of the pads present at the start again, which are open already.
-  if (m_joySlots.count(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;
-  SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
-  if (!j) return;
-  const int32_t id = SDL_JoystickInstanceID(j);
-  for (int slot = 0; slot < JOYSTICK_SLOTS; ++slot) {
-    bool used = false;
-    for (auto& [other, s] : m_joySlots) used = used || s == slot;
-    if (used) continue;
-    m_joySlots[id] = slot;
-    m_joyHandles[id] = j;
-    SetJoystickAttached(slot, true);
-    return;
-  }
-  SDL_JoystickClose(j);
-}
-
-void SdlWindowHost::CloseJoystick(int32_t instanceId) {
-  auto it = m_joySlots.find(instanceId);
-  if (it == m_joySlots.end()) return;
-  SetJoystickAttached(it->second, false);
-  SDL_JoystickClose(static_cast<SDL_Joystick*>(m_joyHandles[instanceId]));
-  m_joyHandles.erase(instanceId);
-  m_joySlots.erase(it);
-}
-
 void SdlWindowHost::Pump(HWND hWnd) {
   // Nothing comes from a display that is gone, and nothing can be shown there.
   if (DisplayLost()) return;
@@ -150,7 +108,7 @@ void SdlWindowHost::Pump(HWND hWnd) {
   // its question, say): the first look takes the pads as they are.
   if (!m_bPumped) {
     m_bPumped = true;
-    OpenPresentJoysticks();
+    OpenPresentSdlJoysticks();
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -187,26 +145,7 @@ void SdlWindowHost::Pump(HWND hWnd) {
           PostMessage(hWnd, WM_KEYDOWN, static_cast<WPARAM>(SharedVirtualKey(vk)), 0);
         break;
       }
-      case SDL_JOYDEVICEADDED: OpenJoystick(e.jdevice.which); break;
-      case SDL_JOYDEVICEREMOVED: CloseJoystick(e.jdevice.which); break;
-      case SDL_JOYAXISMOTION: {
-        auto it = m_joySlots.find(e.jaxis.which);
-        if (it != m_joySlots.end() && e.jaxis.axis < 2)
-          SetJoystickAxis(it->second, e.jaxis.axis, static_cast<DWORD>(e.jaxis.value + SDL_AXIS_TO_JOY));
-        break;
-      }
-      case SDL_JOYHATMOTION: {
-        auto it = m_joySlots.find(e.jhat.which);
-        if (it != m_joySlots.end() && e.jhat.hat == 0) SetHat(it->second, e.jhat.value);
-        break;
-      }
-      case SDL_JOYBUTTONDOWN:
-      case SDL_JOYBUTTONUP: {
-        auto it = m_joySlots.find(e.jbutton.which);
-        if (it != m_joySlots.end()) SetJoystickButton(it->second, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
-        break;
-      }
-      default: break;
+      default: TakeSdlJoystickEvent(e); break;
     }
   }
   m_display.Pump();

@@ -3,7 +3,6 @@
 // real window; the headless host stands still and only reports its first show as activation.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -79,16 +78,8 @@ class SdlWindowHost final : public WindowHost {
   void Repaint() override;
 
  private:
-  void OpenJoystick(int deviceIndex);
-  // Lets go of the pads unplugged and opens those present that are not yet.
-  void OpenPresentJoysticks();
-  void CloseJoystick(int32_t instanceId);
-
   SdlDisplay& m_display;
   bool m_bPumped = false;
-  // Joystick instance id -> slot of the joystick table; slots are reused after an unplug.
-  std::map<int32_t, int> m_joySlots;
-  std::map<int32_t, void*> m_joyHandles;
 };
 
 }  // namespace t4::platform

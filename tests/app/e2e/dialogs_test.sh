@@ -17,7 +17,7 @@ rm -f "$work/game/user_data/Boot.dat"
 mkdir -p "$work/game/user_data/rpl4"
 export TARNWICK4_LOCK_DIR="$work"
 here=$(cd "$(dirname "$0")/.." && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../lsan.supp"
 command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 77; }
 command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 

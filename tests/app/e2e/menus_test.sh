@@ -19,7 +19,7 @@ cp -r "$3" "$work/game"
 rm -rf "$work/game/user_data/story" "$work/game/user_data/Option.dat"
 export TARNWICK4_LOCK_DIR="$work"
 here=$(cd "$(dirname "$0")/.." && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan_system_libs.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../lsan.supp"
 command -v xdotool > /dev/null || { echo "SKIP: no xdotool"; exit 77; }
 command -v Xvfb > /dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 "$2" prepare "$work/game" || { echo "FAIL: the copy of the demo could not be prepared"; exit 1; }

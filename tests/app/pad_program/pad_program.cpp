@@ -2,8 +2,9 @@
 // names what the pad does: "right" and "left" (the stick pushed), "button0", "button1", comma
 // separated, each held from then on, in order, once the program has opened the pad; "plug" plugs
 // another pad in and "unplug" takes out a spare one plugged in at the start, and whether the
-// program takes them so is said at the end. A program that does not open the first pad within
-// its deadline ends with status 3 and says so.
+// program takes them so is said at the end; "late" plugs in another pad that makes the presses
+// after it, once the program has opened it. A program that does not open the first pad, or the
+// late one, within its deadline ends with status 3 and says so.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -32,14 +33,19 @@ void Detach(SDL_JoystickID id) {
 }
 
 // `id` presses; `spare`, plugged in at the start too, may be unplugged.
-void Press(SDL_JoystickID id, SDL_JoystickID spare, const std::string& presses) {
+// The pad is the program's to open: SDL sends the events of an opened pad only.
+SDL_Joystick* OpenedByTheProgram(SDL_JoystickID id, const char* which) {
   SDL_Joystick* pad = nullptr;
-  // The pad is the program's to open: SDL sends the events of an opened pad only.
   if (!t4::test::WaitFor(OPEN_DEADLINE_S, 10, [&] { return (pad = SDL_JoystickFromInstanceID(id)) != nullptr; })) {
-    std::fprintf(stderr, "pad: the program did not open the pad within %d s\n", OPEN_DEADLINE_S);
+    std::fprintf(stderr, "pad: the program did not open the %s within %d s\n", which, OPEN_DEADLINE_S);
     std::fflush(stderr);
     _exit(3);
   }
+  return pad;
+}
+
+void Press(SDL_JoystickID id, SDL_JoystickID spare, const std::string& presses) {
+  SDL_Joystick* pad = OpenedByTheProgram(id, "pad");
   SDL_JoystickID plugged = -1;
   bool unplugged = false;
   std::istringstream list(presses);
@@ -50,6 +56,8 @@ void Press(SDL_JoystickID id, SDL_JoystickID spare, const std::string& presses) 
       // The push is taken (and its event queued) before anything after it is pressed: a dialog
       // is up and reads the pad from then on.
       t4::test::WaitFor(OPEN_DEADLINE_S, 10, [&] { return SDL_JoystickGetAxis(pad, 0) == to; });
+    } else if (press == "late") {
+      pad = OpenedByTheProgram(AttachPad(), "pad plugged in late");
     } else if (press == "plug") {
       plugged = AttachPad();
     } else if (press == "unplug") {
