@@ -199,7 +199,8 @@ TEST_F(StartupClose, AnInterruptDuringTheFirstSecondEndsInOrder) {
 // order, whatever it stood in. As many rounds run at once as there are cores this test may use,
 // each in a copy of its own; under the thread sanitizer, whose programs run many times slower,
 // every fifth moment. A round that the program's own ten seconds after the termination ended (a
-// busy machine can starve a close that long) judged nothing, and runs again, a few times at most.
+// busy machine can starve a close that long) judged nothing, and runs again, a few times at most;
+// only a copy that had let go of the game first shows that it had stopped what it stood in.
 TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
 #if defined(__SANITIZE_THREAD__)
   constexpr int STRIDE = 5;
