@@ -76,31 +76,32 @@ TEST_F(SoundLoadClose, ATerminationWhileTheSoundsLoadEndsTheProgramWithZero) {
   const long waits = watcher > 0 ? t4::test::Waits(m_pid, watcher) : -1;
   ASSERT_EQ(kill(m_pid, SIGTERM), 0);
   const int64_t terminated = t4::test::NowMs();
-  // What the program did with the file from then on: put it down (not open at one look), and took
-  // it up again (open at a later look), which only the next sound's load does.
+  // What the program did with the file from then on: how often a look found it open again after
+  // one found it closed (the next sound's load), and whether the last look found it closed.
   bool served = waits < 0;
+  int takenUp = 0;
   bool putDown = false;
-  bool takenUpAgain = false;
   int status = 0;
   ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] {
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
     served = served || t4::test::Waits(m_pid, watcher) > waits;
     if (served) {
       const bool reading = HasOpen("slow.wav");
-      takenUpAgain = takenUpAgain || (putDown && reading);
-      putDown = putDown || !reading;
+      if (reading && putDown) ++takenUp;
+      putDown = !reading;
     }
     return false;
   })) << "the program did not end after the termination";
   m_pid = -1;
   const int64_t tookMs = t4::test::NowMs() - terminated;
-  EXPECT_FALSE(takenUpAgain) << "the program read the next sound after it had taken the termination in";
+  // One sound may begin as the termination is served, its look for a close made just before.
+  EXPECT_LE(takenUp, 1) << "the program went on to further sounds after it had taken the termination in";
   // At a lower priority beside busy processes the rest of the close can outlast the ten seconds
   // after which the termination ends the program by itself. That end judges nothing, but only once
   // the load has stopped between two sounds: a program still reading them then never stopped.
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM && tookMs >= t4::test::INTERRUPT_END_MS) {
     ASSERT_TRUE(putDown) << "the program still read the sounds when its own ten seconds after the termination ended it";
-    if (t4::test::Patience() > 1 && !takenUpAgain)
+    if (t4::test::Patience() > 1 && takenUp <= 1)
       GTEST_SKIP() << "the load stopped between two sounds, but the rest of the close outlasted the program's own "
                       "ten seconds after the termination at this priority";
   }
