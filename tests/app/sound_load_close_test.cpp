@@ -69,18 +69,44 @@ TEST_F(SoundLoadClose, ATerminationWhileTheSoundsLoadEndsTheProgramWithZero) {
   ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] { return HasOpen("slow.wav"); }))
       << "the program did not start reading the sounds\n"
       << Read("stderr.txt") << Log();
+  // The close signal watcher sleeps until a signal comes, and again once it has served it: from
+  // then on the program knows of the termination, and may finish the sound it reads but start no
+  // other. Nothing signals the program before the termination, so its count is still.
+  const pid_t watcher = t4::test::ThreadNamed(m_pid, "t4 signals");
+  const long waits = watcher > 0 ? t4::test::Waits(m_pid, watcher) : -1;
   ASSERT_EQ(kill(m_pid, SIGTERM), 0);
   const int64_t terminated = t4::test::NowMs();
+  // What the program did with the file from then on: how often a look found it open again after
+  // one found it closed (the next sound's load), and whether the last look found it closed.
+  bool served = waits < 0;
+  int takenUp = 0;
+  bool putDown = false;
   int status = 0;
-  ASSERT_TRUE(t4::test::WaitFor(60, 10, [&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }))
-      << "the program did not end after the termination";
+  ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] {
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
+    served = served || t4::test::Waits(m_pid, watcher) > waits;
+    if (served) {
+      const bool reading = HasOpen("slow.wav");
+      if (reading && putDown) ++takenUp;
+      putDown = !reading;
+    }
+    return false;
+  })) << "the program did not end after the termination";
   m_pid = -1;
-  // At a lower priority beside busy processes the close can outlast the ten seconds after which
-  // the termination ends the program by itself: that end is the right one there, and no other.
-  if (t4::test::Patience() > 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM &&
-      t4::test::NowMs() - terminated >= 10000)
-    GTEST_SKIP() << "the close outlasted the program's own ten seconds after the termination at this priority";
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << Read("stderr.txt") << Log();
+  const int64_t tookMs = t4::test::NowMs() - terminated;
+  // One sound may begin as the termination is served, its look for a close made just before.
+  EXPECT_LE(takenUp, 1) << "the program went on to further sounds after it had taken the termination in";
+  // At a lower priority beside busy processes the rest of the close can outlast the ten seconds
+  // after which the termination ends the program by itself. That end judges nothing, but only once
+  // the load has stopped between two sounds: a program still reading them then never stopped.
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM && tookMs >= t4::test::INTERRUPT_END_MS) {
+    ASSERT_TRUE(putDown) << "the program still read the sounds when its own ten seconds after the termination ended it";
+    if (t4::test::Patience() > 1 && takenUp <= 1)
+      GTEST_SKIP() << "the load stopped between two sounds, but the rest of the close outlasted the program's own "
+                      "ten seconds after the termination at this priority";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << " after " << tookMs << " ms\n"
+                                 << Read("stderr.txt") << Log();
   EXPECT_EQ(WEXITSTATUS(status), 0) << Read("stderr.txt") << Log();
 }
 

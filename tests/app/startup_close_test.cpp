@@ -89,6 +89,13 @@ class StartupClose : public ProgramRun {
   size_t m_filling = 0;
 };
 
+// The process the single-instance lock in `dir` names, 0 when it names none. A copy publishes its
+// id there before start-up, and clears it once the game has closed and let go of what it held:
+// a copy that the signal ended before then leaves its id behind.
+pid_t LockHolder(const std::string& dir) {
+  return t4::platform::InstanceLock("ゲーム", t4::platform::SystemPath(dir)).RunningProcessId();
+}
+
 // A 24-bit picture whose loading takes longer than a close waits for a thread (a few tenths of a
 // second on a quiet machine), but far less than the end of the program waits for it.
 void WriteLargeBitmap(const std::string& path, int width, int height) {
@@ -124,6 +131,8 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
   Start(shot);
   // The drawing device is up and reported: start-up is past showing its window and loading.
   ASSERT_TRUE(WaitFor(60, [&] { return Log().find("TextureMaxSize") != std::string::npos; })) << Log();
+  const pid_t pid = m_pid;
+  ASSERT_EQ(LockHolder(project.Str()), pid) << "the program did not name itself in its lock";
   const int64_t terminated = t4::test::NowMs();
   ASSERT_EQ(kill(m_pid, SIGTERM), 0);
   // Time for the close and for the loading to go on; a program that breaks down ends here. Five
@@ -133,11 +142,18 @@ TEST_F(StartupClose, ATerminationDuringTheTitlesLoadingEndsQuietlyAndInOrder) {
   const std::string said = ReadStderr();
   const int status = FinishStatus(60);
   // At a lower priority beside busy processes the close can outlast the ten seconds after which
-  // the interrupt ends the program by itself: that end is the right one there. An end by the
-  // signal before them is a termination the program did not handle.
-  if (t4::test::Patience() > 1 && status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM &&
-      t4::test::NowMs() - terminated >= t4::test::INTERRUPT_END_MS)
-    GTEST_SKIP() << "the close outlasted the program's own ten seconds after the interrupt at this priority";
+  // the interrupt ends the program by itself: that end judges nothing, but only once the program
+  // has shown that the close went through the loading and the release (it gave up its lock). An
+  // end by the signal before them is a termination the program did not handle.
+  if (status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM &&
+      t4::test::NowMs() - terminated >= t4::test::INTERRUPT_END_MS) {
+    ASSERT_NE(LockHolder(project.Str()), pid)
+        << "the program had not let go of the game when its own ten seconds after the interrupt ended it\n"
+        << said << Log();
+    if (t4::test::Patience() > 1)
+      GTEST_SKIP() << "the close let go of the game, but outlasted the program's own ten seconds after the "
+                      "interrupt at this priority";
+  }
   // The screenshot's failure is the only failure.
   EXPECT_EQ(status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << said << Log();
   // No error box and no load failure: stderr gets every box.
@@ -183,7 +199,8 @@ TEST_F(StartupClose, AnInterruptDuringTheFirstSecondEndsInOrder) {
 // order, whatever it stood in. As many rounds run at once as there are cores this test may use,
 // each in a copy of its own; under the thread sanitizer, whose programs run many times slower,
 // every fifth moment. A round that the program's own ten seconds after the termination ended (a
-// busy machine can starve a close that long) judged nothing, and runs again, a few times at most.
+// busy machine can starve a close that long) judged nothing, and runs again, a few times at most;
+// only a copy that had let go of the game first shows that it had stopped what it stood in.
 TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
 #if defined(__SANITIZE_THREAD__)
   constexpr int STRIDE = 5;
@@ -198,6 +215,8 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
     pid_t pid = 0;
     int64_t anchorSeenMs = -1;
     int64_t signalledAtMs = -1;
+    bool named = false;  // this try's copy was seen named in its lock
+    bool letGo = false;  // a try that the program's own ten seconds ended had cleared its lock first
   };
   std::vector<Round> rounds;
   for (int i = 0; i < 40; i += STRIDE) {
@@ -224,6 +243,7 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
     if (errFd >= 0) close(errFd);
     r.anchorSeenMs = -1;
     r.signalledAtMs = -1;
+    r.named = false;
     ++r.tries;
   };
   std::string failures;
@@ -251,6 +271,7 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
       // Read after the end is seen, so that an end is never dated before it came.
       const int64_t now = t4::test::NowMs();
       if (!ended && now - startedAt[k] < limitMs) {
+        r.named = r.named || LockHolder(copies[k]->Str()) == r.pid;
         if (r.anchorSeenMs < 0 &&
             t4::test::ReadFile(copies[k]->Path() / "Report_Game.txt").find(r.anchor) != std::string::npos)
           r.anchorSeenMs = now;
@@ -272,15 +293,20 @@ TEST_F(StartupClose, ATerminationAtAnyMomentOfATestPlaysStartEndsInOrder) {
         failures += what + "ended before its moment, status " + std::to_string(status) + "\n" + said;
       } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM &&
                  now - r.signalledAtMs >= t4::test::INTERRUPT_END_MS) {
-        // The program's own end, ten seconds after the termination: the close was starved, and
-        // whether it would have ended in order is not known.
+        // The program's own end, ten seconds after the termination. A copy that had let go of the
+        // game (cleared its lock) closed in order and was starved after; one that still held it
+        // may have been starved too, or may never have stopped what it stood in: either way the
+        // round runs again. A round none of whose tries closed judged nothing, which only a lower
+        // priority excuses, and only when a try shows that the program had stopped.
+        r.letGo = r.letGo || (r.named && LockHolder(copies[k]->Str()) != r.pid);
         if (r.tries < TRIES)
           waiting.push_back(roundIn[k]);
-        else if (t4::test::Patience() > 1)
+        else if (t4::test::Patience() > 1 && r.letGo)
           unjudged += " " + std::to_string(roundIn[k]) + ";";
         else
           failures += what + "each of its " + std::to_string(TRIES) +
-                      " tries ended by the program's own ten seconds after the termination\n" + said;
+                      " tries ended by the program's own ten seconds after the termination" +
+                      (r.letGo ? "" : ", none having let go of the game (its lock still named it)") + "\n" + said;
       } else if (WIFSIGNALED(status)) {
         // Before the ten seconds, the termination was not handled: a handler installed late, or
         // one that did not close.
