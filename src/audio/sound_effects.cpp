@@ -103,9 +103,7 @@ bool DS_Init(HWND hWnd, int nRate, int nBits, int nChannels) {
   g_bDeviceFound = false;
   output.EnumerateDevices(DS_EnumProc, nullptr);
   if (!g_bDeviceFound) return false;
-  // Sounds are converted to the device's rate behind the game: a game of many starts as soon as
-  // their files are read.
-  auto mixer = std::make_unique<Mixer>(Mixer::Conversion::Behind);
+  auto mixer = std::make_unique<Mixer>();
   // The device is opened in the primary format, so the format is set before it opens; a format
   // the mixer cannot play leaves its default.
   if (nRate > 0 && nBits > 0 && nChannels > 0) {
@@ -190,14 +188,21 @@ bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile) {
     return false;
   }
   // The reader has refused every format the mixer cannot play, so what fails here is memory or size.
-  SOUNDBUFFER buffer = g_lpMixer->CreateBuffer(wave.Format, wave.Samples);
+  // The sound is converted to the device's rate here, whole, before any play of it.
+  t4::platform::BufferConversion conversion = t4::platform::BufferConversion::None;
+  SOUNDBUFFER buffer = g_lpMixer->CreateBuffer(wave.Format, wave.Samples, &conversion);
   DS_FreeWave(&wave);
-  if (g_lpMixer->ConversionLimitReached() && !g_bLimitLogged) {
+  if (buffer != 0 && conversion == t4::platform::BufferConversion::BeyondBound && !g_bLimitLogged) {
     g_bLimitLogged = true;
     WriteReportLogAndDebugLog(
-        "%s: the sounds converted to the device's rate would take more than %u MiB: this and further long "
-        "sounds are converted as they play",
-        lpFile, static_cast<unsigned>(t4::platform::MAX_CONVERTED_BYTES >> 20));
+        "%s: the sounds converted to the device's rate would take more than %u MiB, or this one alone more "
+        "than %u MiB: this and further long sounds are converted as they play",
+        lpFile, static_cast<unsigned>(t4::platform::MAX_CONVERTED_BYTES >> 20),
+        static_cast<unsigned>((t4::platform::MAX_BUFFER_BYTES + 1) >> 20));
+  }
+  if (buffer != 0 && conversion == t4::platform::BufferConversion::NoMemory) {
+    WriteReportLogAndDebugLog("%s: not the memory to convert it to the device's rate: it is converted as it plays",
+                              lpFile);
   }
   if (buffer == 0) {
     std::string text;

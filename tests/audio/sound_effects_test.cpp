@@ -168,8 +168,8 @@ TEST_F(SoundEffectsTest, SoundsBeyondTheBoundOnConvertedSoundLoadAndTheLogSaysSo
   EXPECT_EQ(DS_LoadSounds(g_SoundList, g_SoundInfoList, 0), 1);
   for (const DSSOUNDDATA& sound : g_SoundList) EXPECT_EQ(sound.Buffers.size(), 1u) << sound.szFile;
   EXPECT_EQ(ReportLog(),
-            "wave\\b.wav: the sounds converted to the device's rate would take more than 384 MiB: this and further "
-            "long sounds are converted as they play\n");
+            "wave\\b.wav: the sounds converted to the device's rate would take more than 384 MiB, or this one alone "
+            "more than 256 MiB: this and further long sounds are converted as they play\n");
 }
 
 TEST_F(SoundEffectsTest, SoundListHoldsTheSystemSoundsThenTheDatabaseSounds) {

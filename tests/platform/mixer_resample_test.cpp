@@ -112,9 +112,13 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(float) / (OUTPUT_RATE / 100) + 100);
   const std::vector<uint8_t> pcm = Sine(100, 1, 30.0, 0.5, frames / 100.0);
   const long before = PeakMemoryKib();
-  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), pcm);
+  BufferConversion how = BufferConversion::None;
+  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), pcm, &how);
   ASSERT_NE(id, 0);
   EXPECT_LT(PeakMemoryKib() - before, 64 * 1024);
+  // Beyond the bound of one sound, which the mixer reports as it does the bound of all.
+  EXPECT_EQ(how, BufferConversion::BeyondBound);
+  EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(id, false));
   std::vector<float> out(2 * OUTPUT_RATE);
   mixer.RenderFloat(out, 2, OUTPUT_RATE);
@@ -124,43 +128,21 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   EXPECT_GT(ToneLevel(left, 30.0, OUTPUT_RATE), 0.42);
 }
 
-// A mixer that converts behind plays a sound at once, converted as it plays, and once the sound is
-// converted plays exactly what a mixer that converted it when it was made plays.
-TEST(MixerResampleTest, ASoundConvertedBehindPlaysAtOnceAndThenAsOneConvertedWhenMade) {
-  for (const uint32_t rate : {11025u, 22050u, 96000u}) {
-    SCOPED_TRACE(rate);
-    const std::vector<uint8_t> pcm = Sine(rate, 1, 440.0, 0.5, HEARD_SECONDS);
-    Mixer atCreate;
-    ASSERT_TRUE(atCreate.Play(atCreate.CreateBuffer(MakePcmFormat(rate, 16, 1), pcm), false));
-    const std::vector<float> expected = HearOneSecond(atCreate);
-    Mixer behind(Mixer::Conversion::Behind);
-    const SoundBufferId id = behind.CreateBuffer(MakePcmFormat(rate, 16, 1), pcm);
-    // The device renders at its rate all along.
-    std::vector<float> before(2 * 64);
-    behind.RenderFloat(before, 2, OUTPUT_RATE);
-    ASSERT_TRUE(behind.Play(id, false));
-    const std::vector<float> first = Channel(HearOneSecond(behind), 2, 0);
-    EXPECT_NEAR(t4::test::TonePitch(first, OUTPUT_RATE), 440.0, 0.03);
-    EXPECT_NEAR(ToneLevel(first, 440.0, OUTPUT_RATE), 0.5, 0.01);
-    behind.AwaitConversions();
-    ASSERT_TRUE(behind.Play(id, false));
-    EXPECT_EQ(HearOneSecond(behind), expected);
-  }
-}
-
 // Converted sound takes no more than its bound in all: a sound that would go beyond it plays
-// converted as it sounds, and the mixer says the bound was reached. A mixer dropped while it
-// converts a long sound behind stops converting.
+// converted as it sounds, and the mixer says the bound was reached.
 TEST(MixerResampleTest, SoundsBeyondTheBoundOnConvertedSoundAreConvertedAsTheyPlay) {
-  Mixer mixer(Mixer::Conversion::Behind);
+  Mixer mixer;
   // Each a little over half the bound once converted: 8-bit at 8 kHz grows 22 times.
   const auto frames = static_cast<size_t>(MAX_CONVERTED_BYTES * 6 / 10 / sizeof(float) * 8000 / OUTPUT_RATE);
   std::vector<uint8_t> pcm(frames, 128 + 64);
-  const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm);
+  BufferConversion how = BufferConversion::None;
+  const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(first, 0);
+  EXPECT_EQ(how, BufferConversion::Whole);
   EXPECT_FALSE(mixer.ConversionLimitReached());
-  const SoundBufferId second = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm);
+  const SoundBufferId second = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(second, 0);
+  EXPECT_EQ(how, BufferConversion::BeyondBound);
   EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(second, false));
   std::vector<float> out(2 * OUTPUT_RATE / 10);

@@ -1,0 +1,146 @@
+// A sound of another rate than the device's is converted whole while it loads: a play made at once
+// sounds the converted sound from its first frame to its last, and every play of it is the same.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/audio/resampler.h"
+#include "sound_fixture.h"
+
+namespace {
+
+using namespace t4::platform;
+using t4::test::WavSpec;
+
+struct Source {
+  const char* name;
+  uint32_t rate;
+  uint16_t bits;
+  uint16_t channels;
+};
+
+// The rates and sample widths of effects the games ship with.
+const Source SOURCES[] = {{"11025-8-mono.wav", 11025, 8, 1},
+                          {"22050-16-mono.wav", 22050, 16, 1},
+                          {"48000-16-mono.wav", 48000, 16, 1},
+                          {"96000-16-stereo.wav", 96000, 16, 2}};
+
+// Half a second of a chirp rising from 200 Hz to 4 kHz at half scale, the right side a fifth up.
+std::string ChirpSamples(const Source& s) {
+  const auto frames = static_cast<int>(s.rate / 2);
+  std::vector<int> values;
+  for (int f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f) / s.rate;
+    for (int c = 0; c < s.channels; ++c) {
+      const double phase = 2.0 * M_PI * (200.0 * t + 3800.0 * t * t) * (c == 0 ? 1.0 : 1.5);
+      const double x = 0.5 * std::sin(phase);
+      values.push_back(s.bits == 8 ? static_cast<int>(std::lround(128.0 + 127.0 * x))
+                                   : static_cast<int>(std::lround(32767.0 * x)));
+    }
+  }
+  return s.bits == 8 ? t4::test::Pcm8(values) : t4::test::Pcm16(values);
+}
+
+// The sound converted whole, as stereo output frames: what a play at the device's rate must sound.
+std::vector<float> Converted(const Source& s, const std::string& pcm) {
+  const size_t width = s.bits / 8u * s.channels;
+  const auto read = [&](size_t first, size_t count, float* out) {
+    for (size_t f = first; f < first + count; ++f) {
+      for (int c = 0; c < s.channels; ++c) {
+        const auto* p = reinterpret_cast<const uint8_t*>(pcm.data()) + f * width + static_cast<size_t>(c) * s.bits / 8;
+        *out++ = s.bits == 8 ? (static_cast<int>(p[0]) - 128) / 128.0f
+                             : static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))) / 32768.0f;
+      }
+    }
+  };
+  const std::optional<ConvertedSound> sound = ConvertSound(read, pcm.size() / width, s.channels, s.rate, OUTPUT_RATE);
+  EXPECT_TRUE(sound.has_value());
+  if (!sound) return {};
+  std::vector<float> stereo;
+  for (size_t i = 0; i < sound->frames.size(); i += s.channels) {
+    stereo.push_back(sound->frames[i]);
+    stereo.push_back(sound->frames[i + s.channels - 1]);
+  }
+  return stereo;
+}
+
+size_t ThreadCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+class SoundLoadConversion : public t4::test::SoundFixture {
+ protected:
+  // Loads every source as one sound of the list, as start-up does.
+  void LoadAll() {
+    StartSound();
+    g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
+    g_SoundInfoList.assign(std::size(SOURCES), DSSOUNDINFO{});
+    for (size_t i = 0; i < std::size(SOURCES); ++i) {
+      const Source& s = SOURCES[i];
+      WavSpec spec;
+      spec.rate = s.rate;
+      spec.bits = s.bits;
+      spec.channels = s.channels;
+      spec.samples = ChirpSamples(s);
+      m_pcm.push_back(spec.samples);
+      std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", Wave(s.name, t4::test::MakeWav(spec)).c_str());
+      g_SoundInfoList[i].nBufferCount = 1;
+    }
+    DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+  }
+  // The whole of a play of sound `i` and a little after it, as the device takes it: 1,024 frames at
+  // a time at its rate.
+  std::vector<float> HearPlay(size_t i, size_t frames) {
+    DS_Play(&g_SoundList[i], 0);
+    std::vector<float> heard;
+    std::vector<float> piece(2 * 1024);
+    while (heard.size() < 2 * frames) {
+      m_output.RenderFloat(piece, 2, OUTPUT_RATE);
+      heard.insert(heard.end(), piece.begin(), piece.end());
+    }
+    heard.resize(2 * frames);
+    return heard;
+  }
+  std::vector<std::string> m_pcm;
+};
+
+// Once the sounds are loaded nothing converts them any more: no thread is left working on them, and
+// a play made at once and one made later sound the same, from the first frame to the last.
+TEST_F(SoundLoadConversion, NothingConvertsASoundAfterItIsLoadedOrWhileItPlays) {
+  const size_t threads = ThreadCount();
+  LoadAll();
+  EXPECT_EQ(ThreadCount(), threads) << "a thread was left running by the load of the sounds";
+  for (size_t i = 0; i < std::size(SOURCES); ++i) {
+    SCOPED_TRACE(SOURCES[i].name);
+    const size_t frames = OUTPUT_RATE / 2 + 1024;
+    const std::vector<float> first = HearPlay(i, frames);
+    const std::vector<float> again = HearPlay(i, frames);
+    size_t differ = 0;
+    while (differ < first.size() && first[differ] == again[differ]) ++differ;
+    EXPECT_EQ(differ, first.size()) << "the first play differs from a later one from output frame " << differ / 2;
+  }
+}
+
+// A play made right after the load sounds the sound as the converter makes it whole, every frame,
+// and then ends.
+TEST_F(SoundLoadConversion, APlayRightAfterTheLoadIsTheWholeConvertedSound) {
+  LoadAll();
+  for (size_t i = 0; i < std::size(SOURCES); ++i) {
+    SCOPED_TRACE(SOURCES[i].name);
+    const std::vector<float> expected = Converted(SOURCES[i], m_pcm[i]);
+    ASSERT_FALSE(expected.empty());
+    const std::vector<float> heard = HearPlay(i, expected.size() / 2 + 512);
+    size_t differ = 0;
+    while (differ < expected.size() && heard[differ] == expected[differ]) ++differ;
+    EXPECT_EQ(differ, expected.size()) << "the play leaves the converted sound at output frame " << differ / 2 << " of "
+                                       << expected.size() / 2 << ": " << heard[differ] << " for " << expected[differ];
+    for (size_t f = expected.size(); f < heard.size(); ++f) ASSERT_EQ(heard[f], 0.0f) << "after its end, " << f / 2;
+  }
+}
+
+}  // namespace
