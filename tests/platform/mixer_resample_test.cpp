@@ -53,15 +53,24 @@ TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
     double wantedLevel;  // the tone's own level at the output (0: above the output's range)
     double mostDb;       // the unwanted level at most, against full scale
   };
+  // From 8 to 96 kHz every image and fold lies 100 dB or more below full scale, low tones included;
+  // the 16-bit source, not the converter, sets that floor.
   const Case cases[] = {
-      {"a 30 kHz tone at 96 kHz", 96000, 30000.0, 44100.0 - 30000.0, 0.0, -60.0},
-      {"a 40 kHz tone at 192 kHz", 192000, 40000.0, 44100.0 - 40000.0, 0.0, -60.0},
-      {"a 1 kHz tone at 22.05 kHz", 22050, 1000.0, 22050.0 - 1000.0, 0.5, -50.0},
-      {"a 5 kHz tone at 22.05 kHz", 22050, 5000.0, 22050.0 - 5000.0, 0.5, -50.0},
-      {"an 8 kHz tone at 22.05 kHz", 22050, 8000.0, 22050.0 - 8000.0, 0.5, -50.0},
-      {"a 3 kHz tone at 11.025 kHz", 11025, 3000.0, 11025.0 - 3000.0, 0.5, -50.0},
-      // Sounds so far below the output rate that the converter takes them in two steps: their
-      // images stand 50 dB below the tone.
+      {"a 30 kHz tone at 96 kHz", 96000, 30000.0, 44100.0 - 30000.0, 0.0, -100.0},
+      {"a 23 kHz tone at 48 kHz", 48000, 23000.0, 44100.0 - 23000.0, 0.0, -100.0},
+      {"a 40 kHz tone at 192 kHz", 192000, 40000.0, 44100.0 - 40000.0, 0.0, -100.0},
+      {"a 1 kHz tone at 22.05 kHz", 22050, 1000.0, 22050.0 - 1000.0, 0.5, -100.0},
+      {"a 5 kHz tone at 22.05 kHz", 22050, 5000.0, 22050.0 - 5000.0, 0.5, -100.0},
+      {"an 8 kHz tone at 22.05 kHz", 22050, 8000.0, 22050.0 - 8000.0, 0.5, -100.0},
+      {"a 100 Hz tone at 22.05 kHz", 22050, 100.0, 22050.0 - 100.0, 0.5, -100.0},
+      {"a 3 kHz tone at 11.025 kHz", 11025, 3000.0, 11025.0 - 3000.0, 0.5, -100.0},
+      {"a 150 Hz tone at 11.025 kHz", 11025, 150.0, 11025.0 - 150.0, 0.5, -100.0},
+      {"a 171 Hz tone at 8 kHz", 8000, 171.0, 8000.0 - 171.0, 0.5, -100.0},
+      {"a 171 Hz tone at 8 kHz, its second image", 8000, 171.0, 8000.0 + 171.0, 0.5, -100.0},
+      {"a 2 kHz tone at 8 kHz", 8000, 2000.0, 8000.0 - 2000.0, 0.5, -100.0},
+      {"a 120 Hz tone at 32 kHz", 32000, 120.0, 32000.0 - 120.0, 0.5, -100.0},
+      // Sounds so far below the output rate that the converter's reach (a second of them) takes in
+      // the level held before and after them: their images stand 50 dB below the tone.
       {"a 30 Hz tone at 100 Hz", 100, 30.0, 100.0 - 30.0, 0.5, -56.0},
       {"a 30 Hz tone at 100 Hz, its second image", 100, 30.0, 100.0 + 30.0, 0.5, -56.0},
       {"a 60 Hz tone at 150 Hz", 150, 60.0, 150.0 - 60.0, 0.5, -56.0},
@@ -78,9 +87,10 @@ TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
     if (c.wantedLevel > 0.0) {
       EXPECT_NEAR(ToneLevel(left, c.hz, OUTPUT_RATE), c.wantedLevel, 0.01);
     } else {
+      // All that is heard of it: no more than the 16-bit source's own noise (some -101 dB).
       double energy = 0.0;
       for (float x : left) energy += static_cast<double>(x) * x;
-      EXPECT_LT(Decibels(std::sqrt(2.0 * energy / static_cast<double>(left.size()))), c.mostDb);
+      EXPECT_LT(Decibels(std::sqrt(2.0 * energy / static_cast<double>(left.size()))), -90.0);
     }
   }
 }
@@ -97,7 +107,7 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
       const std::vector<float> heard = HearOneSecond(mixer);
       for (int side = 0; side < 2; ++side) {
         const std::vector<float> one = Channel(heard, 2, side);
-        EXPECT_NEAR(t4::test::TonePitch(one, OUTPUT_RATE), 440.0, 0.03);
+        EXPECT_NEAR(t4::test::TonePitch(one, OUTPUT_RATE), 440.0, 0.002);
         EXPECT_NEAR(ToneLevel(one, 440.0, OUTPUT_RATE), 0.5, 0.01);
       }
     }
