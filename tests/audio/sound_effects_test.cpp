@@ -160,7 +160,7 @@ TEST_F(SoundEffectsTest, SoundsBeyondTheBoundOnConvertedSoundLoadAndTheLogSaysSo
   WavSpec spec;
   spec.rate = 8000;
   // Each a little over half the bound once converted.
-  const auto frames = static_cast<size_t>(t4::platform::MAX_CONVERTED_BYTES * 6 / 10 / sizeof(float) * 8000 /
+  const auto frames = static_cast<size_t>(t4::platform::MAX_CONVERTED_BYTES * 6 / 10 / sizeof(int16_t) * 8000 /
                                           t4::platform::OUTPUT_RATE);
   spec.samples.assign(frames, static_cast<char>(128 + 64));
   const std::string wav = MakeWav(spec);

@@ -1,9 +1,13 @@
 // A sound of another rate than the device's is converted whole while it loads: a play made at once
 // sounds the converted sound from its first frame to its last, and every play of it is the same.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,8 +65,8 @@ std::vector<float> Converted(const Source& s, const std::string& pcm) {
   if (!sound) return {};
   std::vector<float> stereo;
   for (size_t i = 0; i < sound->frames.size(); i += s.channels) {
-    stereo.push_back(sound->frames[i]);
-    stereo.push_back(sound->frames[i + s.channels - 1]);
+    stereo.push_back(ConvertedValue(sound->frames[i]));
+    stereo.push_back(ConvertedValue(sound->frames[i + s.channels - 1]));
   }
   return stereo;
 }
@@ -141,6 +145,46 @@ TEST_F(SoundLoadConversion, APlayRightAfterTheLoadIsTheWholeConvertedSound) {
                                        << expected.size() / 2 << ": " << heard[differ] << " for " << expected[differ];
     for (size_t f = expected.size(); f < heard.size(); ++f) ASSERT_EQ(heard[f], 0.0f) << "after its end, " << f / 2;
   }
+}
+
+// Without the memory to convert a sound whole as it loads, the sound is loaded all the same, to be
+// converted as it plays, and the log says so; the game goes on. (In a process of its own whose
+// address space is bounded; the sanitizers' runtimes do not run under such a bound.)
+TEST_F(SoundLoadConversion, ASoundWithoutTheMemoryToConvertItIsConvertedAsItPlays) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes need more address space than the bound leaves";
+#else
+  StartSound();
+  // Some 230 MiB once converted (8-bit at 8 kHz grows 11 times as 16 bits at 44.1 kHz), within
+  // both bounds.
+  WavSpec spec;
+  spec.rate = 8000;
+  spec.samples.assign(21'900'000, static_cast<char>(128 + 64));
+  const std::string file = Wave("long.wav", t4::test::MakeWav(spec));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long vmKib = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmSize:", 0) == 0) vmKib = std::stol(line.substr(7));
+    }
+    const rlimit bound{static_cast<rlim_t>(vmKib + 120 * 1024) * 1024, static_cast<rlim_t>(vmKib + 120 * 1024) * 1024};
+    if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) _exit(3);
+    DSSOUNDDATA sound;
+    if (!DS_CreateSound(&sound, file.c_str(), 1, 0)) _exit(4);
+    DS_Play(&sound, 0);
+    std::vector<float> heard(2 * 4096);
+    m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+    // Heard at its level once the converter's lead-in is out.
+    _exit(std::abs(heard.back() - 0.5f) < 0.002f ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the load without memory ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no bound, 4: not loaded, 5: not heard";
+  EXPECT_EQ(ReportLog(), file + ": not the memory to convert it to the device's rate: it is converted as it plays\n");
+#endif
 }
 
 }  // namespace

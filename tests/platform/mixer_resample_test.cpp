@@ -114,12 +114,12 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
   }
 }
 
-// A sound whose converted frames would take more than a buffer's memory (here 27 minutes at
+// A sound whose converted frames would take more than a buffer's memory (here 51 minutes at
 // 100 Hz) is not converted when it is made, which would take that memory and a minute of the
 // processor: it is converted as it plays.
 TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   Mixer mixer;
-  const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(float) / (OUTPUT_RATE / 100) + 100);
+  const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(int16_t) / (OUTPUT_RATE / 100) + 100);
   const std::vector<uint8_t> pcm = Sine(100, 1, 30.0, 0.5, frames / 100.0);
   const long before = PeakMemoryKib();
   BufferConversion how = BufferConversion::None;
@@ -142,8 +142,8 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
 // converted as it sounds, and the mixer says the bound was reached.
 TEST(MixerResampleTest, SoundsBeyondTheBoundOnConvertedSoundAreConvertedAsTheyPlay) {
   Mixer mixer;
-  // Each a little over half the bound once converted: 8-bit at 8 kHz grows 22 times.
-  const auto frames = static_cast<size_t>(MAX_CONVERTED_BYTES * 6 / 10 / sizeof(float) * 8000 / OUTPUT_RATE);
+  // Each a little over half the bound once converted: 8-bit at 8 kHz grows 11 times.
+  const auto frames = static_cast<size_t>(MAX_CONVERTED_BYTES * 6 / 10 / sizeof(int16_t) * 8000 / OUTPUT_RATE);
   std::vector<uint8_t> pcm(frames, 128 + 64);
   BufferConversion how = BufferConversion::None;
   const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);

@@ -129,7 +129,7 @@ bool Mixer::ClaimConversion(Samples& samples) {
   const WAVEFORMATEX& format = samples.format;
   const auto bytes =
       static_cast<uint64_t>(std::ceil(static_cast<double>(samples.frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
-      format.nChannels * sizeof(float);
+      format.nChannels * sizeof(int16_t);
   uint64_t used = m_convertedBytes->load();
   do {
     if (bytes > MAX_BUFFER_BYTES || used + bytes > MAX_CONVERTED_BYTES) {
@@ -407,13 +407,14 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
       }
       // A loop's last frames lead into its start, and its start once more follows its end.
       const uint64_t p = voice.position;
-      const float* frame = nullptr;
+      const int16_t* samples = nullptr;
       if (voice.cameRound && p < converted.loopHead.size() / static_cast<size_t>(from))
-        frame = &converted.loopHead[p * static_cast<uint64_t>(from)];
+        samples = &converted.loopHead[p * static_cast<uint64_t>(from)];
       else if (voice.loop && p >= converted.loopFrom)
-        frame = &converted.loopTail[(p - converted.loopFrom) * static_cast<uint64_t>(from)];
+        samples = &converted.loopTail[(p - converted.loopFrom) * static_cast<uint64_t>(from)];
       else
-        frame = &converted.frames[p * static_cast<uint64_t>(from)];
+        samples = &converted.frames[p * static_cast<uint64_t>(from)];
+      const float frame[2] = {ConvertedValue(samples[0]), ConvertedValue(samples[from - 1])};
       AddFrame(&out[f * static_cast<size_t>(channels)], channels, frame, from, voice.gain);
       ++voice.position;
     }

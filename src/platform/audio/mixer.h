@@ -36,7 +36,7 @@ constexpr int32_t VOLUME_SILENT = -10000;  // hundredths of a decibel
 constexpr int32_t VOLUME_FULL = 0;
 // The largest sound buffer, in bytes of its own format.
 constexpr uint32_t MAX_BUFFER_BYTES = 0x0FFFFFFF;
-// The most memory the sounds converted to OUTPUT_RATE may take together (about 38 minutes of mono
+// The most memory the sounds converted to OUTPUT_RATE may take together (about 76 minutes of mono
 // sound); a sound beyond it is converted as it plays.
 constexpr uint64_t MAX_CONVERTED_BYTES = uint64_t{384} << 20;
 // The longest an operation waits for a render in progress (real milliseconds); a render takes a
@@ -83,7 +83,7 @@ class Mixer {
   // A stopped buffer at full volume holding a copy of the PCM frames, and, when it has another
   // rate, the sound converted whole to OUTPUT_RATE before it returns, so that a play is the same
   // at any rate, allocates nothing and never changes its source while it sounds. A sound whose
-  // floats would take more than MAX_BUFFER_BYTES, or bring all converted sound over
+  // samples would take more than MAX_BUFFER_BYTES, or bring all converted sound over
   // MAX_CONVERTED_BYTES, or for which there is not the memory, is converted as it plays instead
   // (`how` says which). 0 when the format is not playable, or there is not one whole frame, or
   // more than MAX_BUFFER_BYTES, or not the memory for it, or the converter refuses it.

@@ -5,6 +5,7 @@
 // output frame k stands at input frame k / ratio.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,16 +31,42 @@ inline uint32_t ResampleHoldFactor(double ratio) {
   return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
 }
 
+// Memory mapped with every page in place from the start. A converted sound is written once, all of
+// it, as it is loaded: its pages taken one fault at a time as the converter writes them cost more
+// than the conversion itself on a virtual machine (some 30 us each, 0.8-1.3 s for 107 MiB, where
+// made in one go they take 50 ms). Throws std::bad_alloc without the memory.
+void* MapFilledPages(size_t bytes);
+void UnmapPages(void* pages, size_t bytes);
+template <class T>
+struct FilledPagesAllocator {
+  using value_type = T;
+  FilledPagesAllocator() = default;
+  template <class U>
+  explicit FilledPagesAllocator(const FilledPagesAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(MapFilledPages(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { UnmapPages(p, n * sizeof(T)); }
+  friend bool operator==(const FilledPagesAllocator&, const FilledPagesAllocator&) { return true; }
+};
+
+// A converted sample: 16 bits, as the sources and the output are, rounded and held within range.
+// Kept so, a converted sound takes half the memory of floats, and that memory is most of what
+// converting costs.
+inline int16_t ConvertedSample(float x) {
+  const float scaled = std::clamp(x * 32768.0f, -32768.0f, 32767.0f);
+  return static_cast<int16_t>(scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
+}
+inline float ConvertedValue(int16_t sample) { return static_cast<float>(sample) / 32768.0f; }
+
 // A sound converted whole by ConvertSound.
 struct ConvertedSound {
   // Interleaved, llround(frames * to / from) frames, at least one.
-  std::vector<float> frames;
+  std::vector<int16_t, FilledPagesAllocator<int16_t>> frames;
   // What a loop hears instead, so that it joins its last frame to its first without a step: the
   // frames from `loopFrom` to the end converted with the sound's own start after its end, and,
   // once it has come round, its first frames converted with its own end before them.
-  std::vector<float> loopTail;
+  std::vector<int16_t> loopTail;
   size_t loopFrom = 0;
-  std::vector<float> loopHead;
+  std::vector<int16_t> loopHead;
 };
 
 // Gives `count` frames of a sound from frame `first` on, as interleaved floats, into `out`.
