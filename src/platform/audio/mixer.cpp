@@ -80,49 +80,62 @@ WAVEFORMATEX Mixer::Format() const {
   return m_format;
 }
 
-SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm, BufferConversion* how) {
-  if (!IsPlayablePcmFormat(format)) return 0;
+std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm) {
+  if (!IsPlayablePcmFormat(format)) return nullptr;
   const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(pcm.size() / format.nBlockAlign, UINT32_MAX));
-  if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return 0;
-  std::shared_ptr<Samples> samples;
-  BufferConversion conversion = BufferConversion::None;
+  if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return nullptr;
   try {
-    samples = std::make_shared<Samples>();
-    samples->format = format;
-    samples->frames = frames;
-    samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
+    auto prepared = std::make_shared<PreparedSound>();
+    prepared->samples = std::make_shared<Samples>();
+    Samples& samples = *prepared->samples;
+    samples.format = format;
+    samples.frames = frames;
+    samples.pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
+    // Converted once rather than by every play as it sounds; a sound longer than that memory
+    // allows is converted as it plays, as a song is. Claimed here, in the order the sounds are
+    // made, so that which sound goes beyond the bound does not depend on where they are converted.
+    if (format.nSamplesPerSec != OUTPUT_RATE)
+      prepared->how = ClaimConversion(samples) ? BufferConversion::Whole : BufferConversion::BeyondBound;
+    return prepared;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return nullptr;
   }
-  if (format.nSamplesPerSec != OUTPUT_RATE) {
-    // Converted once, here, rather than by every play as it sounds; a sound longer than that memory
-    // allows is converted as it plays, as a song is, and so is one there is no memory to convert.
-    conversion = BufferConversion::BeyondBound;
-    if (ClaimConversion(*samples)) {
-      try {
-        samples->converted = Convert(*samples);
-        // The converter refused it.
-        if (!samples->converted) return 0;
-        conversion = BufferConversion::Whole;
-      } catch (const std::bad_alloc&) {
-        samples->claims->fetch_sub(samples->claimed);
-        samples->claimed = 0;
-        conversion = BufferConversion::NoMemory;
-      }
-    }
+}
+
+void Mixer::Convert(PreparedSound& prepared) {
+  if (prepared.how != BufferConversion::Whole || prepared.samples->converted) return;
+  Samples& samples = *prepared.samples;
+  try {
+    samples.converted = Convert(samples);
+    prepared.refused = !samples.converted;
+  } catch (const std::bad_alloc&) {
+    // Without the memory to convert it whole, it is converted as it plays.
+    samples.claims->fetch_sub(samples.claimed);
+    samples.claimed = 0;
+    prepared.how = BufferConversion::NoMemory;
   }
+}
+
+SoundBufferId Mixer::CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how) {
+  if (!prepared) return 0;
+  Convert(*prepared);
+  if (prepared->refused) return 0;
   const auto lock = LockBounded();
   if (!lock) return 0;
   SoundBufferId id = 0;
   try {
     Voice& voice = m_voices[m_nextId];
-    voice.samples = std::move(samples);
+    voice.samples = prepared->samples;
     id = m_nextId++;
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (how) *how = conversion;
+  if (how) *how = prepared->how;
   return id;
+}
+
+SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm, BufferConversion* how) {
+  return CreateBuffer(Prepare(format, pcm), how);
 }
 
 bool Mixer::ClaimConversion(Samples& samples) {

@@ -88,6 +88,15 @@ class Mixer {
   // (`how` says which). 0 when the format is not playable, or there is not one whole frame, or
   // more than MAX_BUFFER_BYTES, or not the memory for it, or the converter refuses it.
   SoundBufferId CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm, BufferConversion* how = nullptr);
+  // CreateBuffer in steps, so that a loader can convert several sounds at once and still make their
+  // buffers in order. Prepare copies the frames and claims the memory of their conversion (in the
+  // order of the calls); null where CreateBuffer would give 0 before converting. Convert converts a
+  // prepared sound, on any thread, several at once; CreateBuffer(prepared) makes the buffer of one
+  // (converting it first if it is not yet), with the same result as the other CreateBuffer.
+  struct PreparedSound;
+  std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
+  static void Convert(PreparedSound& prepared);
+  SoundBufferId CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how = nullptr);
   // Whether a sound has been left to convert as it plays because it, or all converted sound, would
   // have taken more than its bound.
   bool ConversionLimitReached() const { return m_bLimitReached.load(); }
@@ -137,6 +146,15 @@ class Mixer {
     uint64_t claimed = 0;
     std::shared_ptr<std::atomic<uint64_t>> claims;
   };
+
+ public:
+  struct PreparedSound {
+    std::shared_ptr<Samples> samples;
+    BufferConversion how = BufferConversion::None;
+    bool refused = false;  // by the converter
+  };
+
+ private:
   // How a voice reaches a render's rate: its own frames at their own rate, the converted ones at
   // OUTPUT_RATE, or its own frames through a resampler as they play (at any other rate, which tests
   // and tools render at, for a sound beyond the bound on converted sound, and for a loop whose
