@@ -33,6 +33,26 @@ void AddFrame(float* out, int to, const float* frame, int from, float gain) {
   }
 }
 
+// Adds `n` converted frames of `from` channels to as many of `to` channels, as AddFrame does one;
+// a mono or stereo sound into stereo, what the device plays, in a loop of its own.
+void AddRun(float* out, int to, const int16_t* in, int from, size_t n, float gain) {
+  if (to == 2 && from == 1) {
+    for (size_t i = 0; i < n; ++i) {
+      const float x = ConvertedValue(in[i]) * gain;
+      out[2 * i] += x;
+      out[2 * i + 1] += x;
+    }
+  } else if (to == 2 && from == 2) {
+    for (size_t i = 0; i < 2 * n; ++i) out[i] += ConvertedValue(in[i]) * gain;
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const float frame[2] = {ConvertedValue(in[i * static_cast<size_t>(from)]),
+                              ConvertedValue(in[i * static_cast<size_t>(from) + static_cast<size_t>(from) - 1])};
+      AddFrame(&out[i * static_cast<size_t>(to)], to, frame, from, gain);
+    }
+  }
+}
+
 }  // namespace
 
 WAVEFORMATEX OutputFormat() { return MakePcmFormat(OUTPUT_RATE, OUTPUT_BITS, OUTPUT_CHANNELS); }
@@ -411,25 +431,33 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   };
   if (path == Path::Converted) {
     const ConvertedSound& converted = *s.converted;
-    const uint64_t total = converted.frames.size() / static_cast<size_t>(from);
-    for (size_t f = 0; f < outFrames; ++f) {
+    const auto width = static_cast<uint64_t>(from);
+    const uint64_t total = converted.frames.size() / width;
+    const uint64_t head = converted.loopHead.size() / width;
+    for (size_t f = 0; f < outFrames;) {
       if (voice.position >= total) {
         if (!voice.loop) return finish();
         voice.position = 0;
         voice.cameRound = true;
       }
-      // A loop's last frames lead into its start, and its start once more follows its end.
+      // The run of frames that come from one place: a loop's last frames lead into its start, and
+      // its start once more follows its end.
       const uint64_t p = voice.position;
       const int16_t* samples = nullptr;
-      if (voice.cameRound && p < converted.loopHead.size() / static_cast<size_t>(from))
-        samples = &converted.loopHead[p * static_cast<uint64_t>(from)];
-      else if (voice.loop && p >= converted.loopFrom)
-        samples = &converted.loopTail[(p - converted.loopFrom) * static_cast<uint64_t>(from)];
-      else
-        samples = &converted.frames[p * static_cast<uint64_t>(from)];
-      const float frame[2] = {ConvertedValue(samples[0]), ConvertedValue(samples[from - 1])};
-      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frame, from, voice.gain);
-      ++voice.position;
+      uint64_t end = total;
+      if (voice.cameRound && p < head) {
+        samples = &converted.loopHead[p * width];
+        end = head;
+      } else if (voice.loop && p >= converted.loopFrom) {
+        samples = &converted.loopTail[(p - converted.loopFrom) * width];
+      } else {
+        samples = &converted.frames[p * width];
+        if (voice.loop) end = converted.loopFrom;
+      }
+      const auto n = static_cast<size_t>(std::min<uint64_t>(outFrames - f, end - p));
+      AddRun(&out[f * static_cast<size_t>(channels)], channels, samples, from, n, voice.gain);
+      f += n;
+      voice.position += n;
     }
     return;
   }

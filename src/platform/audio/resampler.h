@@ -1,8 +1,8 @@
 // Band-limited rate conversion of interleaved float frames by libsoxr's high-quality converter: a
 // whole sound ahead of its plays, or a stream as it comes. Nothing above the lower of the two rates'
 // half survives, so a source above the output rate does not fold into the audible range and a
-// raised one leaves no images (both lie some 140 dB down). The output is aligned with the input:
-// output frame k stands at input frame k / ratio.
+// raised one leaves no images (both lie some 140 dB down, below the 16 bits a sound is kept in). The output is aligned
+// with the input: output frame k stands at input frame k / ratio.
 #pragma once
 
 #include <algorithm>
