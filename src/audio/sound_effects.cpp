@@ -203,7 +203,7 @@ LOADEDWAVE LoadWaveLocked(const char* lpFile) {
   }
   loaded.bRead = true;
   // The reader has refused every format the mixer cannot play, so what fails here is memory or size.
-  loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, wave.Samples);
+  loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
   return loaded;
 }
 

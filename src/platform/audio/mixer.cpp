@@ -101,6 +101,14 @@ WAVEFORMATEX Mixer::Format() const {
 }
 
 std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm) {
+  try {
+    return Prepare(format, std::vector<uint8_t>(pcm.begin(), pcm.end()));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format, std::vector<uint8_t>&& pcm) {
   if (!IsPlayablePcmFormat(format)) return nullptr;
   const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(pcm.size() / format.nBlockAlign, UINT32_MAX));
   if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return nullptr;
@@ -110,7 +118,8 @@ std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format,
     Samples& samples = *prepared->samples;
     samples.format = format;
     samples.frames = frames;
-    samples.pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
+    pcm.resize(static_cast<size_t>(frames) * format.nBlockAlign);
+    samples.pcm = std::move(pcm);
     // Converted once rather than by every play as it sounds; a sound longer than that memory
     // allows is converted as it plays, as a song is. Claimed here, in the order the sounds are
     // made, so that which sound goes beyond the bound does not depend on where they are converted.

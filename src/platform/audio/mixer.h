@@ -95,6 +95,8 @@ class Mixer {
   // (converting it first if it is not yet), with the same result as the other CreateBuffer.
   struct PreparedSound;
   std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
+  // The same, keeping the frames given rather than a copy.
+  std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::vector<uint8_t>&& pcm);
   static void Convert(PreparedSound& prepared);
   SoundBufferId CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how = nullptr);
   // Whether a sound has been left to convert as it plays because it, or all converted sound, would
