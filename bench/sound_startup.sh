@@ -3,11 +3,12 @@
 # generated effects and one with four of 25 minutes by t4_make_sound_game, then times each given
 # program's headless start-up to its first frame (`--headless --frames 1`, exit included), best of
 # three, the programs taking turns run by run, with their peak resident memory. Then, for the last
-# program, it lets each game play on for a while and gives its resident memory there beside its
-# peak at the first frame.
+# program, it lets each game play in a window for a while and gives its resident memory then beside
+# that just after its start.
 # Usage: bench/sound_startup.sh BUILD_DIR [PROGRAM...]   (default program: BUILD_DIR/src/app/tarnwick4)
 #   T4_CORES=LIST        the cores to pin the runs to (default 0,1)
 #   T4_PLAY_SECONDS=N    how long each game plays for the memory figure (default 60)
+#   T4_MEMORY_ONLY=1     only the memory figure
 set -euo pipefail
 build=$1
 shift
@@ -28,6 +29,7 @@ start_up() {
 }
 
 for game in 400 1000 long; do
+  [ -z "${T4_MEMORY_ONLY:-}" ] || break
   declare -A best=()
   for _ in 1 2 3; do
     for i in "${!programs[@]}"; do
@@ -42,16 +44,29 @@ for game in 400 1000 long; do
   unset best
 done
 
+# Memory a minute into play: the game in a window of its own X server (a headless run ends when its
+# title has nothing to do), sound through SDL's dummy device; the first figure is taken once the
+# first frame is long out (T4_FIRST_SECONDS, default 10), the second a minute later.
 program="${programs[-1]}"
+settle="${T4_FIRST_SECONDS:-10}"
+rss_of() { awk '/VmRSS/ { print $2 }' /proc/"$1"/status 2>/dev/null; }
 for game in 400 1000 long; do
-  read -r _ first <<<"$(start_up "$program" "$games/$game")"
-  taskset -c "$cores" "$program" --headless --frames 100000000 "$games/$game" >/dev/null 2>&1 &
-  pid=$!
+  SDL_AUDIODRIVER=dummy xvfb-run -a taskset -c "$cores" "$program" --window "$games/$game" >/dev/null 2>&1 &
+  runner=$!
+  pid=
+  for _ in $(seq 100); do
+    pid=$(pgrep -n -f -- "--window $games/$game\$" || true)
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+  [ -n "$pid" ] || { echo "$game: the game did not start" >&2; exit 1; }
+  sleep "$settle"
+  first=$(rss_of "$pid")
   sleep "$play"
-  rss=$(awk '/VmRSS/ { print $2 }' /proc/"$pid"/status)
-  hwm=$(awk '/VmHWM/ { print $2 }' /proc/"$pid"/status)
+  later=$(rss_of "$pid")
+  [ -n "$first" ] && [ -n "$later" ] || { echo "$game: the game ended before its minute" >&2; exit 1; }
   kill -TERM "$pid"
-  wait "$pid" || true
-  printf '%-4s memory: %d MiB at the first frame, %d MiB after %d s of play (peak %d MiB), %+.1f %%\n' "$game" \
-    $((first / 1024)) $((rss / 1024)) "$play" $((hwm / 1024)) "$(echo "100 * ($rss - $first) / $first" | bc -l)"
+  wait "$runner" || true
+  printf '%-4s memory: %d MiB %d s after the start, %d MiB %d s later, %+.1f %%\n' "$game" $((first / 1024)) \
+    "$settle" $((later / 1024)) "$play" "$(echo "100 * ($later - $first) / $first" | bc -l)"
 done
