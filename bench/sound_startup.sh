@@ -49,16 +49,18 @@ done
 # first frame is long out (T4_FIRST_SECONDS, default 10), the second a minute later.
 program="${programs[-1]}"
 settle="${T4_FIRST_SECONDS:-10}"
-rss_of() { awk '/VmRSS/ { print $2 }' /proc/"$1"/status 2>/dev/null; }
+rss_of() { awk '/VmRSS/ { print $2 }' /proc/"$1"/status 2>/dev/null || true; }
 for game in 400 1000 long; do
-  SDL_AUDIODRIVER=dummy xvfb-run -a taskset -c "$cores" "$program" --window "$games/$game" >/dev/null 2>&1 &
+  rm -f "$games/pid"
+  # The shell writes its own process id and becomes the game (taskset runs it in its place).
+  SDL_AUDIODRIVER=dummy xvfb-run -a bash -c 'echo $$ >"$0/pid"; exec taskset -c "$1" "$2" --window "$3"' \
+    "$games" "$cores" "$program" "$games/$game" >/dev/null 2>&1 &
   runner=$!
-  pid=
   for _ in $(seq 100); do
-    pid=$(pgrep -n -f -- "--window $games/$game\$" || true)
-    [ -n "$pid" ] && break
+    [ -s "$games/pid" ] && break
     sleep 0.1
   done
+  pid=$(cat "$games/pid" 2>/dev/null || true)
   [ -n "$pid" ] || { echo "$game: the game did not start" >&2; exit 1; }
   sleep "$settle"
   first=$(rss_of "$pid")
