@@ -130,12 +130,35 @@ bool DS_Init(HWND hWnd, int nRate, int nBits, int nChannels) {
 
 namespace {
 
-// DS_ReadWave, with the error of a failed open (0 when the file opened) for the caller's line.
-bool ReadWave(const char* lpFile, DSWAVEDATA* lpWave, int& openError) {
+// What reading a WAV file found, so that it can be reported after the read (a loader reads ahead of
+// the sounds it makes, and reports each as it makes it, in the list's order).
+struct WAVEREAD {
+  bool bFileRead = false;  // false: the file could not be read
+  int nOpenError = 0;      // errno of an open that failed, 0 otherwise
+  WavStatus Status = WavStatus::NoData;
+  bool bCut = false;
+};
+
+// Reads and parses a WAV file, writing no line: ReportWave says what it found.
+WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave) {
+  WAVEREAD read;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(lpFile, bytes, openError)) return false;
+  read.bFileRead = ReadWholeFile(lpFile, bytes, read.nOpenError);
+  if (!read.bFileRead) return read;
   t4::platform::WavData wav = t4::platform::ParseWav(bytes);
-  switch (wav.status) {
+  read.Status = wav.status;
+  read.bCut = wav.cut;
+  if (wav.status != WavStatus::Ok) return read;
+  lpWave->Format = wav.format;
+  lpWave->nFormatBytes = wav.formatBytes;
+  lpWave->Samples = std::move(wav.samples);
+  return read;
+}
+
+// The lines about a file ReadWaveQuietly parsed (not one it could not read); true when it holds a
+// sound.
+bool ReportWave(const char* lpFile, const WAVEREAD& read) {
+  switch (read.Status) {
     case WavStatus::Ok: break;
     case WavStatus::NotRiffWave:
       WriteReportLogAndDebugLog("%s の読み込みに失敗しました…\n不正なファイルです。", lpFile);
@@ -156,22 +179,19 @@ bool ReadWave(const char* lpFile, DSWAVEDATA* lpWave, int& openError) {
     case WavStatus::NoData: return false;
     case WavStatus::EmptyData:
       // A cut that left not one whole frame: the author learns why the sound is refused.
-      if (wav.cut) LogCut(lpFile);
+      if (read.bCut) LogCut(lpFile);
       return false;
   }
   // A cut sound plays what the file holds; said once, as the sound is loaded once.
-  if (wav.cut) LogCut(lpFile);
-  lpWave->Format = wav.format;
-  lpWave->nFormatBytes = wav.formatBytes;
-  lpWave->Samples = std::move(wav.samples);
+  if (read.bCut) LogCut(lpFile);
   return true;
 }
 
 }  // namespace
 
 bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
-  int openError = 0;
-  return ReadWave(lpFile, lpWave, openError);
+  const WAVEREAD read = ReadWaveQuietly(lpFile, lpWave);
+  return read.bFileRead && ReportWave(lpFile, read);
 }
 
 void DS_FreeWave(DSWAVEDATA* lpWave) {
@@ -184,33 +204,31 @@ namespace {
 
 // A sound file read and its samples made ready for the mixer, on their way to a buffer.
 struct LOADEDWAVE {
-  bool bRead = false;                                // false: the read failed, and the log says so
-  std::shared_ptr<Mixer::PreparedSound> lpPrepared;  // null: the mixer cannot make it
+  WAVEREAD Read;
+  std::shared_ptr<Mixer::PreparedSound> lpPrepared;  // null: not read, or the mixer cannot make it
 };
 
-// The first half of DS_CreateBuffer: reads the file (reporting a failed read) and prepares it.
+// The first half of DS_CreateBuffer: reads the file and prepares its sound, writing no line.
 LOADEDWAVE LoadWaveLocked(const char* lpFile) {
   LOADEDWAVE loaded;
   DSWAVEDATA wave;
-  int openError = 0;
-  if (!ReadWave(lpFile, &wave, openError)) {
-    if (openError != 0)
-      WriteReportLogAndDebugLog("%s の読み込みに失敗しました！（%s）", lpFile,
-                                t4::platform::OpenFailureReason(openError));
-    else
-      WriteReportLogAndDebugLog("%s の読み込みに失敗しました！", lpFile);
-    return loaded;
-  }
-  loaded.bRead = true;
-  // The reader has refused every format the mixer cannot play, so what fails here is memory or size.
-  loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
+  loaded.Read = ReadWaveQuietly(lpFile, &wave);
+  // The reader refuses every format the mixer cannot play, so what fails here is memory or size.
+  if (loaded.Read.Status == WavStatus::Ok) loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
   return loaded;
 }
 
-// The second half: the buffer of a loaded file, its sound converted to the device's rate whole
-// before it exists (here, unless a loader has converted it already).
+// The second half: reports the read, and makes the buffer of a loaded file, its sound converted to
+// the device's rate whole before it exists (here, unless a loader has converted it already).
 bool MakeBufferLocked(SOUNDBUFFER* lpBuffer, const char* lpFile, LOADEDWAVE& loaded) {
-  if (!loaded.bRead) return false;
+  if (!loaded.Read.bFileRead || !ReportWave(lpFile, loaded.Read)) {
+    if (loaded.Read.nOpenError != 0)
+      WriteReportLogAndDebugLog("%s の読み込みに失敗しました！（%s）", lpFile,
+                                t4::platform::OpenFailureReason(loaded.Read.nOpenError));
+    else
+      WriteReportLogAndDebugLog("%s の読み込みに失敗しました！", lpFile);
+    return false;
+  }
   t4::platform::BufferConversion conversion = t4::platform::BufferConversion::None;
   SOUNDBUFFER buffer = g_lpMixer->CreateBuffer(loaded.lpPrepared, &conversion);
   loaded.lpPrepared.reset();
@@ -287,7 +305,8 @@ unsigned ConvertingThreads() {
 // Converts the sounds handed to it on threads of its own while the loader reads the next files, so
 // that a game of many effects loads on all its cores. Each sound is converted whole by one thread
 // alone, so what it becomes does not depend on how many there are; the loader makes the buffers in
-// the list's order. The threads are joined before the load returns.
+// the list's order. The threads are joined before the load returns, after the sound each is
+// converting (a stopped load's queue is left).
 class CONVERTERPOOL {
  public:
   explicit CONVERTERPOOL(unsigned nThreads) {
@@ -307,7 +326,6 @@ class CONVERTERPOOL {
   }
   CONVERTERPOOL(const CONVERTERPOOL&) = delete;
   CONVERTERPOOL& operator=(const CONVERTERPOOL&) = delete;
-  size_t Threads() const { return m_Threads.size(); }
   // False when it could not be taken (the loader converts it then).
   bool Add(const std::shared_ptr<Mixer::PreparedSound>& lpSound) {
     if (m_Threads.empty()) return false;
@@ -335,7 +353,8 @@ class CONVERTERPOOL {
     std::unique_lock lock(m_Mutex);
     for (;;) {
       m_Changed.wait(lock, [this] { return m_bQuit || !m_ToConvert.empty(); });
-      if (m_ToConvert.empty()) return;
+      // A load that stops leaves what it read ahead unconverted.
+      if (m_bQuit) return;
       std::shared_ptr<Mixer::PreparedSound> lpSound = std::move(m_ToConvert.front());
       m_ToConvert.pop_front();
       m_Converting.push_back(lpSound.get());
@@ -385,33 +404,29 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
   g_lpSoundTable.lpInfos = &infos;
   if (!g_lpMixer) return 1;
   // The files are read in order, up to SOUNDS_READ_AHEAD ahead of the sound whose buffer is made
-  // next, and converted meanwhile by the pool's threads. However many there are, the reads and the
-  // buffers come in the same order, and so do their lines in the log.
+  // next, and converted meanwhile by the pool's threads. However many there are, the buffers are
+  // made in the list's order, and each sound's lines go to the log as its buffer is made.
   CONVERTERPOOL pool(ConvertingThreads());
   struct PENDING {
     int nIndex;
     LOADEDWAVE Wave;
   };
   std::deque<PENDING> pending;
-  const size_t ahead = SOUNDS_READ_AHEAD;
   const int count = static_cast<int>(sounds.size());
-  bool stopped = false;
-  for (int next = 0; next < count || !pending.empty();) {
-    while (!stopped && next < count && pending.size() < ahead) {
+  for (int next = 0;;) {
+    // A close is looked for before each file read and each buffer made: what was read ahead is
+    // dropped with its conversion, and those entries stay empty as the ones not reached do.
+    while (next < count && pending.size() < SOUNDS_READ_AHEAD) {
       const int i = next++;
       if (!sounds.At(i).Buffers.empty()) continue;
-      if (stop && stop()) {
-        stopped = true;
-        break;
-      }
+      if (stop && stop()) return 1;
       const DSSOUNDINFO& info = infos.At(i);
       PENDING sound{i, {}};
       if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile);
       if (sound.Wave.lpPrepared) pool.Add(sound.Wave.lpPrepared);
       pending.push_back(std::move(sound));
     }
-    if (stopped) next = count;
-    if (pending.empty()) continue;
+    if (pending.empty() || (stop && stop())) break;
     PENDING& sound = pending.front();
     if (sound.Wave.lpPrepared) pool.Await(sound.Wave.lpPrepared);
     const DSSOUNDINFO& info = infos.At(sound.nIndex);

@@ -1,6 +1,7 @@
 // A sound of another rate than the device's is converted whole while it loads: a play made at once
 // sounds the converted sound from its first frame to its last, and every play of it is the same.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,8 +80,9 @@ size_t ThreadCount() {
 
 class SoundLoadConversion : public t4::test::SoundFixture {
  protected:
-  // Loads every source as one sound of the list, as start-up does.
-  void LoadAll() {
+  // Loads every source as one sound of the list, as start-up does; on one core, the loading thread
+  // alone converts them, on more, that many threads of its own.
+  void LoadAll(bool oneCore = false) {
     StartSound();
     g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
     g_SoundInfoList.assign(std::size(SOURCES), DSSOUNDINFO{});
@@ -95,7 +97,18 @@ class SoundLoadConversion : public t4::test::SoundFixture {
       std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", Wave(s.name, t4::test::MakeWav(spec)).c_str());
       g_SoundInfoList[i].nBufferCount = 1;
     }
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(cores), &cores), 0);
+    if (oneCore) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      int first = 0;
+      while (!CPU_ISSET(first, &cores)) ++first;
+      CPU_SET(first, &one);
+      ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    }
     DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(cores), &cores), 0);
   }
   // The whole of a play of sound `i` and a little after it, as the device takes it: 1,024 frames at
   // a time at its rate.
@@ -130,10 +143,12 @@ TEST_F(SoundLoadConversion, NothingConvertsASoundAfterItIsLoadedOrWhileItPlays) 
   }
 }
 
+class SoundLoadConversionOnCores : public SoundLoadConversion, public testing::WithParamInterface<bool> {};
+
 // A play made right after the load sounds the sound as the converter makes it whole, every frame,
-// and then ends.
-TEST_F(SoundLoadConversion, APlayRightAfterTheLoadIsTheWholeConvertedSound) {
-  LoadAll();
+// and then ends, whether the load converted on one core or on several.
+TEST_P(SoundLoadConversionOnCores, APlayRightAfterTheLoadIsTheWholeConvertedSound) {
+  LoadAll(GetParam());
   for (size_t i = 0; i < std::size(SOURCES); ++i) {
     SCOPED_TRACE(SOURCES[i].name);
     const std::vector<float> expected = Converted(SOURCES[i], m_pcm[i]);
@@ -146,6 +161,9 @@ TEST_F(SoundLoadConversion, APlayRightAfterTheLoadIsTheWholeConvertedSound) {
     for (size_t f = expected.size(); f < heard.size(); ++f) ASSERT_EQ(heard[f], 0.0f) << "after its end, " << f / 2;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Load, SoundLoadConversionOnCores, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "OnOneCore" : "OnAll"; });
 
 // Without the memory to convert a sound whole as it loads, the sound is loaded all the same, to be
 // converted as it plays, and the log says so; the game goes on. (In a process of its own whose
