@@ -138,6 +138,33 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   EXPECT_GT(ToneLevel(left, 30.0, OUTPUT_RATE), 0.42);
 }
 
+// A full-scale square's converted peaks ring past full scale: kept in 16 bits, they are held at it,
+// never wrapped round to the other side (a step of nearly twice full scale between two samples).
+TEST(MixerResampleTest, ConvertedPeaksBeyondFullScaleAreHeldAtIt) {
+  Mixer mixer;
+  std::vector<int> values;
+  for (int f = 0; f < 11025 / 10; ++f) values.push_back(f / 20 % 2 == 0 ? 32767 : -32768);
+  const std::string pcm = t4::test::Pcm16(values);
+  BufferConversion how = BufferConversion::None;
+  const SoundBufferId id =
+      mixer.CreateBuffer(MakePcmFormat(11025, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()), &how);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(how, BufferConversion::Whole);
+  ASSERT_TRUE(mixer.Play(id, false));
+  std::vector<float> out(2 * OUTPUT_RATE / 10);
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  const std::vector<float> left = Channel(out, 2, 0);
+  float peak = 0.0f;
+  float step = 0.0f;
+  for (size_t i = 1; i < left.size(); ++i) {
+    peak = std::max(peak, std::abs(left[i]));
+    step = std::max(step, std::abs(left[i] - left[i - 1]));
+  }
+  EXPECT_GE(peak, 0.999f) << "the converted square does not reach full scale";
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_LT(step, 1.25f) << "a converted peak wrapped round";
+}
+
 // Converted sound takes no more than its bound in all: a sound that would go beyond it plays
 // converted as it sounds, and the mixer says the bound was reached.
 TEST(MixerResampleTest, SoundsBeyondTheBoundOnConvertedSoundAreConvertedAsTheyPlay) {
