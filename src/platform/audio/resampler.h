@@ -31,10 +31,11 @@ inline uint32_t ResampleHoldFactor(double ratio) {
   return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
 }
 
-// Memory mapped with every page in place from the start. A converted sound is written once, all of
-// it, as it is loaded: its pages taken one fault at a time as the converter writes them cost more
-// than the conversion itself on a virtual machine (some 30 us each, 0.8-1.3 s for 107 MiB, where
-// made in one go they take 50 ms). Throws std::bad_alloc without the memory.
+// Memory for converted sounds, laid one after the other in regions the kernel may back with huge
+// pages. A converted sound is written once, all of it, as it is loaded: taken a small page at a
+// time as the converter writes it, its memory costs more than the conversion itself on a virtual
+// machine (some 30 us a fault, 0.8-1.3 s for 107 MiB); a huge page takes one fault where small
+// ones take 512. Throws std::bad_alloc without the memory.
 void* MapFilledPages(size_t bytes);
 void UnmapPages(void* pages, size_t bytes);
 template <class T>
