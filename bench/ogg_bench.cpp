@@ -316,9 +316,9 @@ void BM_ManyEffects(benchmark::State& state) {
   for (const t4p::SoundBufferId id : ids) mixer.Play(id, true);
   const double longest = RenderAsTheDevice(state, mixer);
   state.counters["load_all_cpu_ms"] = loadMs;
-  // The file's own samples and the converted ones (floats at 44.1 kHz), of all 64.
+  // The file's own samples and the converted ones (16 bits at 44.1 kHz), of all 64.
   const double fileMib = EFFECTS * 8.0 * rate * 2 / (1 << 20);
-  const double convertedMib = rate == t4p::OUTPUT_RATE ? 0.0 : EFFECTS * 8.0 * t4p::OUTPUT_RATE * 4 / (1 << 20);
+  const double convertedMib = rate == t4p::OUTPUT_RATE ? 0.0 : EFFECTS * 8.0 * t4p::OUTPUT_RATE * 2 / (1 << 20);
   state.counters["samples_mib"] = fileMib + convertedMib;
   state.SetLabel(rate == 22050 ? "64 effects at 22.05 kHz" : "64 effects at 96 kHz");
   LongestMixes()[MANY_EFFECTS + static_cast<int>(state.range(0))] = longest;

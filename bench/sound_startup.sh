@@ -1,71 +1,74 @@
 #!/usr/bin/env bash
-# What a game of many sound effects costs to start: builds a copy of the demo with 400 generated
-# effects (and one with four of 25 minutes) by t4_make_sound_game, then times each given program's
-# headless start-up to its first frame (`--headless --frames 1`, exit included), best of three, with
-# its peak resident memory, run back to back on the same cores; then, for the last program, lets
-# the game play until the thread that converts the sounds behind it has gone idle, and gives that
-# thread's processor time, the wall time until then and the resident memory there.
+# What a game of many sound effects costs to start: builds copies of the demo with 400 and 1,000
+# generated effects and one with four of 25 minutes by t4_make_sound_game, then times each given
+# program's headless start-up to its first frame (`--headless --frames 1`, exit included), best of
+# three, the programs taking turns run by run, with their peak resident memory. Then, for the last
+# program, it lets each game play in a window for a while and gives its resident memory then beside
+# that just after its start.
 # Usage: bench/sound_startup.sh BUILD_DIR [PROGRAM...]   (default program: BUILD_DIR/src/app/tarnwick4)
-#   T4_CORES=LIST   the cores to pin the runs to (default 0,1)
+#   T4_CORES=LIST        the cores to pin the runs to (default 0,1)
+#   T4_PLAY_SECONDS=N    how long each game plays for the memory figure (default 60)
+#   T4_MEMORY_ONLY=1     only the memory figure
 set -euo pipefail
 build=$1
 shift
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=("$build/src/app/tarnwick4")
 cores="${T4_CORES:-0,1}"
+play="${T4_PLAY_SECONDS:-60}"
 games="$(mktemp -d)"
 trap 'rm -rf "$games"' EXIT
-"$build/bench/t4_make_sound_game" "$build/demo" "$games/many"
+"$build/bench/t4_make_sound_game" "$build/demo" "$games/400" effects 400
+"$build/bench/t4_make_sound_game" "$build/demo" "$games/1000" effects 1000
 "$build/bench/t4_make_sound_game" "$build/demo" "$games/long" long 4
 
-# Best of three: "seconds KiB" of the fastest run.
+# One start-up: "seconds KiB".
 start_up() {
-  local best=
-  for _ in 1 2 3; do
-    local line
-    /usr/bin/time -o "$games/time" -f '%e %M' taskset -c "$cores" "$1" --headless --frames 1 "$2" >/dev/null 2>&1
-    line=$(tail -1 "$games/time")
-    if [ -z "$best" ] || [ "$(echo "${line% *} < ${best% *}" | bc)" = 1 ]; then best=$line; fi
-  done
-  echo "$best"
+  /usr/bin/time -o "$games/time" -f '%e %M' taskset -c "$cores" "$1" --headless --frames 1 "$2" >/dev/null 2>&1
+  tail -1 "$games/time"
 }
 
-for game in many long; do
-  for program in "${programs[@]}"; do
-    read -r seconds kib <<<"$(start_up "$program" "$games/$game")"
-    printf '%-5s start-up %6.2f s, peak %5d MiB: %s\n' "$game" "$seconds" $((kib / 1024)) "$program"
+for game in 400 1000 long; do
+  [ -z "${T4_MEMORY_ONLY:-}" ] || break
+  declare -A best=()
+  for _ in 1 2 3; do
+    for i in "${!programs[@]}"; do
+      line=$(start_up "${programs[$i]}" "$games/$game")
+      if [ -z "${best[$i]:-}" ] || [ "$(echo "${line% *} < ${best[$i]% *}" | bc)" = 1 ]; then best[$i]=$line; fi
+    done
   done
+  for i in "${!programs[@]}"; do
+    read -r seconds kib <<<"${best[$i]}"
+    printf '%-4s start-up %6.2f s, peak %5d MiB: %s\n' "$game" "$seconds" $((kib / 1024)) "${programs[$i]}"
+  done
+  unset best
 done
 
-# The converting thread's processor time in seconds, or nothing while it does not exist.
-convert_seconds() {
-  local task
-  for task in /proc/"$1"/task/*; do
-    if [ "$(cat "$task/comm" 2>/dev/null)" = "t4 convert" ]; then
-      awk '{ printf "%.2f\n", ($14 + $15) / '"$(getconf CLK_TCK)"' }' "$task/stat"
-      return
-    fi
-  done
-}
-
+# Memory a minute into play: the game in a window of its own X server (a headless run ends when its
+# title has nothing to do), sound through SDL's dummy device; the first figure is taken once the
+# first frame is long out (T4_FIRST_SECONDS, default 10), the second a minute later.
 program="${programs[-1]}"
-for game in many long; do
-  taskset -c "$cores" "$program" --headless --frames 100000000 "$games/$game" >/dev/null 2>&1 &
-  pid=$!
-  began=$(date +%s.%N)
-  last=
-  idle=0
-  # Idle once its time has not grown for two seconds.
-  while [ "$idle" -lt 20 ] && kill -0 "$pid" 2>/dev/null; do
+settle="${T4_FIRST_SECONDS:-10}"
+rss_of() { awk '/VmRSS/ { print $2 }' /proc/"$1"/status 2>/dev/null || true; }
+for game in 400 1000 long; do
+  rm -f "$games/pid"
+  # The shell writes its own process id and becomes the game (taskset runs it in its place).
+  SDL_AUDIODRIVER=dummy xvfb-run -a bash -c 'echo $$ >"$0/pid"; exec taskset -c "$1" "$2" --window "$3"' \
+    "$games" "$cores" "$program" "$games/$game" >/dev/null 2>&1 &
+  runner=$!
+  for _ in $(seq 100); do
+    [ -s "$games/pid" ] && break
     sleep 0.1
-    now=$(convert_seconds "$pid")
-    if [ -n "$now" ] && [ "$now" = "$last" ]; then idle=$((idle + 1)); else idle=0; fi
-    last=$now
   done
-  wall=$(echo "$(date +%s.%N) - $began - 2" | bc)
-  rss=$(awk '/VmHWM/ { print int($2 / 1024) }' /proc/"$pid"/status)
+  pid=$(cat "$games/pid" 2>/dev/null || true)
+  [ -n "$pid" ] || { echo "$game: the game did not start" >&2; exit 1; }
+  sleep "$settle"
+  first=$(rss_of "$pid")
+  sleep "$play"
+  later=$(rss_of "$pid")
+  [ -n "$first" ] && [ -n "$later" ] || { echo "$game: the game ended before its minute" >&2; exit 1; }
   kill -TERM "$pid"
-  wait "$pid" || true
-  printf '%-5s converted behind: %s s of processor time, done %.1f s after the start, peak %s MiB\n' \
-    "$game" "${last:-0}" "$wall" "$rss"
+  wait "$runner" || true
+  printf '%-4s memory: %d MiB %d s after the start, %d MiB %d s later, %+.1f %%\n' "$game" $((first / 1024)) \
+    "$settle" $((later / 1024)) "$play" "$(echo "100 * ($later - $first) / $first" | bc -l)"
 done

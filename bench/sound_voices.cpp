@@ -1,7 +1,8 @@
 // 64 looping eight-second effects played through the sound device right after they are made, as a
-// game does that plays them before their conversion behind it is done. For a given time of real
-// play it reports the share of that time the device was given as sound and the processor time of
-// the thread that mixes it. Run it with SDL_AUDIODRIVER=dummy to count the device's pull alone:
+// crowded first stage does. It reports the processor time their conversion took as they were made,
+// and, for a given time of real play, the share of that time the device was given as sound and the
+// processor time of the thread that mixes it. Run it with SDL_AUDIODRIVER=dummy to count the
+// device's pull alone:
 //   sound_voices RATE [SECONDS]
 #include <SDL.h>
 #include <time.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "many_effects.h"
@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
   const auto rate = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
   const double seconds = argc > 2 ? std::strtod(argv[2], nullptr) : 12.0;
   constexpr int EFFECTS = t4::bench::MANY_EFFECTS_COUNT;
-  t4p::Mixer mixer(t4p::Mixer::Conversion::Behind);
+  t4p::Mixer mixer;
   std::vector<t4p::SoundBufferId> ids;
+  const double makeStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
   for (int i = 0; i < EFFECTS; ++i) {
     const std::vector<uint8_t> pcm = t4::bench::ManyEffectsPcm(i, rate);
     ids.push_back(mixer.CreateBuffer(t4p::MakePcmFormat(rate, 16, 1), pcm));
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  const double made = Seconds(CLOCK_THREAD_CPUTIME_ID) - makeStart;
   auto meter = std::make_shared<Meter>();
   mixer.AddStream(meter);
   t4p::SdlAudioOutput output;
@@ -73,21 +75,15 @@ int main(int argc, char** argv) {
   const double start = Seconds(CLOCK_MONOTONIC);
   const double startCpu = meter->ThreadSeconds();
   const uint64_t startFrames = meter->Frames();
-  std::atomic<double> converted{-1.0};
-  std::thread awaiting([&] {
-    mixer.AwaitConversions();
-    converted.store(Seconds(CLOCK_MONOTONIC) - start);
-  });
   const timespec wait{static_cast<time_t>(seconds), static_cast<long>(std::fmod(seconds, 1.0) * 1e9)};
   nanosleep(&wait, nullptr);
   const double wall = Seconds(CLOCK_MONOTONIC) - start;
   const double sound = static_cast<double>(meter->Frames() - startFrames) / t4p::OUTPUT_RATE;
   const double cpu = meter->ThreadSeconds() - startCpu;
   output.Close();
-  awaiting.join();
   std::printf(
-      "64 effects at %u Hz, %.1f s: %.1f %% of the wall time as sound, audio thread %.2f s (%.1f %%), all converted "
-      "%.1f s after the plays\n",
-      rate, wall, 100.0 * sound / wall, cpu, 100.0 * cpu / wall, converted.load());
+      "64 effects at %u Hz made (and converted) in %.3f s of processor time; %.1f s: %.1f %% of the wall time as "
+      "sound, audio thread %.2f s (%.1f %%)\n",
+      rate, made, wall, 100.0 * sound / wall, cpu, 100.0 * cpu / wall);
   return 0;
 }

@@ -17,7 +17,7 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   libvorbis-dev
   # Band-limited conversion of every sound to the output rate.
-  libsamplerate0-dev
+  libsoxr-dev
   # Unicode normal forms, to find a file whose name an archive stored decomposed.
   libutf8proc-dev
   libboost-dev

@@ -63,8 +63,7 @@ bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile);
 bool DS_DuplicateBuffer(SOUNDBUFFER* lpBuffer, SOUNDBUFFER source);
 bool DS_CreateSound(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int nVolume);
 // Makes every entry not made yet; stops before the next sound once `stop` (when given) is true.
-// A sound of another rate than the device's is converted to it behind the game, and plays
-// converted as it sounds until then.
+// A sound of another rate than the device's is converted to it whole as its buffer is made.
 int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume,
                   bool (*stop)() = nullptr);
 void DS_Play(DSSOUNDDATA* lpSound, DWORD dwFlags);

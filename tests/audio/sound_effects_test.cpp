@@ -154,22 +154,25 @@ TEST_F(SoundEffectsTest, LoadingGoesOnPastABadFileAndLeavesItUnplayable) {
 }
 
 // Long sounds whose conversions would take more than their bound are loaded all the same, to be
-// converted as they play, and the log says so once.
+// converted as they play, and the log says so once, before the line of a later sound (files are
+// read ahead of the buffers made, and the lines still come in the list's order).
 TEST_F(SoundEffectsTest, SoundsBeyondTheBoundOnConvertedSoundLoadAndTheLogSaysSoOnce) {
   StartSound();
   WavSpec spec;
   spec.rate = 8000;
   // Each a little over half the bound once converted.
-  const auto frames = static_cast<size_t>(t4::platform::MAX_CONVERTED_BYTES * 6 / 10 / sizeof(float) * 8000 /
+  const auto frames = static_cast<size_t>(t4::platform::MAX_CONVERTED_BYTES * 6 / 10 / sizeof(int16_t) * 8000 /
                                           t4::platform::OUTPUT_RATE);
   spec.samples.assign(frames, static_cast<char>(128 + 64));
   const std::string wav = MakeWav(spec);
-  DefineSounds({Wave("a.wav", wav), Wave("b.wav", wav), Wave("c.wav", wav)});
+  DefineSounds({Wave("a.wav", wav), Wave("b.wav", wav), Wave("c.wav", wav), Wave("d.wav", "not a wave")});
   EXPECT_EQ(DS_LoadSounds(g_SoundList, g_SoundInfoList, 0), 1);
-  for (const DSSOUNDDATA& sound : g_SoundList) EXPECT_EQ(sound.Buffers.size(), 1u) << sound.szFile;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(g_SoundList[i].Buffers.size(), 1u) << i;
   EXPECT_EQ(ReportLog(),
-            "wave\\b.wav: the sounds converted to the device's rate would take more than 384 MiB: this and further "
-            "long sounds are converted as they play\n");
+            "wave\\b.wav: the sounds converted to the device's rate would take more than 384 MiB, or this one alone "
+            "more than 256 MiB: this and further long sounds are converted as they play\n"
+            "wave\\d.wav の読み込みに失敗しました…\n不正なファイルです。\n"
+            "wave\\d.wav の読み込みに失敗しました！\n");
 }
 
 TEST_F(SoundEffectsTest, SoundListHoldsTheSystemSoundsThenTheDatabaseSounds) {

@@ -53,15 +53,24 @@ TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
     double wantedLevel;  // the tone's own level at the output (0: above the output's range)
     double mostDb;       // the unwanted level at most, against full scale
   };
+  // From 8 to 96 kHz every image and fold lies 100 dB or more below full scale, low tones included;
+  // the 16-bit source, not the converter, sets that floor.
   const Case cases[] = {
-      {"a 30 kHz tone at 96 kHz", 96000, 30000.0, 44100.0 - 30000.0, 0.0, -60.0},
-      {"a 40 kHz tone at 192 kHz", 192000, 40000.0, 44100.0 - 40000.0, 0.0, -60.0},
-      {"a 1 kHz tone at 22.05 kHz", 22050, 1000.0, 22050.0 - 1000.0, 0.5, -50.0},
-      {"a 5 kHz tone at 22.05 kHz", 22050, 5000.0, 22050.0 - 5000.0, 0.5, -50.0},
-      {"an 8 kHz tone at 22.05 kHz", 22050, 8000.0, 22050.0 - 8000.0, 0.5, -50.0},
-      {"a 3 kHz tone at 11.025 kHz", 11025, 3000.0, 11025.0 - 3000.0, 0.5, -50.0},
-      // Sounds so far below the output rate that the converter takes them in two steps: their
-      // images stand 50 dB below the tone.
+      {"a 30 kHz tone at 96 kHz", 96000, 30000.0, 44100.0 - 30000.0, 0.0, -100.0},
+      {"a 23 kHz tone at 48 kHz", 48000, 23000.0, 44100.0 - 23000.0, 0.0, -100.0},
+      {"a 40 kHz tone at 192 kHz", 192000, 40000.0, 44100.0 - 40000.0, 0.0, -100.0},
+      {"a 1 kHz tone at 22.05 kHz", 22050, 1000.0, 22050.0 - 1000.0, 0.5, -100.0},
+      {"a 5 kHz tone at 22.05 kHz", 22050, 5000.0, 22050.0 - 5000.0, 0.5, -100.0},
+      {"an 8 kHz tone at 22.05 kHz", 22050, 8000.0, 22050.0 - 8000.0, 0.5, -100.0},
+      {"a 100 Hz tone at 22.05 kHz", 22050, 100.0, 22050.0 - 100.0, 0.5, -100.0},
+      {"a 3 kHz tone at 11.025 kHz", 11025, 3000.0, 11025.0 - 3000.0, 0.5, -100.0},
+      {"a 150 Hz tone at 11.025 kHz", 11025, 150.0, 11025.0 - 150.0, 0.5, -100.0},
+      {"a 171 Hz tone at 8 kHz", 8000, 171.0, 8000.0 - 171.0, 0.5, -100.0},
+      {"a 171 Hz tone at 8 kHz, its second image", 8000, 171.0, 8000.0 + 171.0, 0.5, -100.0},
+      {"a 2 kHz tone at 8 kHz", 8000, 2000.0, 8000.0 - 2000.0, 0.5, -100.0},
+      {"a 120 Hz tone at 32 kHz", 32000, 120.0, 32000.0 - 120.0, 0.5, -100.0},
+      // Sounds so far below the output rate that the converter's reach (a second of them) takes in
+      // the level held before and after them: their images stand 50 dB below the tone.
       {"a 30 Hz tone at 100 Hz", 100, 30.0, 100.0 - 30.0, 0.5, -56.0},
       {"a 30 Hz tone at 100 Hz, its second image", 100, 30.0, 100.0 + 30.0, 0.5, -56.0},
       {"a 60 Hz tone at 150 Hz", 150, 60.0, 150.0 - 60.0, 0.5, -56.0},
@@ -78,9 +87,10 @@ TEST(MixerResampleTest, NothingFoldsIntoTheOutputAndNoImagesAreLeft) {
     if (c.wantedLevel > 0.0) {
       EXPECT_NEAR(ToneLevel(left, c.hz, OUTPUT_RATE), c.wantedLevel, 0.01);
     } else {
+      // All that is heard of it: no more than the 16-bit source's own noise (some -101 dB).
       double energy = 0.0;
       for (float x : left) energy += static_cast<double>(x) * x;
-      EXPECT_LT(Decibels(std::sqrt(2.0 * energy / static_cast<double>(left.size()))), c.mostDb);
+      EXPECT_LT(Decibels(std::sqrt(2.0 * energy / static_cast<double>(left.size()))), -90.0);
     }
   }
 }
@@ -97,24 +107,28 @@ TEST(MixerResampleTest, A440HzToneKeepsItsPitchFromEveryRate) {
       const std::vector<float> heard = HearOneSecond(mixer);
       for (int side = 0; side < 2; ++side) {
         const std::vector<float> one = Channel(heard, 2, side);
-        EXPECT_NEAR(t4::test::TonePitch(one, OUTPUT_RATE), 440.0, 0.03);
+        EXPECT_NEAR(t4::test::TonePitch(one, OUTPUT_RATE), 440.0, 0.002);
         EXPECT_NEAR(ToneLevel(one, 440.0, OUTPUT_RATE), 0.5, 0.01);
       }
     }
   }
 }
 
-// A sound whose converted frames would take more than a buffer's memory (here 27 minutes at
+// A sound whose converted frames would take more than a buffer's memory (here 51 minutes at
 // 100 Hz) is not converted when it is made, which would take that memory and a minute of the
 // processor: it is converted as it plays.
 TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   Mixer mixer;
-  const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(float) / (OUTPUT_RATE / 100) + 100);
+  const auto frames = static_cast<double>(MAX_BUFFER_BYTES / sizeof(int16_t) / (OUTPUT_RATE / 100) + 100);
   const std::vector<uint8_t> pcm = Sine(100, 1, 30.0, 0.5, frames / 100.0);
   const long before = PeakMemoryKib();
-  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), pcm);
+  BufferConversion how = BufferConversion::None;
+  const SoundBufferId id = mixer.CreateBuffer(MakePcmFormat(100, 16, 1), pcm, &how);
   ASSERT_NE(id, 0);
   EXPECT_LT(PeakMemoryKib() - before, 64 * 1024);
+  // Beyond the bound of one sound, which the mixer reports as it does the bound of all.
+  EXPECT_EQ(how, BufferConversion::BeyondBound);
+  EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(id, false));
   std::vector<float> out(2 * OUTPUT_RATE);
   mixer.RenderFloat(out, 2, OUTPUT_RATE);
@@ -124,43 +138,48 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   EXPECT_GT(ToneLevel(left, 30.0, OUTPUT_RATE), 0.42);
 }
 
-// A mixer that converts behind plays a sound at once, converted as it plays, and once the sound is
-// converted plays exactly what a mixer that converted it when it was made plays.
-TEST(MixerResampleTest, ASoundConvertedBehindPlaysAtOnceAndThenAsOneConvertedWhenMade) {
-  for (const uint32_t rate : {11025u, 22050u, 96000u}) {
-    SCOPED_TRACE(rate);
-    const std::vector<uint8_t> pcm = Sine(rate, 1, 440.0, 0.5, HEARD_SECONDS);
-    Mixer atCreate;
-    ASSERT_TRUE(atCreate.Play(atCreate.CreateBuffer(MakePcmFormat(rate, 16, 1), pcm), false));
-    const std::vector<float> expected = HearOneSecond(atCreate);
-    Mixer behind(Mixer::Conversion::Behind);
-    const SoundBufferId id = behind.CreateBuffer(MakePcmFormat(rate, 16, 1), pcm);
-    // The device renders at its rate all along.
-    std::vector<float> before(2 * 64);
-    behind.RenderFloat(before, 2, OUTPUT_RATE);
-    ASSERT_TRUE(behind.Play(id, false));
-    const std::vector<float> first = Channel(HearOneSecond(behind), 2, 0);
-    EXPECT_NEAR(t4::test::TonePitch(first, OUTPUT_RATE), 440.0, 0.03);
-    EXPECT_NEAR(ToneLevel(first, 440.0, OUTPUT_RATE), 0.5, 0.01);
-    behind.AwaitConversions();
-    ASSERT_TRUE(behind.Play(id, false));
-    EXPECT_EQ(HearOneSecond(behind), expected);
+// A full-scale square's converted peaks ring past full scale: kept in 16 bits, they are held at it,
+// never wrapped round to the other side (a step of nearly twice full scale between two samples).
+TEST(MixerResampleTest, ConvertedPeaksBeyondFullScaleAreHeldAtIt) {
+  Mixer mixer;
+  std::vector<int> values;
+  for (int f = 0; f < 11025 / 10; ++f) values.push_back(f / 20 % 2 == 0 ? 32767 : -32768);
+  const std::string pcm = t4::test::Pcm16(values);
+  BufferConversion how = BufferConversion::None;
+  const SoundBufferId id =
+      mixer.CreateBuffer(MakePcmFormat(11025, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()), &how);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(how, BufferConversion::Whole);
+  ASSERT_TRUE(mixer.Play(id, false));
+  std::vector<float> out(2 * OUTPUT_RATE / 10);
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  const std::vector<float> left = Channel(out, 2, 0);
+  float peak = 0.0f;
+  float step = 0.0f;
+  for (size_t i = 1; i < left.size(); ++i) {
+    peak = std::max(peak, std::abs(left[i]));
+    step = std::max(step, std::abs(left[i] - left[i - 1]));
   }
+  EXPECT_GE(peak, 0.999f) << "the converted square does not reach full scale";
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_LT(step, 1.25f) << "a converted peak wrapped round";
 }
 
 // Converted sound takes no more than its bound in all: a sound that would go beyond it plays
-// converted as it sounds, and the mixer says the bound was reached. A mixer dropped while it
-// converts a long sound behind stops converting.
+// converted as it sounds, and the mixer says the bound was reached.
 TEST(MixerResampleTest, SoundsBeyondTheBoundOnConvertedSoundAreConvertedAsTheyPlay) {
-  Mixer mixer(Mixer::Conversion::Behind);
-  // Each a little over half the bound once converted: 8-bit at 8 kHz grows 22 times.
-  const auto frames = static_cast<size_t>(MAX_CONVERTED_BYTES * 6 / 10 / sizeof(float) * 8000 / OUTPUT_RATE);
+  Mixer mixer;
+  // Each a little over half the bound once converted: 8-bit at 8 kHz grows 11 times.
+  const auto frames = static_cast<size_t>(MAX_CONVERTED_BYTES * 6 / 10 / sizeof(int16_t) * 8000 / OUTPUT_RATE);
   std::vector<uint8_t> pcm(frames, 128 + 64);
-  const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm);
+  BufferConversion how = BufferConversion::None;
+  const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(first, 0);
+  EXPECT_EQ(how, BufferConversion::Whole);
   EXPECT_FALSE(mixer.ConversionLimitReached());
-  const SoundBufferId second = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm);
+  const SoundBufferId second = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(second, 0);
+  EXPECT_EQ(how, BufferConversion::BeyondBound);
   EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(second, false));
   std::vector<float> out(2 * OUTPUT_RATE / 10);

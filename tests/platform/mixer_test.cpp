@@ -117,7 +117,9 @@ TEST(MixerTest, ConvertsRateAndChannelsToThePrimaryFormat) {
   std::vector<float> out(220);
   mixer.RenderFloat(out);
   EXPECT_FLOAT_EQ(out[0], 0.375f);
-  for (int i = 20; i < 180; ++i) EXPECT_NEAR(out[i], 0.375f, 0.001f) << i;
+  // Converted as it plays (at a rate other than the device's), the sound falls to silence over the
+  // converter's reach at its end.
+  for (int i = 20; i < 170; ++i) EXPECT_NEAR(out[i], 0.375f, 0.001f) << i;
   for (int i = 201; i < 220; ++i) EXPECT_EQ(out[i], 0.0f) << i;
   EXPECT_FALSE(mixer.IsPlaying(id));
 

@@ -1,9 +1,5 @@
 #include "platform/audio/mixer.h"
 
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -37,6 +33,26 @@ void AddFrame(float* out, int to, const float* frame, int from, float gain) {
   }
 }
 
+// Adds `n` converted frames of `from` channels to as many of `to` channels, as AddFrame does one;
+// a mono or stereo sound into stereo, what the device plays, in a loop of its own.
+void AddRun(float* out, int to, const int16_t* in, int from, size_t n, float gain) {
+  if (to == 2 && from == 1) {
+    for (size_t i = 0; i < n; ++i) {
+      const float x = ConvertedValue(in[i]) * gain;
+      out[2 * i] += x;
+      out[2 * i + 1] += x;
+    }
+  } else if (to == 2 && from == 2) {
+    for (size_t i = 0; i < 2 * n; ++i) out[i] += ConvertedValue(in[i]) * gain;
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const float frame[2] = {ConvertedValue(in[i * static_cast<size_t>(from)]),
+                              ConvertedValue(in[i * static_cast<size_t>(from) + static_cast<size_t>(from) - 1])};
+      AddFrame(&out[i * static_cast<size_t>(to)], to, frame, from, gain);
+    }
+  }
+}
+
 }  // namespace
 
 WAVEFORMATEX OutputFormat() { return MakePcmFormat(OUTPUT_RATE, OUTPUT_BITS, OUTPUT_CHANNELS); }
@@ -47,20 +63,8 @@ float VolumeToGain(int32_t volume) {
   return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 
-Mixer::Mixer(Conversion conversion)
-    : m_format(MakePcmFormat(22050, 8, 1)),
-      m_voiceIn(VOICE_IN_FRAMES * 2),
-      m_voiceOut(VOICE_OUT_FRAMES * 2),
-      m_conversion(conversion) {}
-
-Mixer::~Mixer() {
-  {
-    std::lock_guard lock(m_convertMutex);
-    m_bStopConverting.store(true);
-  }
-  m_convertChanged.notify_all();
-  if (m_converter.joinable()) m_converter.join();
-}
+Mixer::Mixer()
+    : m_format(MakePcmFormat(22050, 8, 1)), m_voiceIn(VOICE_IN_FRAMES * 2), m_voiceOut(VOICE_OUT_FRAMES * 2) {}
 
 Mixer::Samples::~Samples() {
   if (claims) claims->fetch_sub(claimed);
@@ -96,56 +100,81 @@ WAVEFORMATEX Mixer::Format() const {
   return m_format;
 }
 
-SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm) {
-  if (!IsPlayablePcmFormat(format)) return 0;
-  const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(pcm.size() / format.nBlockAlign, UINT32_MAX));
-  if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return 0;
-  std::shared_ptr<Samples> samples;
-  bool behind = false;
+std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm) {
   try {
-    samples = std::make_shared<Samples>();
-    samples->format = format;
-    samples->frames = frames;
-    samples->pcm.assign(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(frames) * format.nBlockAlign);
+    return Prepare(format, std::vector<uint8_t>(pcm.begin(), pcm.end()));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format, std::vector<uint8_t>&& pcm) {
+  if (!IsPlayablePcmFormat(format)) return nullptr;
+  const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(pcm.size() / format.nBlockAlign, UINT32_MAX));
+  if (frames == 0 || static_cast<uint64_t>(frames) * format.nBlockAlign > MAX_BUFFER_BYTES) return nullptr;
+  try {
+    auto prepared = std::make_shared<PreparedSound>();
+    prepared->samples = std::make_shared<Samples>();
+    Samples& samples = *prepared->samples;
+    samples.format = format;
+    samples.frames = frames;
+    pcm.resize(static_cast<size_t>(frames) * format.nBlockAlign);
+    samples.pcm = std::move(pcm);
     // Converted once rather than by every play as it sounds; a sound longer than that memory
-    // allows is converted as it plays, as a song is.
-    if (format.nSamplesPerSec != OUTPUT_RATE && ClaimConversion(*samples)) {
-      if (m_conversion == Conversion::Behind) {
-        behind = true;
-      } else {
-        samples->converted = Convert(*samples, nullptr);
-        if (!samples->converted) return 0;
-      }
-    }
+    // allows is converted as it plays, as a song is. Claimed here, in the order the sounds are
+    // made, so that which sound goes beyond the bound does not depend on where they are converted.
+    if (format.nSamplesPerSec != OUTPUT_RATE)
+      prepared->how = ClaimConversion(samples) ? BufferConversion::Whole : BufferConversion::BeyondBound;
+    return prepared;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void Mixer::Convert(PreparedSound& prepared) {
+  if (prepared.how != BufferConversion::Whole || prepared.samples->converted) return;
+  Samples& samples = *prepared.samples;
+  try {
+    samples.converted = Convert(samples);
+    prepared.refused = !samples.converted;
+  } catch (const std::bad_alloc&) {
+    // Without the memory to convert it whole, it is converted as it plays.
+    samples.claims->fetch_sub(samples.claimed);
+    samples.claimed = 0;
+    prepared.how = BufferConversion::NoMemory;
+  }
+}
+
+SoundBufferId Mixer::CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how) {
+  if (!prepared) return 0;
+  Convert(*prepared);
+  if (prepared->refused) return 0;
+  const auto lock = LockBounded();
+  if (!lock) return 0;
+  SoundBufferId id = 0;
+  try {
+    Voice& voice = m_voices[m_nextId];
+    voice.samples = prepared->samples;
+    id = m_nextId++;
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  const auto lock = LockBounded();
-  if (!lock) return 0;
-  SoundBufferId id = m_nextId++;
-  m_voices[id].samples = samples;
-  if (behind) {
-    // Without the memory or a thread for it, the sound stays converted as it plays.
-    try {
-      std::lock_guard queue(m_convertMutex);
-      m_toConvert.push_back(std::move(samples));
-      if (!m_converter.joinable()) m_converter = std::thread(&Mixer::ConvertBehind, this);
-    } catch (const std::exception&) {
-    }
-    m_convertChanged.notify_all();
-  }
+  if (how) *how = prepared->how;
   return id;
+}
+
+SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm, BufferConversion* how) {
+  return CreateBuffer(Prepare(format, pcm), how);
 }
 
 bool Mixer::ClaimConversion(Samples& samples) {
   const WAVEFORMATEX& format = samples.format;
   const auto bytes =
       static_cast<uint64_t>(std::ceil(static_cast<double>(samples.frames) * OUTPUT_RATE / format.nSamplesPerSec)) *
-      format.nChannels * sizeof(float);
-  if (bytes > MAX_BUFFER_BYTES) return false;
+      format.nChannels * sizeof(int16_t);
   uint64_t used = m_convertedBytes->load();
   do {
-    if (used + bytes > MAX_CONVERTED_BYTES) {
+    if (bytes > MAX_BUFFER_BYTES || used + bytes > MAX_CONVERTED_BYTES) {
       m_bLimitReached.store(true);
       return false;
     }
@@ -155,7 +184,7 @@ bool Mixer::ClaimConversion(Samples& samples) {
   return true;
 }
 
-std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples, const std::atomic<bool>* stop) {
+std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples) {
   const WAVEFORMATEX& format = samples.format;
   const int channels = format.nChannels;
   const auto read = [&samples, channels](size_t first, size_t count, float* out) {
@@ -165,59 +194,9 @@ std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples, con
     }
   };
   std::optional<ConvertedSound> converted =
-      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE, stop);
+      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE);
   if (!converted) return nullptr;
   return std::make_shared<const ConvertedSound>(std::move(*converted));
-}
-
-void Mixer::ConvertBehind() {
-  pthread_setname_np(pthread_self(), "t4 convert");
-  // Below the threads that load and play the game, so that converting takes only what they leave.
-  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + 10, 19));
-  std::unique_lock queue(m_convertMutex);
-  for (;;) {
-    m_convertChanged.wait(queue, [this] { return m_bStopConverting.load() || !m_toConvert.empty(); });
-    if (m_bStopConverting.load()) return;
-    std::shared_ptr<Samples> samples = std::move(m_toConvert.front());
-    m_toConvert.pop_front();
-    // Held by the queue alone, the sound's buffers are all released: nothing would play it.
-    if (samples.use_count() == 1) {
-      samples.reset();
-      m_convertChanged.notify_all();
-      continue;
-    }
-    m_bConverting = true;
-    queue.unlock();
-    std::shared_ptr<const ConvertedSound> converted;
-    try {
-      converted = Convert(*samples, &m_bStopConverting);
-    } catch (const std::bad_alloc&) {
-    }
-    bool stored = false;
-    // A mixer on its way out does not wait for the render's lock.
-    if (converted && !m_bStopConverting.load()) {
-      const auto lock = LockBounded();
-      if (lock) {
-        samples->converted = std::move(converted);
-        stored = true;
-      }
-    }
-    if (!stored) {
-      // What was claimed for it goes to the sounds after it.
-      samples->claims->fetch_sub(samples->claimed);
-      samples->claimed = 0;
-    }
-    samples.reset();
-    queue.lock();
-    m_bConverting = false;
-    m_convertChanged.notify_all();
-  }
-}
-
-void Mixer::AwaitConversions() {
-  std::unique_lock queue(m_convertMutex);
-  m_convertChanged.wait(queue, [this] { return m_bStopConverting.load() || (m_toConvert.empty() && !m_bConverting); });
 }
 
 SoundBufferId Mixer::DuplicateBuffer(SoundBufferId source) {
@@ -241,8 +220,17 @@ void Mixer::ReleaseBuffer(SoundBufferId id) {
 
 void Mixer::SpareResamplerLocked(Voice& voice) {
   if (!voice.resampler) return;
-  m_spareResamplers[SpareKind(voice.resampler->Channels(), voice.resampler->Lowering())].push_back(
-      std::move(voice.resampler));
+  m_spareResamplers[voice.resampler->Channels() - 1].push_back(std::move(voice.resampler));
+}
+
+std::unique_ptr<Resampler> Mixer::TakeSpareLocked(int channels, double ratio) {
+  std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[channels - 1];
+  if (spare.empty()) return nullptr;
+  auto it = std::find_if(spare.begin(), spare.end(), [ratio](const auto& r) { return r->Ratio() == ratio; });
+  if (it == spare.end()) it = spare.end() - 1;
+  std::unique_ptr<Resampler> taken = std::move(*it);
+  spare.erase(it);
+  return taken;
 }
 
 int Mixer::BufferCount() const {
@@ -259,42 +247,42 @@ Mixer::Path Mixer::PathFor(const Samples& samples, uint32_t rate, bool loop) {
 
 bool Mixer::Play(SoundBufferId id, bool loop) {
   // Only a voice rendered at a rate other than its own and the output's needs a resampler: it takes
-  // a spare one, or one is made outside the lock (and the audio thread).
-  std::unique_ptr<Resampler> made;
+  // a spare one ready for its ratio, or one is made, or made ready, outside the lock (and the audio
+  // thread). Every resampler made has room among the spare ones, so that giving it back never
+  // allocates.
+  std::unique_ptr<Resampler> ready;
   for (;;) {
+    double step = 0.0;
+    bool make = false;
     int channels = 0;
-    bool lower = false;
     {
       const auto lock = LockBounded();
       if (!lock) return false;
       auto it = m_voices.find(id);
       if (it == m_voices.end()) return false;
       Voice& voice = it->second;
+      const Samples& s = *voice.samples;
+      channels = s.format.nChannels;
       const uint32_t rate = m_renderRate != 0 ? m_renderRate : m_format.nSamplesPerSec;
-      if (PathFor(*voice.samples, rate, loop) != Path::Streaming) {
+      if (PathFor(s, rate, loop) != Path::Streaming) {
         SpareResamplerLocked(voice);
       } else {
-        const bool lowering = rate < voice.samples->format.nSamplesPerSec;
-        const size_t kind = SpareKind(voice.samples->format.nChannels, lowering);
-        std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[kind];
-        // One of the other direction's converter goes back (the render's rate has changed).
-        if (voice.resampler && voice.resampler->Lowering() != lowering) SpareResamplerLocked(voice);
-        if (made && made->Lowering() != lowering) made.reset();
-        if (!voice.resampler && made) {
-          // Room for it among the spare ones, so that giving it back never allocates.
-          spare.reserve(++m_resamplersMade[kind]);
-          voice.resampler = std::move(made);
-        }
-        if (!voice.resampler && !spare.empty()) {
-          voice.resampler = std::move(spare.back());
-          spare.pop_back();
+        const double ratio = static_cast<double>(rate) / s.format.nSamplesPerSec;
+        const double want = std::clamp(ratio / ResampleHoldFactor(ratio), RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
+        if (voice.resampler && voice.resampler->Ratio() != want) SpareResamplerLocked(voice);
+        if (!voice.resampler && ready && ready->Ratio() == want) voice.resampler = std::move(ready);
+        if (!voice.resampler) voice.resampler = TakeSpareLocked(channels, want);
+        if (voice.resampler && voice.resampler->Ratio() != want) {
+          if (ready) m_spareResamplers[channels - 1].push_back(std::move(ready));
+          ready = std::move(voice.resampler);
         }
         if (!voice.resampler) {
-          channels = voice.samples->format.nChannels;
-          lower = lowering;
+          step = want;
+          make = !ready;
         }
       }
-      if (channels == 0) {
+      if (step == 0.0) {
+        if (ready) m_spareResamplers[channels - 1].push_back(std::move(ready));
         if (voice.resampler) voice.resampler->Reset();
         voice.leadIn = true;
         voice.position = 0;
@@ -303,8 +291,26 @@ bool Mixer::Play(SoundBufferId id, bool loop) {
         voice.playing = true;
         return true;
       }
+      if (make) {
+        try {
+          m_spareResamplers[channels - 1].reserve(m_resamplersMade[channels - 1] + 1);
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
+        ++m_resamplersMade[channels - 1];
+      }
     }
-    made = std::make_unique<Resampler>(channels, lower);
+    try {
+      if (make) ready = std::make_unique<Resampler>(channels);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (!ready->Prepare(step)) {
+      // No converter for it: it goes back, and the play fails.
+      const auto lock = LockBounded();
+      if (lock) m_spareResamplers[channels - 1].push_back(std::move(ready));
+      return false;
+    }
   }
 }
 
@@ -434,24 +440,33 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   };
   if (path == Path::Converted) {
     const ConvertedSound& converted = *s.converted;
-    const uint64_t total = converted.frames.size() / static_cast<size_t>(from);
-    for (size_t f = 0; f < outFrames; ++f) {
+    const auto width = static_cast<uint64_t>(from);
+    const uint64_t total = converted.frames.size() / width;
+    const uint64_t head = converted.loopHead.size() / width;
+    for (size_t f = 0; f < outFrames;) {
       if (voice.position >= total) {
         if (!voice.loop) return finish();
         voice.position = 0;
         voice.cameRound = true;
       }
-      // A loop's last frames lead into its start, and its start once more follows its end.
+      // The run of frames that come from one place: a loop's last frames lead into its start, and
+      // its start once more follows its end.
       const uint64_t p = voice.position;
-      const float* frame = nullptr;
-      if (voice.cameRound && p < converted.loopHead.size() / static_cast<size_t>(from))
-        frame = &converted.loopHead[p * static_cast<uint64_t>(from)];
-      else if (voice.loop && p >= converted.loopFrom)
-        frame = &converted.loopTail[(p - converted.loopFrom) * static_cast<uint64_t>(from)];
-      else
-        frame = &converted.frames[p * static_cast<uint64_t>(from)];
-      AddFrame(&out[f * static_cast<size_t>(channels)], channels, frame, from, voice.gain);
-      ++voice.position;
+      const int16_t* samples = nullptr;
+      uint64_t end = total;
+      if (voice.cameRound && p < head) {
+        samples = &converted.loopHead[p * width];
+        end = head;
+      } else if (voice.loop && p >= converted.loopFrom) {
+        samples = &converted.loopTail[(p - converted.loopFrom) * width];
+      } else {
+        samples = &converted.frames[p * width];
+        if (voice.loop) end = converted.loopFrom;
+      }
+      const auto n = static_cast<size_t>(std::min<uint64_t>(outFrames - f, end - p));
+      AddRun(&out[f * static_cast<size_t>(channels)], channels, samples, from, n, voice.gain);
+      f += n;
+      voice.position += n;
     }
     return;
   }
@@ -470,24 +485,20 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     }
     return;
   }
-  const bool lowering = rate < s.format.nSamplesPerSec;
-  if (voice.resampler && voice.resampler->Lowering() != lowering) {
-    // The render's rate went across the sound's: the other direction's converter takes over afresh.
-    SpareResamplerLocked(voice);
-    voice.leadIn = true;
-  }
+  const double step = std::clamp(ratio / hold, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
   if (!voice.resampler) {
     // Played before a render at this rate came: a spare resampler if there is one.
-    std::vector<std::unique_ptr<Resampler>>& spare = m_spareResamplers[SpareKind(from, lowering)];
-    if (!spare.empty()) {
-      voice.resampler = std::move(spare.back());
-      spare.pop_back();
-      voice.resampler->Reset();
-    }
+    voice.resampler = TakeSpareLocked(from, step);
+    if (voice.resampler) voice.resampler->Reset();
   }
-  // Without the memory for a resampler the voice stays silent.
-  if (!voice.resampler || !voice.resampler->Ok()) return;
-  const double step = ratio / hold;
+  // Without a resampler the voice stays silent.
+  if (!voice.resampler) return;
+  if (voice.resampler->Ratio() != step) {
+    // The render's rate changed under the voice: its converter is made afresh for the new ratio
+    // (the one case where the audio thread allocates for a voice).
+    if (!voice.resampler->Prepare(step)) return;
+    voice.leadIn = true;
+  }
   if (voice.leadIn) {
     // A lead-in of the frame the voice starts at, whose output is not heard: the sound starts at
     // that frame's level rather than rising to it from silence.
@@ -540,7 +551,7 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
     }
     done += r.made - unheard;
     // All of the sound is out (or the converter takes nothing more).
-    if (r.made == 0 && (end || r.used == 0)) return finish();
+    if (r.made == 0 && r.used == 0) return finish();
   }
 }
 

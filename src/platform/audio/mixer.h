@@ -16,15 +16,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "platform/audio/resampler.h"
@@ -39,7 +36,7 @@ constexpr int32_t VOLUME_SILENT = -10000;  // hundredths of a decibel
 constexpr int32_t VOLUME_FULL = 0;
 // The largest sound buffer, in bytes of its own format.
 constexpr uint32_t MAX_BUFFER_BYTES = 0x0FFFFFFF;
-// The most memory the sounds converted to OUTPUT_RATE may take together (about 38 minutes of mono
+// The most memory the sounds converted to OUTPUT_RATE may take together (about 76 minutes of mono
 // sound); a sound beyond it is converted as it plays.
 constexpr uint64_t MAX_CONVERTED_BYTES = uint64_t{384} << 20;
 // The longest an operation waits for a render in progress (real milliseconds); a render takes a
@@ -64,15 +61,17 @@ class MixerStream {
   virtual void Mix(std::span<float> out, int channels, uint32_t rate) = 0;
 };
 
+// How CreateBuffer made a buffer's sound reach the output rate.
+enum class BufferConversion : uint8_t {
+  None,         // at the output rate already
+  Whole,        // converted whole, once
+  BeyondBound,  // converted as it plays: all converted sound, or this one, would take too much memory
+  NoMemory,     // converted as it plays: there was not the memory to convert it whole
+};
+
 class Mixer {
  public:
-  // When a new buffer's sound is converted to OUTPUT_RATE: by CreateBuffer itself, or by a thread
-  // of the mixer's own at a lower priority, while its plays are converted as they sound.
-  enum class Conversion : uint8_t { AtCreate, Behind };
-
-  explicit Mixer(Conversion conversion = Conversion::AtCreate);
-  // Stops a conversion in progress (it goes no further than the next few thousand frames).
-  ~Mixer();
+  Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
@@ -81,17 +80,28 @@ class Mixer {
   bool SetFormat(const WAVEFORMATEX& format);
   WAVEFORMATEX Format() const;
 
-  // A stopped buffer at full volume holding a copy of the PCM frames, and the sound converted once
-  // to OUTPUT_RATE when it has another rate (when its floats take at most MAX_BUFFER_BYTES, and
-  // all converted sound no more than MAX_CONVERTED_BYTES), so that a play at the device's rate
-  // costs what one at the sound's own rate does; 0 when the format is not playable, or there is
-  // not one whole frame, or more than MAX_BUFFER_BYTES, or not the memory for it.
-  SoundBufferId CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
-  // Whether a sound has been left to convert as it plays because all converted sound would have
-  // taken more than MAX_CONVERTED_BYTES.
+  // A stopped buffer at full volume holding a copy of the PCM frames, and, when it has another
+  // rate, the sound converted whole to OUTPUT_RATE before it returns, so that a play is the same
+  // at any rate, allocates nothing and never changes its source while it sounds. A sound whose
+  // samples would take more than MAX_BUFFER_BYTES, or bring all converted sound over
+  // MAX_CONVERTED_BYTES, or for which there is not the memory, is converted as it plays instead
+  // (`how` says which). 0 when the format is not playable, or there is not one whole frame, or
+  // more than MAX_BUFFER_BYTES, or not the memory for it, or the converter refuses it.
+  SoundBufferId CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm, BufferConversion* how = nullptr);
+  // CreateBuffer in steps, so that a loader can convert several sounds at once and still make their
+  // buffers in order. Prepare copies the frames and claims the memory of their conversion (in the
+  // order of the calls); null where CreateBuffer would give 0 before converting. Convert converts a
+  // prepared sound, on any thread, several at once; CreateBuffer(prepared) makes the buffer of one
+  // (converting it first if it is not yet), with the same result as the other CreateBuffer.
+  struct PreparedSound;
+  std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
+  // The same, keeping the frames given rather than a copy.
+  std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::vector<uint8_t>&& pcm);
+  static void Convert(PreparedSound& prepared);
+  SoundBufferId CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how = nullptr);
+  // Whether a sound has been left to convert as it plays because it, or all converted sound, would
+  // have taken more than its bound.
   bool ConversionLimitReached() const { return m_bLimitReached.load(); }
-  // Waits until every conversion behind has been made (or given up).
-  void AwaitConversions();
   // A new buffer over the same samples, stopped, at full volume; 0 when the source does not exist.
   SoundBufferId DuplicateBuffer(SoundBufferId source);
   void ReleaseBuffer(SoundBufferId id);
@@ -131,18 +141,28 @@ class Mixer {
     WAVEFORMATEX format;
     std::vector<uint8_t> pcm;
     uint32_t frames = 0;
-    // The sound at OUTPUT_RATE in its own channels: null when it is at that rate, too long to be
-    // held so, or not converted yet. Set and read under the mixer's lock.
+    // The sound at OUTPUT_RATE in its own channels, made before the buffer exists and never changed:
+    // null when it is at that rate or is converted as it plays.
     std::shared_ptr<const ConvertedSound> converted;
     // Bytes of MAX_CONVERTED_BYTES claimed for it, from `claims`.
     uint64_t claimed = 0;
     std::shared_ptr<std::atomic<uint64_t>> claims;
   };
+
+ public:
+  struct PreparedSound {
+    std::shared_ptr<Samples> samples;
+    BufferConversion how = BufferConversion::None;
+    bool refused = false;  // by the converter
+  };
+
+ private:
   // How a voice reaches a render's rate: its own frames at their own rate, the converted ones at
   // OUTPUT_RATE, or its own frames through a resampler as they play (at any other rate, which tests
-  // and tools render at, for a sound too long to be converted, and for a loop whose length at
-  // OUTPUT_RATE is not a whole number of frames: converted, it would come round a fraction of a
-  // frame early or late, a step at every loop point).
+  // and tools render at, for a sound beyond the bound on converted sound, and for a loop whose
+  // length at OUTPUT_RATE is not a whole number of frames: converted, it would come round a fraction
+  // of a frame early or late, a step at every loop point). A voice keeps its path through a play
+  // unless the render's rate changes under it.
   enum class Path : uint8_t { Direct, Converted, Streaming };
   static Path PathFor(const Samples& samples, uint32_t rate, bool loop);
   struct Voice {
@@ -157,8 +177,8 @@ class Mixer {
     uint64_t position = 0;
     uint32_t hold = 1;
     Path path = Path::Direct;
-    // Held while the voice plays on the streaming path, taken from the spare ones or made by its
-    // play (outside the audio thread).
+    // Held while the voice plays on the streaming path, taken from the spare ones or made and made
+    // ready for its ratio by its play (outside the audio thread).
     std::unique_ptr<Resampler> resampler;
     bool leadIn = true;    // the resampler has yet to be fed the lead-in
     uint64_t unheard = 0;  // output frames of the lead-in still to drop
@@ -172,9 +192,7 @@ class Mixer {
   std::unique_lock<std::timed_mutex> LockBounded() const;
   // Claims the memory of the sound's conversion: false when it is not to be converted whole.
   bool ClaimConversion(Samples& samples);
-  static std::shared_ptr<const ConvertedSound> Convert(const Samples& samples, const std::atomic<bool>* stop);
-  // The thread that converts behind: the sounds in m_toConvert, one by one.
-  void ConvertBehind();
+  static std::shared_ptr<const ConvertedSound> Convert(const Samples& samples);
 
   mutable std::timed_mutex m_mutex;
   mutable std::atomic<bool> m_bHeld{false};
@@ -187,22 +205,16 @@ class Mixer {
   // A voice's source frames on their way through its resampler, and what comes out.
   std::vector<float> m_voiceIn;
   std::vector<float> m_voiceOut;
-  // Resamplers of voices that do not play, by SpareKind, with room for every resampler made of that
-  // kind: only as many are made as voices ever play at once.
-  static size_t SpareKind(int channels, bool lowering) { return static_cast<size_t>(channels - 1) * 2 + lowering; }
-  std::vector<std::unique_ptr<Resampler>> m_spareResamplers[4];
-  size_t m_resamplersMade[4] = {0, 0, 0, 0};
+  // Resamplers of voices that do not play, by channel count, with room for every resampler made of
+  // that count: only as many are made as voices ever play at once.
+  std::vector<std::unique_ptr<Resampler>> m_spareResamplers[2];
+  size_t m_resamplersMade[2] = {0, 0};
+  // Takes a spare resampler of `channels`, one ready for `ratio` if there is one; null when none.
+  std::unique_ptr<Resampler> TakeSpareLocked(int channels, double ratio);
 
-  Conversion m_conversion;
+  // Claimed by the sounds that hold their conversion (buffers may be made on several threads).
   std::shared_ptr<std::atomic<uint64_t>> m_convertedBytes = std::make_shared<std::atomic<uint64_t>>(0);
   std::atomic<bool> m_bLimitReached{false};
-  // The sounds still to convert behind, under m_convertMutex, and whether one is being converted.
-  std::mutex m_convertMutex;
-  std::condition_variable m_convertChanged;
-  std::deque<std::shared_ptr<Samples>> m_toConvert;
-  bool m_bConverting = false;
-  std::atomic<bool> m_bStopConverting{false};
-  std::thread m_converter;
 };
 
 }  // namespace t4::platform

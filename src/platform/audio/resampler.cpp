@@ -1,8 +1,11 @@
 #include "platform/audio/resampler.h"
 
-#include <samplerate.h>
+#include <soxr.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -10,201 +13,274 @@ namespace t4::platform {
 
 namespace {
 
-// The converter for a ratio: lowering a rate, the fastest sinc converter, whose band (80 % of the
-// output's half, up to 17.6 kHz at 44.1 kHz) loses only the top of what the output carries, and which
-// costs a third of the medium one where a sinc costs most (its reach grows as the ratio falls);
-// raising one, the medium converter, whose band (90 %) is of the source's own half, where an
-// effect's sound lies (the fastest one would dull a 22.05 kHz effect above 8.8 kHz). Both keep
-// images and folds 97 dB down.
-inline int ResampleQuality(double ratio) { return ratio < 1.0 ? SRC_SINC_FASTEST : SRC_SINC_MEDIUM_QUALITY; }
+// Converted sounds are laid one after the other in regions of huge pages, each region unmapped once
+// the last sound in it is gone.
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+constexpr size_t REGION_BYTES = size_t{32} << 20;
+
+struct Region {
+  char* start = nullptr;
+  size_t bytes = 0;
+  size_t used = 0;
+  size_t live = 0;  // sounds still in it
+};
+
+std::mutex g_regionsMutex;
+std::vector<Region> g_regions;  // the last one is filled next
+
+Region MapRegion(size_t bytes) {
+  bytes = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+  // Aligned to a huge page, so that the kernel can back all of it with them.
+  void* mapped = mmap(nullptr, bytes + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  char* start = static_cast<char*>(mapped);
+  const size_t lead = (HUGE_PAGE - reinterpret_cast<uintptr_t>(start) % HUGE_PAGE) % HUGE_PAGE;
+  if (lead > 0) munmap(start, lead);
+  if (HUGE_PAGE - lead > 0) munmap(start + lead + bytes, HUGE_PAGE - lead);
+  madvise(start + lead, bytes, MADV_HUGEPAGE);
+  return Region{start + lead, bytes, 0, 0};
+}
+
+}  // namespace
+
+void* MapFilledPages(size_t bytes) {
+  bytes = (std::max<size_t>(bytes, 1) + 63) / 64 * 64;
+  std::lock_guard lock(g_regionsMutex);
+  if (g_regions.empty() || g_regions.back().bytes - g_regions.back().used < bytes) {
+    g_regions.reserve(g_regions.size() + 1);
+    g_regions.push_back(MapRegion(std::max(bytes, REGION_BYTES)));
+  }
+  Region& region = g_regions.back();
+  void* pages = region.start + region.used;
+  region.used += bytes;
+  ++region.live;
+  return pages;
+}
+
+void UnmapPages(void* pages, size_t) {
+  std::lock_guard lock(g_regionsMutex);
+  auto it = std::find_if(g_regions.begin(), g_regions.end(), [pages](const Region& r) {
+    return pages >= r.start && static_cast<char*>(pages) < r.start + r.bytes;
+  });
+  if (it == g_regions.end() || --it->live > 0) return;
+  munmap(it->start, it->bytes);
+  g_regions.erase(it);
+}
+
+namespace {
+
+// libsoxr's high quality (20 bits): every image and fold lies some 140 dB below full scale, far under
+// what a 16-bit source carries, at half the cost of its very high quality.
+// A stream's converter works in smaller blocks than the default, so that it takes fewer frames ahead
+// of what it gives out (some 450 rather than 960): a song's short links and passes need fewer turns
+// of its decoder before they are heard.
+soxr_t MakeConverter(double from, double to, int channels, bool stream = false) {
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  if (stream) {
+    runtime.log2_min_dft_size = 6;
+    runtime.log2_large_dft_size = 10;
+  }
+  soxr_error_t error = nullptr;
+  soxr_t state = soxr_create(from, to, static_cast<unsigned>(channels), &error, nullptr, &quality, &runtime);
+  if (error && state) {
+    soxr_delete(state);
+    return nullptr;
+  }
+  return state;
+}
 
 // A whole sound goes through the converter this many frames at a time, and comes out this many.
 constexpr size_t PIECE_FRAMES = 4096;
-// Given for no input, where the converter wants a pointer that overlaps nothing.
-const float NO_INPUT[2] = {0.0f, 0.0f};
 
-// The converters of ConvertSound, one for each of its equal steps, fed in pieces; a copy goes on
-// from where the original stands.
-class ConverterChain {
+// One pass of a converter over a stream made of held frames and stretches of the sound; what comes
+// out is handed on with its index in the pass's output.
+class Pass {
  public:
-  using Sink = std::function<void(const float* frames, size_t count)>;
+  using Sink = std::function<void(const float* frames, size_t count, size_t first)>;
 
-  ConverterChain(int channels, int steps, double step) : m_channels(channels), m_step(step) {
-    for (int i = 0; i < steps; ++i) {
-      int error = 0;
-      m_states.push_back(src_new(ResampleQuality(step), channels, &error));
-      if (!m_states.back()) return;
-    }
-    m_out.assign(m_states.size(), std::vector<float>(PIECE_FRAMES * static_cast<size_t>(channels)));
+  Pass(int channels, uint32_t from, uint32_t to)
+      : m_state(MakeConverter(from, to, channels)),
+        m_width(static_cast<size_t>(channels)),
+        m_out(PIECE_FRAMES * m_width) {}
+  ~Pass() {
+    if (m_state) soxr_delete(m_state);
   }
-  ConverterChain(const ConverterChain& other) : m_channels(other.m_channels), m_step(other.m_step) {
-    for (SRC_STATE* state : other.m_states) {
-      int error = 0;
-      m_states.push_back(state ? src_clone(state, &error) : nullptr);
-      if (!m_states.back()) return;
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+  bool Ok() const { return m_state != nullptr; }
+  // Takes all of `count` frames. False when the converter fails.
+  bool Feed(const float* in, size_t count, const Sink& sink) {
+    for (size_t used = 0; used < count;) {
+      size_t took = 0;
+      size_t made = 0;
+      if (soxr_process(m_state, in + used * m_width, count - used, &took, m_out.data(), PIECE_FRAMES, &made))
+        return false;
+      // A converter that neither takes nor gives has failed.
+      if (took == 0 && made == 0) return false;
+      used += took;
+      Give(made, sink);
     }
-    m_out = other.m_out;
+    return true;
   }
-  ConverterChain& operator=(const ConverterChain&) = delete;
-  ~ConverterChain() {
-    for (SRC_STATE* state : m_states) {
-      if (state) src_delete(state);
+  // Gives out the converter's tail: no input follows.
+  bool Finish(const Sink& sink) {
+    for (;;) {
+      size_t made = 0;
+      if (soxr_process(m_state, nullptr, 0, nullptr, m_out.data(), PIECE_FRAMES, &made)) return false;
+      if (made == 0) return true;
+      Give(made, sink);
     }
   }
-  bool Ok() const { return !m_states.empty() && m_states.back() != nullptr; }
-
-  // Takes all of `count` frames (with `end`, the last of the sound) through every step; what the
-  // last step makes goes to `sink`. False when a converter fails.
-  bool Feed(const float* in, size_t count, bool end, const Sink& sink) { return FeedStep(0, in, count, end, sink); }
 
  private:
-  bool FeedStep(size_t index, const float* in, size_t count, bool end, const Sink& sink) {
-    if (index == m_states.size()) {
-      if (count > 0) sink(in, count);
-      return true;
-    }
-    std::vector<float>& out = m_out[index];
-    const auto width = static_cast<size_t>(m_channels);
-    size_t used = 0;
-    for (;;) {
-      SRC_DATA data{};
-      data.data_in = count > used ? in + used * width : NO_INPUT;
-      data.input_frames = static_cast<long>(count - used);
-      data.data_out = out.data();
-      data.output_frames = static_cast<long>(PIECE_FRAMES);
-      data.end_of_input = end ? 1 : 0;
-      data.src_ratio = m_step;
-      if (src_process(m_states[index], &data) != 0) return false;
-      used += static_cast<size_t>(data.input_frames_used);
-      const auto made = static_cast<size_t>(data.output_frames_gen);
-      if (made > 0 && !FeedStep(index + 1, out.data(), made, false, sink)) return false;
-      if (used >= count && (!end || made == 0)) break;
-      // A converter that neither takes nor gives has failed.
-      if (data.input_frames_used == 0 && made == 0) return false;
-    }
-    return !end || FeedStep(index + 1, NO_INPUT, 0, true, sink);
+  void Give(size_t made, const Sink& sink) {
+    if (made > 0) sink(m_out.data(), made, m_made);
+    m_made += made;
   }
-
-  int m_channels;
-  double m_step;
-  std::vector<SRC_STATE*> m_states;
-  std::vector<std::vector<float>> m_out;  // each step's output, the next one's input
+  soxr_t m_state;
+  size_t m_width;
+  std::vector<float> m_out;
+  size_t m_made = 0;
 };
 
 }  // namespace
 
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
-                                           uint32_t to, const std::atomic<bool>* stop) {
+                                           uint32_t to) {
   const auto width = static_cast<size_t>(channels);
-  if (frames == 0 || from == 0 || to == 0) return std::nullopt;
+  if (frames == 0 || from == 0 || to == 0 || channels < 1 || channels > 2) return std::nullopt;
   const double ratio = static_cast<double>(to) / from;
+  if (ratio < RESAMPLE_RATIO_MIN || ratio > RESAMPLE_RATIO_MAX) return std::nullopt;
   const auto want = static_cast<size_t>(std::max<long long>(std::llround(static_cast<double>(frames) * ratio), 1));
-  int steps = 1;
-  while (std::pow(ratio, 1.0 / steps) > RESAMPLE_RATIO_MAX || std::pow(ratio, 1.0 / steps) < RESAMPLE_RATIO_MIN)
-    ++steps;
-  ConverterChain chain(channels, steps, std::pow(ratio, 1.0 / steps));
-  if (!chain.Ok()) return std::nullopt;
-  // Held frames on either side, enough for the filter's reach at every step; where it costs little,
-  // a count whose output is a whole number of frames, so that the sound's first frame falls on one.
-  auto pad = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(ratio, 1.0)));
+  // The converter's reach in source frames.
+  const auto reach = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(ratio, 1.0)));
+  // Every pass reads one stream: `pad` held copies of the first frame, the sound, and after it either
+  // `pad` copies of its last frame or its own start again. A pass that starts at a whole number of
+  // `whole` frames into it puts its output frames where the others do. Where that costs little,
+  // `pad` is such a number too, so that the sound's first frame falls on an output frame.
   const size_t whole = from / std::gcd(from, to);
-  if (whole <= 4096) pad = (pad + whole - 1) / whole * whole;
+  const bool aligned = whole <= 4096;
+  size_t pad = reach;
+  if (aligned) pad = (pad + whole - 1) / whole * whole;
   const auto skip = static_cast<size_t>(std::llround(static_cast<double>(pad) * ratio));
 
-  // What the converter makes, frame `made` on, cut to the sound's own frames.
-  const auto keeper = [&](std::vector<float>& into, size_t& made) {
-    return [&into, &made, skip, want, width](const float* p, size_t count) {
-      const size_t first = std::clamp(made, skip, skip + want);
-      const size_t last = std::clamp(made + count, skip, skip + want);
-      if (last > first) into.insert(into.end(), p + (first - made) * width, p + (last - made) * width);
-      made += count;
-    };
-  };
-  ConvertedSound sound;
-  sound.frames.reserve(want * width);
-  size_t made = 0;
-  const ConverterChain::Sink keep = keeper(sound.frames, made);
   std::vector<float> piece(PIECE_FRAMES * width);
-  // `count` frames of the sound from `first` on, wrapping past its end, or `count` copies of the one
-  // frame `first` (`held`).
-  const auto feed = [&](ConverterChain& into, size_t first, size_t count, bool held, bool end,
-                        const ConverterChain::Sink& sink) {
-    if (held) {
-      read(first, 1, piece.data());
-      for (size_t f = 1; f < std::min(count, PIECE_FRAMES); ++f)
-        std::copy_n(piece.data(), width, piece.data() + f * width);
-    }
-    for (size_t done = 0; done < count || (end && count == 0);) {
-      if (stop && stop->load(std::memory_order_relaxed)) return false;
-      const size_t at = (first + done) % frames;
-      const size_t n = std::min({count - done, PIECE_FRAMES, held ? PIECE_FRAMES : frames - at});
-      if (!held) read(at, n, piece.data());
+  // Feeds the pass `count` frames of the stream from `at` on (stream frames, the sound's start at
+  // `pad`), with the sound's start after its end when `wrap`, else its last frame held.
+  const auto feed = [&](Pass& pass, size_t at, size_t count, bool wrap, const Pass::Sink& sink) {
+    for (size_t done = 0; done < count;) {
+      const size_t p = at + done;
+      size_t n = std::min(count - done, PIECE_FRAMES);
+      if (p < pad || (!wrap && p >= pad + frames)) {
+        // Held frames: as many as stand before the sound's start or after its end.
+        if (p < pad) n = std::min(n, pad - p);
+        read(p < pad ? 0 : frames - 1, 1, piece.data());
+        for (size_t f = 1; f < n; ++f) std::copy_n(piece.data(), width, piece.data() + f * width);
+      } else {
+        const size_t in = (p - pad) % frames;
+        n = std::min(n, frames - in);
+        read(in, n, piece.data());
+      }
+      if (!pass.Feed(piece.data(), n, sink)) return false;
       done += n;
-      if (!into.Feed(piece.data(), n, end && done >= count, sink)) return false;
-      if (n == 0) break;
     }
     return true;
   };
-  if (!feed(chain, 0, pad, true, false, keep) || !feed(chain, 0, frames, false, false, keep)) return std::nullopt;
-  // From here a loop goes on into its own start, a single play holds its last frame.
-  ConverterChain loop(chain);
-  if (!loop.Ok()) return std::nullopt;
-  size_t loopMade = made;
-  sound.loopFrom = std::clamp(made, skip, skip + want) - skip;
+  // Keeps what a pass starting at stream frame `start` makes for the sound's output frames
+  // [first, last) into `into`.
+  const auto keeper = [&](auto& into, size_t start, size_t first, size_t last) {
+    const auto offset = static_cast<size_t>(std::llround(static_cast<double>(start) * ratio));
+    return [&into, offset, first, last, skip, width](const float* p, size_t count, size_t index) {
+      const size_t at = index + offset;
+      const size_t from = std::clamp(at, skip + first, skip + last);
+      const size_t to = std::clamp(at + count, skip + first, skip + last);
+      for (const float* x = p + (from - at) * width; x < p + (to - at) * width; ++x)
+        into.push_back(ConvertedSample(*x));
+    };
+  };
+  const auto run = [&](size_t start, size_t count, bool wrap, const Pass::Sink& sink) {
+    Pass pass(channels, from, to);
+    return pass.Ok() && feed(pass, start, count, wrap, sink) && pass.Finish(sink);
+  };
+
+  ConvertedSound sound;
+  sound.frames.reserve(want * width);
+  if (!run(0, 2 * pad + frames, false, keeper(sound.frames, 0, 0, want))) return std::nullopt;
+  // A loop's end followed by its start: from a stream frame at a whole number of `whole` (or from the
+  // stream's start) far enough before the end that the pass has reached its own level where the
+  // kept frames begin.
+  // Before `settled` the pass gives what the sound's own conversion gave.
+  size_t tailStart = 0;
+  if (aligned && pad + frames > 2 * reach + whole) tailStart = (pad + frames - 2 * reach) / whole * whole;
+  size_t settled = static_cast<size_t>(std::ceil(static_cast<double>(tailStart + reach) * ratio));
+  if (tailStart == 0)
+    settled = pad + frames > 2 * reach ? static_cast<size_t>(static_cast<double>(pad + frames - 2 * reach) * ratio) : 0;
+  sound.loopFrom = std::min(settled > skip ? settled - skip : 0, want);
   sound.loopTail.reserve((want - sound.loopFrom) * width);
-  if (!feed(chain, frames - 1, pad, true, true, keep) ||
-      !feed(loop, 0, pad, false, true, keeper(sound.loopTail, loopMade)))
+  if (!run(tailStart, 2 * pad + frames - tailStart, true, keeper(sound.loopTail, tailStart, sound.loopFrom, want)))
     return std::nullopt;
-  // A loop's start after its end, as far as the converter's reach.
-  ConverterChain head(channels, steps, std::pow(ratio, 1.0 / steps));
+  // A loop's start after its end, as far as the converter's reach: the stream from `pad` frames
+  // before the end, wrapped, seen as standing where the held frames before the start do.
   const size_t headFrames = std::min(want, skip);
-  size_t headMade = 0;
-  const ConverterChain::Sink keepHead = keeper(sound.loopHead, headMade);
-  if (!head.Ok() || !feed(head, frames - pad % frames, pad, false, false, keepHead) ||
-      !feed(head, 0, static_cast<size_t>(std::ceil(static_cast<double>(headFrames) / ratio)) + 2 * pad, false, true,
-            keepHead))
-    return std::nullopt;
+  const auto headKeep = keeper(sound.loopHead, 0, 0, headFrames);
+  Pass head(channels, from, to);
+  const size_t headSource = static_cast<size_t>(std::ceil(static_cast<double>(headFrames) / ratio)) + 2 * pad;
+  for (size_t done = 0; done < pad && head.Ok();) {
+    const size_t in = (frames - pad % frames + done) % frames;
+    const size_t n = std::min({pad - done, PIECE_FRAMES, frames - in});
+    read(in, n, piece.data());
+    if (!head.Feed(piece.data(), n, headKeep)) return std::nullopt;
+    done += n;
+  }
+  if (!head.Ok() || !feed(head, pad, headSource, true, headKeep) || !head.Finish(headKeep)) return std::nullopt;
   if (sound.frames.size() != want * width || sound.loopTail.size() != (want - sound.loopFrom) * width ||
-      sound.loopHead.size() < headFrames * width)
+      sound.loopHead.size() != headFrames * width)
     return std::nullopt;
-  sound.loopHead.resize(headFrames * width);
   return sound;
 }
 
-Resampler::Resampler(int channels, bool lowering) : m_channels(channels), m_lowering(lowering) {
-  int error = 0;
-  m_state = src_new(ResampleQuality(lowering ? 0.5 : 1.0), channels, &error);
-}
+Resampler::Resampler(int channels) : m_channels(channels) {}
 
 Resampler::~Resampler() {
-  if (m_state) src_delete(m_state);
+  if (m_state) soxr_delete(m_state);
+}
+
+bool Resampler::Prepare(double ratio) {
+  ratio = std::clamp(ratio, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
+  if (m_state && ratio == m_ratio) {
+    Reset();
+    return true;
+  }
+  if (m_state) soxr_delete(m_state);
+  m_state = MakeConverter(1.0, ratio, m_channels, true);
+  m_ratio = m_state ? ratio : 0.0;
+  m_ending = false;
+  return m_state != nullptr;
 }
 
 void Resampler::Reset() {
-  if (m_state) src_reset(m_state);
-  m_ratio = 0.0;
+  if (m_state) soxr_clear(m_state);
+  m_ending = false;
 }
 
 Resampler::Result Resampler::Process(const float* in, size_t inFrames, float* out, size_t outFrames, double ratio,
                                      bool end) {
   Result result;
+  if (std::clamp(ratio, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX) != m_ratio && !Prepare(ratio)) return result;
   if (!m_state) return result;
-  ratio = std::clamp(ratio, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
-  // A new ratio takes effect at once; the converter would otherwise glide to it over the call.
-  if (ratio != m_ratio) {
-    src_set_ratio(m_state, ratio);
-    m_ratio = ratio;
+  if (!m_ending && inFrames > 0) {
+    if (soxr_process(m_state, in, inFrames, &result.used, out, outFrames, &result.made)) return Result{};
+    if (!end || result.used < inFrames) return result;
   }
-  SRC_DATA data{};
-  data.data_in = in;
-  data.data_out = out;
-  data.input_frames = static_cast<long>(inFrames);
-  data.output_frames = static_cast<long>(outFrames);
-  data.end_of_input = end ? 1 : 0;
-  data.src_ratio = ratio;
-  if (src_process(m_state, &data) != 0) return result;
-  result.used = static_cast<size_t>(data.input_frames_used);
-  result.made = static_cast<size_t>(data.output_frames_gen);
+  if (!end) return result;
+  // All the input is in: the converter's tail into what room is left.
+  m_ending = true;
+  size_t made = 0;
+  if (soxr_process(m_state, nullptr, 0, nullptr, out + result.made * static_cast<size_t>(m_channels),
+                   outFrames - result.made, &made))
+    return result;
+  result.made += made;
   return result;
 }
 

@@ -423,11 +423,23 @@ void OggVoice::StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* fi
   const double ratio = static_cast<double>(rate) / linkRate;
   m_hold = ResampleHoldFactor(ratio);
   const double step = ratio / m_hold;
-  m_resampler.Reset();
+  m_resampler.Prepare(step);
   // A lead-in of what came before the link, whose output is not heard: the link goes on from there
-  // rather than rising from silence.
-  const auto lead =
-      std::min<size_t>(CONVERT_IN_FRAMES / 2, static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0))));
+  // rather than rising from silence. The converter's output frames stand at fixed places among
+  // its input frames, so the lead-in is as long as puts one nearest to where the link's first
+  // output frame is due, `late` output frames after its first frame.
+  const auto reach = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0)));
+  const size_t shortest = std::min<size_t>(CONVERT_IN_FRAMES / 2, reach);
+  const double lateIn = late / step;
+  size_t lead = shortest;
+  double nearest = 2.0;
+  for (size_t l = shortest; l < CONVERT_IN_FRAMES / 2 + shortest && nearest > 1e-9; ++l) {
+    const double at = (static_cast<double>(l) + lateIn) * step;
+    if (std::ceil(at) - at < nearest) {
+      nearest = std::ceil(at) - at;
+      lead = l;
+    }
+  }
   for (size_t f = 0; f < lead; ++f) {
     // The sound as it stood that long before the link: `back` frames of the link before (or of
     // the pass before) back from its end, between its kept frames.
@@ -449,13 +461,9 @@ void OggVoice::StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* fi
     }
   }
   m_inCount = lead;
-  // The first output frame heard stands `late` output frames after the link's first frame. The
-  // lead-in is stepped through at whatever rate brings the converter exactly there: it is all
-  // one value, so the rate it goes at does not show.
-  m_late = late / step;
-  const double start = static_cast<double>(lead) + m_late;
-  m_leadIn = static_cast<uint64_t>(std::ceil(start * step));
-  m_leadStep = static_cast<double>(m_leadIn) / start;
+  m_leadIn = static_cast<uint64_t>(std::ceil((static_cast<double>(lead) + lateIn) * step));
+  // Where the first output frame heard stands, in frames of the link.
+  m_late = static_cast<double>(m_leadIn) / step - static_cast<double>(lead);
 }
 
 OggVoice::Made OggVoice::MakeOutputLocked(uint32_t rate) {
@@ -544,8 +552,7 @@ OggVoice::Made OggVoice::MakeOutputLocked(uint32_t rate) {
       }
       if (room > 0) {
         const bool leading = m_linkMade < m_leadIn;
-        const Resampler::Result r =
-            m_resampler.Process(m_in.data(), m_inCount, m_out.data(), room, leading ? m_leadStep : step, false);
+        const Resampler::Result r = m_resampler.Process(m_in.data(), m_inCount, m_out.data(), room, step, false);
         std::copy(m_in.begin() + static_cast<std::ptrdiff_t>(2 * r.used),
                   m_in.begin() + static_cast<std::ptrdiff_t>(2 * m_inCount), m_in.begin());
         m_inCount -= r.used;
@@ -556,7 +563,9 @@ OggVoice::Made OggVoice::MakeOutputLocked(uint32_t rate) {
         if (m_outHead < m_outCount) return Made::Frames;
         // Nothing made, nothing taken: the converter is broken.
         if (r.made == 0 && r.used == 0 && !turnOver) return Made::End;
-        if (r.made > 0 || !m_linkDone) {
+        // The converter takes frames ahead of what it gives out: a link is out only once all its
+        // output frames are.
+        if (r.made > 0 || r.used > 0 || !m_linkDone) {
           if (turnOver && r.made == 0) return Made::Wait;
           continue;
         }

@@ -103,8 +103,9 @@ class OggVoice final : public MixerStream {
   int32_t m_loopsLeft = 0;
   float m_volume = 1.0f;
   // The way of the decoded frames to the output: stereo at their link's rate, then through the
-  // resampler when that is not the mixer's, each link at its own rate. Made with the voice: the
-  // mixer's thread allocates none of it.
+  // resampler when that is not the mixer's, each link at its own rate. Made with the voice but for
+  // its converter, which the mixer's thread makes where a link starts at a ratio other than the
+  // converter's last (a song's first such link, and where a chained song changes rate).
   Resampler m_resampler{2};
   std::vector<float> m_in;  // stereo frames waiting for the resampler
   size_t m_inCount = 0;
@@ -118,7 +119,6 @@ class OggVoice final : public MixerStream {
   uint64_t m_linkFed = 0;          // frames of the link fed to the resampler
   uint64_t m_linkMade = 0;         // output frames made, with the lead-in's
   uint64_t m_leadIn = 0;           // output frames of the lead-in, not heard
-  double m_leadStep = 1.0;         // the step the lead-in is taken at
   double m_late = 0.0;             // where the first output frame heard stands, in frames of the link
   float m_last[2] = {0.0f, 0.0f};  // the last frame fed
   uint64_t m_padFed = 0;           // frames fed past the link's end
