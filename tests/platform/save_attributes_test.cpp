@@ -99,6 +99,18 @@ std::string AttributeOf(const fs::path& file, const char* name) {
   return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
 }
 
+// Gives `path` the access list `text` of `type`: false where the file system keeps none.
+bool SetAccessList(const fs::path& path, acl_type_t type, const char* text) {
+  const acl_t acl = acl_from_text(text);
+  EXPECT_NE(acl, nullptr) << text;
+  const int set = acl_set_file(path.c_str(), type, acl);
+  const int error = errno;
+  acl_free(acl);
+  if (set != 0 && (error == ENOTSUP || error == EOPNOTSUPP)) return false;
+  EXPECT_EQ(set, 0) << std::strerror(error);
+  return set == 0;
+}
+
 TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItReplaces) {
   t4::test::TempDir dir;
   fs::create_directories(dir.Path() / "game" / "user_data");
@@ -128,13 +140,9 @@ TEST(SaveAttributes, ASaveKeepsTheAccessListAndTheExtendedAttributesOfTheFileItR
     dir.WriteFile("game/user_data/Window.dat", "old");
     ASSERT_EQ(chown(file.c_str(), user, c.foreignGroup ? 0 : user), 0);
     ASSERT_EQ(chown(folder.c_str(), user, user), 0);
-    const acl_t acl = acl_from_text(ACCESS_LIST);
-    ASSERT_NE(acl, nullptr);
-    const int set = acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl);
-    acl_free(acl);
-    if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+    if (!SetAccessList(file, ACL_TYPE_ACCESS, ACCESS_LIST))
       GTEST_SKIP() << "the test folder's file system keeps no access lists";
-    ASSERT_EQ(set, 0) << std::strerror(errno);
+    ASSERT_FALSE(HasFailure());
     if (setxattr(file.c_str(), "user.origin", "kept", 4, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
       GTEST_SKIP() << "the test folder's file system keeps no user attributes";
     ASSERT_EQ(AttributeOf(file, "user.origin"), "kept");
@@ -198,13 +206,9 @@ TEST(SaveAttributes, ASaveGivesNoEntryOfItsFoldersDefaultListThatTheOldFileLacks
         ASSERT_EQ(chown(file.c_str(), user, user), 0);
       }
       ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
-      const acl_t acl = acl_from_text("u::rwx,u:12345:rw-,g::r-x,m::rwx,o::r-x");
-      ASSERT_NE(acl, nullptr);
-      const int set = acl_set_file(file.parent_path().c_str(), ACL_TYPE_DEFAULT, acl);
-      acl_free(acl);
-      if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+      if (!SetAccessList(file.parent_path(), ACL_TYPE_DEFAULT, "u::rwx,u:12345:rw-,g::r-x,m::rwx,o::r-x"))
         GTEST_SKIP() << "the test folder's file system keeps no access lists";
-      ASSERT_EQ(set, 0) << std::strerror(errno);
+      ASSERT_FALSE(HasFailure());
 
       const int status = SaveAs(user, c.ordinary && root, !unnamed);
       if (status == 2) GTEST_SKIP() << "root cannot become another user here";
@@ -278,13 +282,9 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
       ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
       ASSERT_EQ(chown(file.c_str(), PLAYER, c.fileGroup), 0);
       ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
-      const acl_t acl = acl_from_text(c.accessList);
-      ASSERT_NE(acl, nullptr);
-      const int set = acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl);
-      acl_free(acl);
-      if (set != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+      if (!SetAccessList(file, ACL_TYPE_ACCESS, c.accessList))
         GTEST_SKIP() << "the test folder's file system keeps no access lists";
-      ASSERT_EQ(set, 0) << std::strerror(errno);
+      ASSERT_FALSE(HasFailure());
       t4::test::ScopedCurrentDir cwd(dir.Path() / "game");
 
       void* shared = mmap(nullptr, sizeof(Race), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
