@@ -195,6 +195,8 @@ std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t 
       const size_t at = index + offset;
       const size_t from = std::clamp(at, skip + first, skip + last);
       const size_t to = std::clamp(at + count, skip + first, skip + last);
+      // A piece wholly before or after the kept frames gives nothing (and no pointer outside it).
+      if (from >= to) return;
       for (const float* x = p + (from - at) * width; x < p + (to - at) * width; ++x)
         into.push_back(ConvertedSample(*x));
     };
