@@ -96,14 +96,20 @@ TEST_F(SoundLoadClose, ATerminationWhileTheSoundsLoadEndsTheProgramWithZero) {
   const int64_t tookMs = t4::test::NowMs() - terminated;
   // One sound may begin as the termination is served, its look for a close made just before.
   EXPECT_LE(takenUp, 1) << "the program went on to further sounds after it had taken the termination in";
-  // At a lower priority beside busy processes the rest of the close can outlast the ten seconds
+  // At a lower priority beside busy processes, or under the thread sanitizer (whose programs run
+  // many times slower) beside the other tests, the rest of the close can outlast the ten seconds
   // after which the termination ends the program by itself. That end judges nothing, but only once
   // the load has stopped between two sounds: a program still reading them then never stopped.
+#if defined(__SANITIZE_THREAD__)
+  constexpr bool SLOWED = true;
+#else
+  constexpr bool SLOWED = false;
+#endif
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM && tookMs >= t4::test::INTERRUPT_END_MS) {
     ASSERT_TRUE(putDown) << "the program still read the sounds when its own ten seconds after the termination ended it";
-    if (t4::test::Patience() > 1 && takenUp <= 1)
+    if ((SLOWED || t4::test::Patience() > 1) && takenUp <= 1)
       GTEST_SKIP() << "the load stopped between two sounds, but the rest of the close outlasted the program's own "
-                      "ten seconds after the termination at this priority";
+                      "ten seconds after the termination at this priority or under the thread sanitizer";
   }
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << " after " << tookMs << " ms\n"
                                  << Read("stderr.txt") << Log();
