@@ -43,7 +43,7 @@ Region MapRegion(size_t bytes) {
 
 }  // namespace
 
-void* MapFilledPages(size_t bytes) {
+void* MapSoundPages(size_t bytes) {
   bytes = (std::max<size_t>(bytes, 1) + 63) / 64 * 64;
   std::lock_guard lock(g_regionsMutex);
   if (g_regions.empty() || g_regions.back().bytes - g_regions.back().used < bytes) {
@@ -57,7 +57,7 @@ void* MapFilledPages(size_t bytes) {
   return pages;
 }
 
-void UnmapPages(void* pages, size_t) {
+void UnmapSoundPages(void* pages, size_t) {
   std::lock_guard lock(g_regionsMutex);
   auto it = std::find_if(g_regions.begin(), g_regions.end(), [pages](const Region& r) {
     return pages >= r.start && static_cast<char*>(pages) < r.start + r.bytes;

@@ -36,17 +36,17 @@ inline uint32_t ResampleHoldFactor(double ratio) {
 // time as the converter writes it, its memory costs more than the conversion itself on a virtual
 // machine (some 30 us a fault, 0.8-1.3 s for 107 MiB); a huge page takes one fault where small
 // ones take 512. Throws std::bad_alloc without the memory.
-void* MapFilledPages(size_t bytes);
-void UnmapPages(void* pages, size_t bytes);
+void* MapSoundPages(size_t bytes);
+void UnmapSoundPages(void* pages, size_t bytes);
 template <class T>
-struct FilledPagesAllocator {
+struct SoundPagesAllocator {
   using value_type = T;
-  FilledPagesAllocator() = default;
+  SoundPagesAllocator() = default;
   template <class U>
-  explicit FilledPagesAllocator(const FilledPagesAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(MapFilledPages(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { UnmapPages(p, n * sizeof(T)); }
-  friend bool operator==(const FilledPagesAllocator&, const FilledPagesAllocator&) { return true; }
+  explicit SoundPagesAllocator(const SoundPagesAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(MapSoundPages(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { UnmapSoundPages(p, n * sizeof(T)); }
+  friend bool operator==(const SoundPagesAllocator&, const SoundPagesAllocator&) { return true; }
 };
 
 // A converted sample: 16 bits, as the sources and the output are, rounded and held within range.
@@ -61,7 +61,7 @@ inline float ConvertedValue(int16_t sample) { return static_cast<float>(sample) 
 // A sound converted whole by ConvertSound.
 struct ConvertedSound {
   // Interleaved, llround(frames * to / from) frames, at least one.
-  std::vector<int16_t, FilledPagesAllocator<int16_t>> frames;
+  std::vector<int16_t, SoundPagesAllocator<int16_t>> frames;
   // What a loop hears instead, so that it joins its last frame to its first without a step: the
   // frames from `loopFrom` to the end converted with the sound's own start after its end, and,
   // once it has come round, its first frames converted with its own end before them.
