@@ -30,6 +30,7 @@
 #include "persist/system_ini.h"
 #include "platform/audio/audio_output.h"
 #include "platform/clock.h"
+#include "platform/language.h"
 #include "platform/message_box.h"
 #include "platform/midi/fluid_midi_synth.h"
 #include "platform/midi/midi_synth.h"
@@ -398,9 +399,9 @@ int RunProgram(const RUNOPTIONS& o) {
   // leave the signals to the watcher.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   WriteReportLog("App : ver %d", DATA_VERSION);
-  // The reasons in the failed loads' lines, and the line of a soundfont that does not load, follow
-  // the English setting as it stands when each is written.
-  t4::platform::SetOpenFailureLanguage([] { return g_SystemIni.m_nEnglish != 0; });
+  // The program's own lines, the reasons in the failed loads' lines and the line of a soundfont
+  // that does not load follow the English setting as it stands when each is written.
+  t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
   g_MidiOutput.SetEnglish([] { return g_SystemIni.m_nEnglish != 0; });
   // From here on a lost display ends the program with one line, whatever X call meets it first.
   if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);

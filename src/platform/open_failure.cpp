@@ -1,21 +1,13 @@
 #include "platform/open_failure.h"
 
-#include <atomic>
 #include <cerrno>
+
+#include "platform/language.h"
 
 namespace t4::platform {
 
-namespace {
-
-std::atomic<EnglishQuery> g_english{nullptr};
-
-}  // namespace
-
-void SetOpenFailureLanguage(EnglishQuery english) { g_english.store(english); }
-
 const char* OpenFailureReason(int error) {
-  const EnglishQuery query = g_english.load();
-  const bool en = query && query();
+  const bool en = LinesInEnglish();
   switch (error) {
     case ENOENT:
     case ENOTDIR:

@@ -5,13 +5,8 @@
 namespace t4::platform {
 
 // The reason for errno `error` after OpenFile (or FileExists) failed on a game name. "Not found"
-// says what was looked for: every spelling a file name may have on the disk, case folded. In
-// Japanese, or in English while the language query answers true.
+// says what was looked for: every spelling a file name may have on the disk, case folded. In the
+// language of the program's lines (platform/language.h).
 const char* OpenFailureReason(int error);
-
-// What tells the reasons' language: the program's English setting, which the game's settings file
-// may change during start-up. Null (the default): Japanese.
-using EnglishQuery = bool (*)();
-void SetOpenFailureLanguage(EnglishQuery english);
 
 }  // namespace t4::platform
