@@ -14,6 +14,7 @@
 #include "persist/system_data.h"
 #include "stage/input.h"
 #include "stage/menu.h"
+#include "platform/language.h"
 #include "platform/winapi.h"
 
 void cMenuScene::Update() {
@@ -107,7 +108,7 @@ bool SaveStorySlot(int slot) {
   if (slot >= 0 && slot < STORY_SLOT_COUNT) {
     char path[MAX_PATH];
     GetSlotPath(path, slot);
-    ErrorBoxf("%s の書き込みに失敗しました！", path);
+    ErrorBoxf(t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！", path);
   }
   return false;
 }
