@@ -3,6 +3,7 @@
 
 #include "flow/expression.h"
 #include "flow_fixture.h"
+#include "support/line_language.h"
 
 namespace t4::test {
 namespace {
@@ -317,6 +318,30 @@ TEST_F(ExpressionTest, EveryErrorShowsItsBoxAndFailsTheRun) {
   stage.hero = nullptr;
   EXPECT_EQ(Run("C1 = pl.v1"), 0);
   EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(ExpressionTest, WithEnglishLinesOnlyTheProgramsOwnErrorsAreEnglish) {
+  const ScopedLineLanguage english(true);
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"C1 = " + std::string(EXPR_MAX_NESTING + 1, '(') + "7" + std::string(EXPR_MAX_NESTING + 1, ')'),
+       "Parentheses are nested too deep!"},
+      {"C1001 = 1", "Variable C1001 is out of range!"},
+      {"sys.hp = 1", "sys has no character status hp!"},
+      {"C1 = 5 +", "Operator + lacks an operand!"},
+      // The system's own messages stay as they are.
+      {"C1 = (1 + 2", "\")\"が見つかりません！"},
+      {"C1 = 1 / 0", "0除算が行われました！(C1 = 1 / 0)"},
+  };
+  for (const Case& c : cases) {
+    m_boxes.Clear();
+    EXPECT_EQ(Run(c.text), 0) << c.text;
+    ASSERT_EQ(BoxTexts().size(), 1u) << c.text;
+    EXPECT_EQ(BoxTexts()[0], c.message) << c.text;
+  }
 }
 
 TEST_F(ExpressionTest, AnEmptyOrBlankTextSucceedsAndDoesNothing) {
