@@ -1,6 +1,7 @@
 #include "app/menu_scene.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/globals.h"
 #include "core/message_box.h"
@@ -108,7 +109,14 @@ bool SaveStorySlot(int slot) {
   if (slot >= 0 && slot < STORY_SLOT_COUNT) {
     char path[MAX_PATH];
     GetSlotPath(path, slot);
-    ErrorBoxf(t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！", path);
+    if (t4::platform::LinesInEnglish()) {
+      // Worded and captioned as the box of a replay that could not be saved.
+      std::string text;
+      FormatString(text, "%s could not be written.", path);
+      ShowMessageBox(text.c_str(), "Error", MB_OK);
+    } else {
+      ErrorBoxf("%s の書き込みに失敗しました！", path);
+    }
   }
   return false;
 }

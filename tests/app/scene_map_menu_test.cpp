@@ -157,6 +157,7 @@ TEST(MapMenuScene, ASlotThatCannotBeWrittenIsToldAbout) {
     EXPECT_EQ(d.Sounds(), std::vector<int>{3});
     ASSERT_EQ(d.Boxes().Boxes().size(), 1u);
     EXPECT_EQ(d.Boxes().Boxes()[0].text, message);
+    EXPECT_EQ(d.Boxes().Boxes()[0].caption, "エラー");
     EXPECT_EQ(g_SaveData.m_nSlot, -1);
     EXPECT_FALSE(g_StorySlots.At(2).m_bUsed);
     EXPECT_EQ(d.State(), MAPMENU_SAVE_SLOT);
@@ -174,7 +175,8 @@ TEST(MapMenuScene, ASlotThatCannotBeWrittenIsToldAbout) {
     d.Press(INPUT_UP);
     d.Button(MENU_BUTTON_1);
     ASSERT_EQ(d.Boxes().Boxes().size(), 1u);
-    EXPECT_EQ(d.Boxes().Boxes()[0].text, "user_data\\story\\Story03.dat could not be written");
+    EXPECT_EQ(d.Boxes().Boxes()[0].text, "user_data\\story\\Story03.dat could not be written.");
+    EXPECT_EQ(d.Boxes().Boxes()[0].caption, "Error");
     // The switch is the player's choice; the next stage's auto-save tries again.
     EXPECT_EQ(g_SaveData.m_bAutoSave, 1);
     EXPECT_EQ(d.State(), MAPMENU_MENU);
