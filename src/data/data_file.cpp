@@ -64,7 +64,8 @@ void FailDataRead(FILE* fp, const char* reason) {
   if (state.failed) return;
   state.failed = true;
   long pos = std::ftell(fp);
-  // The failure's own words are the system's; the reason and the place are ours.
+  // The failure is said in the kit's own words in either language; the reason and the place are
+  // the program's own, in the lines' language.
   WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（%s, at byte %ld）"
                                                 : "%s の読み込みに失敗しました！（%s、位置 %ld）",
                  state.name.empty() ? t4::platform::InLineLanguage("データファイル", "data file") : state.name.c_str(),
