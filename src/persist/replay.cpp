@@ -159,14 +159,14 @@ int cReplay::SaveReplayFile(const char* path, cStage& stage, cStage& settings, c
 }
 
 int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData) {
+  const bool english = t4::platform::LinesInEnglish();
+  std::string notLoaded;
+  FormatString(notLoaded,
+               english ? "The replay file %s could not be loaded" : "リプレイファイル %s の読み込みに失敗しました！",
+               path);
   FILE* fp = OpenDataFileForRead(path);
   if (!fp) {
-    std::string text;
-    FormatString(text,
-                 t4::platform::LinesInEnglish() ? "The replay file %s could not be loaded"
-                                                : "リプレイファイル %s の読み込みに失敗しました！",
-                 path);
-    LogFileNotLoaded(text, path);
+    LogFileNotLoaded(notLoaded, path, english);
     return 0;
   }
   const int32_t v = g_nFileVersion;
@@ -181,9 +181,7 @@ int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, c
   ok = ok && !IsDataReadFailed(fp);
   CloseDataFile(fp);
   if (!ok) {
-    WriteReportLog(t4::platform::LinesInEnglish() ? "The replay file %s could not be loaded"
-                                                  : "リプレイファイル %s の読み込みに失敗しました！",
-                   path);
+    WriteReportLog("%s", notLoaded.c_str());
     return 0;
   }
   stage = loadedStage;

@@ -1,6 +1,6 @@
 // The program's own lines about the player's files follow the game's English setting: a default
 // FreeStage too long, a default data copy that fails, a folder that cannot be made, a replay that
-// does not load.
+// does not load or is not there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -74,6 +74,15 @@ TEST_F(PersistEnglishLines, TheProgramsOwnLinesFollowTheLanguage) {
        },
        "The replay file bad.rpl4_902 could not be loaded\r\n",
        "リプレイファイル bad.rpl4_902 の読み込みに失敗しました！\r\n"},
+      {"a replay that is not there",
+       [] {
+         cStage stage, settings;
+         cSaveData save;
+         cReplay replay;
+         EXPECT_EQ(replay.LoadReplayFile("gone.rpl4_902", stage, settings, save), 0);
+       },
+       "The replay file gone.rpl4_902 could not be loaded (not found",
+       "リプレイファイル gone.rpl4_902 の読み込みに失敗しました！（見つかりません"},
   };
   for (const Case& c : cases) {
     for (const bool english : {false, true}) {
