@@ -109,14 +109,10 @@ bool SaveStorySlot(int slot) {
   if (slot >= 0 && slot < STORY_SLOT_COUNT) {
     char path[MAX_PATH];
     GetSlotPath(path, slot);
-    if (t4::platform::LinesInEnglish()) {
-      // Worded and captioned as the box of a replay that could not be saved.
-      std::string text;
-      FormatString(text, "%s could not be written.", path);
-      ShowMessageBox(text.c_str(), "Error", MB_OK);
-    } else {
-      ErrorBoxf("%s の書き込みに失敗しました！", path);
-    }
+    std::string text;
+    FormatString(text, t4::platform::LinesInEnglish() ? "%s could not be written." : "%s の書き込みに失敗しました！",
+                 path);
+    OwnErrorBox(text.c_str());
   }
   return false;
 }
