@@ -2,10 +2,13 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +26,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/wav_reader.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/open_failure.h"
 
 using t4::platform::AudioOutput;
@@ -45,7 +50,7 @@ HWND g_hSoundWnd = nullptr;
 bool g_bDeviceFound = false;
 // Read without the layer's lock: a thread waiting on the held mixer may hold that.
 std::atomic<bool> g_bOutputHeld{false};
-// Whether the mixer's bound on converted sound has been reported for this device.
+// Whether the bound on all converted sound has been reported for this device.
 bool g_bLimitLogged = false;
 
 // The lists DS_LoadSounds was given; DS_Release frees the buffers of the first.
@@ -57,28 +62,94 @@ SOUNDTABLE g_lpSoundTable;
 
 // A WAV file larger than any sound buffer can be (plus room for its chunks) is read only that far.
 constexpr size_t WAVE_FILE_READ_LIMIT = t4::platform::MAX_BUFFER_BYTES + 0x10000;
+// A file is read this much at a time, and a close is looked for between the pieces.
+constexpr size_t WAVE_FILE_PIECE = 0x10000;
 
-// `openError`: errno of an open that failed, 0 otherwise.
-bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes, int& openError) {
+// What reading a sound file's bytes came to.
+enum class FILEREAD : uint8_t { Read, NotRead, Stopped };
+
+// Where a chunk lies in a file of `size` bytes, as the WAV reader's search takes it: its body
+// clamped to the region that holds it.
+struct CHUNKPLACE {
+  uint64_t nBody = 0;
+  uint32_t nDeclared = 0;
+  uint64_t nNext = 0;
+};
+
+// The first chunk `id` (and, given one, of form type `form`) of [offset, end) of the file, read
+// from its headers alone; the walk is the reader's, so that it finds the chunk the reader will.
+std::optional<CHUNKPLACE> FindChunkInFile(int fd, uint64_t offset, uint64_t end, const char* id, const char* form) {
+  while (offset + 8 <= end) {
+    uint8_t header[12] = {};
+    const size_t want = form && offset + 12 <= end ? 12 : 8;
+    if (pread(fd, header, want, static_cast<off_t>(offset)) != static_cast<ssize_t>(want)) return std::nullopt;
+    CHUNKPLACE chunk;
+    chunk.nBody = offset + 8;
+    chunk.nDeclared = static_cast<uint32_t>(header[4] | (header[5] << 8) | (header[6] << 16)) |
+                      (static_cast<uint32_t>(header[7]) << 24);
+    chunk.nNext = std::min<uint64_t>(chunk.nBody + chunk.nDeclared + (chunk.nDeclared & 1u), end);
+    if (std::memcmp(header, id, 4) == 0) {
+      if (!form) return chunk;
+      if (want == 12 && chunk.nDeclared >= 4 && std::memcmp(header + 8, form, 4) == 0) return chunk;
+    }
+    offset = chunk.nNext;
+  }
+  return std::nullopt;
+}
+
+// The "data" chunk the reader will take from the file, found before any of it is read; nullopt
+// when there is none (the reader then says what is wrong).
+std::optional<CHUNKPLACE> FindWaveData(int fd, uint64_t size) {
+  const std::optional<CHUNKPLACE> riff = FindChunkInFile(fd, 0, size, "RIFF", "WAVE");
+  if (!riff) return std::nullopt;
+  const uint64_t riffEnd = riff->nBody + std::min<uint64_t>(riff->nDeclared, size - riff->nBody);
+  const std::optional<CHUNKPLACE> fmt = FindChunkInFile(fd, riff->nBody + 4, riffEnd, "fmt ", nullptr);
+  if (!fmt) return std::nullopt;
+  return FindChunkInFile(fd, fmt->nNext, riffEnd, "data", nullptr);
+}
+
+// Reads the file as far as its sound goes, a piece at a time, looking for a close (`stop`) between
+// the pieces. A sound too large for any buffer is not read: `tooLarge` gets its bytes, and only the
+// chunks before it are read, so that a file refused for its format still says so. `openError`: errno
+// of an open that failed, 0 otherwise.
+FILEREAD ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes, int& openError, uint64_t& tooLarge,
+                       bool (*stop)()) {
   FILE* fp = t4::platform::OpenFile(lpFile ? lpFile : "", "rb");
   if (!fp) {
     openError = errno;
-    return false;
+    return FILEREAD::NotRead;
   }
+  size_t end = WAVE_FILE_READ_LIMIT;
+  struct stat st = {};
+  if (fstat(fileno(fp), &st) == 0 && st.st_size > 0) {
+    const auto size = static_cast<uint64_t>(st.st_size);
+    end = static_cast<size_t>(std::min<uint64_t>(end, size));
+    if (const std::optional<CHUNKPLACE> data = FindWaveData(fileno(fp), size)) {
+      // What the file holds of it: a cut sound plays that much.
+      const uint64_t present = std::min<uint64_t>(data->nDeclared, size - data->nBody);
+      if (present > t4::platform::MAX_BUFFER_BYTES) tooLarge = present;
+      end = static_cast<size_t>(std::min<uint64_t>(end, data->nBody + (tooLarge != 0 ? 0 : present)));
+    }
+  }
+  FILEREAD result = FILEREAD::Read;
   try {
-    uint8_t block[65536];
-    while (bytes.size() < WAVE_FILE_READ_LIMIT) {
-      size_t want = std::min(sizeof(block), WAVE_FILE_READ_LIMIT - bytes.size());
-      size_t got = std::fread(block, 1, want, fp);
+    bytes.reserve(end);
+    uint8_t block[WAVE_FILE_PIECE];
+    while (bytes.size() < end) {
+      if (stop && stop()) {
+        result = FILEREAD::Stopped;
+        break;
+      }
+      const size_t want = std::min(sizeof(block), end - bytes.size());
+      const size_t got = std::fread(block, 1, want, fp);
       bytes.insert(bytes.end(), block, block + got);
       if (got < want) break;
     }
   } catch (const std::bad_alloc&) {
-    std::fclose(fp);
-    return false;
+    result = FILEREAD::NotRead;
   }
   std::fclose(fp);
-  return true;
+  return result;
 }
 
 void LogCut(const char* lpFile) { WriteReportLogAndDebugLog("Wav %s Init ファイルが途中で切れている", lpFile); }
@@ -134,20 +205,31 @@ namespace {
 // the sounds it makes, and reports each as it makes it, in the list's order).
 struct WAVEREAD {
   bool bFileRead = false;  // false: the file could not be read
+  bool bStopped = false;   // a close came while it was read: nothing is said of it
   int nOpenError = 0;      // errno of an open that failed, 0 otherwise
   WavStatus Status = WavStatus::NoData;
   bool bCut = false;
+  uint64_t nTooLarge = 0;  // the bytes of a sound too large for a buffer, which was not read
 };
 
 // Reads and parses a WAV file, writing no line: ReportWave says what it found.
-WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave) {
+WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave, bool (*stop)() = nullptr) {
   WAVEREAD read;
   std::vector<uint8_t> bytes;
-  read.bFileRead = ReadWholeFile(lpFile, bytes, read.nOpenError);
+  uint64_t tooLarge = 0;
+  const FILEREAD result = ReadWholeFile(lpFile, bytes, read.nOpenError, tooLarge, stop);
+  read.bStopped = result == FILEREAD::Stopped;
+  read.bFileRead = result == FILEREAD::Read;
   if (!read.bFileRead) return read;
   t4::platform::WavData wav = t4::platform::ParseWav(bytes);
   read.Status = wav.status;
   read.bCut = wav.cut;
+  // Only the chunks before the sound were read: the reader finds it without one frame there. A
+  // file refused for its format says that instead.
+  if (tooLarge != 0 && wav.status == WavStatus::EmptyData) {
+    read.nTooLarge = tooLarge;
+    return read;
+  }
   if (wav.status != WavStatus::Ok) return read;
   lpWave->Format = wav.format;
   lpWave->nFormatBytes = wav.formatBytes;
@@ -158,6 +240,13 @@ WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave) {
 // The lines about a file ReadWaveQuietly parsed (not one it could not read); true when it holds a
 // sound.
 bool ReportWave(const char* lpFile, const WAVEREAD& read) {
+  if (read.nTooLarge != 0) {
+    WriteReportLogAndDebugLog(t4::platform::LinesInEnglish()
+                                  ? "Wav %s Init the sound's data is too large (%llu bytes, at most %u)"
+                                  : "Wav %s Init 音のデータが大きすぎる（%lluバイト、最大%uバイト）",
+                              lpFile, static_cast<unsigned long long>(read.nTooLarge), t4::platform::MAX_BUFFER_BYTES);
+    return false;
+  }
   switch (read.Status) {
     case WavStatus::Ok: break;
     case WavStatus::NotRiffWave:
@@ -194,28 +283,60 @@ bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
   return read.bFileRead && ReportWave(lpFile, read);
 }
 
-void DS_FreeWave(DSWAVEDATA* lpWave) {
-  if (!lpWave) return;
-  lpWave->Samples.clear();
-  lpWave->Samples.shrink_to_fit();
-}
-
 namespace {
 
 // A sound file read and its samples made ready for the mixer, on their way to a buffer.
 struct LOADEDWAVE {
   WAVEREAD Read;
   std::shared_ptr<Mixer::PreparedSound> lpPrepared;  // null: not read, or the mixer cannot make it
+  bool bAloneBeyondBound = false;                    // converted, it alone would take more than a buffer may
 };
 
+// Whether a sound converted to the device's rate would take more than one buffer may, as the mixer
+// counts it (16-bit frames at OUTPUT_RATE, its own channels): it is converted as it plays then,
+// whatever the other sounds take.
+bool AloneBeyondBound(const WAVEFORMATEX& format, size_t bytes) {
+  if (format.nSamplesPerSec == t4::platform::OUTPUT_RATE || format.nBlockAlign == 0) return false;
+  const size_t frames = bytes / format.nBlockAlign;
+  const auto converted = static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * t4::platform::OUTPUT_RATE /
+                                                         format.nSamplesPerSec)) *
+                         format.nChannels * sizeof(int16_t);
+  return converted > t4::platform::MAX_BUFFER_BYTES;
+}
+
 // The first half of DS_CreateBuffer: reads the file and prepares its sound, writing no line.
-LOADEDWAVE LoadWaveLocked(const char* lpFile) {
+LOADEDWAVE LoadWaveLocked(const char* lpFile, bool (*stop)() = nullptr) {
   LOADEDWAVE loaded;
   DSWAVEDATA wave;
-  loaded.Read = ReadWaveQuietly(lpFile, &wave);
+  loaded.Read = ReadWaveQuietly(lpFile, &wave, stop);
+  if (loaded.Read.Status != WavStatus::Ok) return loaded;
+  loaded.bAloneBeyondBound = AloneBeyondBound(wave.Format, wave.Samples.size());
   // The reader refuses every format the mixer cannot play, so what fails here is memory or size.
-  if (loaded.Read.Status == WavStatus::Ok) loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
+  loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
   return loaded;
+}
+
+// The line of a sound left to convert as it plays because its conversion would take too much
+// memory: each sound too long alone, and the first that would bring all converted sound over its
+// bound.
+void ReportBeyondBound(const char* lpFile, const LOADEDWAVE& loaded) {
+  const bool english = t4::platform::LinesInEnglish();
+  if (loaded.bAloneBeyondBound) {
+    WriteReportLogAndDebugLog(
+        english ? "%s: converted to the device's rate it alone would take more than %u MiB: it "
+                  "is converted as it plays"
+                : "%s: 出力のレートに変換すると、この音だけで%u MiBを超えるため、再生しながら変換します",
+        lpFile, static_cast<unsigned>((t4::platform::MAX_BUFFER_BYTES + 1) >> 20));
+    return;
+  }
+  if (g_bLimitLogged) return;
+  g_bLimitLogged = true;
+  WriteReportLogAndDebugLog(english
+                                ? "%s: the sounds converted to the device's rate would take more than %u MiB: "
+                                  "this and further long sounds are converted as they play"
+                                : "%s: 出力のレートに変換した音が合わせて%u MiBを超えるため、この音とこれ以降の長い音は"
+                                  "再生しながら変換します",
+                            lpFile, static_cast<unsigned>(t4::platform::MAX_CONVERTED_BYTES >> 20));
 }
 
 // The second half: reports the read, and makes the buffer of a loaded file, its sound converted to
@@ -232,14 +353,7 @@ bool MakeBufferLocked(SOUNDBUFFER* lpBuffer, const char* lpFile, LOADEDWAVE& loa
   t4::platform::BufferConversion conversion = t4::platform::BufferConversion::None;
   SOUNDBUFFER buffer = g_lpMixer->CreateBuffer(loaded.lpPrepared, &conversion);
   loaded.lpPrepared.reset();
-  if (buffer != 0 && conversion == t4::platform::BufferConversion::BeyondBound && !g_bLimitLogged) {
-    g_bLimitLogged = true;
-    WriteReportLogAndDebugLog(
-        "%s: the sounds converted to the device's rate would take more than %u MiB, or this one alone more "
-        "than %u MiB: this and further long sounds are converted as they play",
-        lpFile, static_cast<unsigned>(t4::platform::MAX_CONVERTED_BYTES >> 20),
-        static_cast<unsigned>((t4::platform::MAX_BUFFER_BYTES + 1) >> 20));
-  }
+  if (buffer != 0 && conversion == t4::platform::BufferConversion::BeyondBound) ReportBeyondBound(lpFile, loaded);
   if (buffer != 0 && conversion == t4::platform::BufferConversion::NoMemory) {
     WriteReportLogAndDebugLog("%s: not the memory to convert it to the device's rate: it is converted as it plays",
                               lpFile);
@@ -414,15 +528,17 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
   std::deque<PENDING> pending;
   const int count = static_cast<int>(sounds.size());
   for (int next = 0;;) {
-    // A close is looked for before each file read and each buffer made: what was read ahead is
-    // dropped with its conversion, and those entries stay empty as the ones not reached do.
+    // A close is looked for before each file read, between the pieces of one, and before each
+    // buffer made: what was read ahead is dropped with its conversion, and those entries stay
+    // empty as the ones not reached do.
     while (next < count && pending.size() < SOUNDS_READ_AHEAD) {
       const int i = next++;
       if (!sounds.At(i).Buffers.empty()) continue;
       if (stop && stop()) return 1;
       const DSSOUNDINFO& info = infos.At(i);
       PENDING sound{i, {}};
-      if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile);
+      if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile, stop);
+      if (sound.Wave.Read.bStopped) return 1;
       if (sound.Wave.lpPrepared) pool.Add(sound.Wave.lpPrepared);
       pending.push_back(std::move(sound));
     }
