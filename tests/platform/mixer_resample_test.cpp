@@ -5,7 +5,10 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -281,6 +284,56 @@ TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {
     mixer.RenderFloat(again, 2, OUTPUT_RATE);
     EXPECT_EQ(again, alone);
   }
+}
+
+// A conversion asked to stop stops between pieces: however long the sound, it reads no more than a
+// few pieces past the ask, the prepared sound says it was stopped, and no buffer is made of it.
+TEST(MixerResampleTest, AStoppedConversionConvertsNothingMoreAndMakesNoBuffer) {
+  // A minute at 22.05 kHz: some 320 pieces of the converter.
+  const size_t frames = 22050 * 60;
+  for (const int asks : {1, 2, 20}) {
+    SCOPED_TRACE(testing::Message() << "stopped at ask " << asks);
+    size_t read = 0;
+    int asked = 0;
+    const auto reader = [&read](size_t, size_t count, float* out) {
+      read += count;
+      std::fill_n(out, count, 0.25f);
+    };
+    const auto stop = [&asked, asks] { return ++asked >= asks; };
+    EXPECT_FALSE(ConvertSound(reader, frames, 1, 22050, OUTPUT_RATE, stop).has_value());
+    EXPECT_EQ(asked, asks) << "asked again after it said to stop";
+    EXPECT_LE(read, static_cast<size_t>(asks) * 4096) << "read on after the stop";
+
+    Mixer mixer;
+    const std::string pcm = t4::test::Pcm16(std::vector<int>(frames, 8192));
+    const auto prepared =
+        mixer.Prepare(MakePcmFormat(22050, 16, 1), std::span(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size()));
+    ASSERT_NE(prepared, nullptr);
+    asked = 0;
+    Mixer::Convert(*prepared, stop);
+    EXPECT_TRUE(prepared->stopped);
+    EXPECT_FALSE(prepared->refused);
+    EXPECT_EQ(asked, asks);
+    BufferConversion how = BufferConversion::None;
+    EXPECT_EQ(mixer.CreateBuffer(prepared, &how), 0);
+    EXPECT_EQ(mixer.BufferCount(), 0);
+  }
+  // Never asked to stop, the same sound is converted whole.
+  Mixer mixer;
+  const std::string pcm = t4::test::Pcm16(std::vector<int>(frames, 8192));
+  const auto prepared =
+      mixer.Prepare(MakePcmFormat(22050, 16, 1), std::span(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size()));
+  ASSERT_NE(prepared, nullptr);
+  int asked = 0;
+  Mixer::Convert(*prepared, [&asked] {
+    ++asked;
+    return false;
+  });
+  EXPECT_FALSE(prepared->stopped);
+  EXPECT_GT(asked, 100) << "not asked between pieces";
+  BufferConversion how = BufferConversion::None;
+  EXPECT_NE(mixer.CreateBuffer(prepared, &how), 0);
+  EXPECT_EQ(how, BufferConversion::Whole);
 }
 
 // At the device's rate a play of a sound of any rate takes no converter and no memory, on the first

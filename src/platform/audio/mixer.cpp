@@ -131,12 +131,14 @@ std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format,
   }
 }
 
-void Mixer::Convert(PreparedSound& prepared) {
-  if (prepared.how != BufferConversion::Whole || prepared.samples->converted) return;
+void Mixer::Convert(PreparedSound& prepared, const std::function<bool()>& stop) {
+  if (prepared.how != BufferConversion::Whole || prepared.samples->converted || prepared.stopped) return;
   Samples& samples = *prepared.samples;
   try {
-    samples.converted = Convert(samples);
-    prepared.refused = !samples.converted;
+    bool stopped = false;
+    samples.converted = Convert(samples, stop, stopped);
+    prepared.stopped = stopped;
+    prepared.refused = !samples.converted && !stopped;
   } catch (const std::bad_alloc&) {
     // Without the memory to convert it whole, it is converted as it plays.
     samples.claims->fetch_sub(samples.claimed);
@@ -148,7 +150,7 @@ void Mixer::Convert(PreparedSound& prepared) {
 SoundBufferId Mixer::CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how) {
   if (!prepared) return 0;
   Convert(*prepared);
-  if (prepared->refused) return 0;
+  if (prepared->refused || prepared->stopped) return 0;
   const auto lock = LockBounded();
   if (!lock) return 0;
   SoundBufferId id = 0;
@@ -184,7 +186,8 @@ bool Mixer::ClaimConversion(Samples& samples) {
   return true;
 }
 
-std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples) {
+std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples, const std::function<bool()>& stop,
+                                                     bool& stopped) {
   const WAVEFORMATEX& format = samples.format;
   const int channels = format.nChannels;
   const auto read = [&samples, channels](size_t first, size_t count, float* out) {
@@ -193,8 +196,10 @@ std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples) {
         *out++ = ReadSample(samples.pcm.data(), static_cast<uint32_t>(first + f), c, samples.format);
     }
   };
+  // Latched, so that a refusal is not taken for a stop that came after it.
+  const auto stopping = [&stop, &stopped] { return stopped = stopped || (stop && stop()); };
   std::optional<ConvertedSound> converted =
-      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE);
+      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE, stopping);
   if (!converted) return nullptr;
   return std::make_shared<const ConvertedSound>(std::move(*converted));
 }

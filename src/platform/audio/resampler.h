@@ -77,10 +77,11 @@ using SoundFrameReader = std::function<void(size_t first, size_t count, float* o
 // `to`, read a piece at a time. The sound is taken to hold its first frame before its start and its
 // last after its end, so that it starts and ends at their levels rather than rising from and
 // falling to silence; the frames about a loop's seam are converted again as the loop joins them.
-// The output is aligned with the input. Empty when the converter refuses the rates or fails.
-// Throws std::bad_alloc without the memory.
+// The output is aligned with the input. Empty when the converter refuses the rates or fails, and
+// when `stop`, asked between pieces, says to stop (nothing more is converted then). Throws
+// std::bad_alloc without the memory.
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
-                                           uint32_t to);
+                                           uint32_t to, const std::function<bool()>& stop = {});
 
 // Converts a stream as it comes, at one ratio from one Reset to the next.
 class Resampler {
