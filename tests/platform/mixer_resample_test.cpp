@@ -131,7 +131,6 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   EXPECT_LT(PeakMemoryKib() - before, 64 * 1024);
   // Beyond the bound of one sound, which the mixer reports as it does the bound of all.
   EXPECT_EQ(how, BufferConversion::BeyondBound);
-  EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(id, false));
   std::vector<float> out(2 * OUTPUT_RATE);
   mixer.RenderFloat(out, 2, OUTPUT_RATE);
@@ -179,11 +178,9 @@ TEST(MixerResampleTest, SoundsBeyondTheBoundOnConvertedSoundAreConvertedAsTheyPl
   const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(first, 0);
   EXPECT_EQ(how, BufferConversion::Whole);
-  EXPECT_FALSE(mixer.ConversionLimitReached());
   const SoundBufferId second = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(second, 0);
   EXPECT_EQ(how, BufferConversion::BeyondBound);
-  EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(second, false));
   std::vector<float> out(2 * OUTPUT_RATE / 10);
   mixer.RenderFloat(out, 2, OUTPUT_RATE);

@@ -176,10 +176,7 @@ bool Mixer::ClaimConversion(Samples& samples) {
       format.nChannels * sizeof(int16_t);
   uint64_t used = m_convertedBytes->load();
   do {
-    if (bytes > MAX_BUFFER_BYTES || used + bytes > MAX_CONVERTED_BYTES) {
-      m_bLimitReached.store(true);
-      return false;
-    }
+    if (bytes > MAX_BUFFER_BYTES || used + bytes > MAX_CONVERTED_BYTES) return false;
   } while (!m_convertedBytes->compare_exchange_weak(used, used + bytes));
   samples.claimed = bytes;
   samples.claims = m_convertedBytes;

@@ -102,9 +102,6 @@ class Mixer {
   std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::vector<uint8_t>&& pcm);
   static void Convert(PreparedSound& prepared, const std::function<bool()>& stop = {});
   SoundBufferId CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how = nullptr);
-  // Whether a sound has been left to convert as it plays because it, or all converted sound, would
-  // have taken more than its bound.
-  bool ConversionLimitReached() const { return m_bLimitReached.load(); }
   // A new buffer over the same samples, stopped, at full volume; 0 when the source does not exist.
   SoundBufferId DuplicateBuffer(SoundBufferId source);
   void ReleaseBuffer(SoundBufferId id);
@@ -219,7 +216,6 @@ class Mixer {
 
   // Claimed by the sounds that hold their conversion (buffers may be made on several threads).
   std::shared_ptr<std::atomic<uint64_t>> m_convertedBytes = std::make_shared<std::atomic<uint64_t>>(0);
-  std::atomic<bool> m_bLimitReached{false};
 };
 
 }  // namespace t4::platform

@@ -57,7 +57,7 @@ void* MapSoundPages(size_t bytes) {
   return pages;
 }
 
-void UnmapSoundPages(void* pages, size_t) {
+void ReleaseSoundPages(void* pages, size_t) {
   std::lock_guard lock(g_regionsMutex);
   auto it = std::find_if(g_regions.begin(), g_regions.end(), [pages](const Region& r) {
     return pages >= r.start && static_cast<char*>(pages) < r.start + r.bytes;
