@@ -283,6 +283,44 @@ TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {
   }
 }
 
+// A sound converted as it plays keeps its time: every output frame stands where it is due among
+// the sound's frames, from the first (none of its start dropped) to the last (none missing at its
+// end), whatever the fraction of a frame the converter's lead-in comes to.
+TEST(MixerResampleTest, ASoundConvertedAsItPlaysKeepsItsFirstFractionAndItsLastFrame) {
+  // Rendered at a rate of its own, every sound is converted as it plays.
+  constexpr uint32_t RENDER_RATE = 44101;
+  for (const uint32_t rate : {8000u, 11025u, 22050u, 32000u, 48000u, 96000u}) {
+    SCOPED_TRACE(rate);
+    // A tenth of a second rising steadily from a quarter of full scale to three quarters.
+    const size_t frames = rate / 10;
+    std::vector<int> values;
+    for (size_t f = 0; f < frames; ++f)
+      values.push_back(static_cast<int>(std::lround(32768.0 * (0.25 + 0.5 * static_cast<double>(f) / frames))));
+    const std::string pcm = t4::test::Pcm16(values);
+    Mixer mixer;
+    const SoundBufferId id =
+        mixer.CreateBuffer(MakePcmFormat(rate, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()));
+    ASSERT_NE(id, 0);
+    std::vector<float> out(RENDER_RATE / 5);
+    // Played once the mixer renders at that rate, so that the play readies its converter.
+    mixer.RenderFloat(out, 1, RENDER_RATE);
+    ASSERT_TRUE(mixer.Play(id, false));
+    mixer.RenderFloat(out, 1, RENDER_RATE);
+    const double step = static_cast<double>(RENDER_RATE) / rate;
+    size_t heard = out.size();
+    while (heard > 0 && out[heard - 1] == 0.0f) --heard;
+    EXPECT_EQ(heard, static_cast<size_t>(std::llround(static_cast<double>(frames) * step)));
+    // Away from its ends, where the converter sees the rise start and stop, each output frame is
+    // the rise at its own time: a frame's fraction late or early is some 3 to 20 steps of 16 bits.
+    double worst = 0.0;
+    for (size_t k = heard / 4; k < heard * 3 / 4; ++k) {
+      const double due = 0.25 + 0.5 * (static_cast<double>(k) / step) / static_cast<double>(frames);
+      worst = std::max(worst, std::abs(static_cast<double>(out[k]) - due));
+    }
+    EXPECT_LT(worst * 32768.0, 1.5) << "the output stands off its time by " << worst * frames / 0.5 << " frames";
+  }
+}
+
 // A conversion asked to stop stops between pieces: however long the sound, it reads no more than a
 // few pieces past the ask, the prepared sound says it was stopped, and no buffer is made of it.
 TEST(MixerResampleTest, AStoppedConversionConvertsNothingMoreAndMakesNoBuffer) {

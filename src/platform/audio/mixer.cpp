@@ -503,9 +503,21 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   }
   if (voice.leadIn) {
     // A lead-in of the frame the voice starts at, whose output is not heard: the sound starts at
-    // that frame's level rather than rising to it from silence.
+    // that frame's level rather than rising to it from silence. The converter's output frames stand
+    // at fixed places among its input frames, so the lead-in is as long as puts one nearest to the
+    // voice's first frame, and the output before that one is dropped: the first frame heard is that
+    // frame's own (or stands a sliver before it, among the held ones), not one a fraction later.
     voice.leadIn = false;
-    const auto lead = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0)));
+    const auto reach = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0)));
+    size_t lead = reach;
+    double nearest = 1.0;
+    for (size_t l = reach; l < reach + VOICE_IN_FRAMES && nearest > 1e-9; ++l) {
+      const double at = static_cast<double>(l) * step;
+      if (std::abs(std::round(at) - at) < nearest) {
+        nearest = std::abs(std::round(at) - at);
+        lead = l;
+      }
+    }
     const auto first = static_cast<uint32_t>(std::min<uint64_t>(voice.position / hold, s.frames - 1));
     for (int c = 0; c < from; ++c) frame[c] = ReadSample(s.pcm.data(), first, c, s.format);
     for (size_t f = 0; f < std::min(lead, VOICE_IN_FRAMES); ++f) {
@@ -519,7 +531,7 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
       fed += r.used;
       made += r.made;
     }
-    const auto leadOut = static_cast<uint64_t>(std::ceil(static_cast<double>(lead) * step));
+    const auto leadOut = static_cast<uint64_t>(std::llround(static_cast<double>(lead) * step));
     voice.unheard = leadOut > made ? leadOut - made : 0;
   }
   size_t done = 0;
