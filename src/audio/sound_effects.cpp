@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -419,11 +420,12 @@ unsigned ConvertingThreads() {
 // Converts the sounds handed to it on threads of its own while the loader reads the next files, so
 // that a game of many effects loads on all its cores. Each sound is converted whole by one thread
 // alone, so what it becomes does not depend on how many there are; the loader makes the buffers in
-// the list's order. The threads are joined before the load returns, after the sound each is
-// converting (a stopped load's queue is left).
+// the list's order. A close stops each conversion at its next piece, and the first one stopped
+// stops the pool: what was read ahead stays unconverted. The threads are joined before the load
+// returns.
 class CONVERTERPOOL {
  public:
-  explicit CONVERTERPOOL(unsigned nThreads) {
+  CONVERTERPOOL(unsigned nThreads, bool (*stop)()) : m_Stop(stop) {
     try {
       for (unsigned i = 0; i < nThreads; ++i) m_Threads.emplace_back(&CONVERTERPOOL::Run, this);
     } catch (const std::exception&) {
@@ -452,11 +454,12 @@ class CONVERTERPOOL {
     m_Changed.notify_one();
     return true;
   }
-  // Waits until the sound is converted, or taken by no thread.
+  // Waits until no thread converts the sound and none will: it is converted, stopped, or left in a
+  // stopped pool's queue.
   void Await(const std::shared_ptr<Mixer::PreparedSound>& lpSound) {
     std::unique_lock lock(m_Mutex);
     m_Changed.wait(lock, [&] {
-      return std::find(m_ToConvert.begin(), m_ToConvert.end(), lpSound) == m_ToConvert.end() &&
+      return (m_bQuit || std::find(m_ToConvert.begin(), m_ToConvert.end(), lpSound) == m_ToConvert.end()) &&
              std::find(m_Converting.begin(), m_Converting.end(), lpSound.get()) == m_Converting.end();
     });
   }
@@ -473,12 +476,14 @@ class CONVERTERPOOL {
       m_ToConvert.pop_front();
       m_Converting.push_back(lpSound.get());
       lock.unlock();
-      Mixer::Convert(*lpSound);
+      Mixer::Convert(*lpSound, m_Stop);
       lock.lock();
       std::erase(m_Converting, lpSound.get());
+      if (lpSound->stopped) m_bQuit = true;
       m_Changed.notify_all();
     }
   }
+  const std::function<bool()> m_Stop;
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
   std::deque<std::shared_ptr<Mixer::PreparedSound>> m_ToConvert;
@@ -520,7 +525,7 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
   // The files are read in order, up to SOUNDS_READ_AHEAD ahead of the sound whose buffer is made
   // next, and converted meanwhile by the pool's threads. However many there are, the buffers are
   // made in the list's order, and each sound's lines go to the log as its buffer is made.
-  CONVERTERPOOL pool(ConvertingThreads());
+  CONVERTERPOOL pool(ConvertingThreads(), stop);
   struct PENDING {
     int nIndex;
     LOADEDWAVE Wave;
@@ -544,7 +549,12 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
     }
     if (pending.empty() || (stop && stop())) break;
     PENDING& sound = pending.front();
-    if (sound.Wave.lpPrepared) pool.Await(sound.Wave.lpPrepared);
+    if (const std::shared_ptr<Mixer::PreparedSound>& prepared = sound.Wave.lpPrepared) {
+      pool.Await(prepared);
+      // Converted here when no thread of the pool took it, and stopped by a close as theirs are.
+      Mixer::Convert(*prepared, stop);
+      if (prepared->stopped) break;
+    }
     const DSSOUNDINFO& info = infos.At(sound.nIndex);
     CreateSoundLocked(&sounds.At(sound.nIndex), info.szFile, info.nBufferCount, nVolume != 0 ? nVolume : info.nVolume,
                       &sound.Wave);

@@ -6,14 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/resampler.h"
 #include "sound_fixture.h"
+#include "support/usable_cores.h"
 
 namespace {
 
@@ -164,6 +169,94 @@ TEST_P(SoundLoadConversionOnCores, APlayRightAfterTheLoadIsTheWholeConvertedSoun
 
 INSTANTIATE_TEST_SUITE_P(Load, SoundLoadConversionOnCores, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "OnOneCore" : "OnAll"; });
+
+// A 22050 Hz sound of `frames` frames of one level whose file says it holds 1,000 bytes more, so
+// that its buffer's making writes a line.
+std::string CutConstantWav(int level, size_t frames) {
+  WavSpec spec;
+  spec.samples.assign(frames, static_cast<char>(level));
+  spec.declaredDataBytes = static_cast<uint32_t>(frames + 1000);
+  return t4::test::MakeWav(spec);
+}
+
+// However the conversions end, each entry holds its own file's sound, the buffers are made in the
+// list's order and each sound's lines come in that order: a long sound first, whose conversion ends
+// well after those of the short ones behind it.
+TEST_F(SoundLoadConversion, BuffersAndLinesComeInTheListsOrderWhicheverConversionEndsFirst) {
+  StartSound();
+  constexpr size_t COUNT = 8;
+  g_SoundList.assign(COUNT, DSSOUNDDATA{});
+  g_SoundInfoList.assign(COUNT, DSSOUNDINFO{});
+  std::string lines;
+  for (size_t i = 0; i < COUNT; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".wav";
+    const std::string file = Wave(name, CutConstantWav(136 + 8 * static_cast<int>(i), i == 0 ? 2'000'000 : 400));
+    std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", file.c_str());
+    g_SoundInfoList[i].nBufferCount = 1;
+    lines += "Wav " + file + " Init ファイルが途中で切れている\n";
+  }
+  DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+  EXPECT_EQ(ReportLog(), lines);
+  for (size_t i = 0; i < COUNT; ++i) {
+    ASSERT_EQ(g_SoundList[i].Buffers.size(), 1u) << i;
+    if (i > 0) {
+      EXPECT_GT(g_SoundList[i].Buffers[0], g_SoundList[i - 1].Buffers[0]) << "made out of the list's order: " << i;
+    }
+  }
+  // Each at its own level, a little way in (8-bit levels step by 8 / 128 of full scale); the short
+  // ones first, each over before the next plays.
+  for (size_t i = COUNT; i-- > 0;) {
+    SCOPED_TRACE(i);
+    const std::vector<float> heard = HearPlay(i, 1024);
+    EXPECT_NEAR(heard[2 * 256], 8.0f * (1 + static_cast<float>(i)) / 128.0f, 0.002f);
+  }
+}
+
+// The load's stop: true from the STOP_AT-th time a thread that converts asks it on, and to the
+// loading thread from then on. Counts the asks of the converting threads answered true. Each
+// converting thread's first ask waits a moment, so that the loader has read ahead meanwhile and the
+// sounds it read wait for a thread when the stop comes.
+struct LoadStop {
+  static constexpr int STOP_AT = 3;
+  static inline std::thread::id loader;
+  static inline std::atomic<int> asked{0};
+  static inline std::atomic<int> askedAfter{0};
+  static bool Stop() {
+    if (std::this_thread::get_id() == loader) return asked.load() >= STOP_AT;
+    thread_local bool waited = false;
+    if (!std::exchange(waited, true)) usleep(50'000);
+    if (++asked < STOP_AT) return false;
+    ++askedAfter;
+    return true;
+  }
+};
+
+// A close stops each sound's conversion at its next piece, and no conversion of what was read
+// ahead begins after it: each converting thread asks once more at most, and is told to stop.
+TEST_F(SoundLoadConversion, AStoppedLoadConvertsNoFurtherPieceOrSound) {
+  const int threads = std::min(t4::test::UsableCores(), 4);
+  if (threads < 2) GTEST_SKIP() << "on one core the loading thread converts the sounds itself";
+  StartSound();
+  constexpr size_t COUNT = 12;
+  g_SoundList.assign(COUNT, DSSOUNDDATA{});
+  g_SoundInfoList.assign(COUNT, DSSOUNDINFO{});
+  for (size_t i = 0; i < COUNT; ++i) {
+    // Some 50 pieces of the converter each.
+    WavSpec spec;
+    spec.samples.assign(100'000, static_cast<char>(160));
+    std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s",
+                  Wave("s" + std::to_string(i) + ".wav", t4::test::MakeWav(spec)).c_str());
+    g_SoundInfoList[i].nBufferCount = 1;
+  }
+  LoadStop::loader = std::this_thread::get_id();
+  LoadStop::asked = 0;
+  LoadStop::askedAfter = 0;
+  DS_LoadSounds(g_SoundList, g_SoundInfoList, 0, &LoadStop::Stop);
+  ASSERT_GE(LoadStop::asked.load(), LoadStop::STOP_AT) << "the conversions never asked whether to stop";
+  EXPECT_LE(LoadStop::askedAfter.load(), threads) << "conversions went on, or began, after the load was told to stop";
+  EXPECT_TRUE(g_SoundList[COUNT - 1].Buffers.empty()) << "the load did not stop";
+  EXPECT_EQ(ReportLog(), "");
+}
 
 // Without the memory to convert a sound whole as it loads, the sound is loaded all the same, to be
 // converted as it plays, and the log says so; the game goes on. (In a process of its own whose
