@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -61,96 +60,76 @@ struct SOUNDTABLE {
 };
 SOUNDTABLE g_lpSoundTable;
 
-// A WAV file larger than any sound buffer can be (plus room for its chunks) is read only that far.
-constexpr size_t WAVE_FILE_READ_LIMIT = t4::platform::MAX_BUFFER_BYTES + 0x10000;
 // A file is read this much at a time, and a close is looked for between the pieces.
 constexpr size_t WAVE_FILE_PIECE = 0x10000;
 
-// What reading a sound file's bytes came to.
+// What reading a sound file came to.
 enum class FILEREAD : uint8_t { Read, NotRead, Stopped };
 
-// Where a chunk lies in a file of `size` bytes, as the WAV reader's search takes it: its body
-// clamped to the region that holds it.
-struct CHUNKPLACE {
-  uint64_t nBody = 0;
-  uint32_t nDeclared = 0;
-  uint64_t nNext = 0;
+// Gives the WAV reader a sound file's bytes: long reads a piece at a time, looking for a close
+// (`stop`) between the pieces, and the small reads of the chunk headers from one piece held, so
+// that a file of many small chunks costs what reading it does. Reads in place, so that the file's
+// position shows how far a read has gone.
+class WAVEFILEREADER {
+ public:
+  WAVEFILEREADER(int fd, bool (*stop)()) : m_nFd(fd), m_Stop(stop) {}
+  size_t Read(uint64_t offset, size_t count, uint8_t* out) {
+    if (count >= WAVE_FILE_PIECE) return ReadAt(offset, count, out);
+    if (offset < m_nHeldAt || offset + count > m_nHeldAt + m_Held.size()) {
+      m_Held.resize(WAVE_FILE_PIECE);
+      m_Held.resize(ReadAt(offset, WAVE_FILE_PIECE, m_Held.data()));
+      m_nHeldAt = offset;
+    }
+    const auto n = static_cast<size_t>(std::min<uint64_t>(count, m_nHeldAt + m_Held.size() - offset));
+    std::memcpy(out, m_Held.data() + (offset - m_nHeldAt), n);
+    return n;
+  }
+  bool Stopped() const { return m_bStopped; }
+
+ private:
+  size_t ReadAt(uint64_t offset, size_t count, uint8_t* out) {
+    if (m_bStopped || lseek(m_nFd, static_cast<off_t>(offset), SEEK_SET) < 0) return 0;
+    size_t done = 0;
+    while (done < count) {
+      if (m_Stop && m_Stop()) {
+        m_bStopped = true;
+        break;
+      }
+      const ssize_t got = ::read(m_nFd, out + done, std::min(WAVE_FILE_PIECE, count - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+  int m_nFd;
+  bool (*m_Stop)();
+  bool m_bStopped = false;
+  std::vector<uint8_t> m_Held;
+  uint64_t m_nHeldAt = 0;
 };
 
-// The first chunk `id` (and, given one, of form type `form`) of [offset, end) of the file, read
-// from its headers alone; the walk is the reader's, so that it finds the chunk the reader will.
-std::optional<CHUNKPLACE> FindChunkInFile(int fd, uint64_t offset, uint64_t end, const char* id, const char* form) {
-  while (offset + 8 <= end) {
-    uint8_t header[12] = {};
-    const size_t want = form && offset + 12 <= end ? 12 : 8;
-    if (pread(fd, header, want, static_cast<off_t>(offset)) != static_cast<ssize_t>(want)) return std::nullopt;
-    CHUNKPLACE chunk;
-    chunk.nBody = offset + 8;
-    chunk.nDeclared = static_cast<uint32_t>(header[4] | (header[5] << 8) | (header[6] << 16)) |
-                      (static_cast<uint32_t>(header[7]) << 24);
-    chunk.nNext = std::min<uint64_t>(chunk.nBody + chunk.nDeclared + (chunk.nDeclared & 1u), end);
-    if (std::memcmp(header, id, 4) == 0) {
-      if (!form) return chunk;
-      if (want == 12 && chunk.nDeclared >= 4 && std::memcmp(header + 8, form, 4) == 0) return chunk;
-    }
-    offset = chunk.nNext;
-  }
-  return std::nullopt;
-}
-
-// The "data" chunk the reader will take from the file, found before any of it is read; nullopt
-// when there is none (the reader then says what is wrong).
-std::optional<CHUNKPLACE> FindWaveData(int fd, uint64_t size) {
-  const std::optional<CHUNKPLACE> riff = FindChunkInFile(fd, 0, size, "RIFF", "WAVE");
-  if (!riff) return std::nullopt;
-  const uint64_t riffEnd = riff->nBody + std::min<uint64_t>(riff->nDeclared, size - riff->nBody);
-  const std::optional<CHUNKPLACE> fmt = FindChunkInFile(fd, riff->nBody + 4, riffEnd, "fmt ", nullptr);
-  if (!fmt) return std::nullopt;
-  return FindChunkInFile(fd, fmt->nNext, riffEnd, "data", nullptr);
-}
-
-// Reads the file as far as its sound goes, a piece at a time, looking for a close (`stop`) between
-// the pieces. A sound too large for any buffer is not read: `tooLarge` gets its bytes, and only the
-// chunks before it are read, so that a file refused for its format still says so. `openError`: errno
-// of an open that failed, 0 otherwise.
-FILEREAD ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes, int& openError, uint64_t& tooLarge,
-                       bool (*stop)()) {
+// Reads a sound file's chunks; a sound too large for any buffer is refused from its header, unread.
+// `openError`: errno of an open that failed, 0 otherwise.
+FILEREAD ReadWaveFile(const char* lpFile, t4::platform::WavData& wav, int& openError, bool (*stop)()) {
   FILE* fp = t4::platform::OpenFile(lpFile ? lpFile : "", "rb");
   if (!fp) {
     openError = errno;
     return FILEREAD::NotRead;
   }
-  size_t end = WAVE_FILE_READ_LIMIT;
   struct stat st = {};
-  if (fstat(fileno(fp), &st) == 0 && st.st_size > 0) {
-    const auto size = static_cast<uint64_t>(st.st_size);
-    end = static_cast<size_t>(std::min<uint64_t>(end, size));
-    if (const std::optional<CHUNKPLACE> data = FindWaveData(fileno(fp), size)) {
-      // What the file holds of it: a cut sound plays that much.
-      const uint64_t present = std::min<uint64_t>(data->nDeclared, size - data->nBody);
-      if (present > t4::platform::MAX_BUFFER_BYTES) tooLarge = present;
-      end = static_cast<size_t>(std::min<uint64_t>(end, data->nBody + (tooLarge != 0 ? 0 : present)));
-    }
-  }
+  const uint64_t size = fstat(fileno(fp), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  WAVEFILEREADER reader(fileno(fp), stop);
   FILEREAD result = FILEREAD::Read;
   try {
-    bytes.reserve(end);
-    uint8_t block[WAVE_FILE_PIECE];
-    while (bytes.size() < end) {
-      if (stop && stop()) {
-        result = FILEREAD::Stopped;
-        break;
-      }
-      const size_t want = std::min(sizeof(block), end - bytes.size());
-      const size_t got = std::fread(block, 1, want, fp);
-      bytes.insert(bytes.end(), block, block + got);
-      if (got < want) break;
-    }
+    wav = t4::platform::ReadWav(
+        size, [&reader](uint64_t offset, size_t count, uint8_t* out) { return reader.Read(offset, count, out); },
+        t4::platform::MAX_BUFFER_BYTES);
   } catch (const std::bad_alloc&) {
     result = FILEREAD::NotRead;
   }
   std::fclose(fp);
-  return result;
+  return reader.Stopped() ? FILEREAD::Stopped : result;
 }
 
 void LogCut(const char* lpFile) { WriteReportLogAndDebugLog("Wav %s Init ファイルが途中で切れている", lpFile); }
@@ -210,27 +189,20 @@ struct WAVEREAD {
   int nOpenError = 0;      // errno of an open that failed, 0 otherwise
   WavStatus Status = WavStatus::NoData;
   bool bCut = false;
-  uint64_t nTooLarge = 0;  // the bytes of a sound too large for a buffer, which was not read
+  uint64_t nDataBytes = 0;  // what the file holds of its sound
 };
 
 // Reads and parses a WAV file, writing no line: ReportWave says what it found.
 WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave, bool (*stop)() = nullptr) {
   WAVEREAD read;
-  std::vector<uint8_t> bytes;
-  uint64_t tooLarge = 0;
-  const FILEREAD result = ReadWholeFile(lpFile, bytes, read.nOpenError, tooLarge, stop);
+  t4::platform::WavData wav;
+  const FILEREAD result = ReadWaveFile(lpFile, wav, read.nOpenError, stop);
   read.bStopped = result == FILEREAD::Stopped;
   read.bFileRead = result == FILEREAD::Read;
   if (!read.bFileRead) return read;
-  t4::platform::WavData wav = t4::platform::ParseWav(bytes);
   read.Status = wav.status;
   read.bCut = wav.cut;
-  // Only the chunks before the sound were read: the reader finds it without one frame there. A
-  // file refused for its format says that instead.
-  if (tooLarge != 0 && wav.status == WavStatus::EmptyData) {
-    read.nTooLarge = tooLarge;
-    return read;
-  }
+  read.nDataBytes = wav.dataBytes;
   if (wav.status != WavStatus::Ok) return read;
   lpWave->Format = wav.format;
   lpWave->nFormatBytes = wav.formatBytes;
@@ -241,13 +213,6 @@ WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave, bool (*stop)() 
 // The lines about a file ReadWaveQuietly parsed (not one it could not read); true when it holds a
 // sound.
 bool ReportWave(const char* lpFile, const WAVEREAD& read) {
-  if (read.nTooLarge != 0) {
-    WriteReportLogAndDebugLog(t4::platform::LinesInEnglish()
-                                  ? "Wav %s Init the sound's data is too large (%llu bytes, at most %u)"
-                                  : "Wav %s Init 音のデータが大きすぎる（%lluバイト、最大%uバイト）",
-                              lpFile, static_cast<unsigned long long>(read.nTooLarge), t4::platform::MAX_BUFFER_BYTES);
-    return false;
-  }
   switch (read.Status) {
     case WavStatus::Ok: break;
     case WavStatus::NotRiffWave:
@@ -267,6 +232,12 @@ bool ReportWave(const char* lpFile, const WAVEREAD& read) {
       return false;
     case WavStatus::NoFormat:
     case WavStatus::NoData: return false;
+    case WavStatus::TooLarge:
+      WriteReportLogAndDebugLog(
+          t4::platform::LinesInEnglish() ? "Wav %s Init the sound's data is too large (%llu bytes, at most %u)"
+                                         : "Wav %s Init 音のデータが大きすぎる（%lluバイト、最大%uバイト）",
+          lpFile, static_cast<unsigned long long>(read.nDataBytes), t4::platform::MAX_BUFFER_BYTES);
+      return false;
     case WavStatus::EmptyData:
       // A cut that left not one whole frame: the author learns why the sound is refused.
       if (read.bCut) LogCut(lpFile);

@@ -104,15 +104,16 @@ class SoundLoadClose : public ProgramRun {
 };
 
 // Thousands of database sounds, each the same file of 32 MiB that holds a moment of sound behind
-// a chunk the reader reads past: each sound takes the time of reading the file, the whole list
-// a minute or more, and its memory stays small.
+// four million empty chunks, whose headers the reader walks: each sound takes the time of reading
+// the file, the whole list a minute or more, and its memory stays small.
 TEST_F(SoundLoadClose, ATerminationWhileTheSoundsLoadEndsTheProgramWithZero) {
   const std::filesystem::path dir = project.Path();
   t4::test::WavSpec spec;
   spec.rate = 44100;
   spec.bits = 16;
   spec.samples = t4::test::Pcm16(std::vector<int>(441, 1000));
-  spec.chunksBeforeFmt = t4::test::MakeChunk("junk", std::string(32u << 20, '\0'));
+  for (const std::string empty = t4::test::MakeChunk("junk", ""); spec.chunksBeforeFmt.size() < (32u << 20);)
+    spec.chunksBeforeFmt += empty;
   std::ofstream(dir / "wave" / "slow.wav", std::ios::binary) << t4::test::MakeWav(spec);
   DefineSounds(std::vector<std::string>(4000, "wave\\slow.wav"));
   ASSERT_NO_FATAL_FAILURE(StartReading("slow.wav"));

@@ -209,6 +209,39 @@ TEST_F(WavReadTest, ASoundTooLargeForABufferIsRefusedUnreadWithItsSize) {
             "Wav wave\\300_mib.wav Init the sound's data is too large (314572800 bytes, at most 268435455)\n");
 }
 
+// The chunks before a sound are passed over from their headers, not read: a sound behind 300 MiB
+// of another chunk (sparse, as above) loads whole, plays, and is not called cut.
+TEST_F(WavReadTest, ASoundBehindALongChunkLoadsWithoutItBeingRead) {
+  constexpr uint32_t SKIPPED = 300u << 20;
+  WavSpec spec = Spec(Pcm8({200, 60, 90, 220, 30, 100}));
+  spec.declaredRiffBytes = static_cast<uint32_t>(MakeWav(spec).size() + SKIPPED);
+  const std::string wav = MakeWav(spec);
+  std::string head = wav.substr(0, 12) + "junk";
+  for (int i = 0; i < 4; ++i) head += static_cast<char>((SKIPPED >> (8 * i)) & 0xFF);
+  const std::string file = Wave("behind.wav", head);
+  {
+    std::ofstream out(m_dir.Path() / "wave" / "behind.wav", std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(head.size() + SKIPPED));
+    out << wav.substr(12);
+    ASSERT_TRUE(out.flush());
+  }
+  StartSound();
+  g_SoundList.assign(1, DSSOUNDDATA{});
+  g_SoundInfoList.assign(1, DSSOUNDINFO{});
+  std::snprintf(g_SoundInfoList[0].szFile, MAX_PATH, "%s", file.c_str());
+  g_SoundInfoList[0].nBufferCount = 1;
+  const std::optional<uint64_t> readBefore = BytesRead();
+  DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+  const std::optional<uint64_t> readAfter = BytesRead();
+  EXPECT_EQ(ReportLog(), "");
+  ASSERT_EQ(g_SoundList[0].Buffers.size(), 1u);
+  DS_Play(&g_SoundList[0], 0);
+  EXPECT_EQ(Render(8), (std::vector<uint8_t>{200, 60, 90, 220, 30, 100, 128, 128}));
+  if (readBefore && readAfter) {
+    EXPECT_LT(*readAfter - *readBefore, 1u << 20) << "the chunk before the sound was read";
+  }
+}
+
 TEST_F(WavReadTest, MissingFileWritesOnlyTheLoadFailure) {
   StartSound();
   SOUNDBUFFER buffer = 0;
