@@ -327,7 +327,9 @@ bool MakeBufferLocked(SOUNDBUFFER* lpBuffer, const char* lpFile, LOADEDWAVE& loa
   loaded.lpPrepared.reset();
   if (buffer != 0 && conversion == t4::platform::BufferConversion::BeyondBound) ReportBeyondBound(lpFile, loaded);
   if (buffer != 0 && conversion == t4::platform::BufferConversion::NoMemory) {
-    WriteReportLogAndDebugLog("%s: not the memory to convert it to the device's rate: it is converted as it plays",
+    WriteReportLogAndDebugLog(t4::platform::InLineLanguage(
+                                  "%s: 出力のレートに変換するメモリが足りないため、再生しながら変換します",
+                                  "%s: not the memory to convert it to the device's rate: it is converted as it plays"),
                               lpFile);
   }
   if (buffer == 0) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/audio/resampler.h"
+#include "platform/language.h"
 #include "sound_fixture.h"
 #include "support/usable_cores.h"
 
@@ -282,19 +283,26 @@ TEST_F(SoundLoadConversion, ASoundWithoutTheMemoryToConvertItIsConvertedAsItPlay
     }
     const rlimit bound{static_cast<rlim_t>(vmKib + 120 * 1024) * 1024, static_cast<rlim_t>(vmKib + 120 * 1024) * 1024};
     if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) _exit(3);
-    DSSOUNDDATA sound;
-    if (!DS_CreateSound(&sound, file.c_str(), 1, 0)) _exit(4);
-    DS_Play(&sound, 0);
-    std::vector<float> heard(2 * 4096);
-    m_output.RenderFloat(heard, 2, OUTPUT_RATE);
-    // Heard at its level once the converter's lead-in is out.
-    _exit(std::abs(heard.back() - 0.5f) < 0.002f ? 0 : 5);
+    // Once in each of the game's languages: the line is the program's own.
+    for (const bool english : {false, true}) {
+      t4::platform::SetLineLanguage(english ? +[] { return true; } : nullptr);
+      DSSOUNDDATA sound;
+      if (!DS_CreateSound(&sound, file.c_str(), 1, 0)) _exit(4);
+      DS_Play(&sound, 0);
+      std::vector<float> heard(2 * 4096);
+      m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+      // Heard at its level once the converter's lead-in is out.
+      if (std::abs(heard.back() - 0.5f) >= 0.002f) _exit(5);
+      DS_ReleaseSound(&sound);
+    }
+    _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the load without memory ended the process";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no bound, 4: not loaded, 5: not heard";
-  EXPECT_EQ(ReportLog(), file + ": not the memory to convert it to the device's rate: it is converted as it plays\n");
+  EXPECT_EQ(ReportLog(), file + ": 出力のレートに変換するメモリが足りないため、再生しながら変換します\n" + file +
+                             ": not the memory to convert it to the device's rate: it is converted as it plays\n");
 #endif
 }
 
