@@ -103,6 +103,12 @@ class SoundLoadConversion : public t4::test::SoundFixture {
       std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", Wave(s.name, t4::test::MakeWav(spec)).c_str());
       g_SoundInfoList[i].nBufferCount = 1;
     }
+    OnCores(oneCore, [] { DS_LoadSounds(g_SoundList, g_SoundInfoList, 0); });
+  }
+  // Runs `load` on the first core this thread may run on alone, where `oneCore`, then gives the
+  // thread its cores back.
+  template <class F>
+  static void OnCores(bool oneCore, const F& load) {
     cpu_set_t cores;
     ASSERT_EQ(sched_getaffinity(0, sizeof(cores), &cores), 0);
     if (oneCore) {
@@ -113,7 +119,7 @@ class SoundLoadConversion : public t4::test::SoundFixture {
       CPU_SET(first, &one);
       ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
     }
-    DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+    load();
     ASSERT_EQ(sched_setaffinity(0, sizeof(cores), &cores), 0);
   }
   // The whole of a play of sound `i` and a little after it, as the device takes it: 1,024 frames at
@@ -256,6 +262,31 @@ TEST_F(SoundLoadConversion, AStoppedLoadConvertsNoFurtherPieceOrSound) {
   ASSERT_GE(LoadStop::asked.load(), LoadStop::STOP_AT) << "the conversions never asked whether to stop";
   EXPECT_LE(LoadStop::askedAfter.load(), threads) << "conversions went on, or began, after the load was told to stop";
   EXPECT_TRUE(g_SoundList[COUNT - 1].Buffers.empty()) << "the load did not stop";
+  EXPECT_EQ(ReportLog(), "");
+}
+
+// On one core the loading thread converts each sound itself: a close stops that conversion at its
+// next piece as well, and the load ends there, making no buffer of it or of the sound read ahead.
+TEST_F(SoundLoadConversion, OnOneCoreAStoppedLoadConvertsNoFurtherPiece) {
+  StartSound();
+  constexpr size_t COUNT = 2;
+  g_SoundList.assign(COUNT, DSSOUNDDATA{});
+  g_SoundInfoList.assign(COUNT, DSSOUNDINFO{});
+  for (size_t i = 0; i < COUNT; ++i) {
+    // Some 50 pieces of the converter each; the reads before the first conversion ask a few times.
+    WavSpec spec;
+    spec.samples.assign(100'000, static_cast<char>(160));
+    std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s",
+                  Wave("s" + std::to_string(i) + ".wav", t4::test::MakeWav(spec)).c_str());
+    g_SoundInfoList[i].nBufferCount = 1;
+  }
+  // True from the STOP_AT-th ask on: within the first sound's conversion.
+  static constexpr int STOP_AT = 20;
+  static std::atomic<int> asked;
+  asked = 0;
+  OnCores(true, [] { DS_LoadSounds(g_SoundList, g_SoundInfoList, 0, [] { return ++asked >= STOP_AT; }); });
+  EXPECT_EQ(asked.load(), STOP_AT) << "the conversion never asked whether to stop, or the load went on asking";
+  for (size_t i = 0; i < COUNT; ++i) EXPECT_TRUE(g_SoundList[i].Buffers.empty()) << i;
   EXPECT_EQ(ReportLog(), "");
 }
 
