@@ -105,6 +105,19 @@ class SoundLoadConversion : public t4::test::SoundFixture {
     }
     OnCores(oneCore, [] { DS_LoadSounds(g_SoundList, g_SoundInfoList, 0); });
   }
+  // Starts the sound and lists `count` sounds of some 50 pieces of the converter each.
+  void DefineLongSounds(size_t count) {
+    StartSound();
+    g_SoundList.assign(count, DSSOUNDDATA{});
+    g_SoundInfoList.assign(count, DSSOUNDINFO{});
+    for (size_t i = 0; i < count; ++i) {
+      WavSpec spec;
+      spec.samples.assign(100'000, static_cast<char>(160));
+      std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s",
+                    Wave("s" + std::to_string(i) + ".wav", t4::test::MakeWav(spec)).c_str());
+      g_SoundInfoList[i].nBufferCount = 1;
+    }
+  }
   // Runs `load` on the first core this thread may run on alone, where `oneCore`, then gives the
   // thread its cores back.
   template <class F>
@@ -243,18 +256,8 @@ struct LoadStop {
 TEST_F(SoundLoadConversion, AStoppedLoadConvertsNoFurtherPieceOrSound) {
   const int threads = std::min(t4::test::UsableCores(), 4);
   if (threads < 2) GTEST_SKIP() << "on one core the loading thread converts the sounds itself";
-  StartSound();
   constexpr size_t COUNT = 12;
-  g_SoundList.assign(COUNT, DSSOUNDDATA{});
-  g_SoundInfoList.assign(COUNT, DSSOUNDINFO{});
-  for (size_t i = 0; i < COUNT; ++i) {
-    // Some 50 pieces of the converter each.
-    WavSpec spec;
-    spec.samples.assign(100'000, static_cast<char>(160));
-    std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s",
-                  Wave("s" + std::to_string(i) + ".wav", t4::test::MakeWav(spec)).c_str());
-    g_SoundInfoList[i].nBufferCount = 1;
-  }
+  DefineLongSounds(COUNT);
   LoadStop::loader = std::this_thread::get_id();
   LoadStop::asked = 0;
   LoadStop::askedAfter = 0;
@@ -268,19 +271,10 @@ TEST_F(SoundLoadConversion, AStoppedLoadConvertsNoFurtherPieceOrSound) {
 // On one core the loading thread converts each sound itself: a close stops that conversion at its
 // next piece as well, and the load ends there, making no buffer of it or of the sound read ahead.
 TEST_F(SoundLoadConversion, OnOneCoreAStoppedLoadConvertsNoFurtherPiece) {
-  StartSound();
   constexpr size_t COUNT = 2;
-  g_SoundList.assign(COUNT, DSSOUNDDATA{});
-  g_SoundInfoList.assign(COUNT, DSSOUNDINFO{});
-  for (size_t i = 0; i < COUNT; ++i) {
-    // Some 50 pieces of the converter each; the reads before the first conversion ask a few times.
-    WavSpec spec;
-    spec.samples.assign(100'000, static_cast<char>(160));
-    std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s",
-                  Wave("s" + std::to_string(i) + ".wav", t4::test::MakeWav(spec)).c_str());
-    g_SoundInfoList[i].nBufferCount = 1;
-  }
-  // True from the STOP_AT-th ask on: within the first sound's conversion.
+  DefineLongSounds(COUNT);
+  // True from the STOP_AT-th ask on: within the first sound's conversion (the reads before it ask a
+  // few times).
   static constexpr int STOP_AT = 20;
   static std::atomic<int> asked;
   asked = 0;
