@@ -9,6 +9,8 @@ namespace t4::platform {
 namespace {
 
 constexpr size_t CHUNK_HEADER_BYTES = 8;
+// How much of the frames is asked of the reader at a time.
+constexpr size_t WAV_READ_PIECE = 0x10000;
 
 uint32_t ReadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -109,12 +111,20 @@ WavData ReadWav(uint64_t size, const WavFileReader& read, uint64_t maxDataBytes)
     return out;
   }
   auto bytes = static_cast<size_t>(out.dataBytes - out.dataBytes % out.format.nBlockAlign);
-  out.samples.resize(bytes);
-  const size_t got = read(data->bodyOffset, bytes, out.samples.data());
-  if (got < bytes) {
-    out.cut = true;
-    bytes = got - got % out.format.nBlockAlign;
-    out.samples.resize(bytes);
+  // A piece at a time, so that no long stretch of making room for the frames comes between two
+  // reads: the caller may stop a read between them.
+  out.samples.reserve(bytes);
+  while (out.samples.size() < bytes) {
+    const size_t have = out.samples.size();
+    const size_t want = std::min(WAV_READ_PIECE, bytes - have);
+    out.samples.resize(have + want);
+    const size_t got = read(data->bodyOffset + have, want, out.samples.data() + have);
+    if (got < want) {
+      out.cut = true;
+      out.samples.resize(have + got);
+      bytes = out.samples.size() - out.samples.size() % out.format.nBlockAlign;
+      out.samples.resize(bytes);
+    }
   }
   if (bytes == 0) {
     out.status = WavStatus::EmptyData;
