@@ -2,14 +2,18 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -46,7 +50,7 @@ HWND g_hSoundWnd = nullptr;
 bool g_bDeviceFound = false;
 // Read without the layer's lock: a thread waiting on the held mixer may hold that.
 std::atomic<bool> g_bOutputHeld{false};
-// Whether the mixer's bound on converted sound has been reported for this device.
+// Whether the bound on all converted sound has been reported for this device.
 bool g_bLimitLogged = false;
 
 // The lists DS_LoadSounds was given; DS_Release frees the buffers of the first.
@@ -56,30 +60,76 @@ struct SOUNDTABLE {
 };
 SOUNDTABLE g_lpSoundTable;
 
-// A WAV file larger than any sound buffer can be (plus room for its chunks) is read only that far.
-constexpr size_t WAVE_FILE_READ_LIMIT = t4::platform::MAX_BUFFER_BYTES + 0x10000;
+// A file is read this much at a time, and a close is looked for between the pieces.
+constexpr size_t WAVE_FILE_PIECE = 0x10000;
 
+// What reading a sound file came to.
+enum class FILEREAD : uint8_t { Read, NotRead, Stopped };
+
+// Gives the WAV reader a sound file's bytes: long reads a piece at a time, looking for a close
+// (`stop`) between the pieces, and the small reads of the chunk headers from one piece held, so
+// that a file of many small chunks costs what reading it does. Reads in place, so that the file's
+// position shows how far a read has gone.
+class WAVEFILEREADER {
+ public:
+  WAVEFILEREADER(int fd, bool (*stop)()) : m_nFd(fd), m_Stop(stop) {}
+  size_t Read(uint64_t offset, size_t count, uint8_t* out) {
+    if (count >= WAVE_FILE_PIECE) return ReadAt(offset, count, out);
+    if (offset < m_nHeldAt || offset + count > m_nHeldAt + m_Held.size()) {
+      m_Held.resize(WAVE_FILE_PIECE);
+      m_Held.resize(ReadAt(offset, WAVE_FILE_PIECE, m_Held.data()));
+      m_nHeldAt = offset;
+    }
+    const auto n = static_cast<size_t>(std::min<uint64_t>(count, m_nHeldAt + m_Held.size() - offset));
+    std::memcpy(out, m_Held.data() + (offset - m_nHeldAt), n);
+    return n;
+  }
+  bool Stopped() const { return m_bStopped; }
+
+ private:
+  size_t ReadAt(uint64_t offset, size_t count, uint8_t* out) {
+    if (m_bStopped || lseek(m_nFd, static_cast<off_t>(offset), SEEK_SET) < 0) return 0;
+    size_t done = 0;
+    while (done < count) {
+      if (m_Stop && m_Stop()) {
+        m_bStopped = true;
+        break;
+      }
+      const ssize_t got = ::read(m_nFd, out + done, std::min(WAVE_FILE_PIECE, count - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+  int m_nFd;
+  bool (*m_Stop)();
+  bool m_bStopped = false;
+  std::vector<uint8_t> m_Held;
+  uint64_t m_nHeldAt = 0;
+};
+
+// Reads a sound file's chunks; a sound too large for any buffer is refused from its header, unread.
 // `openError`: errno of an open that failed, 0 otherwise.
-bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes, int& openError) {
+FILEREAD ReadWaveFile(const char* lpFile, t4::platform::WavData& wav, int& openError, bool (*stop)()) {
   FILE* fp = t4::platform::OpenFile(lpFile ? lpFile : "", "rb");
   if (!fp) {
     openError = errno;
-    return false;
+    return FILEREAD::NotRead;
   }
+  struct stat st = {};
+  const uint64_t size = fstat(fileno(fp), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  WAVEFILEREADER reader(fileno(fp), stop);
+  FILEREAD result = FILEREAD::Read;
   try {
-    uint8_t block[65536];
-    while (bytes.size() < WAVE_FILE_READ_LIMIT) {
-      size_t want = std::min(sizeof(block), WAVE_FILE_READ_LIMIT - bytes.size());
-      size_t got = std::fread(block, 1, want, fp);
-      bytes.insert(bytes.end(), block, block + got);
-      if (got < want) break;
-    }
+    wav = t4::platform::ReadWav(
+        size, [&reader](uint64_t offset, size_t count, uint8_t* out) { return reader.Read(offset, count, out); },
+        t4::platform::MAX_BUFFER_BYTES);
   } catch (const std::bad_alloc&) {
-    std::fclose(fp);
-    return false;
+    result = FILEREAD::NotRead;
   }
   std::fclose(fp);
-  return true;
+  return reader.Stopped() ? FILEREAD::Stopped : result;
 }
 
 void LogCut(const char* lpFile) {
@@ -139,20 +189,24 @@ namespace {
 // the sounds it makes, and reports each as it makes it, in the list's order).
 struct WAVEREAD {
   bool bFileRead = false;  // false: the file could not be read
+  bool bStopped = false;   // a close came while it was read: nothing is said of it
   int nOpenError = 0;      // errno of an open that failed, 0 otherwise
   WavStatus Status = WavStatus::NoData;
   bool bCut = false;
+  uint64_t nDataBytes = 0;  // what the file holds of its sound
 };
 
 // Reads and parses a WAV file, writing no line: ReportWave says what it found.
-WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave) {
+WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave, bool (*stop)() = nullptr) {
   WAVEREAD read;
-  std::vector<uint8_t> bytes;
-  read.bFileRead = ReadWholeFile(lpFile, bytes, read.nOpenError);
+  t4::platform::WavData wav;
+  const FILEREAD result = ReadWaveFile(lpFile, wav, read.nOpenError, stop);
+  read.bStopped = result == FILEREAD::Stopped;
+  read.bFileRead = result == FILEREAD::Read;
   if (!read.bFileRead) return read;
-  t4::platform::WavData wav = t4::platform::ParseWav(bytes);
   read.Status = wav.status;
   read.bCut = wav.cut;
+  read.nDataBytes = wav.dataBytes;
   if (wav.status != WavStatus::Ok) return read;
   lpWave->Format = wav.format;
   lpWave->nFormatBytes = wav.formatBytes;
@@ -182,6 +236,12 @@ bool ReportWave(const char* lpFile, const WAVEREAD& read) {
       return false;
     case WavStatus::NoFormat:
     case WavStatus::NoData: return false;
+    case WavStatus::TooLarge:
+      WriteReportLogAndDebugLog(
+          t4::platform::LinesInEnglish() ? "Wav %s Init the sound's data is too large (%llu bytes, at most %u)"
+                                         : "Wav %s Init 音のデータが大きすぎる（%lluバイト、最大%uバイト）",
+          lpFile, static_cast<unsigned long long>(read.nDataBytes), t4::platform::MAX_BUFFER_BYTES);
+      return false;
     case WavStatus::EmptyData:
       // A cut that left not one whole frame: the author learns why the sound is refused.
       if (read.bCut) LogCut(lpFile);
@@ -199,28 +259,60 @@ bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave) {
   return read.bFileRead && ReportWave(lpFile, read);
 }
 
-void DS_FreeWave(DSWAVEDATA* lpWave) {
-  if (!lpWave) return;
-  lpWave->Samples.clear();
-  lpWave->Samples.shrink_to_fit();
-}
-
 namespace {
 
 // A sound file read and its samples made ready for the mixer, on their way to a buffer.
 struct LOADEDWAVE {
   WAVEREAD Read;
   std::shared_ptr<Mixer::PreparedSound> lpPrepared;  // null: not read, or the mixer cannot make it
+  bool bAloneBeyondBound = false;                    // converted, it alone would take more than a buffer may
 };
 
+// Whether a sound converted to the device's rate would take more than one buffer may, as the mixer
+// counts it (16-bit frames at OUTPUT_RATE, its own channels): it is converted as it plays then,
+// whatever the other sounds take.
+bool AloneBeyondBound(const WAVEFORMATEX& format, size_t bytes) {
+  if (format.nSamplesPerSec == t4::platform::OUTPUT_RATE || format.nBlockAlign == 0) return false;
+  const size_t frames = bytes / format.nBlockAlign;
+  const auto converted = static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * t4::platform::OUTPUT_RATE /
+                                                         format.nSamplesPerSec)) *
+                         format.nChannels * sizeof(int16_t);
+  return converted > t4::platform::MAX_BUFFER_BYTES;
+}
+
 // The first half of DS_CreateBuffer: reads the file and prepares its sound, writing no line.
-LOADEDWAVE LoadWaveLocked(const char* lpFile) {
+LOADEDWAVE LoadWaveLocked(const char* lpFile, bool (*stop)() = nullptr) {
   LOADEDWAVE loaded;
   DSWAVEDATA wave;
-  loaded.Read = ReadWaveQuietly(lpFile, &wave);
+  loaded.Read = ReadWaveQuietly(lpFile, &wave, stop);
+  if (loaded.Read.Status != WavStatus::Ok) return loaded;
+  loaded.bAloneBeyondBound = AloneBeyondBound(wave.Format, wave.Samples.size());
   // The reader refuses every format the mixer cannot play, so what fails here is memory or size.
-  if (loaded.Read.Status == WavStatus::Ok) loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
+  loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
   return loaded;
+}
+
+// The line of a sound left to convert as it plays because its conversion would take too much
+// memory: each sound too long alone, and the first that would bring all converted sound over its
+// bound.
+void ReportBeyondBound(const char* lpFile, const LOADEDWAVE& loaded) {
+  const bool english = t4::platform::LinesInEnglish();
+  if (loaded.bAloneBeyondBound) {
+    WriteReportLogAndDebugLog(
+        english ? "%s: converted to the device's rate it alone would take more than %u MiB: it "
+                  "is converted as it plays"
+                : "%s: 出力のレートに変換すると、この音だけで%u MiBを超えるため、再生しながら変換します",
+        lpFile, static_cast<unsigned>((t4::platform::MAX_BUFFER_BYTES + 1) >> 20));
+    return;
+  }
+  if (g_bLimitLogged) return;
+  g_bLimitLogged = true;
+  WriteReportLogAndDebugLog(english
+                                ? "%s: the sounds converted to the device's rate would take more than %u MiB: "
+                                  "this and further long sounds are converted as they play"
+                                : "%s: 出力のレートに変換した音が合わせて%u MiBを超えるため、この音とこれ以降の長い音は"
+                                  "再生しながら変換します",
+                            lpFile, static_cast<unsigned>(t4::platform::MAX_CONVERTED_BYTES >> 20));
 }
 
 // The second half: reports the read, and makes the buffer of a loaded file, its sound converted to
@@ -237,16 +329,11 @@ bool MakeBufferLocked(SOUNDBUFFER* lpBuffer, const char* lpFile, LOADEDWAVE& loa
   t4::platform::BufferConversion conversion = t4::platform::BufferConversion::None;
   SOUNDBUFFER buffer = g_lpMixer->CreateBuffer(loaded.lpPrepared, &conversion);
   loaded.lpPrepared.reset();
-  if (buffer != 0 && conversion == t4::platform::BufferConversion::BeyondBound && !g_bLimitLogged) {
-    g_bLimitLogged = true;
-    WriteReportLogAndDebugLog(
-        "%s: the sounds converted to the device's rate would take more than %u MiB, or this one alone more "
-        "than %u MiB: this and further long sounds are converted as they play",
-        lpFile, static_cast<unsigned>(t4::platform::MAX_CONVERTED_BYTES >> 20),
-        static_cast<unsigned>((t4::platform::MAX_BUFFER_BYTES + 1) >> 20));
-  }
+  if (buffer != 0 && conversion == t4::platform::BufferConversion::BeyondBound) ReportBeyondBound(lpFile, loaded);
   if (buffer != 0 && conversion == t4::platform::BufferConversion::NoMemory) {
-    WriteReportLogAndDebugLog("%s: not the memory to convert it to the device's rate: it is converted as it plays",
+    WriteReportLogAndDebugLog(t4::platform::InLineLanguage(
+                                  "%s: 出力のレートに変換するメモリが足りないため、再生しながら変換します",
+                                  "%s: not the memory to convert it to the device's rate: it is converted as it plays"),
                               lpFile);
   }
   if (buffer == 0) {
@@ -310,11 +397,12 @@ unsigned ConvertingThreads() {
 // Converts the sounds handed to it on threads of its own while the loader reads the next files, so
 // that a game of many effects loads on all its cores. Each sound is converted whole by one thread
 // alone, so what it becomes does not depend on how many there are; the loader makes the buffers in
-// the list's order. The threads are joined before the load returns, after the sound each is
-// converting (a stopped load's queue is left).
+// the list's order. A close stops each conversion at its next piece, and the first one stopped
+// stops the pool: what was read ahead stays unconverted. The threads are joined before the load
+// returns.
 class CONVERTERPOOL {
  public:
-  explicit CONVERTERPOOL(unsigned nThreads) {
+  CONVERTERPOOL(unsigned nThreads, bool (*stop)()) : m_Stop(stop) {
     try {
       for (unsigned i = 0; i < nThreads; ++i) m_Threads.emplace_back(&CONVERTERPOOL::Run, this);
     } catch (const std::exception&) {
@@ -343,11 +431,12 @@ class CONVERTERPOOL {
     m_Changed.notify_one();
     return true;
   }
-  // Waits until the sound is converted, or taken by no thread.
+  // Waits until no thread converts the sound and none will: it is converted, stopped, or left in a
+  // stopped pool's queue.
   void Await(const std::shared_ptr<Mixer::PreparedSound>& lpSound) {
     std::unique_lock lock(m_Mutex);
     m_Changed.wait(lock, [&] {
-      return std::find(m_ToConvert.begin(), m_ToConvert.end(), lpSound) == m_ToConvert.end() &&
+      return (m_bQuit || std::find(m_ToConvert.begin(), m_ToConvert.end(), lpSound) == m_ToConvert.end()) &&
              std::find(m_Converting.begin(), m_Converting.end(), lpSound.get()) == m_Converting.end();
     });
   }
@@ -364,12 +453,14 @@ class CONVERTERPOOL {
       m_ToConvert.pop_front();
       m_Converting.push_back(lpSound.get());
       lock.unlock();
-      Mixer::Convert(*lpSound);
+      Mixer::Convert(*lpSound, m_Stop);
       lock.lock();
       std::erase(m_Converting, lpSound.get());
+      if (lpSound->stopped) m_bQuit = true;
       m_Changed.notify_all();
     }
   }
+  const std::function<bool()> m_Stop;
   std::mutex m_Mutex;
   std::condition_variable m_Changed;
   std::deque<std::shared_ptr<Mixer::PreparedSound>> m_ToConvert;
@@ -411,7 +502,7 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
   // The files are read in order, up to SOUNDS_READ_AHEAD ahead of the sound whose buffer is made
   // next, and converted meanwhile by the pool's threads. However many there are, the buffers are
   // made in the list's order, and each sound's lines go to the log as its buffer is made.
-  CONVERTERPOOL pool(ConvertingThreads());
+  CONVERTERPOOL pool(ConvertingThreads(), stop);
   struct PENDING {
     int nIndex;
     LOADEDWAVE Wave;
@@ -419,21 +510,28 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
   std::deque<PENDING> pending;
   const int count = static_cast<int>(sounds.size());
   for (int next = 0;;) {
-    // A close is looked for before each file read and each buffer made: what was read ahead is
-    // dropped with its conversion, and those entries stay empty as the ones not reached do.
+    // A close is looked for before each file read, between the pieces of one, and before each
+    // buffer made: what was read ahead is dropped with its conversion, and those entries stay
+    // empty as the ones not reached do.
     while (next < count && pending.size() < SOUNDS_READ_AHEAD) {
       const int i = next++;
       if (!sounds.At(i).Buffers.empty()) continue;
       if (stop && stop()) return 1;
       const DSSOUNDINFO& info = infos.At(i);
       PENDING sound{i, {}};
-      if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile);
+      if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile, stop);
+      if (sound.Wave.Read.bStopped) return 1;
       if (sound.Wave.lpPrepared) pool.Add(sound.Wave.lpPrepared);
       pending.push_back(std::move(sound));
     }
     if (pending.empty() || (stop && stop())) break;
     PENDING& sound = pending.front();
-    if (sound.Wave.lpPrepared) pool.Await(sound.Wave.lpPrepared);
+    if (const std::shared_ptr<Mixer::PreparedSound>& prepared = sound.Wave.lpPrepared) {
+      pool.Await(prepared);
+      // Converted here when no thread of the pool took it, and stopped by a close as theirs are.
+      Mixer::Convert(*prepared, stop);
+      if (prepared->stopped) break;
+    }
     const DSSOUNDINFO& info = infos.At(sound.nIndex);
     CreateSoundLocked(&sounds.At(sound.nIndex), info.szFile, info.nBufferCount, nVolume != 0 ? nVolume : info.nVolume,
                       &sound.Wave);

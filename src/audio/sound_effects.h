@@ -58,11 +58,11 @@ bool DS_Init(HWND hWnd, int nRate, int nBits, int nChannels);
 // description (the default entry has no id). Always goes on.
 bool DS_EnumProc(const int32_t* lpId, const char* lpDescription, const char* lpModule, void* lpContext);
 bool DS_ReadWave(const char* lpFile, DSWAVEDATA* lpWave);
-void DS_FreeWave(DSWAVEDATA* lpWave);
 bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile);
 bool DS_DuplicateBuffer(SOUNDBUFFER* lpBuffer, SOUNDBUFFER source);
 bool DS_CreateSound(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int nVolume);
-// Makes every entry not made yet; stops before the next sound once `stop` (when given) is true.
+// Makes every entry not made yet; stops once `stop` (when given) is true, before the next sound or
+// within the file it reads.
 // A sound of another rate than the device's is converted to it whole as its buffer is made.
 int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume,
                   bool (*stop)() = nullptr);

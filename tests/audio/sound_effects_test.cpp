@@ -10,6 +10,7 @@
 #include "audio/sound_setup.h"
 #include "core/globals.h"
 #include "core/sound_request.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/open_failure.h"
 #include "sound_fixture.h"
@@ -154,8 +155,9 @@ TEST_F(SoundEffectsTest, LoadingGoesOnPastABadFileAndLeavesItUnplayable) {
 }
 
 // Long sounds whose conversions would take more than their bound are loaded all the same, to be
-// converted as they play, and the log says so once, before the line of a later sound (files are
-// read ahead of the buffers made, and the lines still come in the list's order).
+// converted as they play. A sound too long alone says so each time; the bound on all converted sound
+// is said once, at the sound that reaches it, before the line of a later sound (files are read ahead
+// of the buffers made, and the lines still come in the list's order).
 TEST_F(SoundEffectsTest, SoundsBeyondTheBoundOnConvertedSoundLoadAndTheLogSaysSoOnce) {
   StartSound();
   WavSpec spec;
@@ -165,14 +167,33 @@ TEST_F(SoundEffectsTest, SoundsBeyondTheBoundOnConvertedSoundLoadAndTheLogSaysSo
                                           t4::platform::OUTPUT_RATE);
   spec.samples.assign(frames, static_cast<char>(128 + 64));
   const std::string wav = MakeWav(spec);
-  DefineSounds({Wave("a.wav", wav), Wave("b.wav", wav), Wave("c.wav", wav), Wave("d.wav", "not a wave")});
+  // A few hundred KiB at 100 Hz that would take more than 256 MiB at 44.1 kHz.
+  WavSpec alone;
+  alone.rate = 100;
+  alone.samples.assign(310'000, static_cast<char>(128 + 64));
+  const std::string aloneWav = MakeWav(alone);
+  DefineSounds({Wave("long.wav", aloneWav), Wave("a.wav", wav), Wave("b.wav", wav), Wave("c.wav", wav),
+                Wave("longer.wav", aloneWav), Wave("d.wav", "not a wave")});
   EXPECT_EQ(DS_LoadSounds(g_SoundList, g_SoundInfoList, 0), 1);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(g_SoundList[i].Buffers.size(), 1u) << i;
-  EXPECT_EQ(ReportLog(),
-            "wave\\b.wav: the sounds converted to the device's rate would take more than 384 MiB, or this one alone "
-            "more than 256 MiB: this and further long sounds are converted as they play\n"
-            "wave\\d.wav の読み込みに失敗しました…\n不正なファイルです。\n"
-            "wave\\d.wav の読み込みに失敗しました！\n");
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(g_SoundList[i].Buffers.size(), 1u) << i;
+  const std::string aloneLine = ": 出力のレートに変換すると、この音だけで256 MiBを超えるため、再生しながら変換します\n";
+  EXPECT_EQ(ReportLog(), "wave\\long.wav" + aloneLine +
+                             "wave\\b.wav: 出力のレートに変換した音が合わせて384 "
+                             "MiBを超えるため、この音とこれ以降の長い音は再生しながら変換します\n"
+                             "wave\\longer.wav" +
+                             aloneLine +
+                             "wave\\d.wav の読み込みに失敗しました…\n不正なファイルです。\n"
+                             "wave\\d.wav の読み込みに失敗しました！\n");
+  // The lines are the program's own: in English when the game's lines are.
+  t4::platform::SetLineLanguage([] { return true; });
+  const std::string before = ReportLog();
+  DSSOUNDDATA sound;
+  EXPECT_TRUE(DS_CreateSound(&sound, "wave\\long.wav", 1, 0));
+  t4::platform::SetLineLanguage(nullptr);
+  EXPECT_EQ(ReportLog().substr(before.size()),
+            "wave\\long.wav: converted to the device's rate it alone would take more than 256 MiB: it is converted "
+            "as it plays\n");
+  DS_ReleaseSound(&sound);
 }
 
 TEST_F(SoundEffectsTest, SoundListHoldsTheSystemSoundsThenTheDatabaseSounds) {

@@ -6,14 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/resampler.h"
+#include "platform/language.h"
 #include "sound_fixture.h"
+#include "support/usable_cores.h"
 
 namespace {
 
@@ -97,6 +103,25 @@ class SoundLoadConversion : public t4::test::SoundFixture {
       std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", Wave(s.name, t4::test::MakeWav(spec)).c_str());
       g_SoundInfoList[i].nBufferCount = 1;
     }
+    OnCores(oneCore, [] { DS_LoadSounds(g_SoundList, g_SoundInfoList, 0); });
+  }
+  // Starts the sound and lists `count` sounds of some 50 pieces of the converter each.
+  void DefineLongSounds(size_t count) {
+    StartSound();
+    g_SoundList.assign(count, DSSOUNDDATA{});
+    g_SoundInfoList.assign(count, DSSOUNDINFO{});
+    for (size_t i = 0; i < count; ++i) {
+      WavSpec spec;
+      spec.samples.assign(100'000, static_cast<char>(160));
+      std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s",
+                    Wave("s" + std::to_string(i) + ".wav", t4::test::MakeWav(spec)).c_str());
+      g_SoundInfoList[i].nBufferCount = 1;
+    }
+  }
+  // Runs `load` on the first core this thread may run on alone, where `oneCore`, then gives the
+  // thread its cores back.
+  template <class F>
+  static void OnCores(bool oneCore, const F& load) {
     cpu_set_t cores;
     ASSERT_EQ(sched_getaffinity(0, sizeof(cores), &cores), 0);
     if (oneCore) {
@@ -107,7 +132,7 @@ class SoundLoadConversion : public t4::test::SoundFixture {
       CPU_SET(first, &one);
       ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
     }
-    DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+    load();
     ASSERT_EQ(sched_setaffinity(0, sizeof(cores), &cores), 0);
   }
   // The whole of a play of sound `i` and a little after it, as the device takes it: 1,024 frames at
@@ -165,6 +190,100 @@ TEST_P(SoundLoadConversionOnCores, APlayRightAfterTheLoadIsTheWholeConvertedSoun
 INSTANTIATE_TEST_SUITE_P(Load, SoundLoadConversionOnCores, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "OnOneCore" : "OnAll"; });
 
+// A 22050 Hz sound of `frames` frames of one level whose file says it holds 1,000 bytes more, so
+// that its buffer's making writes a line.
+std::string CutConstantWav(int level, size_t frames) {
+  WavSpec spec;
+  spec.samples.assign(frames, static_cast<char>(level));
+  spec.declaredDataBytes = static_cast<uint32_t>(frames + 1000);
+  return t4::test::MakeWav(spec);
+}
+
+// However the conversions end, each entry holds its own file's sound, the buffers are made in the
+// list's order and each sound's lines come in that order: a long sound first, whose conversion ends
+// well after those of the short ones behind it.
+TEST_F(SoundLoadConversion, BuffersAndLinesComeInTheListsOrderWhicheverConversionEndsFirst) {
+  StartSound();
+  constexpr size_t COUNT = 8;
+  g_SoundList.assign(COUNT, DSSOUNDDATA{});
+  g_SoundInfoList.assign(COUNT, DSSOUNDINFO{});
+  std::string lines;
+  for (size_t i = 0; i < COUNT; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".wav";
+    const std::string file = Wave(name, CutConstantWav(136 + 8 * static_cast<int>(i), i == 0 ? 2'000'000 : 400));
+    std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", file.c_str());
+    g_SoundInfoList[i].nBufferCount = 1;
+    lines += "Wav " + file + " Init ファイルが途中で切れている\n";
+  }
+  DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+  EXPECT_EQ(ReportLog(), lines);
+  for (size_t i = 0; i < COUNT; ++i) {
+    ASSERT_EQ(g_SoundList[i].Buffers.size(), 1u) << i;
+    if (i > 0) {
+      EXPECT_GT(g_SoundList[i].Buffers[0], g_SoundList[i - 1].Buffers[0]) << "made out of the list's order: " << i;
+    }
+  }
+  // Each at its own level, a little way in (8-bit levels step by 8 / 128 of full scale); the short
+  // ones first, each over before the next plays.
+  for (size_t i = COUNT; i-- > 0;) {
+    SCOPED_TRACE(i);
+    const std::vector<float> heard = HearPlay(i, 1024);
+    EXPECT_NEAR(heard[2 * 256], 8.0f * (1 + static_cast<float>(i)) / 128.0f, 0.002f);
+  }
+}
+
+// The load's stop: true from the STOP_AT-th time a thread that converts asks it on, and to the
+// loading thread from then on. Counts the asks of the converting threads answered true. Each
+// converting thread's first ask waits a moment, so that the loader has read ahead meanwhile and the
+// sounds it read wait for a thread when the stop comes.
+struct LoadStop {
+  static constexpr int STOP_AT = 3;
+  static inline std::thread::id loader;
+  static inline std::atomic<int> asked{0};
+  static inline std::atomic<int> askedAfter{0};
+  static bool Stop() {
+    if (std::this_thread::get_id() == loader) return asked.load() >= STOP_AT;
+    thread_local bool waited = false;
+    if (!std::exchange(waited, true)) usleep(50'000);
+    if (++asked < STOP_AT) return false;
+    ++askedAfter;
+    return true;
+  }
+};
+
+// A close stops each sound's conversion at its next piece, and no conversion of what was read
+// ahead begins after it: each converting thread asks once more at most, and is told to stop.
+TEST_F(SoundLoadConversion, AStoppedLoadConvertsNoFurtherPieceOrSound) {
+  const int threads = std::min(t4::test::UsableCores(), 4);
+  if (threads < 2) GTEST_SKIP() << "on one core the loading thread converts the sounds itself";
+  constexpr size_t COUNT = 12;
+  DefineLongSounds(COUNT);
+  LoadStop::loader = std::this_thread::get_id();
+  LoadStop::asked = 0;
+  LoadStop::askedAfter = 0;
+  DS_LoadSounds(g_SoundList, g_SoundInfoList, 0, &LoadStop::Stop);
+  ASSERT_GE(LoadStop::asked.load(), LoadStop::STOP_AT) << "the conversions never asked whether to stop";
+  EXPECT_LE(LoadStop::askedAfter.load(), threads) << "conversions went on, or began, after the load was told to stop";
+  EXPECT_TRUE(g_SoundList[COUNT - 1].Buffers.empty()) << "the load did not stop";
+  EXPECT_EQ(ReportLog(), "");
+}
+
+// On one core the loading thread converts each sound itself: a close stops that conversion at its
+// next piece as well, and the load ends there, making no buffer of it or of the sound read ahead.
+TEST_F(SoundLoadConversion, OnOneCoreAStoppedLoadConvertsNoFurtherPiece) {
+  constexpr size_t COUNT = 2;
+  DefineLongSounds(COUNT);
+  // True from the STOP_AT-th ask on: within the first sound's conversion (the reads before it ask a
+  // few times).
+  static constexpr int STOP_AT = 20;
+  static std::atomic<int> asked;
+  asked = 0;
+  OnCores(true, [] { DS_LoadSounds(g_SoundList, g_SoundInfoList, 0, [] { return ++asked >= STOP_AT; }); });
+  EXPECT_EQ(asked.load(), STOP_AT) << "the conversion never asked whether to stop, or the load went on asking";
+  for (size_t i = 0; i < COUNT; ++i) EXPECT_TRUE(g_SoundList[i].Buffers.empty()) << i;
+  EXPECT_EQ(ReportLog(), "");
+}
+
 // Without the memory to convert a sound whole as it loads, the sound is loaded all the same, to be
 // converted as it plays, and the log says so; the game goes on. (In a process of its own whose
 // address space is bounded; the sanitizers' runtimes do not run under such a bound.)
@@ -189,19 +308,26 @@ TEST_F(SoundLoadConversion, ASoundWithoutTheMemoryToConvertItIsConvertedAsItPlay
     }
     const rlimit bound{static_cast<rlim_t>(vmKib + 120 * 1024) * 1024, static_cast<rlim_t>(vmKib + 120 * 1024) * 1024};
     if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) _exit(3);
-    DSSOUNDDATA sound;
-    if (!DS_CreateSound(&sound, file.c_str(), 1, 0)) _exit(4);
-    DS_Play(&sound, 0);
-    std::vector<float> heard(2 * 4096);
-    m_output.RenderFloat(heard, 2, OUTPUT_RATE);
-    // Heard at its level once the converter's lead-in is out.
-    _exit(std::abs(heard.back() - 0.5f) < 0.002f ? 0 : 5);
+    // Once in each of the game's languages: the line is the program's own.
+    for (const bool english : {false, true}) {
+      t4::platform::SetLineLanguage(english ? +[] { return true; } : nullptr);
+      DSSOUNDDATA sound;
+      if (!DS_CreateSound(&sound, file.c_str(), 1, 0)) _exit(4);
+      DS_Play(&sound, 0);
+      std::vector<float> heard(2 * 4096);
+      m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+      // Heard at its level once the converter's lead-in is out.
+      if (std::abs(heard.back() - 0.5f) >= 0.002f) _exit(5);
+      DS_ReleaseSound(&sound);
+    }
+    _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the load without memory ended the process";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no bound, 4: not loaded, 5: not heard";
-  EXPECT_EQ(ReportLog(), file + ": not the memory to convert it to the device's rate: it is converted as it plays\n");
+  EXPECT_EQ(ReportLog(), file + ": 出力のレートに変換するメモリが足りないため、再生しながら変換します\n" + file +
+                             ": not the memory to convert it to the device's rate: it is converted as it plays\n");
 #endif
 }
 

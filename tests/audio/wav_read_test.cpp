@@ -4,7 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <fstream>
 
+#include "platform/audio/mixer.h"
+#include "platform/language.h"
 #include "platform/open_failure.h"
 #include "sound_fixture.h"
 
@@ -31,6 +36,19 @@ std::string Text(Message m, const std::string& file) {
     case FAILED: return file + " の読み込みに失敗しました！\n";
   }
   return {};
+}
+
+std::string TooLarge(const std::string& file, uint64_t bytes) {
+  return "Wav " + file + " Init 音のデータが大きすぎる（" + std::to_string(bytes) + "バイト、最大268435455バイト）\n";
+}
+
+// Bytes this process has read from files so far.
+std::optional<uint64_t> BytesRead() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+  }
+  return std::nullopt;
 }
 
 WavSpec Spec(std::string samples) {
@@ -133,6 +151,94 @@ TEST_F(WavReadTest, LoadsValidFormsAndRefusesDamagedOnesWithTheirMessage) {
     EXPECT_EQ(DS_CreateBuffer(&buffer, file.c_str()), c.ok);
     EXPECT_EQ(buffer != 0, c.ok);
     EXPECT_EQ(ReportLog().substr(before.size()), c.ok ? read : read + Text(FAILED, file));
+  }
+}
+
+// A sound whose data is more than a buffer may hold is refused from its header, before any of it is
+// read, with its size and the limit; the file is whole, so it is not called cut. The files are
+// sparse: hundreds of MiB that take no room on the disk and read as silence.
+TEST_F(WavReadTest, ASoundTooLargeForABufferIsRefusedUnreadWithItsSize) {
+  constexpr uint64_t MIB = 1 << 20;
+  struct Case {
+    const char* name;
+    uint64_t dataBytes;                // what the file holds after the data chunk's header
+    std::optional<uint32_t> declared;  // the data chunk's size field, if not dataBytes
+    uint16_t channels;
+    std::string lines;  // besides the load failure
+  };
+  const std::string header = "wave\\";
+  const Case cases[] = {
+      {"one_byte_over.wav", t4::platform::MAX_BUFFER_BYTES + 1, {}, 1, TooLarge(header + "one_byte_over.wav", 1 << 28)},
+      {"300_mib.wav", 300 * MIB, {}, 1, TooLarge(header + "300_mib.wav", 300 * MIB)},
+      // Declared beyond the file: what the file holds of it is what would play.
+      {"forged_over.wav", 300 * MIB, 0xFFFFFFF0, 1, TooLarge(header + "forged_over.wav", 300 * MIB)},
+      // One reason is enough, the format's first.
+      {"three_channels.wav", 300 * MIB, {}, 3, Text(NOT_SUPPORTED, header + "three_channels.wav")},
+  };
+  StartSound();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavSpec spec;
+    spec.channels = c.channels;
+    spec.declaredDataBytes = c.declared.value_or(static_cast<uint32_t>(c.dataBytes));
+    spec.declaredRiffBytes = static_cast<uint32_t>(36 + c.dataBytes);
+    const std::string file = Wave(c.name, MakeWav(spec));
+    std::filesystem::resize_file(m_dir.Path() / "wave" / c.name, 44 + c.dataBytes);
+    const std::optional<uint64_t> readBefore = BytesRead();
+    std::string before = ReportLog();
+    DSWAVEDATA wave;
+    EXPECT_FALSE(DS_ReadWave(file.c_str(), &wave));
+    EXPECT_EQ(ReportLog().substr(before.size()), c.lines);
+    before = ReportLog();
+    SOUNDBUFFER buffer = 0;
+    EXPECT_FALSE(DS_CreateBuffer(&buffer, file.c_str()));
+    EXPECT_EQ(buffer, 0);
+    EXPECT_EQ(ReportLog().substr(before.size()), c.lines + Text(FAILED, file));
+    const std::optional<uint64_t> readAfter = BytesRead();
+    if (readBefore && readAfter) {
+      EXPECT_LT(*readAfter - *readBefore, MIB) << "the sound was read";
+    }
+  }
+  // The line is the program's own: in English when the game's lines are.
+  t4::platform::SetLineLanguage([] { return true; });
+  const std::string before = ReportLog();
+  DSWAVEDATA wave;
+  EXPECT_FALSE(DS_ReadWave("wave\\300_mib.wav", &wave));
+  t4::platform::SetLineLanguage(nullptr);
+  EXPECT_EQ(ReportLog().substr(before.size()),
+            "Wav wave\\300_mib.wav Init the sound's data is too large (314572800 bytes, at most 268435455)\n");
+}
+
+// The chunks before a sound are passed over from their headers, not read: a sound behind 300 MiB
+// of another chunk (sparse, as above) loads whole, plays, and is not called cut.
+TEST_F(WavReadTest, ASoundBehindALongChunkLoadsWithoutItBeingRead) {
+  constexpr uint32_t SKIPPED = 300u << 20;
+  WavSpec spec = Spec(Pcm8({200, 60, 90, 220, 30, 100}));
+  spec.declaredRiffBytes = static_cast<uint32_t>(MakeWav(spec).size() + SKIPPED);
+  const std::string wav = MakeWav(spec);
+  std::string head = wav.substr(0, 12) + "junk";
+  for (int i = 0; i < 4; ++i) head += static_cast<char>((SKIPPED >> (8 * i)) & 0xFF);
+  const std::string file = Wave("behind.wav", head);
+  {
+    std::ofstream out(m_dir.Path() / "wave" / "behind.wav", std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(head.size() + SKIPPED));
+    out << wav.substr(12);
+    ASSERT_TRUE(out.flush());
+  }
+  StartSound();
+  g_SoundList.assign(1, DSSOUNDDATA{});
+  g_SoundInfoList.assign(1, DSSOUNDINFO{});
+  std::snprintf(g_SoundInfoList[0].szFile, MAX_PATH, "%s", file.c_str());
+  g_SoundInfoList[0].nBufferCount = 1;
+  const std::optional<uint64_t> readBefore = BytesRead();
+  DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+  const std::optional<uint64_t> readAfter = BytesRead();
+  EXPECT_EQ(ReportLog(), "");
+  ASSERT_EQ(g_SoundList[0].Buffers.size(), 1u);
+  DS_Play(&g_SoundList[0], 0);
+  EXPECT_EQ(Render(8), (std::vector<uint8_t>{200, 60, 90, 220, 30, 100, 128, 128}));
+  if (readBefore && readAfter) {
+    EXPECT_LT(*readAfter - *readBefore, 1u << 20) << "the chunk before the sound was read";
   }
 }
 

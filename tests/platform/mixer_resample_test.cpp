@@ -5,7 +5,10 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio_output.h"
@@ -128,7 +131,6 @@ TEST(MixerResampleTest, ASoundTooLongToBeConvertedWholePlaysConvertedAsItGoes) {
   EXPECT_LT(PeakMemoryKib() - before, 64 * 1024);
   // Beyond the bound of one sound, which the mixer reports as it does the bound of all.
   EXPECT_EQ(how, BufferConversion::BeyondBound);
-  EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(id, false));
   std::vector<float> out(2 * OUTPUT_RATE);
   mixer.RenderFloat(out, 2, OUTPUT_RATE);
@@ -176,11 +178,9 @@ TEST(MixerResampleTest, SoundsBeyondTheBoundOnConvertedSoundAreConvertedAsTheyPl
   const SoundBufferId first = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(first, 0);
   EXPECT_EQ(how, BufferConversion::Whole);
-  EXPECT_FALSE(mixer.ConversionLimitReached());
   const SoundBufferId second = mixer.CreateBuffer(MakePcmFormat(8000, 8, 1), pcm, &how);
   ASSERT_NE(second, 0);
   EXPECT_EQ(how, BufferConversion::BeyondBound);
-  EXPECT_TRUE(mixer.ConversionLimitReached());
   ASSERT_TRUE(mixer.Play(second, false));
   std::vector<float> out(2 * OUTPUT_RATE / 10);
   mixer.RenderFloat(out, 2, OUTPUT_RATE);
@@ -281,6 +281,94 @@ TEST(MixerResampleTest, ASoundPlaysTheSameAfterAnotherHasStopped) {
     mixer.RenderFloat(again, 2, OUTPUT_RATE);
     EXPECT_EQ(again, alone);
   }
+}
+
+// A sound converted as it plays keeps its time: every output frame stands where it is due among
+// the sound's frames, from the first (none of its start dropped) to the last (none missing at its
+// end), whatever the fraction of a frame the converter's lead-in comes to.
+TEST(MixerResampleTest, ASoundConvertedAsItPlaysKeepsItsFirstFractionAndItsLastFrame) {
+  // Rendered at a rate of its own, every sound is converted as it plays.
+  constexpr uint32_t RENDER_RATE = 44101;
+  for (const uint32_t rate : {8000u, 11025u, 22050u, 32000u, 48000u, 96000u}) {
+    SCOPED_TRACE(rate);
+    // A tenth of a second rising steadily from a quarter of full scale to three quarters.
+    const size_t frames = rate / 10;
+    std::vector<int> values;
+    for (size_t f = 0; f < frames; ++f)
+      values.push_back(static_cast<int>(std::lround(32768.0 * (0.25 + 0.5 * static_cast<double>(f) / frames))));
+    const std::string pcm = t4::test::Pcm16(values);
+    Mixer mixer;
+    const SoundBufferId id =
+        mixer.CreateBuffer(MakePcmFormat(rate, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()));
+    ASSERT_NE(id, 0);
+    std::vector<float> out(RENDER_RATE / 5);
+    // Played once the mixer renders at that rate, so that the play readies its converter.
+    mixer.RenderFloat(out, 1, RENDER_RATE);
+    ASSERT_TRUE(mixer.Play(id, false));
+    mixer.RenderFloat(out, 1, RENDER_RATE);
+    const double step = static_cast<double>(RENDER_RATE) / rate;
+    size_t heard = out.size();
+    while (heard > 0 && out[heard - 1] == 0.0f) --heard;
+    EXPECT_EQ(heard, static_cast<size_t>(std::llround(static_cast<double>(frames) * step)));
+    // Away from its ends, where the converter sees the rise start and stop, each output frame is
+    // the rise at its own time: a frame's fraction late or early is some 3 to 20 steps of 16 bits.
+    double worst = 0.0;
+    for (size_t k = heard / 4; k < heard * 3 / 4; ++k) {
+      const double due = 0.25 + 0.5 * (static_cast<double>(k) / step) / static_cast<double>(frames);
+      worst = std::max(worst, std::abs(static_cast<double>(out[k]) - due));
+    }
+    EXPECT_LT(worst * 32768.0, 1.5) << "the output stands off its time by " << worst * frames / 0.5 << " frames";
+  }
+}
+
+// A conversion asked to stop stops between pieces: however long the sound, it reads no more than a
+// few pieces past the ask, the prepared sound says it was stopped, and no buffer is made of it.
+TEST(MixerResampleTest, AStoppedConversionConvertsNothingMoreAndMakesNoBuffer) {
+  // A minute at 22.05 kHz: some 320 pieces of the converter.
+  const size_t frames = 22050 * 60;
+  for (const int asks : {1, 2, 20}) {
+    SCOPED_TRACE(testing::Message() << "stopped at ask " << asks);
+    size_t read = 0;
+    int asked = 0;
+    const auto reader = [&read](size_t, size_t count, float* out) {
+      read += count;
+      std::fill_n(out, count, 0.25f);
+    };
+    const auto stop = [&asked, asks] { return ++asked >= asks; };
+    EXPECT_FALSE(ConvertSound(reader, frames, 1, 22050, OUTPUT_RATE, stop).has_value());
+    EXPECT_EQ(asked, asks) << "asked again after it said to stop";
+    EXPECT_LE(read, static_cast<size_t>(asks) * 4096) << "read on after the stop";
+
+    Mixer mixer;
+    const std::string pcm = t4::test::Pcm16(std::vector<int>(frames, 8192));
+    const auto prepared =
+        mixer.Prepare(MakePcmFormat(22050, 16, 1), std::span(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size()));
+    ASSERT_NE(prepared, nullptr);
+    asked = 0;
+    Mixer::Convert(*prepared, stop);
+    EXPECT_TRUE(prepared->stopped);
+    EXPECT_FALSE(prepared->refused);
+    EXPECT_EQ(asked, asks);
+    BufferConversion how = BufferConversion::None;
+    EXPECT_EQ(mixer.CreateBuffer(prepared, &how), 0);
+    EXPECT_EQ(mixer.BufferCount(), 0);
+  }
+  // Never asked to stop, the same sound is converted whole.
+  Mixer mixer;
+  const std::string pcm = t4::test::Pcm16(std::vector<int>(frames, 8192));
+  const auto prepared =
+      mixer.Prepare(MakePcmFormat(22050, 16, 1), std::span(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size()));
+  ASSERT_NE(prepared, nullptr);
+  int asked = 0;
+  Mixer::Convert(*prepared, [&asked] {
+    ++asked;
+    return false;
+  });
+  EXPECT_FALSE(prepared->stopped);
+  EXPECT_GT(asked, 100) << "not asked between pieces";
+  BufferConversion how = BufferConversion::None;
+  EXPECT_NE(mixer.CreateBuffer(prepared, &how), 0);
+  EXPECT_EQ(how, BufferConversion::Whole);
 }
 
 // At the device's rate a play of a sound of any rate takes no converter and no memory, on the first

@@ -131,12 +131,14 @@ std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format,
   }
 }
 
-void Mixer::Convert(PreparedSound& prepared) {
-  if (prepared.how != BufferConversion::Whole || prepared.samples->converted) return;
+void Mixer::Convert(PreparedSound& prepared, const std::function<bool()>& stop) {
+  if (prepared.how != BufferConversion::Whole || prepared.samples->converted || prepared.stopped) return;
   Samples& samples = *prepared.samples;
   try {
-    samples.converted = Convert(samples);
-    prepared.refused = !samples.converted;
+    bool stopped = false;
+    samples.converted = Convert(samples, stop, stopped);
+    prepared.stopped = stopped;
+    prepared.refused = !samples.converted && !stopped;
   } catch (const std::bad_alloc&) {
     // Without the memory to convert it whole, it is converted as it plays.
     samples.claims->fetch_sub(samples.claimed);
@@ -148,7 +150,7 @@ void Mixer::Convert(PreparedSound& prepared) {
 SoundBufferId Mixer::CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how) {
   if (!prepared) return 0;
   Convert(*prepared);
-  if (prepared->refused) return 0;
+  if (prepared->refused || prepared->stopped) return 0;
   const auto lock = LockBounded();
   if (!lock) return 0;
   SoundBufferId id = 0;
@@ -174,17 +176,15 @@ bool Mixer::ClaimConversion(Samples& samples) {
       format.nChannels * sizeof(int16_t);
   uint64_t used = m_convertedBytes->load();
   do {
-    if (bytes > MAX_BUFFER_BYTES || used + bytes > MAX_CONVERTED_BYTES) {
-      m_bLimitReached.store(true);
-      return false;
-    }
+    if (bytes > MAX_BUFFER_BYTES || used + bytes > MAX_CONVERTED_BYTES) return false;
   } while (!m_convertedBytes->compare_exchange_weak(used, used + bytes));
   samples.claimed = bytes;
   samples.claims = m_convertedBytes;
   return true;
 }
 
-std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples) {
+std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples, const std::function<bool()>& stop,
+                                                     bool& stopped) {
   const WAVEFORMATEX& format = samples.format;
   const int channels = format.nChannels;
   const auto read = [&samples, channels](size_t first, size_t count, float* out) {
@@ -193,8 +193,10 @@ std::shared_ptr<const ConvertedSound> Mixer::Convert(const Samples& samples) {
         *out++ = ReadSample(samples.pcm.data(), static_cast<uint32_t>(first + f), c, samples.format);
     }
   };
+  // Latched, so that a refusal is not taken for a stop that came after it.
+  const auto stopping = [&stop, &stopped] { return stopped = stopped || (stop && stop()); };
   std::optional<ConvertedSound> converted =
-      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE);
+      ConvertSound(read, samples.frames, channels, format.nSamplesPerSec, OUTPUT_RATE, stopping);
   if (!converted) return nullptr;
   return std::make_shared<const ConvertedSound>(std::move(*converted));
 }
@@ -501,9 +503,21 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
   }
   if (voice.leadIn) {
     // A lead-in of the frame the voice starts at, whose output is not heard: the sound starts at
-    // that frame's level rather than rising to it from silence.
+    // that frame's level rather than rising to it from silence. The converter's output frames stand
+    // at fixed places among its input frames, so the lead-in is as long as puts one nearest to the
+    // voice's first frame, and the output before that one is dropped: the first frame heard is that
+    // frame's own (or stands a sliver before it, among the held ones), not one a fraction later.
     voice.leadIn = false;
-    const auto lead = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0)));
+    const auto reach = static_cast<size_t>(std::ceil(RESAMPLE_REACH / std::min(step, 1.0)));
+    size_t lead = reach;
+    double nearest = 1.0;
+    for (size_t l = reach; l < reach + VOICE_IN_FRAMES && nearest > 1e-9; ++l) {
+      const double at = static_cast<double>(l) * step;
+      if (std::abs(std::round(at) - at) < nearest) {
+        nearest = std::abs(std::round(at) - at);
+        lead = l;
+      }
+    }
     const auto first = static_cast<uint32_t>(std::min<uint64_t>(voice.position / hold, s.frames - 1));
     for (int c = 0; c < from; ++c) frame[c] = ReadSample(s.pcm.data(), first, c, s.format);
     for (size_t f = 0; f < std::min(lead, VOICE_IN_FRAMES); ++f) {
@@ -517,7 +531,7 @@ void Mixer::MixVoice(Voice& voice, std::span<float> out, int channels, uint32_t 
       fed += r.used;
       made += r.made;
     }
-    const auto leadOut = static_cast<uint64_t>(std::ceil(static_cast<double>(lead) * step));
+    const auto leadOut = static_cast<uint64_t>(std::llround(static_cast<double>(lead) * step));
     voice.unheard = leadOut > made ? leadOut - made : 0;
   }
   size_t done = 0;

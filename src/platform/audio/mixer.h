@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,17 +92,16 @@ class Mixer {
   // CreateBuffer in steps, so that a loader can convert several sounds at once and still make their
   // buffers in order. Prepare copies the frames and claims the memory of their conversion (in the
   // order of the calls); null where CreateBuffer would give 0 before converting. Convert converts a
-  // prepared sound, on any thread, several at once; CreateBuffer(prepared) makes the buffer of one
-  // (converting it first if it is not yet), with the same result as the other CreateBuffer.
+  // prepared sound, on any thread, several at once, asking `stop` between pieces: a stopped
+  // conversion converts nothing more and its buffer is not made. CreateBuffer(prepared) makes the
+  // buffer of one (converting it first if it is not yet), with the same result as the other
+  // CreateBuffer.
   struct PreparedSound;
   std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
   // The same, keeping the frames given rather than a copy.
   std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::vector<uint8_t>&& pcm);
-  static void Convert(PreparedSound& prepared);
+  static void Convert(PreparedSound& prepared, const std::function<bool()>& stop = {});
   SoundBufferId CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how = nullptr);
-  // Whether a sound has been left to convert as it plays because it, or all converted sound, would
-  // have taken more than its bound.
-  bool ConversionLimitReached() const { return m_bLimitReached.load(); }
   // A new buffer over the same samples, stopped, at full volume; 0 when the source does not exist.
   SoundBufferId DuplicateBuffer(SoundBufferId source);
   void ReleaseBuffer(SoundBufferId id);
@@ -154,6 +154,7 @@ class Mixer {
     std::shared_ptr<Samples> samples;
     BufferConversion how = BufferConversion::None;
     bool refused = false;  // by the converter
+    bool stopped = false;  // its conversion was stopped: no buffer is made of it
   };
 
  private:
@@ -192,7 +193,8 @@ class Mixer {
   std::unique_lock<std::timed_mutex> LockBounded() const;
   // Claims the memory of the sound's conversion: false when it is not to be converted whole.
   bool ClaimConversion(Samples& samples);
-  static std::shared_ptr<const ConvertedSound> Convert(const Samples& samples);
+  static std::shared_ptr<const ConvertedSound> Convert(const Samples& samples, const std::function<bool()>& stop,
+                                                       bool& stopped);
 
   mutable std::timed_mutex m_mutex;
   mutable std::atomic<bool> m_bHeld{false};
@@ -214,7 +216,6 @@ class Mixer {
 
   // Claimed by the sounds that hold their conversion (buffers may be made on several threads).
   std::shared_ptr<std::atomic<uint64_t>> m_convertedBytes = std::make_shared<std::atomic<uint64_t>>(0);
-  std::atomic<bool> m_bLimitReached{false};
 };
 
 }  // namespace t4::platform

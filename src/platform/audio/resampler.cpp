@@ -57,7 +57,7 @@ void* MapSoundPages(size_t bytes) {
   return pages;
 }
 
-void UnmapSoundPages(void* pages, size_t) {
+void ReleaseSoundPages(void* pages, size_t) {
   std::lock_guard lock(g_regionsMutex);
   auto it = std::find_if(g_regions.begin(), g_regions.end(), [pages](const Region& r) {
     return pages >= r.start && static_cast<char*>(pages) < r.start + r.bytes;
@@ -147,7 +147,7 @@ class Pass {
 }  // namespace
 
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
-                                           uint32_t to) {
+                                           uint32_t to, const std::function<bool()>& stop) {
   const auto width = static_cast<size_t>(channels);
   if (frames == 0 || from == 0 || to == 0 || channels < 1 || channels > 2) return std::nullopt;
   const double ratio = static_cast<double>(to) / from;
@@ -168,8 +168,10 @@ std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t 
   std::vector<float> piece(PIECE_FRAMES * width);
   // Feeds the pass `count` frames of the stream from `at` on (stream frames, the sound's start at
   // `pad`), with the sound's start after its end when `wrap`, else its last frame held.
+  const auto stopped = [&stop] { return stop && stop(); };
   const auto feed = [&](Pass& pass, size_t at, size_t count, bool wrap, const Pass::Sink& sink) {
     for (size_t done = 0; done < count;) {
+      if (stopped()) return false;
       const size_t p = at + done;
       size_t n = std::min(count - done, PIECE_FRAMES);
       if (p < pad || (!wrap && p >= pad + frames)) {
@@ -229,6 +231,7 @@ std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t 
   Pass head(channels, from, to);
   const size_t headSource = static_cast<size_t>(std::ceil(static_cast<double>(headFrames) / ratio)) + 2 * pad;
   for (size_t done = 0; done < pad && head.Ok();) {
+    if (stopped()) return std::nullopt;
     const size_t in = (frames - pad % frames + done) % frames;
     const size_t n = std::min({pad - done, PIECE_FRAMES, frames - in});
     read(in, n, piece.data());

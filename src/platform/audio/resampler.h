@@ -35,9 +35,10 @@ inline uint32_t ResampleHoldFactor(double ratio) {
 // pages. A converted sound is written once, all of it, as it is loaded: taken a small page at a
 // time as the converter writes it, its memory costs more than the conversion itself on a virtual
 // machine (some 30 us a fault, 0.8-1.3 s for 107 MiB); a huge page takes one fault where small
-// ones take 512. Throws std::bad_alloc without the memory.
+// ones take 512. Throws std::bad_alloc without the memory. ReleaseSoundPages gives back one sound's
+// share of its region, and unmaps the region once its last sound is gone.
 void* MapSoundPages(size_t bytes);
-void UnmapSoundPages(void* pages, size_t bytes);
+void ReleaseSoundPages(void* pages, size_t bytes);
 template <class T>
 struct SoundPagesAllocator {
   using value_type = T;
@@ -45,7 +46,7 @@ struct SoundPagesAllocator {
   template <class U>
   explicit SoundPagesAllocator(const SoundPagesAllocator<U>&) {}
   T* allocate(size_t n) { return static_cast<T*>(MapSoundPages(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { UnmapSoundPages(p, n * sizeof(T)); }
+  void deallocate(T* p, size_t n) { ReleaseSoundPages(p, n * sizeof(T)); }
   friend bool operator==(const SoundPagesAllocator&, const SoundPagesAllocator&) { return true; }
 };
 
@@ -77,10 +78,11 @@ using SoundFrameReader = std::function<void(size_t first, size_t count, float* o
 // `to`, read a piece at a time. The sound is taken to hold its first frame before its start and its
 // last after its end, so that it starts and ends at their levels rather than rising from and
 // falling to silence; the frames about a loop's seam are converted again as the loop joins them.
-// The output is aligned with the input. Empty when the converter refuses the rates or fails.
-// Throws std::bad_alloc without the memory.
+// The output is aligned with the input. Empty when the converter refuses the rates or fails, and
+// when `stop`, asked between pieces, says to stop (nothing more is converted then). Throws
+// std::bad_alloc without the memory.
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
-                                           uint32_t to);
+                                           uint32_t to, const std::function<bool()>& stop = {});
 
 // Converts a stream as it comes, at one ratio from one Reset to the next.
 class Resampler {

@@ -9,6 +9,8 @@ namespace t4::platform {
 namespace {
 
 constexpr size_t CHUNK_HEADER_BYTES = 8;
+// How much of the frames is asked of the reader at a time.
+constexpr size_t WAV_READ_PIECE = 0x10000;
 
 uint32_t ReadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -20,27 +22,30 @@ uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] 
 bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 struct Chunk {
-  size_t bodyOffset = 0;  // first byte after the chunk header
+  uint64_t bodyOffset = 0;  // first byte after the chunk header
   uint32_t declaredSize = 0;
-  size_t availableSize = 0;  // what the region still holds of the declared size
-  size_t nextOffset = 0;     // where the following chunk starts (bodies are padded to even sizes)
+  uint64_t availableSize = 0;  // what the region still holds of the declared size
+  uint64_t nextOffset = 0;     // where the following chunk starts (bodies are padded to even sizes)
 };
 
-// Walks the chunks of [offset, end) and returns the first with the given id (and, for "RIFF",
-// the given form type). A chunk header that does not fit ends the search.
-std::optional<Chunk> FindChunk(std::span<const uint8_t> file, size_t offset, size_t end, const char* id,
+// Walks the chunks of [offset, end) from their headers and returns the first with the given id
+// (and, for "RIFF", the given form type). A chunk header that does not fit, or cannot be read,
+// ends the search.
+std::optional<Chunk> FindChunk(const WavFileReader& read, uint64_t offset, uint64_t end, const char* id,
                                const char* formType) {
   while (offset + CHUNK_HEADER_BYTES <= end) {
-    const uint8_t* header = file.data() + offset;
+    // With a form type wanted, its 4 bytes are read with the header where the region holds them.
+    uint8_t header[CHUNK_HEADER_BYTES + 4] = {};
+    const size_t want = formType && offset + sizeof(header) <= end ? sizeof(header) : CHUNK_HEADER_BYTES;
+    if (read(offset, want, header) != want) return std::nullopt;
     Chunk chunk;
     chunk.bodyOffset = offset + CHUNK_HEADER_BYTES;
     chunk.declaredSize = ReadLe32(header + 4);
-    chunk.availableSize = std::min<size_t>(chunk.declaredSize, end - chunk.bodyOffset);
-    uint64_t next = static_cast<uint64_t>(chunk.bodyOffset) + chunk.declaredSize + (chunk.declaredSize & 1u);
-    chunk.nextOffset = static_cast<size_t>(std::min<uint64_t>(next, end));
+    chunk.availableSize = std::min<uint64_t>(chunk.declaredSize, end - chunk.bodyOffset);
+    chunk.nextOffset = std::min<uint64_t>(chunk.bodyOffset + chunk.declaredSize + (chunk.declaredSize & 1u), end);
     if (IdIs(header, id)) {
       if (!formType) return chunk;
-      if (chunk.availableSize >= 4 && IdIs(file.data() + chunk.bodyOffset, formType)) return chunk;
+      if (chunk.availableSize >= 4 && IdIs(header + CHUNK_HEADER_BYTES, formType)) return chunk;
     }
     offset = chunk.nextOffset;
   }
@@ -49,16 +54,16 @@ std::optional<Chunk> FindChunk(std::span<const uint8_t> file, size_t offset, siz
 
 }  // namespace
 
-WavData ParseWav(std::span<const uint8_t> file) {
+WavData ReadWav(uint64_t size, const WavFileReader& read, uint64_t maxDataBytes) {
   WavData out;
-  auto riff = FindChunk(file, 0, file.size(), "RIFF", "WAVE");
+  auto riff = FindChunk(read, 0, size, "RIFF", "WAVE");
   if (!riff) {
     out.status = WavStatus::NotRiffWave;
     return out;
   }
   // The RIFF body is its form type followed by the sub-chunks, never beyond the file's end.
-  const size_t riffEnd = riff->bodyOffset + riff->availableSize;
-  auto fmt = FindChunk(file, riff->bodyOffset + 4, riffEnd, "fmt ", nullptr);
+  const uint64_t riffEnd = riff->bodyOffset + riff->availableSize;
+  auto fmt = FindChunk(read, riff->bodyOffset + 4, riffEnd, "fmt ", nullptr);
   if (!fmt) {
     out.status = WavStatus::NoFormat;
     return out;
@@ -69,7 +74,7 @@ WavData ParseWav(std::span<const uint8_t> file) {
     return out;
   }
   uint8_t raw[WAV_MAX_FORMAT_BYTES] = {};
-  std::memcpy(raw, file.data() + fmt->bodyOffset, fmt->availableSize);
+  const size_t formatRead = read(fmt->bodyOffset, static_cast<size_t>(fmt->availableSize), raw);
   out.format.wFormatTag = ReadLe16(raw + 0);
   out.format.nChannels = ReadLe16(raw + 2);
   out.format.nSamplesPerSec = ReadLe32(raw + 4);
@@ -77,7 +82,7 @@ WavData ParseWav(std::span<const uint8_t> file) {
   out.format.nBlockAlign = ReadLe16(raw + 12);
   out.format.wBitsPerSample = ReadLe16(raw + 14);
   out.format.cbSize = ReadLe16(raw + 16);
-  if (fmt->availableSize < fmt->declaredSize) {
+  if (formatRead < fmt->declaredSize) {
     out.status = WavStatus::FormatCut;
     return out;
   }
@@ -91,25 +96,51 @@ WavData ParseWav(std::span<const uint8_t> file) {
     out.status = WavStatus::Unplayable;
     return out;
   }
-  auto data = FindChunk(file, fmt->nextOffset, riffEnd, "data", nullptr);
+  auto data = FindChunk(read, fmt->nextOffset, riffEnd, "data", nullptr);
   if (!data || data->declaredSize == 0) {
     out.status = WavStatus::NoData;
     return out;
   }
   // A declared size beyond the file keeps only what is there, in whole sample frames, so a
   // truncated or forged file never plays memory it does not have.
-  const size_t present = file.size() - data->bodyOffset;
+  const uint64_t present = size - data->bodyOffset;
   out.cut = data->declaredSize > present;
-  size_t bytes = std::min<size_t>(data->declaredSize, present);
-  bytes -= bytes % out.format.nBlockAlign;
+  out.dataBytes = std::min<uint64_t>(data->declaredSize, present);
+  if (out.dataBytes > maxDataBytes) {
+    out.status = WavStatus::TooLarge;
+    return out;
+  }
+  auto bytes = static_cast<size_t>(out.dataBytes - out.dataBytes % out.format.nBlockAlign);
+  // A piece at a time, so that no long stretch of making room for the frames comes between two
+  // reads: the caller may stop a read between them.
+  out.samples.reserve(bytes);
+  while (out.samples.size() < bytes) {
+    const size_t have = out.samples.size();
+    const size_t want = std::min(WAV_READ_PIECE, bytes - have);
+    out.samples.resize(have + want);
+    const size_t got = read(data->bodyOffset + have, want, out.samples.data() + have);
+    if (got < want) {
+      out.cut = true;
+      out.samples.resize(have + got);
+      bytes = out.samples.size() - out.samples.size() % out.format.nBlockAlign;
+      out.samples.resize(bytes);
+    }
+  }
   if (bytes == 0) {
     out.status = WavStatus::EmptyData;
     return out;
   }
-  out.samples.assign(file.begin() + static_cast<std::ptrdiff_t>(data->bodyOffset),
-                     file.begin() + static_cast<std::ptrdiff_t>(data->bodyOffset + bytes));
   out.status = WavStatus::Ok;
   return out;
+}
+
+WavData ParseWav(std::span<const uint8_t> file) {
+  return ReadWav(file.size(), [file](uint64_t offset, size_t count, uint8_t* out) -> size_t {
+    if (offset >= file.size()) return 0;
+    const auto n = static_cast<size_t>(std::min<uint64_t>(count, file.size() - offset));
+    std::memcpy(out, file.data() + offset, n);
+    return n;
+  });
 }
 
 }  // namespace t4::platform

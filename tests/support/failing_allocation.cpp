@@ -1,0 +1,124 @@
+#include "support/failing_allocation.h"
+
+#include <sys/prctl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+extern "C" {
+void* __libc_malloc(size_t bytes);
+void* __libc_calloc(size_t count, size_t bytes);
+void* __libc_realloc(void* p, size_t bytes);
+void __libc_free(void* p);
+void* __libc_memalign(size_t alignment, size_t bytes);
+void* __libc_valloc(size_t bytes);
+void* __libc_pvalloc(size_t bytes);
+}
+
+namespace {
+
+// Written before the threads it names start, read by every allocation: the plan's fields change
+// only while `g_armed` is false.
+std::atomic<bool> g_armed{false};
+std::atomic<uint32_t> g_plan{0};  // changes with every FailAllocations, so threads start counting afresh
+char g_thread[16] = {};
+size_t g_bytes = 0;
+uint64_t g_after = 0;
+std::atomic<uint64_t> g_counted{0};
+std::atomic<uint64_t> g_failed{0};
+
+thread_local uint32_t t_plan = 0;
+thread_local uint64_t t_count = 0;
+
+bool ShouldFail(size_t bytes) {
+  if (!g_armed.load(std::memory_order_acquire) || bytes < g_bytes) return false;
+  // The name is asked each time: a thread is named after it starts, and asking allocates nothing.
+  char name[16] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  if (std::strncmp(name, g_thread, sizeof(name)) != 0) return false;
+  const uint32_t plan = g_plan.load(std::memory_order_relaxed);
+  if (t_plan != plan) {
+    t_plan = plan;
+    t_count = 0;
+  }
+  g_counted.fetch_add(1, std::memory_order_relaxed);
+  if (t_count++ < g_after) return false;
+  g_failed.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
+
+namespace t4::test {
+
+void FailAllocations(const char* thread, size_t bytes, uint64_t after) {
+  g_armed.store(false, std::memory_order_release);
+  std::strncpy(g_thread, thread, sizeof(g_thread) - 1);
+  g_bytes = bytes;
+  g_after = after;
+  g_counted.store(0);
+  g_failed.store(0);
+  g_plan.fetch_add(1);
+  g_armed.store(true, std::memory_order_release);
+}
+
+void StopFailingAllocations() { g_armed.store(false, std::memory_order_release); }
+
+uint64_t AllocationsCounted() { return g_counted.load(); }
+uint64_t AllocationsFailed() { return g_failed.load(); }
+
+}  // namespace t4::test
+
+extern "C" {
+
+void* malloc(size_t bytes) {
+  if (ShouldFail(bytes)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(bytes);
+}
+
+void* calloc(size_t count, size_t bytes) {
+  if (bytes != 0 && count > SIZE_MAX / bytes) return __libc_calloc(count, bytes);
+  if (ShouldFail(count * bytes)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_calloc(count, bytes);
+}
+
+void* realloc(void* p, size_t bytes) {
+  if (bytes != 0 && ShouldFail(bytes)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_realloc(p, bytes);
+}
+
+void free(void* p) { __libc_free(p); }
+
+void* memalign(size_t alignment, size_t bytes) {
+  if (ShouldFail(bytes)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_memalign(alignment, bytes);
+}
+
+void* aligned_alloc(size_t alignment, size_t bytes) { return memalign(alignment, bytes); }
+
+int posix_memalign(void** out, size_t alignment, size_t bytes) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* p = memalign(alignment, bytes);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+
+void* valloc(size_t bytes) { return ShouldFail(bytes) ? nullptr : __libc_valloc(bytes); }
+
+void* pvalloc(size_t bytes) { return ShouldFail(bytes) ? nullptr : __libc_pvalloc(bytes); }
+}

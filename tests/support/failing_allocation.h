@@ -1,0 +1,23 @@
+// Makes allocations fail on chosen threads, for tests of what a failed allocation leaves, ours or a
+// library's. Linking this replaces malloc and its kin for the whole program (they forward to the C
+// library's own): it goes only into a test program of its own, never under the sanitizers, which
+// own malloc themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace t4::test {
+
+// From now on, on every thread whose name (as pthread_setname_np gives it) is `thread`, the
+// allocations of at least `bytes` fail once `after` of them have been made on that thread, each
+// thread counted apart from the others. A thread keeps its count until the next call.
+void FailAllocations(const char* thread, size_t bytes, uint64_t after);
+// Allocations succeed again.
+void StopFailingAllocations();
+// Since the last FailAllocations: the allocations of at least its size counted on its threads, and
+// how many of them failed.
+uint64_t AllocationsCounted();
+uint64_t AllocationsFailed();
+
+}  // namespace t4::test
