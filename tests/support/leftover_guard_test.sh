@@ -1,11 +1,11 @@
 #!/bin/sh
 # The check after every test (leftover_guard.cpp) on tests that leave something behind on purpose:
 # each fails with what it left, one that left only a message nobody can receive passes, and the
-# test after them finds the process as it was. $1: the suite that holds them.
-out=$("$1" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_LeftoverGuardCases.*' 2>&1)
+# test after them finds the process as it was. $1: the program that holds them.
+out=$("$1" 2>&1)
 status=0
 expect() {  # expect RESULT TEST [WORDS]
-  if ! printf '%s\n' "$out" | grep -q "^\[ *$1 *\] DISABLED_LeftoverGuardCases\.$2 "; then
+  if ! printf '%s\n' "$out" | grep -q "^\[ *$1 *\] LeftoverGuardCases\.$2 "; then
     echo "$2 did not end as $1"
     status=1
   fi

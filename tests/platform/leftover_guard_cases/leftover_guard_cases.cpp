@@ -1,5 +1,6 @@
-// Tests that leave the process changed on purpose, run only by leftover_guard_test.sh: each must
-// fail with what it left, and the last must find the process as the first found it.
+// Tests that leave the process changed on purpose, in a program of their own that only
+// leftover_guard_test.sh runs: each must fail with what it left, and the last must find the
+// process as the first found it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,29 +16,29 @@ namespace {
 std::filesystem::path g_startDir;
 ScriptedMessageBoxBackend g_leftBoxes;
 
-TEST(DISABLED_LeftoverGuardCases, LeavesTheCurrentFolder) {
+TEST(LeftoverGuardCases, LeavesTheCurrentFolder) {
   g_startDir = std::filesystem::current_path();
   ASSERT_EQ(chdir("/"), 0);
 }
 
-TEST(DISABLED_LeftoverGuardCases, LeavesAnEnvironmentVariable) { setenv("T4_LEFT_BEHIND", "1", 1); }
+TEST(LeftoverGuardCases, LeavesAnEnvironmentVariable) { setenv("T4_LEFT_BEHIND", "1", 1); }
 
-TEST(DISABLED_LeftoverGuardCases, LeavesAQuit) { PostQuitMessage(3); }
+TEST(LeftoverGuardCases, LeavesAQuit) { PostQuitMessage(3); }
 
-TEST(DISABLED_LeftoverGuardCases, LeavesAThreadMessage) { ASSERT_TRUE(PostMessage(nullptr, WM_USER + 7, 0, 0)); }
+TEST(LeftoverGuardCases, LeavesAThreadMessage) { ASSERT_TRUE(PostMessage(nullptr, WM_USER + 7, 0, 0)); }
 
 // A message for a window since destroyed reaches nobody: no failure.
-TEST(DISABLED_LeftoverGuardCases, LeavesAMessageForADestroyedWindow) {
+TEST(LeftoverGuardCases, LeavesAMessageForADestroyedWindow) {
   const HWND window = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr);
   ASSERT_TRUE(PostMessage(window, WM_USER + 8, 0, 0));
   DestroyWindow(window);
 }
 
-TEST(DISABLED_LeftoverGuardCases, LeavesTheShutdown) { BeginShutdown(); }
+TEST(LeftoverGuardCases, LeavesTheShutdown) { BeginShutdown(); }
 
-TEST(DISABLED_LeftoverGuardCases, LeavesABackEnd) { SetMessageBoxBackend(&g_leftBoxes); }
+TEST(LeftoverGuardCases, LeavesABackEnd) { SetMessageBoxBackend(&g_leftBoxes); }
 
-TEST(DISABLED_LeftoverGuardCases, FindsTheProcessAsItWas) {
+TEST(LeftoverGuardCases, FindsTheProcessAsItWas) {
   EXPECT_EQ(std::filesystem::current_path(), g_startDir);
   EXPECT_EQ(getenv("T4_LEFT_BEHIND"), nullptr);
   MSG msg{};
