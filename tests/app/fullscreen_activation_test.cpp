@@ -16,6 +16,7 @@
 #include "stage/game.h"
 #include "stage/scene_play.h"
 #include "program_runner.h"
+#include "support/posted_messages.h"
 #include "support/stage_harness.h"
 
 namespace t4::test {
@@ -33,7 +34,11 @@ class FullScreenActivation : public ::testing::Test {
     m_Stage = Drawn();
     ASSERT_GE(Colours(m_Stage), 8u);
   }
-  void TearDown() override { platform::DestroyWindow(m_hMain); }
+  void TearDown() override {
+    // The main window's end posts the quit that ends the program's loop: not this test's to leave.
+    platform::DestroyWindow(m_hMain);
+    DropPostedMessages();
+  }
 
   // The stage as it stands, drawn and shown.
   platform::Frame Drawn() {

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/clock.h"
 #include "sound_fixture.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -16,13 +18,13 @@ class DiskAudioTest : public t4::test::SoundFixture {
   void SetUp() override {
     SoundFixture::SetUp();
     m_rawPath = (m_dir.Path() / "device.raw").string();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", m_rawPath.c_str(), 1);
+    m_Driver.emplace("SDL_AUDIODRIVER", "disk");
+    m_File.emplace("SDL_DISKAUDIOFILE", m_rawPath);
   }
   void TearDown() override {
     SoundFixture::TearDown();
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
+    m_File.reset();
+    m_Driver.reset();
   }
   std::string DeviceBytes() const {
     std::ifstream in(m_rawPath, std::ios::binary);
@@ -30,6 +32,8 @@ class DiskAudioTest : public t4::test::SoundFixture {
   }
 
   std::string m_rawPath;
+  std::optional<t4::test::ScopedEnv> m_Driver;
+  std::optional<t4::test::ScopedEnv> m_File;
   t4::platform::SdlAudioOutput m_sdl;
   // Over the fixture's headless output; the device opens only when the test starts the sound.
   t4::platform::ScopedAudioOutput m_installedSdl{m_sdl};

@@ -9,6 +9,7 @@
 #include "hanging_stream.h"
 #include "platform/audio/audio_output.h"
 #include "platform/clock.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ using t4::platform::SdlAudioOutput;
 
 class SdlAudioOutputStop : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
-  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+  t4::test::ScopedEnv m_Driver{"SDL_AUDIODRIVER", "dummy"};
 };
 
 TEST_F(SdlAudioOutputStop, AMixThatDoesNotReturnFailsTheStopWithinItsBound) {

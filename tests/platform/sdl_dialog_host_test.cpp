@@ -27,6 +27,7 @@
 #include "platform/window/input_devices.h"
 #include "platform/window/window_host.h"
 #include "support/patience.h"
+#include "support/posted_messages.h"
 #include "support/xvfb.h"
 #include "utf8_literal.h"
 
@@ -87,6 +88,8 @@ class SdlDialogHostEvents : public ::testing::Test {
     ASSERT_EQ(setenv("DISPLAY", m_x->Display().c_str(), 1), 0);
   }
   void TearDown() override {
+    // What the game's window host posted for the window it stands in for.
+    test::DropPostedMessages();
     m_display.Close();
     // Each window of a dialog of its own started the video once more.
     while (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -10,6 +10,7 @@
 #include "platform/present/sdl_display.h"
 #include "platform/window/input_devices.h"
 #include "platform/window/window_host.h"
+#include "support/posted_messages.h"
 
 namespace t4::platform {
 namespace {
@@ -23,6 +24,8 @@ class SdlInputEvents : public ::testing::Test {
     m_host = std::make_unique<SdlWindowHost>(m_display);
   }
   void TearDown() override {
+    // The keys the host posted for the game's window, which the tests read from the key table.
+    test::DropPostedMessages();
     m_host.reset();
     ResetInputDevices();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
