@@ -22,6 +22,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/wav_reader.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/open_failure.h"
 
 using t4::platform::AudioOutput;
@@ -79,6 +80,16 @@ bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes, int& openErr
   }
   std::fclose(fp);
   return true;
+}
+
+// A sound there was not the memory to load is left out, and the log says so where it can.
+void LogNoMemoryToLoad(const char* lpFile) noexcept {
+  try {
+    WriteReportLogAndDebugLog(t4::platform::InLineLanguage("%s の読み込みに失敗しました！（メモリ不足）",
+                                                           "%s: not the memory to load it: it is left out"),
+                              lpFile);
+  } catch (const std::exception&) {
+  }
 }
 
 void LogCut(const char* lpFile) { WriteReportLogAndDebugLog("Wav %s Init ファイルが途中で切れている", lpFile); }
@@ -311,6 +322,9 @@ class CONVERTERPOOL {
  public:
   explicit CONVERTERPOOL(unsigned nThreads) {
     try {
+      // Room for every thread's sound, so that a thread takes one without allocating.
+      m_Converting.reserve(nThreads);
+      m_Threads.reserve(nThreads);
       for (unsigned i = 0; i < nThreads; ++i) m_Threads.emplace_back(&CONVERTERPOOL::Run, this);
     } catch (const std::exception&) {
       // With fewer threads, or none, the loader converts what is left as it makes the buffers.
@@ -378,8 +392,13 @@ class CONVERTERPOOL {
 bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile) {
   std::lock_guard lock(g_DsMutex);
   if (!g_lpMixer) return true;
-  LOADEDWAVE loaded = LoadWaveLocked(lpFile);
-  return MakeBufferLocked(lpBuffer, lpFile, loaded);
+  try {
+    LOADEDWAVE loaded = LoadWaveLocked(lpFile);
+    return MakeBufferLocked(lpBuffer, lpFile, loaded);
+  } catch (const std::bad_alloc&) {
+    LogNoMemoryToLoad(lpFile);
+    return false;
+  }
 }
 
 bool DS_DuplicateBuffer(SOUNDBUFFER* lpBuffer, SOUNDBUFFER source) {
@@ -394,7 +413,12 @@ bool DS_DuplicateBuffer(SOUNDBUFFER* lpBuffer, SOUNDBUFFER source) {
 bool DS_CreateSound(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int nVolume) {
   std::lock_guard lock(g_DsMutex);
   if (!g_lpMixer) return true;
-  return CreateSoundLocked(lpSound, lpFile, nCount, nVolume, nullptr);
+  try {
+    return CreateSoundLocked(lpSound, lpFile, nCount, nVolume, nullptr);
+  } catch (const std::bad_alloc&) {
+    LogNoMemoryToLoad(lpFile);
+    return false;
+  }
 }
 
 int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
@@ -421,17 +445,26 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
       if (!sounds.At(i).Buffers.empty()) continue;
       if (stop && stop()) return 1;
       const DSSOUNDINFO& info = infos.At(i);
-      PENDING sound{i, {}};
-      if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile);
-      if (sound.Wave.lpPrepared) pool.Add(sound.Wave.lpPrepared);
-      pending.push_back(std::move(sound));
+      // Without the memory to read it, the sound is left out and the load goes on.
+      try {
+        PENDING sound{i, {}};
+        if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile);
+        pending.push_back(std::move(sound));
+        if (pending.back().Wave.lpPrepared) pool.Add(pending.back().Wave.lpPrepared);
+      } catch (const std::bad_alloc&) {
+        LogNoMemoryToLoad(info.szFile);
+      }
     }
     if (pending.empty() || (stop && stop())) break;
     PENDING& sound = pending.front();
     if (sound.Wave.lpPrepared) pool.Await(sound.Wave.lpPrepared);
     const DSSOUNDINFO& info = infos.At(sound.nIndex);
-    CreateSoundLocked(&sounds.At(sound.nIndex), info.szFile, info.nBufferCount, nVolume != 0 ? nVolume : info.nVolume,
-                      &sound.Wave);
+    try {
+      CreateSoundLocked(&sounds.At(sound.nIndex), info.szFile, info.nBufferCount, nVolume != 0 ? nVolume : info.nVolume,
+                        &sound.Wave);
+    } catch (const std::bad_alloc&) {
+      LogNoMemoryToLoad(info.szFile);
+    }
     pending.pop_front();
   }
   return 1;

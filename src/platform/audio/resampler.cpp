@@ -1,12 +1,18 @@
 #include "platform/audio/resampler.h"
 
+#include <elf.h>
+#include <link.h>
 #include <soxr.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 namespace t4::platform {
@@ -69,11 +75,232 @@ void ReleaseSoundPages(void* pages, size_t) {
 
 namespace {
 
+// libsoxr does not look whether its allocations succeed: one that fails ends the process. So its
+// calls to malloc and its kin are sent to our own functions, which serve them, while one of our
+// converters is at work on the thread, from memory that converter took beforehand (LibraryMemory):
+// it could take that memory, or it is not made. A converter takes a few hundred KiB at most (830 KiB
+// for a stereo sound at 100 Hz, growing its queues as it goes), so a few MiB is far more than it
+// uses; anything beyond goes to malloc.
+using MallocFunction = void* (*)(size_t);
+using CallocFunction = void* (*)(size_t, size_t);
+using ReallocFunction = void* (*)(void*, size_t);
+using FreeFunction = void (*)(void*);
+MallocFunction g_malloc = &malloc;
+CallocFunction g_calloc = &calloc;
+ReallocFunction g_realloc = &realloc;
+FreeFunction g_free = &free;
+
+}  // namespace
+
+// Memory taken ahead for one converter, handed out in order and taken back all at once when the last
+// of it is given back.
+class LibraryMemory {
+ public:
+  // Throws std::bad_alloc without the memory.
+  explicit LibraryMemory(size_t bytes) : m_start(static_cast<char*>(g_malloc(bytes))), m_bytes(bytes) {
+    if (!m_start) throw std::bad_alloc();
+  }
+  ~LibraryMemory() { g_free(m_start); }
+  LibraryMemory(const LibraryMemory&) = delete;
+  LibraryMemory& operator=(const LibraryMemory&) = delete;
+
+  // Null when there is not that much left.
+  void* Take(size_t bytes) {
+    const size_t at = (m_used + HEADER + ALIGN - 1) / ALIGN * ALIGN;
+    if (bytes > m_bytes || at > m_bytes - bytes) return nullptr;
+    char* p = m_start + at;
+    std::memcpy(p - sizeof(size_t), &bytes, sizeof(size_t));
+    m_used = at + bytes;
+    ++m_live;
+    return p;
+  }
+  bool Holds(const void* p) const { return p >= m_start && p < m_start + m_bytes; }
+  size_t SizeOf(const void* p) const {
+    size_t bytes = 0;
+    std::memcpy(&bytes, static_cast<const char*>(p) - sizeof(size_t), sizeof(size_t));
+    return bytes;
+  }
+  void Give() {
+    if (--m_live == 0) m_used = 0;
+  }
+  bool Empty() const { return m_live == 0; }
+
+ private:
+  static constexpr size_t ALIGN = 64;  // the converter's vector code wants at least 16
+  static constexpr size_t HEADER = sizeof(size_t);
+  char* m_start;
+  size_t m_bytes;
+  size_t m_used = 0;
+  size_t m_live = 0;
+};
+
+namespace {
+
+// The memory of the converter at work on this thread, if any.
+thread_local LibraryMemory* t_libraryMemory = nullptr;
+
+void* LibraryMalloc(size_t bytes) {
+  if (LibraryMemory* memory = t_libraryMemory) {
+    if (void* p = memory->Take(bytes)) return p;
+  }
+  return g_malloc(bytes);
+}
+
+void* LibraryCalloc(size_t count, size_t bytes) {
+  LibraryMemory* memory = t_libraryMemory;
+  if (memory && (bytes == 0 || count <= SIZE_MAX / bytes)) {
+    if (void* p = memory->Take(count * bytes)) return std::memset(p, 0, count * bytes);
+  }
+  return g_calloc(count, bytes);
+}
+
+void LibraryFree(void* p) {
+  if (!p) return;
+  LibraryMemory* memory = t_libraryMemory;
+  if (memory && memory->Holds(p)) {
+    memory->Give();
+    return;
+  }
+  g_free(p);
+}
+
+void* LibraryRealloc(void* p, size_t bytes) {
+  LibraryMemory* memory = t_libraryMemory;
+  if (!p || !memory || !memory->Holds(p)) return p ? g_realloc(p, bytes) : LibraryMalloc(bytes);
+  void* moved = LibraryMalloc(bytes);
+  if (!moved) return nullptr;
+  std::memcpy(moved, p, std::min(bytes, memory->SizeOf(p)));
+  memory->Give();
+  return moved;
+}
+
+// Points libsoxr's references to malloc, calloc, realloc and free (its calls and the tables that hold
+// them) at the functions above; the functions they pointed to serve everything else. Once, before
+// the first converter. False when the library's references could not be found.
+bool RedirectLibraryAllocations() {
+  static const bool redirected = [] {
+    struct Found {
+      bool library = false;
+      bool any = false;
+    } found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto& found = *static_cast<Found*>(data);
+          if (!info->dlpi_name || std::string_view(info->dlpi_name).find("libsoxr.so") == std::string_view::npos)
+            return 0;
+          found.library = true;
+          const ElfW(Addr) base = info->dlpi_addr;
+          const ElfW(Dyn)* dynamic = nullptr;
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
+              dynamic = reinterpret_cast<const ElfW(Dyn)*>(base + info->dlpi_phdr[i].p_vaddr);
+          }
+          if (!dynamic) return 1;
+          // The loader has made these addresses absolute in place, or not, by system.
+          const auto absolute = [base](ElfW(Addr) a) { return a < base ? a + base : a; };
+          const ElfW(Sym)* symbols = nullptr;
+          const char* names = nullptr;
+          std::array<std::pair<const ElfW(Rela)*, size_t>, 2> tables{};
+          for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+            switch (d->d_tag) {
+              case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(absolute(d->d_un.d_ptr)); break;
+              case DT_STRTAB: names = reinterpret_cast<const char*>(absolute(d->d_un.d_ptr)); break;
+              case DT_RELA: tables[0].first = reinterpret_cast<const ElfW(Rela)*>(absolute(d->d_un.d_ptr)); break;
+              case DT_RELASZ: tables[0].second = d->d_un.d_val / sizeof(ElfW(Rela)); break;
+              case DT_JMPREL: tables[1].first = reinterpret_cast<const ElfW(Rela)*>(absolute(d->d_un.d_ptr)); break;
+              case DT_PLTRELSZ: tables[1].second = d->d_un.d_val / sizeof(ElfW(Rela)); break;
+              default: break;
+            }
+          }
+          if (!symbols || !names) return 1;
+          const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+          for (const auto& [table, count] : tables) {
+            for (size_t i = 0; table && i < count; ++i) {
+              const auto type = ELF64_R_TYPE(table[i].r_info);
+#if defined(__x86_64__)
+              if (type != R_X86_64_64 && type != R_X86_64_GLOB_DAT && type != R_X86_64_JUMP_SLOT) continue;
+#elif defined(__aarch64__)
+              if (type != R_AARCH64_ABS64 && type != R_AARCH64_GLOB_DAT && type != R_AARCH64_JUMP_SLOT) continue;
+#else
+              continue;
+#endif
+              const std::string_view name = names + symbols[ELF64_R_SYM(table[i].r_info)].st_name;
+              void* to = nullptr;
+              if (name == "malloc") to = reinterpret_cast<void*>(&LibraryMalloc);
+              if (name == "calloc") to = reinterpret_cast<void*>(&LibraryCalloc);
+              if (name == "realloc") to = reinterpret_cast<void*>(&LibraryRealloc);
+              if (name == "free") to = reinterpret_cast<void*>(&LibraryFree);
+              if (!to) continue;
+              auto** slot = reinterpret_cast<void**>(base + table[i].r_offset);
+              // The loader's relocations are done; the page is left writable.
+              const uintptr_t first = reinterpret_cast<uintptr_t>(slot) / page * page;
+              if (mprotect(reinterpret_cast<void*>(first), reinterpret_cast<uintptr_t>(slot + 1) - first,
+                           PROT_READ | PROT_WRITE) != 0)
+                return 1;
+              *slot = to;
+              found.any = true;
+            }
+          }
+          return 1;
+        },
+        &found);
+    return found.library && found.any;
+  }();
+  return redirected;
+}
+
+// Runs the calls made while it lives with `memory` as the memory of the converter at work.
+class LibraryMemoryScope {
+ public:
+  explicit LibraryMemoryScope(LibraryMemory* memory) : m_outer(t_libraryMemory) { t_libraryMemory = memory; }
+  ~LibraryMemoryScope() { t_libraryMemory = m_outer; }
+  LibraryMemoryScope(const LibraryMemoryScope&) = delete;
+  LibraryMemoryScope& operator=(const LibraryMemoryScope&) = delete;
+
+ private:
+  LibraryMemory* m_outer;
+};
+
+// What one converter of a whole sound, and one of a stream, is given ahead.
+constexpr size_t SOUND_LIBRARY_BYTES = size_t{8} << 20;
+constexpr size_t STREAM_LIBRARY_BYTES = size_t{4} << 20;
+
+// The memory of whole sounds' converters, kept for the next one: taken afresh, it would cost its
+// page faults again for every sound. At most a few, as many as convert at once.
+std::mutex g_spareMemoryMutex;
+std::array<LibraryMemory*, 8> g_spareMemory{};
+
+std::unique_ptr<LibraryMemory> TakeSoundMemory() {
+  {
+    std::lock_guard lock(g_spareMemoryMutex);
+    for (LibraryMemory*& spare : g_spareMemory) {
+      if (spare) return std::unique_ptr<LibraryMemory>(std::exchange(spare, nullptr));
+    }
+  }
+  return std::make_unique<LibraryMemory>(SOUND_LIBRARY_BYTES);
+}
+
+void GiveSoundMemory(std::unique_ptr<LibraryMemory> memory) {
+  if (!memory || !memory->Empty()) {
+    // Something of it is still held: it stays where it is.
+    (void)memory.release();
+    return;
+  }
+  std::lock_guard lock(g_spareMemoryMutex);
+  for (LibraryMemory*& spare : g_spareMemory) {
+    if (!spare) {
+      spare = memory.release();
+      return;
+    }
+  }
+}
+
 // libsoxr's high quality (20 bits): every image and fold lies some 140 dB below full scale, far under
 // what a 16-bit source carries, at half the cost of its very high quality.
 // A stream's converter works in smaller blocks than the default, so that it takes fewer frames ahead
 // of what it gives out (some 450 rather than 960): a song's short links and passes need fewer turns
 // of its decoder before they are heard.
+// Made with the memory of the converter at work on the thread (LibraryMemoryScope).
 soxr_t MakeConverter(double from, double to, int channels, bool stream = false) {
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
@@ -99,12 +326,19 @@ class Pass {
  public:
   using Sink = std::function<void(const float* frames, size_t count, size_t first)>;
 
+  // Throws std::bad_alloc without the memory, the converter's included.
   Pass(int channels, uint32_t from, uint32_t to)
-      : m_state(MakeConverter(from, to, channels)),
-        m_width(static_cast<size_t>(channels)),
-        m_out(PIECE_FRAMES * m_width) {}
+      : m_memory(TakeSoundMemory()), m_width(static_cast<size_t>(channels)), m_out(PIECE_FRAMES * m_width) {
+    RedirectLibraryAllocations();
+    const LibraryMemoryScope scope(m_memory.get());
+    m_state = MakeConverter(from, to, channels);
+  }
   ~Pass() {
-    if (m_state) soxr_delete(m_state);
+    {
+      const LibraryMemoryScope scope(m_memory.get());
+      if (m_state) soxr_delete(m_state);
+    }
+    GiveSoundMemory(std::move(m_memory));
   }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
@@ -114,6 +348,7 @@ class Pass {
     for (size_t used = 0; used < count;) {
       size_t took = 0;
       size_t made = 0;
+      const LibraryMemoryScope scope(m_memory.get());
       if (soxr_process(m_state, in + used * m_width, count - used, &took, m_out.data(), PIECE_FRAMES, &made))
         return false;
       // A converter that neither takes nor gives has failed.
@@ -127,6 +362,7 @@ class Pass {
   bool Finish(const Sink& sink) {
     for (;;) {
       size_t made = 0;
+      const LibraryMemoryScope scope(m_memory.get());
       if (soxr_process(m_state, nullptr, 0, nullptr, m_out.data(), PIECE_FRAMES, &made)) return false;
       if (made == 0) return true;
       Give(made, sink);
@@ -138,7 +374,8 @@ class Pass {
     if (made > 0) sink(m_out.data(), made, m_made);
     m_made += made;
   }
-  soxr_t m_state;
+  std::unique_ptr<LibraryMemory> m_memory;
+  soxr_t m_state = nullptr;
   size_t m_width;
   std::vector<float> m_out;
   size_t m_made = 0;
@@ -245,9 +482,16 @@ std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t 
   return sound;
 }
 
-Resampler::Resampler(int channels) : m_channels(channels) {}
+Resampler::Resampler(int channels) : m_channels(channels) {
+  try {
+    m_memory = std::make_unique<LibraryMemory>(STREAM_LIBRARY_BYTES);
+  } catch (const std::bad_alloc&) {
+    // Without it no converter is made: Prepare fails.
+  }
+}
 
 Resampler::~Resampler() {
+  const LibraryMemoryScope scope(m_memory.get());
   if (m_state) soxr_delete(m_state);
 }
 
@@ -255,18 +499,29 @@ bool Resampler::Prepare(double ratio) {
   ratio = std::clamp(ratio, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
   if (m_state && ratio == m_ratio) {
     Reset();
-    return true;
+    return m_state != nullptr;
   }
+  if (!m_memory) return false;
+  RedirectLibraryAllocations();
+  const LibraryMemoryScope scope(m_memory.get());
   if (m_state) soxr_delete(m_state);
   m_state = MakeConverter(1.0, ratio, m_channels, true);
   m_ratio = m_state ? ratio : 0.0;
   m_ending = false;
+  m_fresh = true;
   return m_state != nullptr;
 }
 
 void Resampler::Reset() {
-  if (m_state) soxr_clear(m_state);
   m_ending = false;
+  if (!m_state || m_fresh) return;
+  // Made afresh rather than cleared: all of its memory is given back first, so that it is taken
+  // again from the start of what it was given, never beyond.
+  const LibraryMemoryScope scope(m_memory.get());
+  soxr_delete(m_state);
+  m_state = MakeConverter(1.0, m_ratio, m_channels, true);
+  if (!m_state) m_ratio = 0.0;
+  m_fresh = true;
 }
 
 Resampler::Result Resampler::Process(const float* in, size_t inFrames, float* out, size_t outFrames, double ratio,
@@ -274,6 +529,8 @@ Resampler::Result Resampler::Process(const float* in, size_t inFrames, float* ou
   Result result;
   if (std::clamp(ratio, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX) != m_ratio && !Prepare(ratio)) return result;
   if (!m_state) return result;
+  const LibraryMemoryScope scope(m_memory.get());
+  m_fresh = false;
   if (!m_ending && inFrames > 0) {
     if (soxr_process(m_state, in, inFrames, &result.used, out, outFrames, &result.made)) return Result{};
     if (!end || result.used < inFrames) return result;

@@ -10,12 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct soxr;
 
 namespace t4::platform {
+
+class LibraryMemory;
 
 // The ratios the converter is given (output rate over input rate): every playable rate reaches
 // every render rate in one step.
@@ -96,9 +99,11 @@ class Resampler {
   // The ratio the converter is made for (0 before one is made).
   double Ratio() const { return m_ratio; }
   // Makes the converter for `ratio` (clamped to the converter's range) unless it is made for it
-  // already, which allocates; ready for a fresh stream. False when that failed.
+  // already; ready for a fresh stream. False when that failed. The converter's memory is taken
+  // with the resampler: neither this nor the other calls allocate.
   bool Prepare(double ratio);
-  // Forgets every frame taken: the next output starts afresh.
+  // Forgets every frame taken: the next output starts afresh. Makes the converter again (which
+  // takes its time) unless nothing was converted since it was made.
   void Reset();
 
   struct Result {
@@ -112,8 +117,10 @@ class Resampler {
   Result Process(const float* in, size_t inFrames, float* out, size_t outFrames, double ratio, bool end);
 
  private:
+  std::unique_ptr<LibraryMemory> m_memory;
   soxr* m_state = nullptr;
   int m_channels;
+  bool m_fresh = false;  // made, and nothing converted since
   double m_ratio = 0.0;
   bool m_ending = false;  // the end has been given: only the tail comes out now
 };

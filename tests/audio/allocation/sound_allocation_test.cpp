@@ -1,0 +1,187 @@
+// A failed allocation while sounds load, ours or the converter library's, on the threads that
+// convert them or on the loading thread, leaves the game running: each sound is converted as it
+// plays, or left out, and the log says which.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/sound_fixture.h"
+#include "support/failing_allocation.h"
+
+namespace {
+
+using t4::platform::OUTPUT_RATE;
+using t4::test::WavSpec;
+
+struct Source {
+  const char* name;
+  uint32_t rate;
+  uint16_t bits;
+  uint16_t channels;
+};
+
+// A few short sounds of the rates and widths effects come in, each converted by the load's threads.
+const Source SOURCES[] = {{"a.wav", 11025, 8, 1},  {"b.wav", 22050, 16, 1}, {"c.wav", 48000, 16, 1},
+                          {"d.wav", 96000, 16, 2}, {"e.wav", 8000, 16, 1},  {"f.wav", 32000, 16, 2}};
+
+// What a child process's exit status says.
+enum Ended { LOADED = 0, NOT_HEARD = 5, NO_BOUND = 3 };
+
+class SoundAllocation : public t4::test::SoundFixture {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    StartSound();
+    g_SoundInfoList.assign(std::size(SOURCES), DSSOUNDINFO{});
+    for (size_t i = 0; i < std::size(SOURCES); ++i) {
+      const Source& s = SOURCES[i];
+      WavSpec spec;
+      spec.rate = s.rate;
+      spec.bits = s.bits;
+      spec.channels = s.channels;
+      // A fifth of a second at a steady level, a quarter of full scale.
+      std::vector<int> values(s.rate / 5 * s.channels, s.bits == 8 ? 128 + 32 : 8192);
+      spec.samples = s.bits == 8 ? t4::test::Pcm8(values) : t4::test::Pcm16(values);
+      std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", Wave(s.name, t4::test::MakeWav(spec)).c_str());
+      g_SoundInfoList[i].nBufferCount = 2;
+    }
+  }
+
+  // Loads the list, then plays each sound that loaded: LOADED when each is heard at its level, or
+  // was left out and the log names it.
+  int LoadAndHear() {
+    g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
+    const size_t logged = ReportLog().size();
+    DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+    t4::test::StopFailingAllocations();
+    const std::string log = ReportLog().substr(logged);
+    for (size_t i = 0; i < std::size(SOURCES); ++i) {
+      if (g_SoundList[i].Buffers.empty()) {
+        if (log.find(g_SoundInfoList[i].szFile) == std::string::npos) return NOT_HEARD;
+        continue;
+      }
+      DS_Play(&g_SoundList[i], 0);
+      std::vector<float> heard(2 * 2048);
+      m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+      DS_ReleaseSound(&g_SoundList[i]);
+      if (std::abs(heard.back() - 0.25f) > 0.002f) return NOT_HEARD;
+    }
+    return LOADED;
+  }
+
+  // Runs `body` in a child process and gives its exit status, or -signal when a signal ended it.
+  template <class Body>
+  int InChild(Body body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+};
+
+constexpr const char* LOAD_THREAD = "t4 sound load";
+
+// Every allocation on the load's threads, from the first to past the last a load makes there, and
+// every one after it, fails in turn: the converters' own allocations and ours alike.
+TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadThreadsLeavesTheGameRunning) {
+  // How many allocations the load makes on those threads (all of them, each counted).
+  t4::test::FailAllocations(LOAD_THREAD, 1, UINT64_MAX);
+  ASSERT_EQ(LoadAndHear(), LOADED);
+  const uint64_t counted = t4::test::AllocationsCounted();
+  ASSERT_GT(counted, 0u) << "the load converted nothing on threads of its own";
+  // One process goes through them all, saying which it is at: a fault ends it there.
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const int ended = InChild([&] {
+    close(pipe[0]);
+    for (uint64_t after = 0; after <= counted + 1; ++after) {
+      if (write(pipe[1], &after, sizeof(after)) != sizeof(after)) return 1;
+      t4::test::FailAllocations(LOAD_THREAD, 1, after);
+      const int heard = LoadAndHear();
+      if (heard != LOADED) return heard;
+    }
+    return static_cast<int>(LOADED);
+  });
+  close(pipe[1]);
+  uint64_t at = 0;
+  for (uint64_t next = 0; read(pipe[0], &next, sizeof(next)) == sizeof(next);) at = next;
+  close(pipe[0]);
+  EXPECT_EQ(ended, LOADED) << "with the load threads' allocations failing after " << at << " of " << counted
+                           << " (negative: the signal that ended the process)";
+  EXPECT_EQ(at, counted + 1) << "the sweep stopped short";
+}
+
+// With the heap all but used up, the sounds load, converted as they play or left out with a line
+// in the log; by a sound made alone as by the list (on the loading thread: no thread can start).
+TEST_F(SoundAllocation, SoundsLoadWithTheHeapAllButUsedUp) {
+  for (const size_t left : {size_t{0}, size_t{16} << 10, size_t{64} << 10, size_t{128} << 10, size_t{256} << 10,
+                            size_t{1} << 20, size_t{2} << 20, size_t{4} << 20, size_t{8} << 20}) {
+    SCOPED_TRACE(testing::Message() << left / 1024 << " KiB left");
+    for (const bool alone : {true, false}) {
+      const int ended = InChild([&] {
+        long vmKib = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.rfind("VmSize:", 0) == 0) vmKib = std::stol(line.substr(7));
+        }
+        status.close();
+        const auto bytes = (static_cast<rlim_t>(vmKib) << 10) + (rlim_t{64} << 20);
+        const rlimit bound{bytes, bytes};
+        if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) return static_cast<int>(NO_BOUND);
+        // Everything the bound allows taken, in blocks chained through themselves, but `left`.
+        void* spared = left > 0 ? std::malloc(left) : nullptr;
+        if (left > 0 && !spared) return static_cast<int>(NO_BOUND);
+        void* taken = nullptr;
+        for (const size_t block : {size_t{1} << 20, size_t{64} << 10, size_t{4} << 10, size_t{256}, size_t{32}}) {
+          while (void* p = std::malloc(block)) {
+            *static_cast<void**>(p) = taken;
+            taken = p;
+          }
+        }
+        std::free(spared);
+        DSSOUNDDATA sound;
+        if (alone) {
+          DS_CreateSound(&sound, g_SoundInfoList[3].szFile, 1, 0);
+        } else {
+          g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
+          DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+        }
+        while (taken) {
+          void* next = *static_cast<void**>(taken);
+          std::free(taken);
+          taken = next;
+        }
+        // Each sound plays at its level, or the log says it was left out.
+        const std::string log = ReportLog();
+        for (size_t i = 0; i < std::size(SOURCES); ++i) {
+          DSSOUNDDATA& made = alone ? sound : g_SoundList[i];
+          if (alone && i != 3) continue;
+          if (made.Buffers.empty()) {
+            if (log.find(g_SoundInfoList[i].szFile) == std::string::npos) return static_cast<int>(NOT_HEARD);
+            continue;
+          }
+          DS_Play(&made, 0);
+          std::vector<float> heard(2 * 2048);
+          m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+          DS_ReleaseSound(&made);
+          if (std::abs(heard.back() - 0.25f) > 0.002f) return static_cast<int>(NOT_HEARD);
+        }
+        return static_cast<int>(LOADED);
+      });
+      EXPECT_EQ(ended, LOADED) << (alone ? "made alone" : "in the list")
+                               << " (negative: the signal that ended the process)";
+    }
+  }
+}
+
+}  // namespace
