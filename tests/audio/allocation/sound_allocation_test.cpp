@@ -2,6 +2,7 @@
 // convert them or on the loading thread, leaves the game running: each sound is converted as it
 // plays, or left out, and the log says which.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/sound_fixture.h"
@@ -182,6 +184,46 @@ TEST_F(SoundAllocation, SoundsLoadWithTheHeapAllButUsedUp) {
                                << " (negative: the signal that ended the process)";
     }
   }
+}
+
+// Renders `frames` frames of the mixer at `rate` on a thread whose every allocation fails, as the
+// audio device's thread must never need one.
+std::vector<float> RenderWithoutAllocating(t4::platform::Mixer& mixer, uint32_t rate, size_t frames) {
+  constexpr const char* MIXING_THREAD = "t4 mix no alloc";
+  std::vector<float> out(2 * frames);
+  t4::test::FailAllocations(MIXING_THREAD, 1, 0);
+  std::thread mixing([&] {
+    pthread_setname_np(pthread_self(), MIXING_THREAD);
+    for (size_t at = 0; at < frames; at += 1024)
+      mixer.RenderFloat(std::span(out).subspan(2 * at, 2 * std::min<size_t>(1024, frames - at)), 2, rate);
+  });
+  mixing.join();
+  const uint64_t failed = t4::test::AllocationsFailed();
+  t4::test::StopFailingAllocations();
+  EXPECT_EQ(failed, 0u) << "the mixing thread asked for memory";
+  return out;
+}
+
+// The audio thread allocates nothing, even where a voice's converter starts afresh there: its
+// render's rate changed under it, and it takes a converter another voice used.
+TEST(SoundAllocationMixing, AConverterStartingAfreshOnTheAudioThreadAllocatesNothing) {
+  using namespace t4::platform;
+  Mixer mixer;
+  // A loop whose length at the output rate is not a whole number of frames: converted as it plays.
+  const std::string pcm = t4::test::Pcm16(std::vector<int>(32000 / 10 + 1, 8192));
+  const SoundBufferId id =
+      mixer.CreateBuffer(MakePcmFormat(32000, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()));
+  ASSERT_NE(id, 0);
+  std::vector<float> out(2 * 1024);
+  // A converter used and given back, then a play readied at the sound's own rate.
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  ASSERT_TRUE(mixer.Play(id, true));
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  ASSERT_TRUE(mixer.Stop(id));
+  mixer.RenderFloat(out, 2, 32000);
+  ASSERT_TRUE(mixer.Play(id, true));
+  const std::vector<float> heard = RenderWithoutAllocating(mixer, OUTPUT_RATE, 4096);
+  EXPECT_NEAR(heard.back(), 0.25f, 0.002f);
 }
 
 }  // namespace
