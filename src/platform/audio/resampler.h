@@ -105,6 +105,8 @@ class Resampler {
   // Forgets every frame taken: the next output starts afresh. Makes the converter again (which
   // takes its time) unless nothing was converted since it was made.
   void Reset();
+  // Made for its ratio, and nothing converted since: Prepare at that ratio takes no time.
+  bool Fresh() const { return m_state && m_fresh; }
 
   struct Result {
     size_t used = 0;  // input frames taken (the converter keeps what it still needs of them)
