@@ -421,12 +421,9 @@ bool DS_CreateSound(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int nV
   }
 }
 
-int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
-  std::lock_guard lock(g_DsMutex);
-  GetStopwatchTime(true);  // loading is timed from here
-  g_lpSoundTable.lpSounds = &sounds;
-  g_lpSoundTable.lpInfos = &infos;
-  if (!g_lpMixer) return 1;
+namespace {
+
+void LoadSoundsLocked(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
   // The files are read in order, up to SOUNDS_READ_AHEAD ahead of the sound whose buffer is made
   // next, and converted meanwhile by the pool's threads. However many there are, the buffers are
   // made in the list's order, and each sound's lines go to the log as its buffer is made.
@@ -443,7 +440,7 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
     while (next < count && pending.size() < SOUNDS_READ_AHEAD) {
       const int i = next++;
       if (!sounds.At(i).Buffers.empty()) continue;
-      if (stop && stop()) return 1;
+      if (stop && stop()) return;
       const DSSOUNDINFO& info = infos.At(i);
       // Without the memory to read it, the sound is left out and the load goes on.
       try {
@@ -466,6 +463,27 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
       LogNoMemoryToLoad(info.szFile);
     }
     pending.pop_front();
+  }
+}
+
+}  // namespace
+
+int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
+  std::lock_guard lock(g_DsMutex);
+  GetStopwatchTime(true);  // loading is timed from here
+  g_lpSoundTable.lpSounds = &sounds;
+  g_lpSoundTable.lpInfos = &infos;
+  if (!g_lpMixer) return 1;
+  try {
+    LoadSoundsLocked(sounds, infos, nVolume, stop);
+  } catch (const std::bad_alloc&) {
+    // Without the memory to go on loading at all: the sounds not made are left out.
+    try {
+      WriteReportLogAndDebugLog(
+          "%s", t4::platform::InLineLanguage("サウンドの読み込みに失敗しました！（メモリ不足）",
+                                             "not the memory to load the sounds: those not loaded are left out"));
+    } catch (const std::exception&) {
+    }
   }
   return 1;
 }

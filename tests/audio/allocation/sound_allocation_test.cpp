@@ -3,6 +3,7 @@
 // plays, or left out, and the log says which.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,16 +59,22 @@ class SoundAllocation : public t4::test::SoundFixture {
   }
 
   // Loads the list, then plays each sound that loaded: LOADED when each is heard at its level, or
-  // was left out and the log names it.
-  int LoadAndHear() {
+  // was left out and (when `logged`) the log names it.
+  // Allocations of every size fail by `plan` (FailAllocations' thread and count) while the list loads.
+  struct Plan {
+    const char* thread;
+    uint64_t after;
+  };
+  int LoadAndHear(const Plan& plan, bool logged = true) {
     g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
-    const size_t logged = ReportLog().size();
+    const size_t before = ReportLog().size();
+    t4::test::FailAllocations(plan.thread, 1, plan.after);
     DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
     t4::test::StopFailingAllocations();
-    const std::string log = ReportLog().substr(logged);
+    const std::string log = ReportLog().substr(before);
     for (size_t i = 0; i < std::size(SOURCES); ++i) {
       if (g_SoundList[i].Buffers.empty()) {
-        if (log.find(g_SoundInfoList[i].szFile) == std::string::npos) return NOT_HEARD;
+        if (logged && log.find(g_SoundInfoList[i].szFile) == std::string::npos) return NOT_HEARD;
         continue;
       }
       DS_Play(&g_SoundList[i], 0);
@@ -89,38 +96,47 @@ class SoundAllocation : public t4::test::SoundFixture {
     if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
+
+  // Every allocation on `thread` from the first to past the last a load makes there, and every one
+  // after it, fails in turn; `logged` as LoadAndHear takes it.
+  void SweepFailures(const char* thread, bool logged) {
+    // How many allocations the load makes on that thread (all of them, each counted).
+    ASSERT_EQ(LoadAndHear({thread, UINT64_MAX}), LOADED);
+    const uint64_t counted = t4::test::AllocationsCounted();
+    ASSERT_GT(counted, 0u) << "the load allocated nothing on " << thread;
+    // One process goes through them all, saying which it is at: a fault ends it there.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const int ended = InChild([&] {
+      close(pipe[0]);
+      for (uint64_t after = 0; after <= counted + 1; ++after) {
+        if (write(pipe[1], &after, sizeof(after)) != sizeof(after)) return 1;
+        const int heard = LoadAndHear({thread, after}, logged);
+        if (heard != LOADED) return heard;
+      }
+      return static_cast<int>(LOADED);
+    });
+    close(pipe[1]);
+    uint64_t at = 0;
+    for (uint64_t next = 0; read(pipe[0], &next, sizeof(next)) == sizeof(next);) at = next;
+    close(pipe[0]);
+    EXPECT_EQ(ended, LOADED) << "with the allocations on " << thread << " failing after " << at << " of " << counted
+                             << " (negative: the signal that ended the process)";
+    EXPECT_EQ(at, counted + 1) << "the sweep stopped short";
+  }
 };
 
-constexpr const char* LOAD_THREAD = "t4 sound load";
-
-// Every allocation on the load's threads, from the first to past the last a load makes there, and
-// every one after it, fails in turn: the converters' own allocations and ours alike.
+// The converters' own allocations and ours alike, on the threads that convert the sounds.
 TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadThreadsLeavesTheGameRunning) {
-  // How many allocations the load makes on those threads (all of them, each counted).
-  t4::test::FailAllocations(LOAD_THREAD, 1, UINT64_MAX);
-  ASSERT_EQ(LoadAndHear(), LOADED);
-  const uint64_t counted = t4::test::AllocationsCounted();
-  ASSERT_GT(counted, 0u) << "the load converted nothing on threads of its own";
-  // One process goes through them all, saying which it is at: a fault ends it there.
-  int pipe[2];
-  ASSERT_EQ(::pipe(pipe), 0);
-  const int ended = InChild([&] {
-    close(pipe[0]);
-    for (uint64_t after = 0; after <= counted + 1; ++after) {
-      if (write(pipe[1], &after, sizeof(after)) != sizeof(after)) return 1;
-      t4::test::FailAllocations(LOAD_THREAD, 1, after);
-      const int heard = LoadAndHear();
-      if (heard != LOADED) return heard;
-    }
-    return static_cast<int>(LOADED);
-  });
-  close(pipe[1]);
-  uint64_t at = 0;
-  for (uint64_t next = 0; read(pipe[0], &next, sizeof(next)) == sizeof(next);) at = next;
-  close(pipe[0]);
-  EXPECT_EQ(ended, LOADED) << "with the load threads' allocations failing after " << at << " of " << counted
-                           << " (negative: the signal that ended the process)";
-  EXPECT_EQ(at, counted + 1) << "the sweep stopped short";
+  SweepFailures("t4 sound load", true);
+}
+
+// On the thread that reads the files and makes the buffers, which also writes the log: a sound
+// left out there may go unsaid, the log's line failing too.
+TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadingThreadLeavesTheGameRunning) {
+  char name[16] = {};
+  ASSERT_EQ(prctl(PR_GET_NAME, name, 0, 0, 0), 0);
+  SweepFailures(name, false);
 }
 
 // With the heap all but used up, the sounds load, converted as they play or left out with a line
@@ -140,6 +156,7 @@ TEST_F(SoundAllocation, SoundsLoadWithTheHeapAllButUsedUp) {
         const auto bytes = (static_cast<rlim_t>(vmKib) << 10) + (rlim_t{64} << 20);
         const rlimit bound{bytes, bytes};
         if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) return static_cast<int>(NO_BOUND);
+        g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
         // Everything the bound allows taken, in blocks chained through themselves, but `left`.
         void* spared = left > 0 ? std::malloc(left) : nullptr;
         if (left > 0 && !spared) return static_cast<int>(NO_BOUND);
@@ -155,7 +172,6 @@ TEST_F(SoundAllocation, SoundsLoadWithTheHeapAllButUsedUp) {
         if (alone) {
           DS_CreateSound(&sound, g_SoundInfoList[3].szFile, 1, 0);
         } else {
-          g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
           DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
         }
         while (taken) {
@@ -169,7 +185,9 @@ TEST_F(SoundAllocation, SoundsLoadWithTheHeapAllButUsedUp) {
           DSSOUNDDATA& made = alone ? sound : g_SoundList[i];
           if (alone && i != 3) continue;
           if (made.Buffers.empty()) {
-            if (log.find(g_SoundInfoList[i].szFile) == std::string::npos) return static_cast<int>(NOT_HEARD);
+            // With nothing left at all, not even the log's line can be made.
+            if (left > 0 && log.find(g_SoundInfoList[i].szFile) == std::string::npos)
+              return static_cast<int>(NOT_HEARD);
             continue;
           }
           DS_Play(&made, 0);
