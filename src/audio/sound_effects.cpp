@@ -92,7 +92,11 @@ void LogNoMemoryToLoad(const char* lpFile) noexcept {
   }
 }
 
-void LogCut(const char* lpFile) { WriteReportLogAndDebugLog("Wav %s Init ファイルが途中で切れている", lpFile); }
+void LogCut(const char* lpFile) {
+  WriteReportLogAndDebugLog(
+      t4::platform::LinesInEnglish() ? "Wav %s Init the file is cut short" : "Wav %s Init ファイルが途中で切れている",
+      lpFile);
+}
 
 void ReleaseSoundLocked(DSSOUNDDATA* lpSound) {
   if (!g_lpMixer || !lpSound || lpSound->Buffers.empty()) return;

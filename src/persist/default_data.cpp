@@ -8,6 +8,7 @@
 #include "core/report_log.h"
 #include "persist/project_layout.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -31,7 +32,9 @@ bool CopyDefaultFolder() {
       return false;
     case t4::platform::FolderCopy::Failed: break;
   }
-  WriteReportLog("デフォルトデータのコピーに失敗しました（%s）", std::strerror(errno));
+  WriteReportLog(t4::platform::LinesInEnglish() ? "The default data could not be copied (%s)"
+                                                : "デフォルトデータのコピーに失敗しました（%s）",
+                 std::strerror(errno));
   return false;
 }
 
