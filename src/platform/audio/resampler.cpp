@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -78,9 +79,9 @@ namespace {
 // libsoxr does not look whether its allocations succeed: one that fails ends the process. So its
 // calls to malloc and its kin are sent to our own functions, which serve them, while one of our
 // converters is at work on the thread, from memory that converter took beforehand (LibraryMemory):
-// it could take that memory, or it is not made. A converter takes a few hundred KiB at most (830 KiB
-// for a stereo sound at 100 Hz, growing its queues as it goes), so a few MiB is far more than it
-// uses; anything beyond goes to malloc.
+// it could take that memory, or it is not made. A converter holds 1.4 MiB at most (a stereo sound at
+// 100 Hz; tests/platform/resampler_memory_test.cpp goes through the rates), so the few MiB each is
+// given leave room; anything beyond goes to malloc.
 using MallocFunction = void* (*)(size_t);
 using CallocFunction = void* (*)(size_t, size_t);
 using ReallocFunction = void* (*)(void*, size_t);
@@ -92,8 +93,10 @@ FreeFunction g_free = &free;
 
 }  // namespace
 
-// Memory taken ahead for one converter, handed out in order and taken back all at once when the last
-// of it is given back.
+// Memory taken ahead for one converter, handed out in pieces, each after a header that gives its
+// length and whether it is free. A piece is taken from the first free one long enough (neighbouring
+// free ones joined as they are passed), or else from the untouched rest; so what the converter holds
+// at once bounds what it takes, however often it gives pieces back.
 class LibraryMemory {
  public:
   // Throws std::bad_alloc without the memory.
@@ -104,35 +107,122 @@ class LibraryMemory {
   LibraryMemory(const LibraryMemory&) = delete;
   LibraryMemory& operator=(const LibraryMemory&) = delete;
 
-  // Null when there is not that much left.
+  // Null when there is no room for that much.
   void* Take(size_t bytes) {
-    const size_t at = (m_used + HEADER + ALIGN - 1) / ALIGN * ALIGN;
-    if (bytes > m_bytes || at > m_bytes - bytes) return nullptr;
-    char* p = m_start + at;
-    std::memcpy(p - sizeof(size_t), &bytes, sizeof(size_t));
-    m_used = at + bytes;
+    if (bytes > m_bytes) return Beyond();
+    const size_t need = std::max<size_t>((bytes + UNIT - 1) / UNIT * UNIT, UNIT);
+    for (size_t at = 0; at < m_top;) {
+      Header& piece = HeaderAt(at);
+      if (piece.free) {
+        Join(at);
+        if (at + UNIT + piece.bytes == m_top) {
+          // Free up to the untouched rest: it joins that.
+          m_top = at;
+          break;
+        }
+        if (piece.bytes >= need) {
+          if (piece.bytes >= need + 2 * UNIT) {
+            Header& rest = HeaderAt(at + UNIT + need);
+            rest = Header{piece.bytes - need - UNIT, true};
+            piece.bytes = need;
+          }
+          piece.free = false;
+          ++m_live;
+          return m_start + at + UNIT;
+        }
+      }
+      at += UNIT + piece.bytes;
+    }
+    if (m_bytes - m_top < UNIT + need) return Beyond();
+    HeaderAt(m_top) = Header{need, false};
+    void* p = m_start + m_top + UNIT;
+    m_top += UNIT + need;
     ++m_live;
+    RaiseMost();
     return p;
   }
   bool Holds(const void* p) const { return p >= m_start && p < m_start + m_bytes; }
-  size_t SizeOf(const void* p) const {
-    size_t bytes = 0;
-    std::memcpy(&bytes, static_cast<const char*>(p) - sizeof(size_t), sizeof(size_t));
-    return bytes;
+  // How long the piece at `p` is: at least what was asked for it.
+  size_t SizeOf(const void* p) const { return HeaderOf(p).bytes; }
+  void Give(const void* p) {
+    Header& piece = HeaderOf(p);
+    piece.free = true;
+    if (--m_live == 0) {
+      m_top = 0;
+    } else if (static_cast<const char*>(p) + piece.bytes == m_start + m_top) {
+      m_top = static_cast<size_t>(static_cast<const char*>(p) - m_start) - UNIT;
+    }
   }
-  void Give() {
-    if (--m_live == 0) m_used = 0;
+  // Makes the piece at `p` `bytes` long where it lies, from free pieces after it or the untouched
+  // rest; false without the room there.
+  bool Grow(const void* p, size_t bytes) {
+    const auto at = static_cast<size_t>(static_cast<const char*>(p) - m_start) - UNIT;
+    Header& piece = HeaderAt(at);
+    const size_t need = (bytes + UNIT - 1) / UNIT * UNIT;
+    if (bytes > m_bytes || need <= piece.bytes) return need <= piece.bytes;
+    const size_t next = at + UNIT + piece.bytes;
+    if (next < m_top && HeaderAt(next).free) {
+      Join(next);
+      if (next + UNIT + HeaderAt(next).bytes == m_top) {
+        m_top = next;
+      } else if (piece.bytes + UNIT + HeaderAt(next).bytes >= need) {
+        piece.bytes += UNIT + HeaderAt(next).bytes;
+        return true;
+      }
+    }
+    if (at + UNIT + piece.bytes != m_top || m_bytes - at - UNIT < need) return false;
+    piece.bytes = need;
+    m_top = at + UNIT + need;
+    RaiseMost();
+    return true;
   }
   bool Empty() const { return m_live == 0; }
 
+  // Across every converter: the most one has taken, and the allocations that found no room.
+  static std::atomic<size_t> g_most;
+  static std::atomic<size_t> g_beyond;
+
  private:
-  static constexpr size_t ALIGN = 64;  // the converter's vector code wants at least 16
-  static constexpr size_t HEADER = sizeof(size_t);
+  struct Header {
+    size_t bytes;  // of the piece after the header
+    bool free;
+  };
+  // Every piece and header is this long (or a whole number of times it): the converter's vector
+  // code wants at least 16.
+  static constexpr size_t UNIT = 64;
+  static_assert(sizeof(Header) <= UNIT);
+  Header& HeaderAt(size_t at) const { return *reinterpret_cast<Header*>(m_start + at); }
+  Header& HeaderOf(const void* p) const {
+    return HeaderAt(static_cast<size_t>(static_cast<const char*>(p) - m_start) - UNIT);
+  }
+  // Joins the free pieces that follow the free one at `at` to it.
+  void Join(size_t at) {
+    Header& piece = HeaderAt(at);
+    for (size_t next = at + UNIT + piece.bytes; next < m_top && HeaderAt(next).free; next = at + UNIT + piece.bytes)
+      piece.bytes += UNIT + HeaderAt(next).bytes;
+  }
+  void* Beyond() {
+    g_beyond.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  void RaiseMost() {
+    for (size_t most = g_most.load(std::memory_order_relaxed);
+         m_top > most && !g_most.compare_exchange_weak(most, m_top, std::memory_order_relaxed);) {
+    }
+  }
   char* m_start;
   size_t m_bytes;
-  size_t m_used = 0;
+  size_t m_top = 0;  // where the untouched rest starts
   size_t m_live = 0;
 };
+
+std::atomic<size_t> LibraryMemory::g_most{0};
+std::atomic<size_t> LibraryMemory::g_beyond{0};
+
+ConverterMemoryUse ConverterMemoryUsed() {
+  return {LibraryMemory::g_most.load(std::memory_order_relaxed),
+          LibraryMemory::g_beyond.load(std::memory_order_relaxed)};
+}
 
 namespace {
 
@@ -158,7 +248,7 @@ void LibraryFree(void* p) {
   if (!p) return;
   LibraryMemory* memory = t_libraryMemory;
   if (memory && memory->Holds(p)) {
-    memory->Give();
+    memory->Give(p);
     return;
   }
   g_free(p);
@@ -166,11 +256,20 @@ void LibraryFree(void* p) {
 
 void* LibraryRealloc(void* p, size_t bytes) {
   LibraryMemory* memory = t_libraryMemory;
-  if (!p || !memory || !memory->Holds(p)) return p ? g_realloc(p, bytes) : LibraryMalloc(bytes);
-  void* moved = LibraryMalloc(bytes);
+  // The library grows its queues by realloc from what malloc gave them; a realloc of nothing is
+  // its table for the discrete Fourier transform of its plain (not vector) code, which all its
+  // converters share for the life of the process, so it must not lie in one converter's memory.
+  if (!p || !memory || !memory->Holds(p)) return g_realloc(p, bytes);
+  // The library grows its queues a little at a time: each is given twice what it held, so that it
+  // moves a few times rather than at every step, and what it leaves behind stays a fraction of it.
+  const size_t held = memory->SizeOf(p);
+  if (bytes <= held) return p;
+  if (memory->Grow(p, bytes)) return p;
+  void* moved = memory->Take(bytes);
+  if (!moved) moved = LibraryMalloc(bytes);
   if (!moved) return nullptr;
-  std::memcpy(moved, p, std::min(bytes, memory->SizeOf(p)));
-  memory->Give();
+  std::memcpy(moved, p, held);
+  memory->Give(p);
   return moved;
 }
 
@@ -191,10 +290,32 @@ bool RedirectLibraryAllocations() {
           found.library = true;
           const ElfW(Addr) base = info->dlpi_addr;
           const ElfW(Dyn)* dynamic = nullptr;
+          const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+          // The pages the loader made read-only once it had relocated them: the whole pages within
+          // the library's relocation read-only segment.
+          uintptr_t readOnlyFrom = 0;
+          uintptr_t readOnlyTo = 0;
           for (int i = 0; i < info->dlpi_phnum; ++i) {
-            if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
-              dynamic = reinterpret_cast<const ElfW(Dyn)*>(base + info->dlpi_phdr[i].p_vaddr);
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            if (segment.p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(base + segment.p_vaddr);
+            if (segment.p_type == PT_GNU_RELRO) {
+              readOnlyFrom = (base + segment.p_vaddr) / page * page;
+              readOnlyTo = (base + segment.p_vaddr + segment.p_memsz) / page * page;
+            }
           }
+          // The protection of the page at `at` as the loader left it.
+          const auto protection = [&](uintptr_t at) {
+            if (at >= readOnlyFrom && at + page <= readOnlyTo) return PROT_READ;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+              const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+              if (segment.p_type != PT_LOAD || at + page <= base + segment.p_vaddr ||
+                  at >= base + segment.p_vaddr + segment.p_memsz)
+                continue;
+              return ((segment.p_flags & PF_R) ? PROT_READ : 0) | ((segment.p_flags & PF_W) ? PROT_WRITE : 0) |
+                     ((segment.p_flags & PF_X) ? PROT_EXEC : 0);
+            }
+            return PROT_READ;
+          };
           if (!dynamic) return 1;
           // The loader has made these addresses absolute in place, or not, by system.
           const auto absolute = [base](ElfW(Addr) a) { return a < base ? a + base : a; };
@@ -213,7 +334,6 @@ bool RedirectLibraryAllocations() {
             }
           }
           if (!symbols || !names) return 1;
-          const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
           for (const auto& [table, count] : tables) {
             for (size_t i = 0; table && i < count; ++i) {
               const auto type = ELF64_R_TYPE(table[i].r_info);
@@ -232,12 +352,16 @@ bool RedirectLibraryAllocations() {
               if (name == "free") to = reinterpret_cast<void*>(&LibraryFree);
               if (!to) continue;
               auto** slot = reinterpret_cast<void**>(base + table[i].r_offset);
-              // The loader's relocations are done; the page is left writable.
+              // A page the loader made read-only is opened for the write and closed again, so that
+              // nothing can overwrite the library's references afterwards.
               const uintptr_t first = reinterpret_cast<uintptr_t>(slot) / page * page;
-              if (mprotect(reinterpret_cast<void*>(first), reinterpret_cast<uintptr_t>(slot + 1) - first,
-                           PROT_READ | PROT_WRITE) != 0)
+              const int was = protection(first);
+              const size_t span = reinterpret_cast<uintptr_t>(slot + 1) - first;
+              if ((was & PROT_WRITE) == 0 &&
+                  mprotect(reinterpret_cast<void*>(first), span, PROT_READ | PROT_WRITE) != 0)
                 return 1;
               *slot = to;
+              if ((was & PROT_WRITE) == 0) mprotect(reinterpret_cast<void*>(first), span, was);
               found.any = true;
             }
           }

@@ -87,6 +87,15 @@ using SoundFrameReader = std::function<void(size_t first, size_t count, float* o
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
                                            uint32_t to, const std::function<bool()>& stop = {});
 
+// What the converters have taken of the memory each is given ahead (8 MiB for a whole sound's, 4 MiB
+// for a stream's), since the program started: the most one has held at once, and how many of their
+// allocations found no room left in it (those went to the heap, where they may fail).
+struct ConverterMemoryUse {
+  size_t most = 0;
+  size_t beyond = 0;
+};
+ConverterMemoryUse ConverterMemoryUsed();
+
 // Converts a stream as it comes, at one ratio from one Reset to the next.
 class Resampler {
  public:
