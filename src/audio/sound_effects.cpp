@@ -132,6 +132,16 @@ FILEREAD ReadWaveFile(const char* lpFile, t4::platform::WavData& wav, int& openE
   return reader.Stopped() ? FILEREAD::Stopped : result;
 }
 
+// A sound there was not the memory to load is left out, and the log says so where it can.
+void LogNoMemoryToLoad(const char* lpFile) noexcept {
+  try {
+    WriteReportLogAndDebugLog(t4::platform::InLineLanguage("%s の読み込みに失敗しました！（メモリ不足）",
+                                                           "%s: not the memory to load it: it is left out"),
+                              lpFile);
+  } catch (const std::exception&) {
+  }
+}
+
 void LogCut(const char* lpFile) {
   WriteReportLogAndDebugLog(
       t4::platform::LinesInEnglish() ? "Wav %s Init the file is cut short" : "Wav %s Init ファイルが途中で切れている",
@@ -404,6 +414,9 @@ class CONVERTERPOOL {
  public:
   CONVERTERPOOL(unsigned nThreads, bool (*stop)()) : m_Stop(stop) {
     try {
+      // Room for every thread's sound, so that a thread takes one without allocating.
+      m_Converting.reserve(nThreads);
+      m_Threads.reserve(nThreads);
       for (unsigned i = 0; i < nThreads; ++i) m_Threads.emplace_back(&CONVERTERPOOL::Run, this);
     } catch (const std::exception&) {
       // With fewer threads, or none, the loader converts what is left as it makes the buffers.
@@ -474,8 +487,13 @@ class CONVERTERPOOL {
 bool DS_CreateBuffer(SOUNDBUFFER* lpBuffer, const char* lpFile) {
   std::lock_guard lock(g_DsMutex);
   if (!g_lpMixer) return true;
-  LOADEDWAVE loaded = LoadWaveLocked(lpFile);
-  return MakeBufferLocked(lpBuffer, lpFile, loaded);
+  try {
+    LOADEDWAVE loaded = LoadWaveLocked(lpFile);
+    return MakeBufferLocked(lpBuffer, lpFile, loaded);
+  } catch (const std::bad_alloc&) {
+    LogNoMemoryToLoad(lpFile);
+    return false;
+  }
 }
 
 bool DS_DuplicateBuffer(SOUNDBUFFER* lpBuffer, SOUNDBUFFER source) {
@@ -490,15 +508,17 @@ bool DS_DuplicateBuffer(SOUNDBUFFER* lpBuffer, SOUNDBUFFER source) {
 bool DS_CreateSound(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int nVolume) {
   std::lock_guard lock(g_DsMutex);
   if (!g_lpMixer) return true;
-  return CreateSoundLocked(lpSound, lpFile, nCount, nVolume, nullptr);
+  try {
+    return CreateSoundLocked(lpSound, lpFile, nCount, nVolume, nullptr);
+  } catch (const std::bad_alloc&) {
+    LogNoMemoryToLoad(lpFile);
+    return false;
+  }
 }
 
-int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
-  std::lock_guard lock(g_DsMutex);
-  GetStopwatchTime(true);  // loading is timed from here
-  g_lpSoundTable.lpSounds = &sounds;
-  g_lpSoundTable.lpInfos = &infos;
-  if (!g_lpMixer) return 1;
+namespace {
+
+void LoadSoundsLocked(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
   // The files are read in order, up to SOUNDS_READ_AHEAD ahead of the sound whose buffer is made
   // next, and converted meanwhile by the pool's threads. However many there are, the buffers are
   // made in the list's order, and each sound's lines go to the log as its buffer is made.
@@ -516,13 +536,18 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
     while (next < count && pending.size() < SOUNDS_READ_AHEAD) {
       const int i = next++;
       if (!sounds.At(i).Buffers.empty()) continue;
-      if (stop && stop()) return 1;
+      if (stop && stop()) return;
       const DSSOUNDINFO& info = infos.At(i);
-      PENDING sound{i, {}};
-      if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile, stop);
-      if (sound.Wave.Read.bStopped) return 1;
-      if (sound.Wave.lpPrepared) pool.Add(sound.Wave.lpPrepared);
-      pending.push_back(std::move(sound));
+      // Without the memory to read it, the sound is left out and the load goes on.
+      try {
+        PENDING sound{i, {}};
+        if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile, stop);
+        if (sound.Wave.Read.bStopped) return;
+        pending.push_back(std::move(sound));
+        if (pending.back().Wave.lpPrepared) pool.Add(pending.back().Wave.lpPrepared);
+      } catch (const std::bad_alloc&) {
+        LogNoMemoryToLoad(info.szFile);
+      }
     }
     if (pending.empty() || (stop && stop())) break;
     PENDING& sound = pending.front();
@@ -533,9 +558,34 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
       if (prepared->stopped) break;
     }
     const DSSOUNDINFO& info = infos.At(sound.nIndex);
-    CreateSoundLocked(&sounds.At(sound.nIndex), info.szFile, info.nBufferCount, nVolume != 0 ? nVolume : info.nVolume,
-                      &sound.Wave);
+    try {
+      CreateSoundLocked(&sounds.At(sound.nIndex), info.szFile, info.nBufferCount, nVolume != 0 ? nVolume : info.nVolume,
+                        &sound.Wave);
+    } catch (const std::bad_alloc&) {
+      LogNoMemoryToLoad(info.szFile);
+    }
     pending.pop_front();
+  }
+}
+
+}  // namespace
+
+int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
+  std::lock_guard lock(g_DsMutex);
+  GetStopwatchTime(true);  // loading is timed from here
+  g_lpSoundTable.lpSounds = &sounds;
+  g_lpSoundTable.lpInfos = &infos;
+  if (!g_lpMixer) return 1;
+  try {
+    LoadSoundsLocked(sounds, infos, nVolume, stop);
+  } catch (const std::bad_alloc&) {
+    // Without the memory to go on loading at all: the sounds not made are left out.
+    try {
+      WriteReportLogAndDebugLog(
+          "%s", t4::platform::InLineLanguage("サウンドの読み込みに失敗しました！（メモリ不足）",
+                                             "not the memory to load the sounds: those not loaded are left out"));
+    } catch (const std::exception&) {
+    }
   }
   return 1;
 }

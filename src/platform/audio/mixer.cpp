@@ -132,7 +132,9 @@ std::shared_ptr<Mixer::PreparedSound> Mixer::Prepare(const WAVEFORMATEX& format,
 }
 
 void Mixer::Convert(PreparedSound& prepared, const std::function<bool()>& stop) {
-  if (prepared.how != BufferConversion::Whole || prepared.samples->converted || prepared.stopped) return;
+  // Converted once: a refusal is not tried again.
+  if (prepared.how != BufferConversion::Whole || prepared.samples->converted || prepared.stopped || prepared.refused)
+    return;
   Samples& samples = *prepared.samples;
   try {
     bool stopped = false;

@@ -1,12 +1,19 @@
 #include "platform/audio/resampler.h"
 
+#include <elf.h>
+#include <link.h>
 #include <soxr.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 namespace t4::platform {
@@ -69,11 +76,355 @@ void ReleaseSoundPages(void* pages, size_t) {
 
 namespace {
 
+// libsoxr does not look whether its allocations succeed: one that fails ends the process. So its
+// calls to malloc and its kin are sent to our own functions, which serve them, while one of our
+// converters is at work on the thread, from memory that converter took beforehand (LibraryMemory):
+// it could take that memory, or it is not made. A converter holds 1.4 MiB at most (a stereo sound at
+// 100 Hz; tests/platform/resampler_memory_test.cpp goes through the rates), so the few MiB each is
+// given leave room; anything beyond goes to malloc.
+using MallocFunction = void* (*)(size_t);
+using CallocFunction = void* (*)(size_t, size_t);
+using ReallocFunction = void* (*)(void*, size_t);
+using FreeFunction = void (*)(void*);
+MallocFunction g_malloc = &malloc;
+CallocFunction g_calloc = &calloc;
+ReallocFunction g_realloc = &realloc;
+FreeFunction g_free = &free;
+
+}  // namespace
+
+// Memory taken ahead for one converter, handed out in pieces, each after a header that gives its
+// length and whether it is free. A piece is taken from the first free one long enough (neighbouring
+// free ones joined as they are passed), or else from the untouched rest; so what the converter holds
+// at once bounds what it takes, however often it gives pieces back.
+class LibraryMemory {
+ public:
+  // Throws std::bad_alloc without the memory.
+  explicit LibraryMemory(size_t bytes) : m_start(static_cast<char*>(g_malloc(bytes))), m_bytes(bytes) {
+    if (!m_start) throw std::bad_alloc();
+  }
+  ~LibraryMemory() { g_free(m_start); }
+  LibraryMemory(const LibraryMemory&) = delete;
+  LibraryMemory& operator=(const LibraryMemory&) = delete;
+
+  // Null when there is no room for that much.
+  void* Take(size_t bytes) {
+    if (bytes > m_bytes) return Beyond();
+    const size_t need = std::max<size_t>((bytes + UNIT - 1) / UNIT * UNIT, UNIT);
+    for (size_t at = 0; at < m_top;) {
+      Header& piece = HeaderAt(at);
+      if (piece.free) {
+        Join(at);
+        if (at + UNIT + piece.bytes == m_top) {
+          // Free up to the untouched rest: it joins that.
+          m_top = at;
+          break;
+        }
+        if (piece.bytes >= need) {
+          if (piece.bytes >= need + 2 * UNIT) {
+            Header& rest = HeaderAt(at + UNIT + need);
+            rest = Header{piece.bytes - need - UNIT, true};
+            piece.bytes = need;
+          }
+          piece.free = false;
+          ++m_live;
+          return m_start + at + UNIT;
+        }
+      }
+      at += UNIT + piece.bytes;
+    }
+    if (m_bytes - m_top < UNIT + need) return Beyond();
+    HeaderAt(m_top) = Header{need, false};
+    void* p = m_start + m_top + UNIT;
+    m_top += UNIT + need;
+    ++m_live;
+    RaiseMost();
+    return p;
+  }
+  bool Holds(const void* p) const { return p >= m_start && p < m_start + m_bytes; }
+  // How long the piece at `p` is: at least what was asked for it.
+  size_t SizeOf(const void* p) const { return HeaderOf(p).bytes; }
+  void Give(const void* p) {
+    Header& piece = HeaderOf(p);
+    piece.free = true;
+    if (--m_live == 0) {
+      m_top = 0;
+    } else if (static_cast<const char*>(p) + piece.bytes == m_start + m_top) {
+      m_top = static_cast<size_t>(static_cast<const char*>(p) - m_start) - UNIT;
+    }
+  }
+  // Makes the piece at `p` `bytes` long where it lies, from free pieces after it or the untouched
+  // rest; false without the room there.
+  bool Grow(const void* p, size_t bytes) {
+    const auto at = static_cast<size_t>(static_cast<const char*>(p) - m_start) - UNIT;
+    Header& piece = HeaderAt(at);
+    const size_t need = (bytes + UNIT - 1) / UNIT * UNIT;
+    if (bytes > m_bytes || need <= piece.bytes) return need <= piece.bytes;
+    const size_t next = at + UNIT + piece.bytes;
+    if (next < m_top && HeaderAt(next).free) {
+      Join(next);
+      if (next + UNIT + HeaderAt(next).bytes == m_top) {
+        m_top = next;
+      } else if (piece.bytes + UNIT + HeaderAt(next).bytes >= need) {
+        piece.bytes += UNIT + HeaderAt(next).bytes;
+        return true;
+      }
+    }
+    if (at + UNIT + piece.bytes != m_top || m_bytes - at - UNIT < need) return false;
+    piece.bytes = need;
+    m_top = at + UNIT + need;
+    RaiseMost();
+    return true;
+  }
+  bool Empty() const { return m_live == 0; }
+
+  // Across every converter: the most one has taken, and the allocations that found no room.
+  static std::atomic<size_t> g_most;
+  static std::atomic<size_t> g_beyond;
+
+ private:
+  struct Header {
+    size_t bytes;  // of the piece after the header
+    bool free;
+  };
+  // Every piece and header is this long (or a whole number of times it): the converter's vector
+  // code wants at least 16.
+  static constexpr size_t UNIT = 64;
+  static_assert(sizeof(Header) <= UNIT);
+  Header& HeaderAt(size_t at) const { return *reinterpret_cast<Header*>(m_start + at); }
+  Header& HeaderOf(const void* p) const {
+    return HeaderAt(static_cast<size_t>(static_cast<const char*>(p) - m_start) - UNIT);
+  }
+  // Joins the free pieces that follow the free one at `at` to it.
+  void Join(size_t at) {
+    Header& piece = HeaderAt(at);
+    for (size_t next = at + UNIT + piece.bytes; next < m_top && HeaderAt(next).free; next = at + UNIT + piece.bytes)
+      piece.bytes += UNIT + HeaderAt(next).bytes;
+  }
+  void* Beyond() {
+    g_beyond.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  void RaiseMost() {
+    for (size_t most = g_most.load(std::memory_order_relaxed);
+         m_top > most && !g_most.compare_exchange_weak(most, m_top, std::memory_order_relaxed);) {
+    }
+  }
+  char* m_start;
+  size_t m_bytes;
+  size_t m_top = 0;  // where the untouched rest starts
+  size_t m_live = 0;
+};
+
+std::atomic<size_t> LibraryMemory::g_most{0};
+std::atomic<size_t> LibraryMemory::g_beyond{0};
+
+ConverterMemoryUse ConverterMemoryUsed() {
+  return {LibraryMemory::g_most.load(std::memory_order_relaxed),
+          LibraryMemory::g_beyond.load(std::memory_order_relaxed)};
+}
+
+namespace {
+
+// The memory of the converter at work on this thread, if any.
+thread_local LibraryMemory* t_libraryMemory = nullptr;
+
+void* LibraryMalloc(size_t bytes) {
+  if (LibraryMemory* memory = t_libraryMemory) {
+    if (void* p = memory->Take(bytes)) return p;
+  }
+  return g_malloc(bytes);
+}
+
+void* LibraryCalloc(size_t count, size_t bytes) {
+  LibraryMemory* memory = t_libraryMemory;
+  if (memory && (bytes == 0 || count <= SIZE_MAX / bytes)) {
+    if (void* p = memory->Take(count * bytes)) return std::memset(p, 0, count * bytes);
+  }
+  return g_calloc(count, bytes);
+}
+
+void LibraryFree(void* p) {
+  if (!p) return;
+  LibraryMemory* memory = t_libraryMemory;
+  if (memory && memory->Holds(p)) {
+    memory->Give(p);
+    return;
+  }
+  g_free(p);
+}
+
+void* LibraryRealloc(void* p, size_t bytes) {
+  LibraryMemory* memory = t_libraryMemory;
+  // The library grows its queues by realloc from what malloc gave them; a realloc of nothing is
+  // its table for the discrete Fourier transform of its plain (not vector) code, which all its
+  // converters share for the life of the process, so it must not lie in one converter's memory.
+  if (!p || !memory || !memory->Holds(p)) return g_realloc(p, bytes);
+  // The library grows its queues a little at a time: each is given twice what it held, so that it
+  // moves a few times rather than at every step, and what it leaves behind stays a fraction of it.
+  const size_t held = memory->SizeOf(p);
+  if (bytes <= held) return p;
+  if (memory->Grow(p, bytes)) return p;
+  void* moved = memory->Take(bytes);
+  if (!moved) moved = LibraryMalloc(bytes);
+  if (!moved) return nullptr;
+  std::memcpy(moved, p, held);
+  memory->Give(p);
+  return moved;
+}
+
+// Points libsoxr's references to malloc, calloc, realloc and free (its calls and the tables that hold
+// them) at the functions above; the functions they pointed to serve everything else. Once, before
+// the first converter. False when the library's references could not be found.
+bool RedirectLibraryAllocations() {
+  static const bool redirected = [] {
+    struct Found {
+      bool library = false;
+      bool any = false;
+    } found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto& found = *static_cast<Found*>(data);
+          if (!info->dlpi_name || std::string_view(info->dlpi_name).find("libsoxr.so") == std::string_view::npos)
+            return 0;
+          found.library = true;
+          const ElfW(Addr) base = info->dlpi_addr;
+          const ElfW(Dyn)* dynamic = nullptr;
+          const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+          // The pages the loader made read-only once it had relocated them: the whole pages within
+          // the library's relocation read-only segment.
+          uintptr_t readOnlyFrom = 0;
+          uintptr_t readOnlyTo = 0;
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            if (segment.p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(base + segment.p_vaddr);
+            if (segment.p_type == PT_GNU_RELRO) {
+              readOnlyFrom = (base + segment.p_vaddr) / page * page;
+              readOnlyTo = (base + segment.p_vaddr + segment.p_memsz) / page * page;
+            }
+          }
+          // The protection of the page at `at` as the loader left it.
+          const auto protection = [&](uintptr_t at) {
+            if (at >= readOnlyFrom && at + page <= readOnlyTo) return PROT_READ;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+              const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+              if (segment.p_type != PT_LOAD || at + page <= base + segment.p_vaddr ||
+                  at >= base + segment.p_vaddr + segment.p_memsz)
+                continue;
+              return ((segment.p_flags & PF_R) ? PROT_READ : 0) | ((segment.p_flags & PF_W) ? PROT_WRITE : 0) |
+                     ((segment.p_flags & PF_X) ? PROT_EXEC : 0);
+            }
+            return PROT_READ;
+          };
+          if (!dynamic) return 1;
+          // The loader has made these addresses absolute in place, or not, by system.
+          const auto absolute = [base](ElfW(Addr) a) { return a < base ? a + base : a; };
+          const ElfW(Sym)* symbols = nullptr;
+          const char* names = nullptr;
+          std::array<std::pair<const ElfW(Rela)*, size_t>, 2> tables{};
+          for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+            switch (d->d_tag) {
+              case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(absolute(d->d_un.d_ptr)); break;
+              case DT_STRTAB: names = reinterpret_cast<const char*>(absolute(d->d_un.d_ptr)); break;
+              case DT_RELA: tables[0].first = reinterpret_cast<const ElfW(Rela)*>(absolute(d->d_un.d_ptr)); break;
+              case DT_RELASZ: tables[0].second = d->d_un.d_val / sizeof(ElfW(Rela)); break;
+              case DT_JMPREL: tables[1].first = reinterpret_cast<const ElfW(Rela)*>(absolute(d->d_un.d_ptr)); break;
+              case DT_PLTRELSZ: tables[1].second = d->d_un.d_val / sizeof(ElfW(Rela)); break;
+              default: break;
+            }
+          }
+          if (!symbols || !names) return 1;
+          for (const auto& [table, count] : tables) {
+            for (size_t i = 0; table && i < count; ++i) {
+              const auto type = ELF64_R_TYPE(table[i].r_info);
+#if defined(__x86_64__)
+              if (type != R_X86_64_64 && type != R_X86_64_GLOB_DAT && type != R_X86_64_JUMP_SLOT) continue;
+#elif defined(__aarch64__)
+              if (type != R_AARCH64_ABS64 && type != R_AARCH64_GLOB_DAT && type != R_AARCH64_JUMP_SLOT) continue;
+#else
+              continue;
+#endif
+              const std::string_view name = names + symbols[ELF64_R_SYM(table[i].r_info)].st_name;
+              void* to = nullptr;
+              if (name == "malloc") to = reinterpret_cast<void*>(&LibraryMalloc);
+              if (name == "calloc") to = reinterpret_cast<void*>(&LibraryCalloc);
+              if (name == "realloc") to = reinterpret_cast<void*>(&LibraryRealloc);
+              if (name == "free") to = reinterpret_cast<void*>(&LibraryFree);
+              if (!to) continue;
+              auto** slot = reinterpret_cast<void**>(base + table[i].r_offset);
+              // A page the loader made read-only is opened for the write and closed again, so that
+              // nothing can overwrite the library's references afterwards.
+              const uintptr_t first = reinterpret_cast<uintptr_t>(slot) / page * page;
+              const int was = protection(first);
+              const size_t span = reinterpret_cast<uintptr_t>(slot + 1) - first;
+              if ((was & PROT_WRITE) == 0 &&
+                  mprotect(reinterpret_cast<void*>(first), span, PROT_READ | PROT_WRITE) != 0)
+                return 1;
+              *slot = to;
+              if ((was & PROT_WRITE) == 0) mprotect(reinterpret_cast<void*>(first), span, was);
+              found.any = true;
+            }
+          }
+          return 1;
+        },
+        &found);
+    return found.library && found.any;
+  }();
+  return redirected;
+}
+
+// Runs the calls made while it lives with `memory` as the memory of the converter at work.
+class LibraryMemoryScope {
+ public:
+  explicit LibraryMemoryScope(LibraryMemory* memory) : m_outer(t_libraryMemory) { t_libraryMemory = memory; }
+  ~LibraryMemoryScope() { t_libraryMemory = m_outer; }
+  LibraryMemoryScope(const LibraryMemoryScope&) = delete;
+  LibraryMemoryScope& operator=(const LibraryMemoryScope&) = delete;
+
+ private:
+  LibraryMemory* m_outer;
+};
+
+// What one converter of a whole sound, and one of a stream, is given ahead.
+constexpr size_t SOUND_LIBRARY_BYTES = size_t{8} << 20;
+constexpr size_t STREAM_LIBRARY_BYTES = size_t{4} << 20;
+
+// The memory of whole sounds' converters, kept for the next one: taken afresh, it would cost its
+// page faults again for every sound. At most a few, as many as convert at once.
+std::mutex g_spareMemoryMutex;
+std::array<LibraryMemory*, 8> g_spareMemory{};
+
+std::unique_ptr<LibraryMemory> TakeSoundMemory() {
+  {
+    std::lock_guard lock(g_spareMemoryMutex);
+    for (LibraryMemory*& spare : g_spareMemory) {
+      if (spare) return std::unique_ptr<LibraryMemory>(std::exchange(spare, nullptr));
+    }
+  }
+  return std::make_unique<LibraryMemory>(SOUND_LIBRARY_BYTES);
+}
+
+void GiveSoundMemory(std::unique_ptr<LibraryMemory> memory) {
+  if (!memory || !memory->Empty()) {
+    // Something of it is still held: it stays where it is.
+    (void)memory.release();
+    return;
+  }
+  std::lock_guard lock(g_spareMemoryMutex);
+  for (LibraryMemory*& spare : g_spareMemory) {
+    if (!spare) {
+      spare = memory.release();
+      return;
+    }
+  }
+}
+
 // libsoxr's high quality (20 bits): every image and fold lies some 140 dB below full scale, far under
 // what a 16-bit source carries, at half the cost of its very high quality.
 // A stream's converter works in smaller blocks than the default, so that it takes fewer frames ahead
 // of what it gives out (some 450 rather than 960): a song's short links and passes need fewer turns
 // of its decoder before they are heard.
+// Made with the memory of the converter at work on the thread (LibraryMemoryScope).
 soxr_t MakeConverter(double from, double to, int channels, bool stream = false) {
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
@@ -99,12 +450,19 @@ class Pass {
  public:
   using Sink = std::function<void(const float* frames, size_t count, size_t first)>;
 
+  // Throws std::bad_alloc without the memory, the converter's included.
   Pass(int channels, uint32_t from, uint32_t to)
-      : m_state(MakeConverter(from, to, channels)),
-        m_width(static_cast<size_t>(channels)),
-        m_out(PIECE_FRAMES * m_width) {}
+      : m_memory(TakeSoundMemory()), m_width(static_cast<size_t>(channels)), m_out(PIECE_FRAMES * m_width) {
+    RedirectLibraryAllocations();
+    const LibraryMemoryScope scope(m_memory.get());
+    m_state = MakeConverter(from, to, channels);
+  }
   ~Pass() {
-    if (m_state) soxr_delete(m_state);
+    {
+      const LibraryMemoryScope scope(m_memory.get());
+      if (m_state) soxr_delete(m_state);
+    }
+    GiveSoundMemory(std::move(m_memory));
   }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
@@ -114,6 +472,7 @@ class Pass {
     for (size_t used = 0; used < count;) {
       size_t took = 0;
       size_t made = 0;
+      const LibraryMemoryScope scope(m_memory.get());
       if (soxr_process(m_state, in + used * m_width, count - used, &took, m_out.data(), PIECE_FRAMES, &made))
         return false;
       // A converter that neither takes nor gives has failed.
@@ -127,6 +486,7 @@ class Pass {
   bool Finish(const Sink& sink) {
     for (;;) {
       size_t made = 0;
+      const LibraryMemoryScope scope(m_memory.get());
       if (soxr_process(m_state, nullptr, 0, nullptr, m_out.data(), PIECE_FRAMES, &made)) return false;
       if (made == 0) return true;
       Give(made, sink);
@@ -138,7 +498,8 @@ class Pass {
     if (made > 0) sink(m_out.data(), made, m_made);
     m_made += made;
   }
-  soxr_t m_state;
+  std::unique_ptr<LibraryMemory> m_memory;
+  soxr_t m_state = nullptr;
   size_t m_width;
   std::vector<float> m_out;
   size_t m_made = 0;
@@ -245,9 +606,16 @@ std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t 
   return sound;
 }
 
-Resampler::Resampler(int channels) : m_channels(channels) {}
+Resampler::Resampler(int channels) : m_channels(channels) {
+  try {
+    m_memory = std::make_unique<LibraryMemory>(STREAM_LIBRARY_BYTES);
+  } catch (const std::bad_alloc&) {
+    // Without it no converter is made: Prepare fails.
+  }
+}
 
 Resampler::~Resampler() {
+  const LibraryMemoryScope scope(m_memory.get());
   if (m_state) soxr_delete(m_state);
 }
 
@@ -255,18 +623,29 @@ bool Resampler::Prepare(double ratio) {
   ratio = std::clamp(ratio, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
   if (m_state && ratio == m_ratio) {
     Reset();
-    return true;
+    return m_state != nullptr;
   }
+  if (!m_memory) return false;
+  RedirectLibraryAllocations();
+  const LibraryMemoryScope scope(m_memory.get());
   if (m_state) soxr_delete(m_state);
   m_state = MakeConverter(1.0, ratio, m_channels, true);
   m_ratio = m_state ? ratio : 0.0;
   m_ending = false;
+  m_fresh = true;
   return m_state != nullptr;
 }
 
 void Resampler::Reset() {
-  if (m_state) soxr_clear(m_state);
   m_ending = false;
+  if (!m_state || m_fresh) return;
+  // Made afresh rather than cleared: all of its memory is given back first, so that it is taken
+  // again from the start of what it was given, never beyond.
+  const LibraryMemoryScope scope(m_memory.get());
+  soxr_delete(m_state);
+  m_state = MakeConverter(1.0, m_ratio, m_channels, true);
+  if (!m_state) m_ratio = 0.0;
+  m_fresh = true;
 }
 
 Resampler::Result Resampler::Process(const float* in, size_t inFrames, float* out, size_t outFrames, double ratio,
@@ -274,6 +653,8 @@ Resampler::Result Resampler::Process(const float* in, size_t inFrames, float* ou
   Result result;
   if (std::clamp(ratio, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX) != m_ratio && !Prepare(ratio)) return result;
   if (!m_state) return result;
+  const LibraryMemoryScope scope(m_memory.get());
+  m_fresh = false;
   if (!m_ending && inFrames > 0) {
     if (soxr_process(m_state, in, inFrames, &result.used, out, outFrames, &result.made)) return Result{};
     if (!end || result.used < inFrames) return result;

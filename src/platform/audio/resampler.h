@@ -10,12 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct soxr;
 
 namespace t4::platform {
+
+class LibraryMemory;
 
 // The ratios the converter is given (output rate over input rate): every playable rate reaches
 // every render rate in one step.
@@ -84,6 +87,15 @@ using SoundFrameReader = std::function<void(size_t first, size_t count, float* o
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
                                            uint32_t to, const std::function<bool()>& stop = {});
 
+// What the converters have taken of the memory each is given ahead (8 MiB for a whole sound's, 4 MiB
+// for a stream's), since the program started: the most one has held at once, and how many of their
+// allocations found no room left in it (those went to the heap, where they may fail).
+struct ConverterMemoryUse {
+  size_t most = 0;
+  size_t beyond = 0;
+};
+ConverterMemoryUse ConverterMemoryUsed();
+
 // Converts a stream as it comes, at one ratio from one Reset to the next.
 class Resampler {
  public:
@@ -96,10 +108,14 @@ class Resampler {
   // The ratio the converter is made for (0 before one is made).
   double Ratio() const { return m_ratio; }
   // Makes the converter for `ratio` (clamped to the converter's range) unless it is made for it
-  // already, which allocates; ready for a fresh stream. False when that failed.
+  // already; ready for a fresh stream. False when that failed. The converter's memory is taken
+  // with the resampler: neither this nor the other calls allocate.
   bool Prepare(double ratio);
-  // Forgets every frame taken: the next output starts afresh.
+  // Forgets every frame taken: the next output starts afresh. Makes the converter again (which
+  // takes its time) unless nothing was converted since it was made.
   void Reset();
+  // Made for its ratio, and nothing converted since: Prepare at that ratio takes no time.
+  bool Fresh() const { return m_state && m_fresh; }
 
   struct Result {
     size_t used = 0;  // input frames taken (the converter keeps what it still needs of them)
@@ -112,8 +128,10 @@ class Resampler {
   Result Process(const float* in, size_t inFrames, float* out, size_t outFrames, double ratio, bool end);
 
  private:
+  std::unique_ptr<LibraryMemory> m_memory;
   soxr* m_state = nullptr;
   int m_channels;
+  bool m_fresh = false;  // made, and nothing converted since
   double m_ratio = 0.0;
   bool m_ending = false;  // the end has been given: only the tail comes out now
 };

@@ -38,6 +38,17 @@ constexpr size_t CONVERT_IN_FRAMES = 2048;
 constexpr size_t CONVERT_OUT_FRAMES = 512;
 // The last source frames kept, to lead a link at another rate in from what came before it.
 constexpr size_t HISTORY_FRAMES = 1024;
+// How many of a song's links a play makes converters ready for.
+constexpr size_t READY_LINKS = 8;
+
+// The rate a link's identification header gives (on its first page, alone), 0 when there is none.
+uint32_t LinkRate(const std::vector<uint8_t>& bytes, size_t start) {
+  if (start + 27 > bytes.size()) return 0;
+  const size_t body = start + 27 + bytes[start + 26];
+  if (body + 16 > bytes.size() || bytes[body] != 1 || std::memcmp(&bytes[body + 1], "vorbis", 6) != 0) return 0;
+  return static_cast<uint32_t>(bytes[body + 12] | bytes[body + 13] << 8 | bytes[body + 14] << 16 |
+                               static_cast<uint32_t>(bytes[body + 15]) << 24);
+}
 
 // The gains of each channel of a link into the left and the right side. In the order of Vorbis
 // channels, from three of them on the centre is the second; the front sides go to their side,
@@ -287,17 +298,38 @@ void OggVoice::Reset() {
   m_volume = 1.0f;
 }
 
+std::vector<std::unique_ptr<Resampler>> OggVoice::ReadyConverters(const Pages& pages, uint32_t mixRate) {
+  std::vector<std::unique_ptr<Resampler>> ready;
+  try {
+    for (size_t link = 0; link < std::min(pages.links.size(), READY_LINKS); ++link) {
+      const uint32_t rate = LinkRate(pages.bytes, pages.links[link].start);
+      if (rate == 0 || rate == mixRate) continue;
+      const double ratio = static_cast<double>(mixRate) / rate;
+      auto converter = std::make_unique<Resampler>(2);
+      if (converter->Prepare(ratio / ResampleHoldFactor(ratio))) ready.push_back(std::move(converter));
+    }
+  } catch (const std::bad_alloc&) {
+    // Those not made are made where their links start.
+  }
+  return ready;
+}
+
 void OggVoice::Play() {
   std::shared_ptr<const Pages> pages;
+  uint32_t mixRate = 0;
   {
     std::lock_guard lock(m_mutex);
     if (!m_song) return;
     pages = m_song->pages;
+    mixRate = m_lastMixRate;
   }
   // The new pass is opened outside the lock, as a load is: the mixer goes on pulling the pass
-  // before meanwhile, and a song whose headers take long to read holds up no one.
+  // before meanwhile, and a song whose headers take long to read holds up no one. So are the
+  // converters of its links made.
   auto pass = std::make_unique<Song>(pages);
   const bool opened = pass->Open(m_openHook);
+  std::vector<std::unique_ptr<Resampler>> ready;
+  if (opened) ready = ReadyConverters(*pages, mixRate);
   std::unique_ptr<Song> old;  // dropped after the lock is released
   std::lock_guard lock(m_mutex);
   // Another song was loaded meanwhile: the play was meant for the song before it.
@@ -308,6 +340,7 @@ void OggVoice::Play() {
   }
   old = std::move(m_song);
   m_song = std::move(pass);
+  std::swap(m_ready, ready);
   m_loopsLeft = m_loopCount;
   ClearOutputLocked();
   m_playing = true;
@@ -423,7 +456,17 @@ void OggVoice::StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* fi
   const double ratio = static_cast<double>(rate) / linkRate;
   m_hold = ResampleHoldFactor(ratio);
   const double step = ratio / m_hold;
-  m_resampler.Prepare(step);
+  // A converter made ready for this ratio, if the one at hand is not.
+  const double want = std::clamp(step, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
+  if (!m_resampler->Fresh() || m_resampler->Ratio() != want) {
+    for (std::unique_ptr<Resampler>& ready : m_ready) {
+      if (ready->Fresh() && ready->Ratio() == want) {
+        std::swap(m_resampler, ready);
+        break;
+      }
+    }
+  }
+  m_resampler->Prepare(step);
   // A lead-in of what came before the link, whose output is not heard: the link goes on from there
   // rather than rising from silence. The converter's output frames stand at fixed places among
   // its input frames, so the lead-in is as long as puts one nearest to where the link's first
@@ -552,7 +595,7 @@ OggVoice::Made OggVoice::MakeOutputLocked(uint32_t rate) {
       }
       if (room > 0) {
         const bool leading = m_linkMade < m_leadIn;
-        const Resampler::Result r = m_resampler.Process(m_in.data(), m_inCount, m_out.data(), room, step, false);
+        const Resampler::Result r = m_resampler->Process(m_in.data(), m_inCount, m_out.data(), room, step, false);
         std::copy(m_in.begin() + static_cast<std::ptrdiff_t>(2 * r.used),
                   m_in.begin() + static_cast<std::ptrdiff_t>(2 * m_inCount), m_in.begin());
         m_inCount -= r.used;
@@ -587,6 +630,7 @@ OggVoice::Made OggVoice::MakeOutputLocked(uint32_t rate) {
 void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
   if ((channels != 1 && channels != 2) || rate == 0) return;
   std::lock_guard lock(m_mutex);
+  m_lastMixRate = rate;
   if (!m_playing || !m_song) return;
   m_song->BeginTurn();
   const size_t frames = out.size() / static_cast<size_t>(channels);

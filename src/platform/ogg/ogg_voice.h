@@ -72,6 +72,8 @@ class OggVoice final : public MixerStream {
  private:
   struct Pages;
   struct Song;
+  // Fresh converters for the song's first links of another rate than `mixRate`, in their order.
+  static std::vector<std::unique_ptr<Resampler>> ReadyConverters(const Pages& pages, uint32_t mixRate);
   enum class Pull { Frame, End, TurnOver };
   // Readies the next source frame at the decoder's position, in the channels and rate of its link
   // (a chained song's links each bring their own); End at the end of the song or on a broken
@@ -103,11 +105,14 @@ class OggVoice final : public MixerStream {
   int32_t m_loopsLeft = 0;
   float m_volume = 1.0f;
   // The way of the decoded frames to the output: stereo at their link's rate, then through the
-  // resampler when that is not the mixer's, each link at its own rate. Made with the voice but for
-  // its converter, which the mixer's thread makes where a link starts at a ratio other than the
-  // converter's last (a song's first such link, and where a chained song changes rate).
-  Resampler m_resampler{2};
-  std::vector<float> m_in;  // stereo frames waiting for the resampler
+  // resampler when that is not the mixer's, each link at its own rate. A play makes ready, outside
+  // the lock, the converters of the song's first links of another rate than the mixer's last
+  // (`m_ready`), so that the mixer's thread finds them made where those links start; it makes one
+  // itself (without allocating) only for a later link, or a link of a pass that came round.
+  std::unique_ptr<Resampler> m_resampler = std::make_unique<Resampler>(2);
+  std::vector<std::unique_ptr<Resampler>> m_ready;
+  uint32_t m_lastMixRate = OUTPUT_RATE;  // of the last Mix, and so of the next one
+  std::vector<float> m_in;               // stereo frames waiting for the resampler
   size_t m_inCount = 0;
   std::vector<float> m_out;  // output frames made, from m_outHead on still to give
   size_t m_outHead = 0;

@@ -1,0 +1,247 @@
+// A failed allocation while sounds load, ours or the converter library's, on the threads that
+// convert them or on the loading thread, leaves the game running: each sound is converted as it
+// plays, or left out, and the log says which.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sound_fixture.h"
+#include "support/failing_allocation.h"
+
+namespace {
+
+using t4::platform::OUTPUT_RATE;
+using t4::test::WavSpec;
+
+struct Source {
+  const char* name;
+  uint32_t rate;
+  uint16_t bits;
+  uint16_t channels;
+};
+
+// A few short sounds of the rates and widths effects come in, each converted by the load's threads.
+const Source SOURCES[] = {{"a.wav", 11025, 8, 1},  {"b.wav", 22050, 16, 1}, {"c.wav", 48000, 16, 1},
+                          {"d.wav", 96000, 16, 2}, {"e.wav", 8000, 16, 1},  {"f.wav", 32000, 16, 2}};
+
+// What a child process's exit status says.
+enum Ended { LOADED = 0, NOT_HEARD = 5, NO_BOUND = 3 };
+
+class SoundAllocation : public t4::test::SoundFixture {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    StartSound();
+    g_SoundInfoList.assign(std::size(SOURCES), DSSOUNDINFO{});
+    for (size_t i = 0; i < std::size(SOURCES); ++i) {
+      const Source& s = SOURCES[i];
+      WavSpec spec;
+      spec.rate = s.rate;
+      spec.bits = s.bits;
+      spec.channels = s.channels;
+      // A fifth of a second at a steady level, a quarter of full scale.
+      std::vector<int> values(s.rate / 5 * s.channels, s.bits == 8 ? 128 + 32 : 8192);
+      spec.samples = s.bits == 8 ? t4::test::Pcm8(values) : t4::test::Pcm16(values);
+      std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", Wave(s.name, t4::test::MakeWav(spec)).c_str());
+      g_SoundInfoList[i].nBufferCount = 2;
+    }
+  }
+
+  // Loads the list, then plays each sound that loaded: LOADED when each is heard at its level, or
+  // was left out and (when `logged`) the log names it.
+  // Allocations of every size fail by `plan` (FailAllocations' thread and count) while the list loads.
+  struct Plan {
+    const char* thread;
+    uint64_t after;
+  };
+  int LoadAndHear(const Plan& plan, bool logged = true) {
+    g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
+    const size_t before = ReportLog().size();
+    t4::test::FailAllocations(plan.thread, 1, plan.after);
+    DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+    t4::test::StopFailingAllocations();
+    const std::string log = ReportLog().substr(before);
+    for (size_t i = 0; i < std::size(SOURCES); ++i) {
+      if (g_SoundList[i].Buffers.empty()) {
+        if (logged && log.find(g_SoundInfoList[i].szFile) == std::string::npos) return NOT_HEARD;
+        continue;
+      }
+      DS_Play(&g_SoundList[i], 0);
+      std::vector<float> heard(2 * 2048);
+      m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+      DS_ReleaseSound(&g_SoundList[i]);
+      if (std::abs(heard.back() - 0.25f) > 0.002f) return NOT_HEARD;
+    }
+    return LOADED;
+  }
+
+  // Runs `body` in a child process and gives its exit status, or -signal when a signal ended it.
+  template <class Body>
+  int InChild(Body body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+  // Every allocation on `thread` from the first to past the last a load makes there, and every one
+  // after it, fails in turn; `logged` as LoadAndHear takes it.
+  void SweepFailures(const char* thread, bool logged) {
+    // How many allocations the load makes on that thread (all of them, each counted).
+    ASSERT_EQ(LoadAndHear({thread, UINT64_MAX}), LOADED);
+    const uint64_t counted = t4::test::AllocationsCounted();
+    ASSERT_GT(counted, 0u) << "the load allocated nothing on " << thread;
+    // One process goes through them all, saying which it is at: a fault ends it there.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const int ended = InChild([&] {
+      close(pipe[0]);
+      for (uint64_t after = 0; after <= counted + 1; ++after) {
+        if (write(pipe[1], &after, sizeof(after)) != sizeof(after)) return 1;
+        const int heard = LoadAndHear({thread, after}, logged);
+        if (heard != LOADED) return heard;
+      }
+      return static_cast<int>(LOADED);
+    });
+    close(pipe[1]);
+    uint64_t at = 0;
+    for (uint64_t next = 0; read(pipe[0], &next, sizeof(next)) == sizeof(next);) at = next;
+    close(pipe[0]);
+    EXPECT_EQ(ended, LOADED) << "with the allocations on " << thread << " failing after " << at << " of " << counted
+                             << " (negative: the signal that ended the process)";
+    EXPECT_EQ(at, counted + 1) << "the sweep stopped short";
+  }
+};
+
+// The converters' own allocations and ours alike, on the threads that convert the sounds.
+TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadThreadsLeavesTheGameRunning) {
+  SweepFailures("t4 sound load", true);
+}
+
+// On the thread that reads the files and makes the buffers, which also writes the log: a sound
+// left out there may go unsaid, the log's line failing too.
+TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadingThreadLeavesTheGameRunning) {
+  char name[16] = {};
+  ASSERT_EQ(prctl(PR_GET_NAME, name, 0, 0, 0), 0);
+  SweepFailures(name, false);
+}
+
+// With the heap all but used up, the sounds load, converted as they play or left out with a line
+// in the log; by a sound made alone as by the list (on the loading thread: no thread can start).
+TEST_F(SoundAllocation, SoundsLoadWithTheHeapAllButUsedUp) {
+  for (const size_t left : {size_t{0}, size_t{16} << 10, size_t{64} << 10, size_t{128} << 10, size_t{256} << 10,
+                            size_t{1} << 20, size_t{2} << 20, size_t{4} << 20, size_t{8} << 20}) {
+    SCOPED_TRACE(testing::Message() << left / 1024 << " KiB left");
+    for (const bool alone : {true, false}) {
+      const int ended = InChild([&] {
+        long vmKib = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.rfind("VmSize:", 0) == 0) vmKib = std::stol(line.substr(7));
+        }
+        status.close();
+        const auto bytes = (static_cast<rlim_t>(vmKib) << 10) + (rlim_t{64} << 20);
+        const rlimit bound{bytes, bytes};
+        if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) return static_cast<int>(NO_BOUND);
+        g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
+        // Everything the bound allows taken, in blocks chained through themselves, but `left`.
+        void* spared = left > 0 ? std::malloc(left) : nullptr;
+        if (left > 0 && !spared) return static_cast<int>(NO_BOUND);
+        void* taken = nullptr;
+        for (const size_t block : {size_t{1} << 20, size_t{64} << 10, size_t{4} << 10, size_t{256}, size_t{32}}) {
+          while (void* p = std::malloc(block)) {
+            *static_cast<void**>(p) = taken;
+            taken = p;
+          }
+        }
+        std::free(spared);
+        DSSOUNDDATA sound;
+        if (alone) {
+          DS_CreateSound(&sound, g_SoundInfoList[3].szFile, 1, 0);
+        } else {
+          DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+        }
+        while (taken) {
+          void* next = *static_cast<void**>(taken);
+          std::free(taken);
+          taken = next;
+        }
+        // Each sound plays at its level, or the log says it was left out.
+        const std::string log = ReportLog();
+        for (size_t i = 0; i < std::size(SOURCES); ++i) {
+          DSSOUNDDATA& made = alone ? sound : g_SoundList[i];
+          if (alone && i != 3) continue;
+          if (made.Buffers.empty()) {
+            // With nothing left at all, not even the log's line can be made.
+            if (left > 0 && log.find(g_SoundInfoList[i].szFile) == std::string::npos)
+              return static_cast<int>(NOT_HEARD);
+            continue;
+          }
+          DS_Play(&made, 0);
+          std::vector<float> heard(2 * 2048);
+          m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+          DS_ReleaseSound(&made);
+          if (std::abs(heard.back() - 0.25f) > 0.002f) return static_cast<int>(NOT_HEARD);
+        }
+        return static_cast<int>(LOADED);
+      });
+      EXPECT_EQ(ended, LOADED) << (alone ? "made alone" : "in the list")
+                               << " (negative: the signal that ended the process)";
+    }
+  }
+}
+
+// Renders `frames` frames of the mixer at `rate` on a thread whose every allocation fails, as the
+// audio device's thread must never need one.
+std::vector<float> RenderWithoutAllocating(t4::platform::Mixer& mixer, uint32_t rate, size_t frames) {
+  constexpr const char* MIXING_THREAD = "t4 mix no alloc";
+  std::vector<float> out(2 * frames);
+  t4::test::FailAllocations(MIXING_THREAD, 1, 0);
+  std::thread mixing([&] {
+    pthread_setname_np(pthread_self(), MIXING_THREAD);
+    for (size_t at = 0; at < frames; at += 1024)
+      mixer.RenderFloat(std::span(out).subspan(2 * at, 2 * std::min<size_t>(1024, frames - at)), 2, rate);
+  });
+  mixing.join();
+  const uint64_t failed = t4::test::AllocationsFailed();
+  t4::test::StopFailingAllocations();
+  EXPECT_EQ(failed, 0u) << "the mixing thread asked for memory";
+  return out;
+}
+
+// The audio thread allocates nothing, even where a voice's converter starts afresh there: its
+// render's rate changed under it, and it takes a converter another voice used.
+TEST(SoundAllocationMixing, AConverterStartingAfreshOnTheAudioThreadAllocatesNothing) {
+  using namespace t4::platform;
+  Mixer mixer;
+  // A loop whose length at the output rate is not a whole number of frames: converted as it plays.
+  const std::string pcm = t4::test::Pcm16(std::vector<int>(32000 / 10 + 1, 8192));
+  const SoundBufferId id =
+      mixer.CreateBuffer(MakePcmFormat(32000, 16, 1), std::vector<uint8_t>(pcm.begin(), pcm.end()));
+  ASSERT_NE(id, 0);
+  std::vector<float> out(2 * 1024);
+  // A converter used and given back, then a play readied at the sound's own rate.
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  ASSERT_TRUE(mixer.Play(id, true));
+  mixer.RenderFloat(out, 2, OUTPUT_RATE);
+  ASSERT_TRUE(mixer.Stop(id));
+  mixer.RenderFloat(out, 2, 32000);
+  ASSERT_TRUE(mixer.Play(id, true));
+  const std::vector<float> heard = RenderWithoutAllocating(mixer, OUTPUT_RATE, 4096);
+  EXPECT_NEAR(heard.back(), 0.25f, 0.002f);
+}
+
+}  // namespace
