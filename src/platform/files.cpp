@@ -829,13 +829,17 @@ bool GiveAccessList(int from, int fd, bool groupKept) {
 // back), the attributes while the file is still its owner's alone (writing them takes the right to
 // write it), the list with the old group's rights taken out where the group could not be kept, and
 // the mode without them either. The attributes come only from the file that was looked at, and
-// only where it can be read.
-bool GiveOldFileState(const WritePlace& target, const struct stat& old, int fd) {
+// only where it can be read. Without `carry` (an old file that is not the player's own) nothing is
+// taken from it: the new file is the player's alone, 0600, without a list, whatever its folder's
+// default list would give it.
+bool GiveOldFileState(const WritePlace& target, const struct stat& old, int fd, bool carry) {
+  if (!carry) return GiveAccessList(-1, fd, true) && fchmod(fd, 0600) == 0;
   mode_t mode = old.st_mode & 07777;
   bool groupKept = fchown(fd, old.st_uid, old.st_gid) == 0 || (errno == EPERM && fchown(fd, -1, old.st_gid) == 0);
   if (!groupKept && errno != EPERM) return false;
   if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
-  const int opened = OpenSoleFile(target.Dir(), target.Name().c_str(), O_RDONLY);
+  // Also a file with a second name: it is the file looked at, whatever other name it has.
+  const int opened = OpenPlainFileForReading(target.Dir(), target.Name().c_str(), O_NOFOLLOW);
   struct stat st {};
   const int from =
       opened >= 0 && fstat(opened, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino ? opened : -1;
@@ -875,18 +879,19 @@ bool NameUnnamedFile(int fd, const WritePlace& place) {
 }
 
 // Makes the temporary file `place` names for a save over the old file `old` at `target`, with all
-// the old file has (GiveOldFileState). Made without a name first, it is named only once it has
-// all that, so nobody can open it before. Where the file system makes no unnamed file, it is made
-// at its name readable by its owner alone, and GiveOldFileState's order keeps anyone else out who
-// could not open the old file. The descriptor, or -1 with errno (nothing left at the name);
-// `made` says whether a file was made before that failure.
-int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const struct stat& old, bool& made) {
+// the old file has, or the player's alone without `carry` (GiveOldFileState). Made without a name
+// first, it is named only once it has all that, so nobody can open it before. Where the file system
+// makes no unnamed file, it is made at its name readable by its owner alone, and GiveOldFileState's
+// order keeps anyone else out who could not open the old file. The descriptor, or -1 with errno
+// (nothing left at the name); `made` says whether a file was made before that failure.
+int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const struct stat& old, bool carry,
+                        bool& made) {
   int fd = openat(place.Dir(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   made = fd >= 0;
   // EISDIR: a system older than unnamed files opens the folder itself.
   if (fd < 0 && !Unsupported(errno) && errno != EISDIR) return -1;
   if (fd >= 0) {
-    const bool given = GiveOldFileState(target, old, fd);
+    const bool given = GiveOldFileState(target, old, fd, carry);
     if (given && NameUnnamedFile(fd, place)) return fd;
     const int error = errno;
     close(fd);
@@ -901,7 +906,7 @@ int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const
       }))
     return -1;
   made = true;
-  if (GiveOldFileState(target, old, fd)) return fd;
+  if (GiveOldFileState(target, old, fd, carry)) return fd;
   const int error = errno;
   close(fd);
   unlinkat(place.Dir(), place.Name().c_str(), 0);
@@ -922,14 +927,19 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
   }
   WritePlace target;
   if (!FindWritePlace(*to, target)) return out;
-  // A link or a second name at the target is replaced, never looked through: it has no mode of
-  // the game's to keep.
+  // A link at the target is replaced, never looked through: it has no mode of the game's to keep.
+  // A file with a second name (a snapshot of the saves made with hard links, say) is replaced too,
+  // never written in place, so the other name keeps the old content; the new file is no more open
+  // than the old one: it takes the old file's state where that is the player's own, and is the
+  // player's alone otherwise.
   struct stat old {};
-  const bool kept = fstatat(target.Dir(), target.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(old.st_mode) && old.st_nlink == 1;
+  const bool plain =
+      fstatat(target.Dir(), target.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  const bool kept = plain && old.st_nlink == 1;
+  const bool carry = kept || (plain && old.st_uid == geteuid());
   // Asked of the system for this user: the mode bits, an access list, a read-only file system
   // (root may write any file).
-  if (kept && faccessat(target.Dir(), target.Name().c_str(), W_OK, AT_EACCESS) != 0) return out;
+  if (carry && faccessat(target.Dir(), target.Name().c_str(), W_OK, AT_EACCESS) != 0) return out;
   WritePlace place;
   int fd = -1;
   bool made = false;
@@ -937,7 +947,8 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
     // What an interrupted save left there goes first, so the file is new and ours, of our mode. A
     // folder that lets nothing be removed takes no temporary file either.
     if (unlinkat(place.Dir(), place.Name().c_str(), 0) == 0 || errno == ENOENT || errno == EISDIR)
-      fd = kept ? MakeReplacementFile(place, target, old, made) : OpenPlaceForWriting(place, O_WRONLY, true, true);
+      fd = plain ? MakeReplacementFile(place, target, old, carry, made)
+                 : OpenPlaceForWriting(place, O_WRONLY, true, true);
   }
   if (fd < 0 && kept && !made && (errno == EACCES || errno == EPERM)) {
     // A folder installed read-only with a file the player may write: written where it is.

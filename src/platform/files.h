@@ -147,9 +147,12 @@ struct Replacement {
 // can anyone open it who could not open the target; where the file system makes no file without a
 // name, it is made readable by its owner alone, and nothing it gets on the way to the target's
 // state grants more than that state. A target the process may not write (by its mode, for
-// this user) is refused with EACCES and left as it is. Where the folder takes no temporary file
-// (EACCES, EPERM) but the target may be written, the target itself is opened, from its start and
-// not cut (inPlace): FinishInPlace ends it. No fp, with errno, when neither can be opened.
+// this user) is refused with EACCES and left as it is. A target with a second name is never
+// written in place; its state is carried only where it is the player's (the process's user's)
+// own, and the temporary file is otherwise the player's alone (0600, no access list). Where the
+// folder takes no temporary file (EACCES, EPERM) but the target, with one name, may be written, the
+// target itself is opened, from its start and not cut (inPlace): FinishInPlace ends it. No fp,
+// with errno, when neither can be opened.
 Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath);
 // Ends a write made in place: cuts the file where the written bytes end (also after a failed
 // write) and syncs it; false when any of that, or a write, failed. The stream stays open.
