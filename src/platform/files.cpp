@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "platform/entry_match.h"
@@ -199,6 +200,37 @@ std::atomic<GameFolderTest> g_holdsGame = nullptr;
 
 bool InAnotherGame(int dirFd);
 
+// What may take the saves through a `user_data` link; none while no layer has said.
+std::atomic<SaveFolderTest> g_mayHoldSaves = nullptr;
+
+// The folder a `user_data` link reached at the start and that passed the save folder test: the
+// player's saves are written there for the run, whatever the player puts beside them later.
+std::mutex g_savesFolderMutex;
+std::optional<std::pair<dev_t, ino_t>> g_savesFolder;
+
+void SetSavesFolder(int dirFd) {
+  struct stat st {};
+  const bool known = dirFd >= 0 && fstat(dirFd, &st) == 0;
+  const std::lock_guard lock(g_savesFolderMutex);
+  g_savesFolder.reset();
+  if (known) g_savesFolder.emplace(st.st_dev, st.st_ino);
+}
+
+// Whether a write through the `user_data` link may go into the folder `dirFd`: the folder taken at
+// the start, or one that the save folder test lets hold the saves.
+bool MayHoldSaves(int dirFd) {
+  const SaveFolderTest test = g_mayHoldSaves;
+  if (!test) return true;
+  struct stat st {};
+  if (fstat(dirFd, &st) != 0) return false;
+  {
+    const std::lock_guard lock(g_savesFolderMutex);
+    if (g_savesFolder && g_savesFolder->first == st.st_dev && g_savesFolder->second == st.st_ino) return true;
+  }
+  std::string stranger;
+  return test(dirFd, stranger);
+}
+
 // Finds the folder a native path names an entry in, for writing there. Below the project folder
 // no folder may be a link, so that nothing a game folder holds can lead a write outside it; only
 // the player's own folder, right under the project folder, is followed. A path that climbs with
@@ -239,10 +271,21 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     // Until the layer that knows a game's folders has said what one is, that cannot be judged, and
     // a link there is not followed either. Anywhere else below the project folder a link fails the
     // open (ENOTDIR, or ELOOP).
-    const int next = playerFolder && g_holdsGame.load()
-                         ? OpenFolderStepByStep(dirFd, part, InAnotherGame)
-                         : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
+    // Through a link it must also reach a folder that may hold the saves.
+    bool linked = false;
+    int next = playerFolder && g_holdsGame.load()
+                   ? OpenFolderStepByStep(dirFd, part, InAnotherGame,
+                                          [&linked](const struct stat&) {
+                                            linked = true;
+                                            return false;
+                                          })
+                   : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
     close(dirFd);
+    if (next >= 0 && linked && !MayHoldSaves(next)) {
+      close(next);
+      next = -1;
+      errno = EACCES;
+    }
     if (next < 0) return false;
     dirFd = next;
     if (!inside) inside = WithinProject(dirFd);
@@ -389,6 +432,10 @@ std::optional<std::string> PathOfFolder(int dirFd) {
 
 void SetGameFolderTest(GameFolderTest test) { g_holdsGame = test; }
 
+void SetSaveFolderTest(SaveFolderTest test) { g_mayHoldSaves = test; }
+
+std::optional<std::vector<std::string>> NamesInFolder(int dirFd) { return NamesIn(dirFd); }
+
 int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
                          const std::function<bool(const struct stat& link)>& refuseLink) {
   // An absolute path starts at the root: the folder given is not on its way.
@@ -468,6 +515,8 @@ int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function
 
 PlayerFolder InspectPlayerFolder() {
   PlayerFolder out;
+  // Only a folder judged here is taken for the run's.
+  SetSavesFolder(-1);
   const std::optional<std::string> stored = FindStoredEntry(Base(), PLAYER_FOLDER);
   if (!stored) return out;
   struct stat st {};
@@ -488,7 +537,12 @@ PlayerFolder InspectPlayerFolder() {
     out.anotherGame = PathOfFolder(at).value_or("");
     return true;
   });
-  if (judged >= 0) close(judged);
+  if (judged >= 0) {
+    const SaveFolderTest mayHoldSaves = g_mayHoldSaves;
+    out.holdsOthers = mayHoldSaves && !mayHoldSaves(judged, out.stranger);
+    if (!out.holdsOthers) SetSavesFolder(judged);
+    close(judged);
+  }
   return out;
 }
 

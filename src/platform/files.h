@@ -107,8 +107,9 @@ std::optional<std::string> ResolvePath(GamePath gamePath);
 // - Below the project folder no folder on the way may be a link (the write is refused), except
 //   `user_data` right under it: the player's own folder, which a player may keep elsewhere. Even
 //   that link is not written through when any step of it passes through another game's folder
-//   (see SetGameFolderTest, InspectPlayerFolder): an archive may bring such a link, and the other
-//   game's saves are not ours.
+//   (see SetGameFolderTest, InspectPlayerFolder), or when it leads to a folder that holds what is
+//   none of the saves (SetSaveFolderTest): an archive may bring such a link, and the other game's
+//   saves, or another program's files, are not ours.
 //   Whether a path is below the project folder is judged by the folders it passes through, not by
 //   its text: a path that leaves by name and comes back through a link is below it.
 // - A path that climbs with ".." below the project folder is refused; a path outside it (the
@@ -188,19 +189,35 @@ void SetGameFolderTest(GameFolderTest test);
 // own error.
 int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
                          const std::function<bool(const struct stat& link)>& refuseLink = nullptr);
+// Whether the folder `dirFd` may take the saves through a `user_data` link: the layer that knows
+// what the saves are says. Where it may not, `stranger` names the first entry (as stored, from the
+// folder) that stands in the way, or is empty where the folder cannot be read.
+using SaveFolderTest = bool (*)(int dirFd, std::string& stranger);
+// Sets the test by which the folder a `user_data` link reaches is judged from now on (see
+// InspectPlayerFolder); none while unset.
+void SetSaveFolderTest(SaveFolderTest test);
 // What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
 // text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
 // found) and whether it is in, or passes through, another game's folder (one that is, or lies
 // below, a folder the game folder test takes for a game, other than the project's own), where
-// nothing is written: `anotherGame` is the first such folder on its way.
+// nothing is written: `anotherGame` is the first such folder on its way. Else `holdsOthers` says
+// whether the folder it reaches fails the save folder test (`stranger`: what stands in the way);
+// nothing is written there either. A folder that passes is the link's folder for the run: every
+// write through the link that reaches it is let through, whatever the player puts there later; a
+// write through the link that reaches any other folder is judged afresh by both tests.
 struct PlayerFolder {
   bool link = false;
   std::string target;
   std::string leadsTo;
   bool inAnotherGame = false;
   std::string anotherGame;
+  bool holdsOthers = false;
+  std::string stranger;
 };
 PlayerFolder InspectPlayerFolder();
+// The names in the folder `dirFd`, "." and ".." left out, in byte order; nullopt when it cannot be
+// read whole.
+std::optional<std::vector<std::string>> NamesInFolder(int dirFd);
 
 // True when a file or folder of that name exists.
 bool FileExists(GamePath gamePath);
