@@ -1,6 +1,7 @@
 #include "app/menu_scene.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/globals.h"
 #include "core/message_box.h"
@@ -14,6 +15,7 @@
 #include "persist/system_data.h"
 #include "stage/input.h"
 #include "stage/menu.h"
+#include "platform/language.h"
 #include "platform/winapi.h"
 
 void cMenuScene::Update() {
@@ -107,7 +109,10 @@ bool SaveStorySlot(int slot) {
   if (slot >= 0 && slot < STORY_SLOT_COUNT) {
     char path[MAX_PATH];
     GetSlotPath(path, slot);
-    ErrorBoxf("%s の書き込みに失敗しました！", path);
+    std::string text;
+    FormatString(text, t4::platform::LinesInEnglish() ? "%s could not be written." : "%s の書き込みに失敗しました！",
+                 path);
+    OwnErrorBox(text.c_str());
   }
   return false;
 }

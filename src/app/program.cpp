@@ -238,7 +238,10 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
       WriteReportLogAndStderrF("another copy took the running copy's place first; not starting a second one");
       break;
   }
-  ShowMessageBox("実行中のプログラムと入れ替われませんでした。\n起動を中止します。", DOUBLE_START_CAPTION, MB_OK);
+  if (g_SystemIni.m_nEnglish)
+    ShowMessageBox("The running copy could not be replaced.\nThe game does not start.", "Second copy", MB_OK);
+  else
+    ShowMessageBox("実行中のプログラムと入れ替われませんでした。\n起動を中止します。", DOUBLE_START_CAPTION, MB_OK);
   return 1;
 }
 
@@ -399,10 +402,9 @@ int RunProgram(const RUNOPTIONS& o) {
   // leave the signals to the watcher.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   WriteReportLog("App : ver %d", DATA_VERSION);
-  // The program's own lines, the reasons in the failed loads' lines and the line of a soundfont
-  // that does not load follow the English setting as it stands when each is written.
+  // The program's own lines and the reasons in the failed loads' lines follow the English setting
+  // as it stands when each is written.
   t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
-  g_MidiOutput.SetEnglish([] { return g_SystemIni.m_nEnglish != 0; });
   // From here on a lost display ends the program with one line, whatever X call meets it first.
   if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
   // The soundfont of the first song and the font configuration of the text load while the system

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "app/palette_variation.h"
 #include "core/globals.h"
@@ -21,6 +22,7 @@
 #include "persist/save_data.h"
 #include "persist/story_slots.h"
 #include "persist/system_data.h"
+#include "platform/language.h"
 #include "stage/input.h"
 
 namespace {
@@ -313,8 +315,11 @@ bool cSceneWorldMap::LoadEntryStage() const {
   const bool bVarFits =
       !e.m_nSeparate || (e.m_nKey1 >= 0 && e.m_nKey1 < static_cast<int>(g_SaveData.m_CommonVars.size()));
   if (!bFlagFits || !bVarFits) {
-    WriteReportLog("%s が破損しています！", g_Paths[PATH_WORLD_MAP]);
-    ErrorBoxf("%s が破損しています！", g_Paths[PATH_WORLD_MAP]);
+    std::string text;
+    FormatString(text, t4::platform::LinesInEnglish() ? "%s is damaged." : "%s が破損しています！",
+                 g_Paths[PATH_WORLD_MAP]);
+    WriteReportLog("%s", text.c_str());
+    OwnErrorBox(text.c_str());
     return false;
   }
   if (LoadStageInGame(e.m_strStageFile.c_str(), 1, &g_StageSettings, &g_PlayerCharaDef)) return true;

@@ -7,6 +7,7 @@
 
 #include "core/report_log.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/open_failure.h"
 
 namespace {
@@ -61,7 +62,7 @@ void cSmf::LoadFile(const char* lpFile) {
   }
   std::fclose(fp);
   if (contents.size() > SMF_FILE_LIMIT) {
-    Refuse("ファイルが大きすぎる");
+    Refuse(t4::platform::InLineLanguage("ファイルが大きすぎる", "the file is too large"));
     return;
   }
   m_Image = Parse(contents.data(), static_cast<uint32_t>(contents.size()));
@@ -130,13 +131,13 @@ bool cSmf::ParseTracks(const BYTE* lpContents, uint32_t nSize, std::vector<std::
       uint32_t used = 0;
       const VarLen v = ReadTrackVarLen(lpContents, nSize, pos, &delta, &used);
       if (v == VarLen::Malformed) {
-        Refuse("可変長数値が不正");
+        Refuse(t4::platform::InLineLanguage("可変長数値が不正", "a variable-length number is not valid"));
         return false;
       }
       if (v == VarLen::Cut) break;
       // Every time must stay writable as one variable-length delta in the image.
       if (delta > SMF_VARLEN_MAX - tick) {
-        Refuse("デルタタイムが大きすぎる");
+        Refuse(t4::platform::InLineLanguage("デルタタイムが大きすぎる", "a delta time is too large"));
         return false;
       }
       pos += used;
@@ -153,7 +154,7 @@ bool cSmf::ParseTracks(const BYTE* lpContents, uint32_t nSize, std::vector<std::
         uint32_t dataLength = 0;
         const VarLen l = ReadTrackVarLen(lpContents, nSize, lengthAt, &dataLength, &used);
         if (l == VarLen::Malformed) {
-          Refuse("可変長数値が不正");
+          Refuse(t4::platform::InLineLanguage("可変長数値が不正", "a variable-length number is not valid"));
           return false;
         }
         if (l == VarLen::Cut) break;
@@ -182,7 +183,10 @@ bool cSmf::ParseTracks(const BYTE* lpContents, uint32_t nSize, std::vector<std::
     }
   }
   tracks.back().push_back(SMFEVENT{latestEnd, 0xFF, SMF_SYNTHETIC, 2});
-  if (bCut) WriteReportLogAndDebugLog("Midi %s Init トラック終端がない", m_strFile.c_str());
+  if (bCut)
+    WriteReportLogAndDebugLog(
+        t4::platform::LinesInEnglish() ? "Midi %s Init a track has no end" : "Midi %s Init トラック終端がない",
+        m_strFile.c_str());
   return true;
 }
 

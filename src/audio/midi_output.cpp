@@ -7,6 +7,7 @@
 #include "audio/ogg_player.h"
 #include "audio/sound_effects.h"
 #include "core/report_log.h"
+#include "platform/language.h"
 #include "platform/midi/midi_synth.h"
 
 cMidiOutput g_MidiOutput;
@@ -26,11 +27,6 @@ void cMidiOutput::SetSynthMaker(SynthMaker maker) {
   m_SynthMaker = std::move(maker);
   m_lpSynth.reset();
   m_bFailed = 0;
-}
-
-void cMidiOutput::SetEnglish(std::function<bool()> english) {
-  std::lock_guard lock(m_Mutex);
-  m_English = std::move(english);
 }
 
 void cMidiOutput::PreloadSynth() {
@@ -54,10 +50,9 @@ std::shared_ptr<t4::platform::MidiSynth> cMidiOutput::Synth() {
   const t4::platform::SoundFontFile font = t4::platform::ChooseSoundFont({m_nSoundFontFolder, m_strSoundFont});
   m_lpSynth = m_Preload.valid() ? m_Preload.get() : m_SynthMaker(font);
   if (!m_lpSynth) {
-    if (m_English && m_English())
-      WriteReportLogAndDebugLog("Midi SoundFont %s cannot be loaded", font.empty() ? "(none)" : font.name.c_str());
-    else
-      WriteReportLogAndDebugLog("Midi SoundFont %s を読み込めません", font.empty() ? "(なし)" : font.name.c_str());
+    const bool en = t4::platform::LinesInEnglish();
+    WriteReportLogAndDebugLog(en ? "Midi SoundFont %s cannot be loaded" : "Midi SoundFont %s を読み込めません",
+                              font.empty() ? (en ? "(none)" : "(なし)") : font.name.c_str());
     // A chosen file that opens but holds no soundfont leaves the music to the installed one, as a
     // chosen file that cannot be opened does.
     const t4::platform::SoundFontFile installed = t4::platform::ChooseSoundFont({});

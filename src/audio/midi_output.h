@@ -23,9 +23,6 @@ class cMidiOutput final : public t4::platform::MidiOutDevice {
   using SynthMaker =
       std::function<std::shared_ptr<t4::platform::MidiSynth>(const t4::platform::SoundFontFile& soundFont)>;
   void SetSynthMaker(SynthMaker maker);
-  // Whether the line saying that no synthesiser could be loaded is English: the program's English
-  // setting, asked when the line is written. Without one it is Japanese.
-  void SetEnglish(std::function<bool()> english);
 
   // Starts loading the synthesiser on a thread of its own, so that the first song does not wait
   // for the soundfont. The first Synth() takes what it loaded (and reports a failure then, as it
@@ -46,7 +43,6 @@ class cMidiOutput final : public t4::platform::MidiOutDevice {
   std::string m_strSoundFont;
   int m_nSoundFontFolder = AT_FDCWD;  // the folder m_strSoundFont is in, held open
   SynthMaker m_SynthMaker;
-  std::function<bool()> m_English;
   std::shared_ptr<t4::platform::MidiSynth> m_lpSynth;
   int32_t m_bFailed = 0;                                            // the load failed (logged once)
   std::future<std::shared_ptr<t4::platform::MidiSynth>> m_Preload;  // the synthesiser being loaded

@@ -8,6 +8,7 @@
 #include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/thread.h"
+#include "platform/language.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
 
@@ -148,8 +149,10 @@ MIDICONVERT cMidiStreamPlayer::ConvertEvents(const BYTE* lpImage, uint32_t nImag
       if (status != 0xFF) {
         uint32_t length = 0;
         LengthEventBytes(event, eventAvail, 1, &length);
-        WriteReportLogAndDebugLog("Midi %s SysEx %u バイトはバッファに入らないため飛ばします", lpFile ? lpFile : "",
-                                  length + 1);
+        WriteReportLogAndDebugLog(t4::platform::LinesInEnglish()
+                                      ? "Midi %s SysEx %u bytes do not fit the buffer and are skipped"
+                                      : "Midi %s SysEx %u バイトはバッファに入らないため飛ばします",
+                                  lpFile ? lpFile : "", length + 1);
       }
       pendingDelta = due;
       continue;

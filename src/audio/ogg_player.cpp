@@ -6,6 +6,7 @@
 #include "audio/sound_effects.h"
 #include "core/message_box.h"
 #include "core/report_log.h"
+#include "platform/language.h"
 #include "platform/open_failure.h"
 
 namespace {
@@ -15,29 +16,38 @@ using t4::platform::OggLoad;
 
 std::shared_ptr<VOXOBJECT> CreateVox() { return std::make_shared<VOXOBJECT>(); }
 
+// One "Ogg <file> Init <why>" line, `why` in the lines' language.
+void LogInit(const char* lpFile, const char* japanese, const char* english) {
+  WriteReportLogAndDebugLog("Ogg %s Init %s", lpFile, t4::platform::InLineLanguage(japanese, english));
+}
+
 // A song that does not load leaves the scene silent: the log tells the author which file and why,
 // in the form of the MIDI reader's lines.
 // `readError`: errno of the failed read; `refused`: the format of a song beyond the limits.
 void LogLoadFailure(const char* lpFile, OggLoad result, int readError, const t4::platform::VorbisFormat& refused) {
+  const bool en = t4::platform::LinesInEnglish();
   switch (result) {
     case OggLoad::Ok: return;
     case OggLoad::CannotRead:
-      WriteReportLogAndDebugLog("Ogg %s Create ファイルが開けません（%s）", lpFile,
-                                t4::platform::OpenFailureReason(readError));
+      WriteReportLogAndDebugLog(
+          en ? "Ogg %s Create the file cannot be opened (%s)" : "Ogg %s Create ファイルが開けません（%s）", lpFile,
+          t4::platform::OpenFailureReason(readError));
       return;
-    case OggLoad::Empty: WriteReportLogAndDebugLog("Ogg %s Init ファイルが空", lpFile); return;
-    case OggLoad::TooLarge: WriteReportLogAndDebugLog("Ogg %s Init ファイルが大きすぎる", lpFile); return;
-    case OggLoad::NotVorbis: WriteReportLogAndDebugLog("Ogg %s Init Ogg Vorbisでない", lpFile); return;
+    case OggLoad::Empty: LogInit(lpFile, "ファイルが空", "the file is empty"); return;
+    case OggLoad::TooLarge: LogInit(lpFile, "ファイルが大きすぎる", "the file is too large"); return;
+    case OggLoad::NotVorbis: LogInit(lpFile, "Ogg Vorbisでない", "not Ogg Vorbis"); return;
     case OggLoad::TooManyChannels:
-      WriteReportLogAndDebugLog("Ogg %s Init チャンネルが多すぎる（%uチャンネル、最大%d）", lpFile, refused.channels,
-                                t4::platform::VORBIS_CHANNELS_MAX);
+      WriteReportLogAndDebugLog(en ? "Ogg %s Init too many channels (%u channels, at most %d)"
+                                   : "Ogg %s Init チャンネルが多すぎる（%uチャンネル、最大%d）",
+                                lpFile, refused.channels, t4::platform::VORBIS_CHANNELS_MAX);
       return;
     case OggLoad::RateTooHigh:
-      WriteReportLogAndDebugLog("Ogg %s Init サンプリングレートが高すぎる（%uHz、最大%uHz）", lpFile, refused.rate,
-                                t4::platform::VORBIS_RATE_MAX);
+      WriteReportLogAndDebugLog(en ? "Ogg %s Init the sampling rate is too high (%u Hz, at most %u Hz)"
+                                   : "Ogg %s Init サンプリングレートが高すぎる（%uHz、最大%uHz）",
+                                lpFile, refused.rate, t4::platform::VORBIS_RATE_MAX);
       return;
-    case OggLoad::HeadersTooLarge: WriteReportLogAndDebugLog("Ogg %s Init ヘッダーが大きすぎる", lpFile); return;
-    case OggLoad::TooManyComments: WriteReportLogAndDebugLog("Ogg %s Init コメントが多すぎる", lpFile); return;
+    case OggLoad::HeadersTooLarge: LogInit(lpFile, "ヘッダーが大きすぎる", "the headers are too large"); return;
+    case OggLoad::TooManyComments: LogInit(lpFile, "コメントが多すぎる", "too many comments"); return;
   }
 }
 
@@ -45,8 +55,8 @@ void LogLoadFailure(const char* lpFile, OggLoad result, int readError, const t4:
 void LogDamage(const char* lpFile, OggDamage damage) {
   switch (damage) {
     case OggDamage::None: return;
-    case OggDamage::Cut: WriteReportLogAndDebugLog("Ogg %s Init ファイルが途中で切れている", lpFile); return;
-    case OggDamage::Broken: WriteReportLogAndDebugLog("Ogg %s Init ファイルが壊れている", lpFile); return;
+    case OggDamage::Cut: LogInit(lpFile, "ファイルが途中で切れている", "the file is cut short"); return;
+    case OggDamage::Broken: LogInit(lpFile, "ファイルが壊れている", "the file is damaged"); return;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/wav_reader.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/open_failure.h"
 
 using t4::platform::AudioOutput;
@@ -81,7 +82,11 @@ bool ReadWholeFile(const char* lpFile, std::vector<uint8_t>& bytes, int& openErr
   return true;
 }
 
-void LogCut(const char* lpFile) { WriteReportLogAndDebugLog("Wav %s Init ファイルが途中で切れている", lpFile); }
+void LogCut(const char* lpFile) {
+  WriteReportLogAndDebugLog(
+      t4::platform::LinesInEnglish() ? "Wav %s Init the file is cut short" : "Wav %s Init ファイルが途中で切れている",
+      lpFile);
+}
 
 void ReleaseSoundLocked(DSSOUNDDATA* lpSound) {
   if (!g_lpMixer || !lpSound || lpSound->Buffers.empty()) return;

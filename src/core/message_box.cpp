@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "platform/language.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -41,6 +42,10 @@ int ShowMessageBox(const char* text, const char* caption, UINT type) {
 int ErrorBox(const char* text) { return ShowMessageBox(text, "エラー", MB_OK); }
 
 int ErrorBoxf(const char* text) { return ErrorBox(CutToBox(text).c_str()); }
+
+int OwnErrorBox(const char* text) {
+  return ShowMessageBox(CutToBox(text).c_str(), t4::platform::InLineLanguage("エラー", "Error"), MB_OK);
+}
 
 template <>
 int ErrorBoxf(const char* format, ...) {

@@ -20,6 +20,9 @@ template <class = void>
 int ErrorBoxf(const char* format, ...);
 template <>
 int ErrorBoxf(const char* format, ...) T4_PRINTF(1, 2);
+// A box of the program's own (no text of the kit's): captioned as ErrorBox's, or "Error" while the
+// program's lines are in English. Cut as ErrorBoxf cuts.
+int OwnErrorBox(const char* text);
 // Shown only while the debug log is enabled (never in a normal run); returns 0 otherwise.
 int DebugErrorBoxf(const char* format, ...) T4_PRINTF(1, 2);
 // Tells the user that memory ran out, then asks the main window to close.

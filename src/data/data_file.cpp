@@ -9,6 +9,7 @@
 
 #include "core/report_log.h"
 #include "platform/files.h"
+#include "platform/language.h"
 
 static_assert(std::endian::native == std::endian::little, "data files are little-endian images of memory");
 
@@ -63,8 +64,12 @@ void FailDataRead(FILE* fp, const char* reason) {
   if (state.failed) return;
   state.failed = true;
   long pos = std::ftell(fp);
-  WriteReportLog("%s の読み込みに失敗しました！（%s、位置 %ld）",
-                 state.name.empty() ? "データファイル" : state.name.c_str(), reason, pos);
+  // The failure is said in the kit's own words in either language; the reason and the place are
+  // the program's own, in the lines' language.
+  WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（%s, at byte %ld）"
+                                                : "%s の読み込みに失敗しました！（%s、位置 %ld）",
+                 state.name.empty() ? t4::platform::InLineLanguage("データファイル", "data file") : state.name.c_str(),
+                 reason, pos);
 }
 
 bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }
@@ -72,15 +77,20 @@ bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }
 void ReportReplacedValue(FILE* fp, long pos, const char* name, const char* reason, double replacement) {
   ReadState& state = StateFor(fp);
   if (state.replaced > REPLACED_VALUE_LINES_MAX) return;
-  const char* file = state.name.empty() ? "データファイル" : state.name.c_str();
+  const bool en = t4::platform::LinesInEnglish();
+  const char* file = state.name.empty() ? (en ? "data file" : "データファイル") : state.name.c_str();
   if (state.replaced >= REPLACED_VALUE_LINES_MAX)
-    WriteReportLog("%s の数値が不正です！（ほかにもあります、位置 %ld から先は記録しません）既定値を使います", file,
-                   pos);
+    WriteReportLog(en ? "%s: a value is not valid (more follow; none from byte %ld on is logged); the defaults are used"
+                      : "%s の数値が不正です！（ほかにもあります、位置 %ld から先は記録しません）既定値を使います",
+                   file, pos);
   else if (name)
-    WriteReportLog("%s の数値が不正です！（%s が%s、位置 %ld）既定値 %g を使います", file, name, reason, pos,
-                   replacement);
+    WriteReportLog(en ? "%s: a value is not valid (%s is %s, at byte %ld); the default %g is used"
+                      : "%s の数値が不正です！（%s が%s、位置 %ld）既定値 %g を使います",
+                   file, name, reason, pos, replacement);
   else
-    WriteReportLog("%s の数値が不正です！（%s、位置 %ld）既定値 %g を使います", file, reason, pos, replacement);
+    WriteReportLog(en ? "%s: a value is not valid (%s, at byte %ld); the default %g is used"
+                      : "%s の数値が不正です！（%s、位置 %ld）既定値 %g を使います",
+                   file, reason, pos, replacement);
   ++state.replaced;
 }
 
@@ -96,7 +106,7 @@ bool ReadData(FILE* fp, void* dst, size_t size) {
   if (StateFor(fp).failed) return false;
   if (size == 0) return true;
   if (std::fread(dst, 1, size, fp) != size) {
-    FailDataRead(fp, "ファイルが途中で終わっています");
+    FailDataRead(fp, t4::platform::InLineLanguage("ファイルが途中で終わっています", "the file ends early"));
     return false;
   }
   return true;
@@ -108,7 +118,7 @@ bool ReadCount(FILE* fp, int32_t* count, size_t minElementBytes) {
   int32_t n = 0;
   if (!ReadInt32(fp, &n)) return false;
   if (n < 0 || (n > 0 && static_cast<size_t>(n) > RemainingBytes(fp) / (minElementBytes ? minElementBytes : 1))) {
-    FailDataRead(fp, "件数が不正です");
+    FailDataRead(fp, t4::platform::InLineLanguage("件数が不正です", "a count is not valid"));
     return false;
   }
   *count = n;
@@ -139,7 +149,9 @@ FILE* BeginDataFileRead(FILE* fp, const char* name) {
   int32_t version = 0;
   if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version)) {
     // Too short for its header: a failed open, the version globals stay as they were.
-    WriteReportLog("%s の読み込みに失敗しました！（ヘッダーがありません）", t_read.name.c_str());
+    WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（it has no header）"
+                                                  : "%s の読み込みに失敗しました！（ヘッダーがありません）",
+                   t_read.name.c_str());
     t_read = ReadState{};
     return nullptr;
   }
@@ -173,7 +185,8 @@ FILE* OpenDataFileForWrite(const char* path) {
   pending.fp = opened.fp;
   pending.inPlace = opened.inPlace;
   if (!pending.fp) {
-    WriteReportLogAndStderrF("%s の書き込みに失敗しました！", path);
+    WriteReportLogAndStderrF(
+        t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！", path);
     return nullptr;
   }
   WriteInt32(pending.fp, g_nDataVersion);
@@ -204,11 +217,14 @@ int CloseDataFile(FILE* fp) {
   if (!pending.fp) return ok ? 1 : 0;
   if (pending.inPlace) {
     if (ok) return 1;
-    WriteReportLogAndStderrF("%s の書き込みに失敗しました！", pending.targetPath.c_str());
+    WriteReportLogAndStderrF(
+        t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！",
+        pending.targetPath.c_str());
     return 0;
   }
   if (ok && t4::platform::ReplaceFile(pending.tempPath, pending.targetPath)) return 1;
   t4::platform::RemoveFile(pending.tempPath);
-  WriteReportLogAndStderrF("%s の書き込みに失敗しました！", pending.targetPath.c_str());
+  WriteReportLogAndStderrF(t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！",
+                           pending.targetPath.c_str());
   return 0;
 }

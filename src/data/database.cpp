@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "data/load_failure.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion)
   // A count of 0 or less keeps the list as it stands.
   if (ok && n > 0) {
     if (static_cast<size_t>(n) > RemainingBytes(fp) / MIN_BODY_BYTES) {
-      FailDataRead(fp, "件数が不正です");
+      FailDataRead(fp, t4::platform::InLineLanguage("件数が不正です", "a count is not valid"));
       ok = false;
     } else {
       // Entries past the old list's length start as new records; the first ones keep their

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/language.h"
+
 namespace {
 // Smallest bodies: member and string counts, plus the counts each class adds.
 constexpr size_t MIN_KEYCOND_BYTES = 12;
@@ -123,7 +125,7 @@ int LoadKeyCondVector(cSafeVector<cKeyCond>& keyConds, FILE* fp) {
 
 int LoadFlowVector(cSafeVector<cFlow>& flows, FILE* fp) {
   if (t_nFlowNesting >= MAX_FLOW_NESTING) {
-    FailDataRead(fp, "フローの入れ子が深すぎます");
+    FailDataRead(fp, t4::platform::InLineLanguage("フローの入れ子が深すぎます", "flows are nested too deep"));
     return 0;
   }
   ++t_nFlowNesting;

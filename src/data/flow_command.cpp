@@ -7,6 +7,7 @@
 #include "data/data_refs.h"
 #include "data/flow.h"
 #include "data/flow_kinds.h"
+#include "platform/language.h"
 
 namespace {
 // Member and string counts, then the move, shot, flow and parameter counts.
@@ -23,7 +24,7 @@ int LoadOptional(boost::shared_ptr<T>& pRecord, FILE* fp, void (*make)(boost::sh
     return 1;
   }
   if (flag != 1) {
-    FailDataRead(fp, "フラグが不正です");
+    FailDataRead(fp, t4::platform::InLineLanguage("フラグが不正です", "a flag is not valid"));
     return 0;
   }
   if (!pRecord) make(pRecord);

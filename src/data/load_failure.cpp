@@ -17,11 +17,11 @@ void ReportLoadFailure(const char* name) {
   }
 }
 
-void LogFileNotLoaded(const std::string& text, const std::string& path) {
+void LogFileNotLoaded(const std::string& text, const std::string& path, bool bEnglishText) {
   if (FILE* fp = t4::platform::OpenFile(path, "rb")) {
     std::fclose(fp);
     WriteReportLog(text.c_str());
   } else {
-    WriteReportLog("%s（%s）", text.c_str(), t4::platform::OpenFailureReason(errno));
+    WriteReportLog(bEnglishText ? "%s (%s)" : "%s（%s）", text.c_str(), t4::platform::OpenFailureReason(errno));
   }
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/language.h"
+
 int32_t g_nDummyMember = 0;
 
 namespace {
@@ -189,7 +191,9 @@ int cRecord::Load(FILE* fp) {
         if (member.cKind == RECORDMEMBER::DOUBLE_SETTING) {
           // Its place is asked for only here: a position query per member would slow every load.
           const long pos = std::ftell(fp) - static_cast<long>(sizeof(double));
-          ReportReplacedValue(fp, pos, member.lpName, "有限の実数ではありません", member.dDefault);
+          ReportReplacedValue(fp, pos, member.lpName,
+                              t4::platform::InLineLanguage("有限の実数ではありません", "not a finite number"),
+                              member.dDefault);
         }
         value = member.dDefault;
       }
@@ -199,7 +203,7 @@ int cRecord::Load(FILE* fp) {
     // A damaged or foreign file: the surplus has no member to go to. Reported once, with the
     // close request of a bad index, and the load fails instead of writing into another member.
     ReportBadIndex('V', tableSize, tableSize, static_cast<int>(sizeof(RECORDMEMBER)));
-    FailDataRead(fp, "メンバー数が多すぎます");
+    FailDataRead(fp, t4::platform::InLineLanguage("メンバー数が多すぎます", "it has too many members"));
     ok = false;
   }
   if (ok) ok = LoadStrings(fp) != 0;
@@ -226,7 +230,7 @@ int cRecord::LoadStrings(FILE* fp) {
       continue;
     }
     if (length < 0 || static_cast<size_t>(length) > RemainingBytes(fp)) {
-      FailDataRead(fp, "文字列の長さが不正です");
+      FailDataRead(fp, t4::platform::InLineLanguage("文字列の長さが不正です", "a text's length is not valid"));
       ok = false;
       break;
     }
@@ -236,7 +240,7 @@ int cRecord::LoadStrings(FILE* fp) {
   }
   if (ok && m > tableSize) {
     ReportBadIndex('V', tableSize, tableSize, static_cast<int>(sizeof(RECORDSTRING)));
-    FailDataRead(fp, "文字列の数が多すぎます");
+    FailDataRead(fp, t4::platform::InLineLanguage("文字列の数が多すぎます", "it has too many texts"));
     ok = false;
   }
   if (g_bStripCR) StripCR();

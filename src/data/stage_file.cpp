@@ -13,6 +13,7 @@
 #include "core/thread.h"
 #include "data/load_failure.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/open_failure.h"
 #include "platform/winapi.h"
 
@@ -76,7 +77,7 @@ int cStage::Load(FILE* fp) {
   const int v = g_nFileVersion;
   bool ok = cRecord::Load(fp) != 0;
   if (ok && !IsPlayableSize(m_nWidth, m_nHeight)) {
-    FailDataRead(fp, "マップの大きさが不正です");
+    FailDataRead(fp, t4::platform::InLineLanguage("マップの大きさが不正です", "the map's size is not valid"));
     ok = false;
   }
   int32_t n = 0;

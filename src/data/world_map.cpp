@@ -5,6 +5,7 @@
 
 #include "core/message_box.h"
 #include "core/path_helpers.h"
+#include "platform/language.h"
 
 cWorldMap g_WorldMap;
 
@@ -224,7 +225,7 @@ int cWorldMap::Load(FILE* fp) {
   const int v = g_nFileVersion;
   bool ok = cRecord::Load(fp) != 0;
   if (ok && !IsMapSize(m_nWidth, m_nHeight)) {
-    FailDataRead(fp, "マップの大きさが不正です");
+    FailDataRead(fp, t4::platform::InLineLanguage("マップの大きさが不正です", "the map's size is not valid"));
     ok = false;
   }
   if (ok) ok = LoadRecordVector(m_Chips, fp, ClearedChip()) != 0;

@@ -7,6 +7,7 @@
 #include "core/rand_range.h"
 #include "flow/expression_eval.h"
 #include "flow/operate.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ int32_t cCodeEval::Fail(const std::string& message) {
 
 int32_t cCodeEval::Eval(const std::string& text, int depth) {
   // Each level of parentheses or rand arguments is one level of recursion.
-  if (depth > EXPR_MAX_NESTING) return Fail("括弧の入れ子が深すぎます！");
+  if (depth > EXPR_MAX_NESTING)
+    return Fail(t4::platform::InLineLanguage("括弧の入れ子が深すぎます！", "Parentheses are nested too deep!"));
   // The text with every group and call replaced by its value, built in one pass: the digits of a
   // value are never a blank, a "(" or a function name, so reading them again changes nothing, and
   // a long text is not copied once per group.

@@ -14,6 +14,7 @@
 #include "flow/status_table.h"
 #include "persist/save_data.h"
 #include "persist/system_data.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -172,12 +173,17 @@ int32_t cCodeEval::EvalFlat(const std::string& text) {
       if (FindName(g_ExprVarPrefixes, w.substr(0, 1)) >= 0) {
         cSafeVector<int32_t>& vars = w[0] == 'C' ? g_SaveData.m_CommonVars : m_stage.StageVars();
         int32_t n = ParseInt(w.c_str() + 1);
-        if (n < 0 || n >= static_cast<int32_t>(vars.size())) return Fail(Format("変数 %s は範囲外です！", w.c_str()));
+        if (n < 0 || n >= static_cast<int32_t>(vars.size()))
+          return Fail(Format(t4::platform::LinesInEnglish() ? "Variable %s is out of range!" : "変数 %s は範囲外です！",
+                             w.c_str()));
         token.nKind = TK_VARIABLE;
         token.place = {&vars.At(n), STATUS_WIDTH_INT};
         token.nValue = vars.At(n);
       } else if (int st = FindName(g_ExprCharaStatusNames, w); st >= 0) {
-        if (!owner) return Fail(Format("sys にキャラクターのステータス %s はありません！", w.c_str()));
+        if (!owner)
+          return Fail(Format(t4::platform::LinesInEnglish() ? "sys has no character status %s!"
+                                                            : "sys にキャラクターのステータス %s はありません！",
+                             w.c_str()));
         token.nKind = TK_CHARA_STATUS;
         token.nIndex = st;
         token.pOwner = owner;
@@ -195,7 +201,8 @@ int32_t cCodeEval::EvalFlat(const std::string& text) {
         } else {
           int var = st - ES_V1 + 1;
           if (kind == CSTAT_VAR && (var >= static_cast<int>(m_stage.Vars(owner).size())))
-            return Fail(Format("変数 %s は範囲外です！", w.c_str()));
+            return Fail(Format(
+                t4::platform::LinesInEnglish() ? "Variable %s is out of range!" : "変数 %s は範囲外です！", w.c_str()));
           token.place = CharaStatusPlace(m_stage, owner, kind, var);
           token.nValue = ReadStatusPlace(token.place);
         }
@@ -235,7 +242,10 @@ int32_t cCodeEval::EvalFlat(const std::string& text) {
       if (op == OP_ASSIGN && (!bLeft || tokens[i - 1].nKind == TK_CONSTANT || tokens[i - 1].nKind == TK_OPERATOR))
         return Fail("代入先が不正です！");
       // A missing neighbour is reported and ends the run instead of reading outside the tokens.
-      if (!bLeft || !bRight) return Fail(Format("演算子 %s の項がありません！", g_ExprOpNames[op]));
+      if (!bLeft || !bRight)
+        return Fail(
+            Format(t4::platform::LinesInEnglish() ? "Operator %s lacks an operand!" : "演算子 %s の項がありません！",
+                   g_ExprOpNames[op]));
       cExprToken& left = tokens[i - 1];
       const int32_t a = left.nValue;
       const int32_t b = tokens[i + 1].nValue;

@@ -34,7 +34,9 @@ bool CopyDefaultFolder() {
       return false;
     case t4::platform::FolderCopy::Failed: break;
   }
-  WriteReportLog("デフォルトデータのコピーに失敗しました（%s）", std::strerror(errno));
+  WriteReportLog(t4::platform::LinesInEnglish() ? "The default data could not be copied (%s)"
+                                                : "デフォルトデータのコピーに失敗しました（%s）",
+                 std::strerror(errno));
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "persist/list_io.h"
 
+#include "platform/language.h"
+
 bool ReadCountedString(FILE* fp, std::string& text) {
   int32_t length = 0;
   if (!ReadInt32(fp, &length)) return false;
@@ -8,7 +10,7 @@ bool ReadCountedString(FILE* fp, std::string& text) {
     return true;
   }
   if (length < 0 || static_cast<size_t>(length) > RemainingBytes(fp)) {
-    FailDataRead(fp, "文字列の長さが不正です");
+    FailDataRead(fp, t4::platform::InLineLanguage("文字列の長さが不正です", "a text's length is not valid"));
     return false;
   }
   std::string buffer(static_cast<size_t>(length), '\0');
@@ -31,7 +33,7 @@ bool ReadListCount(FILE* fp, int32_t* count, size_t minElementBytes) {
   int32_t n = 0;
   if (!ReadInt32(fp, &n)) return false;
   if (n > 0 && static_cast<size_t>(n) > RemainingBytes(fp) / (minElementBytes ? minElementBytes : 1)) {
-    FailDataRead(fp, "件数が不正です");
+    FailDataRead(fp, t4::platform::InLineLanguage("件数が不正です", "a count is not valid"));
     return false;
   }
   *count = n;

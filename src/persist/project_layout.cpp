@@ -422,8 +422,11 @@ int CreateProjectFolders() {
     ++nFailed;
     // A folder on the way that is a link (never written through) or a file.
     const bool blocked = errno == ENOTDIR || errno == ELOOP;
-    WriteReportLog("「%s」フォルダを作成できませんでした（%s）", g_ProjectFolders[i],
-                   blocked ? "途中にリンクかファイルがあります" : std::strerror(errno));
+    const bool en = t4::platform::LinesInEnglish();
+    WriteReportLog(
+        en ? "The folder \"%s\" could not be made (%s)" : "「%s」フォルダを作成できませんでした（%s）",
+        g_ProjectFolders[i],
+        blocked ? (en ? "a link or a file is in the way" : "途中にリンクかファイルがあります") : std::strerror(errno));
   }
   return nFailed;
 }

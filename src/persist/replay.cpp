@@ -14,6 +14,7 @@
 #include "persist/story_slots.h"
 #include "persist/system_data.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -93,7 +94,8 @@ int cReplay::Load(FILE* fp) {
   bool ok = cRecord::Load(fp) && LoadStream(fp, m_DirValues) && LoadStream(fp, m_ButtonValues) &&
             LoadStream(fp, m_DirRuns) && LoadStream(fp, m_ButtonRuns);
   if (ok && (!IsWellCoded(m_DirValues, m_DirRuns) || !IsWellCoded(m_ButtonValues, m_ButtonRuns))) {
-    FailDataRead(fp, "リプレイの入力データが壊れています");
+    FailDataRead(fp,
+                 t4::platform::InLineLanguage("リプレイの入力データが壊れています", "the replay's input is damaged"));
     ok = false;
   }
   return ok ? 1 : 0;
@@ -157,11 +159,14 @@ int cReplay::SaveReplayFile(const char* path, cStage& stage, cStage& settings, c
 }
 
 int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData) {
+  const bool english = t4::platform::LinesInEnglish();
+  std::string notLoaded;
+  FormatString(notLoaded,
+               english ? "The replay file %s could not be loaded" : "リプレイファイル %s の読み込みに失敗しました！",
+               path);
   FILE* fp = OpenDataFileForRead(path);
   if (!fp) {
-    std::string text;
-    FormatString(text, "リプレイファイル %s の読み込みに失敗しました！", path);
-    LogFileNotLoaded(text, path);
+    LogFileNotLoaded(notLoaded, path, english);
     return 0;
   }
   const int32_t v = g_nFileVersion;
@@ -176,7 +181,7 @@ int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, c
   ok = ok && !IsDataReadFailed(fp);
   CloseDataFile(fp);
   if (!ok) {
-    WriteReportLog("リプレイファイル %s の読み込みに失敗しました！", path);
+    WriteReportLog("%s", notLoaded.c_str());
     return 0;
   }
   stage = loadedStage;

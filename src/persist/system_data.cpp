@@ -7,6 +7,7 @@
 #include "data/data_file.h"
 #include "data/data_refs.h"
 #include "persist/list_io.h"
+#include "platform/language.h"
 
 cSystemData::cSystemData() { SetDefaults(); }
 
@@ -113,14 +114,14 @@ int cSystemData::Load(FILE* fp) {
   // would otherwise read as an empty record with every list empty, and the game would start
   // without its texts, menus and sounds.
   if (v <= 0) {
-    FailDataRead(fp, "バージョンが不正です");
+    FailDataRead(fp, t4::platform::InLineLanguage("バージョンが不正です", "the version is not valid"));
     return 0;
   }
   const long at = std::ftell(fp);
   int32_t stored = 0;
   const bool counted = std::fread(&stored, 1, sizeof(stored), fp) == sizeof(stored);
   if (at < 0 || std::fseek(fp, at, SEEK_SET) != 0 || !counted || stored <= 0) {
-    FailDataRead(fp, "設定がありません");
+    FailDataRead(fp, t4::platform::InLineLanguage("設定がありません", "it holds no settings"));
     return 0;
   }
   if (!cRecord::Load(fp)) return 0;

@@ -9,6 +9,7 @@
 #include "core/report_log.h"
 #include "persist/system_data.h"
 #include "platform/files.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ void ApplyIniDefaults(cSystemIni& ini, const cSafeVector<cIniKey>& keys) {
   const std::string& freeStage = keys.At(INI_FREE_STAGE).m_strText;
   if (freeStage.size() > FREE_STAGE_MAX) {
     // The editor never writes one; a path cut short would name another file.
-    WriteReportLog("FreeStage の初期値が長すぎるため無視しました");
+    WriteReportLog(t4::platform::InLineLanguage("FreeStage の初期値が長すぎるため無視しました",
+                                                "The default FreeStage is too long and is ignored"));
     ini.m_szFreeStage[0] = '\0';
   } else {
     SetFreeStage(ini, freeStage);

@@ -10,6 +10,7 @@
 #include "persist/system_data.h"
 #include "stage/game.h"
 #include "stage/input.h"
+#include "support/line_language.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using t4::test::MAPMENU_MENU;
 using t4::test::MAPMENU_SAVE_SLOT;
 using t4::test::MAPMENU_TO_TITLE;
 using t4::test::MenuDriver;
+using t4::test::ScopedLineLanguage;
 
 bool SlotFileExists(const MenuDriver& d, int slot) {
   char name[40];
@@ -155,12 +157,15 @@ TEST(MapMenuScene, ASlotThatCannotBeWrittenIsToldAbout) {
     EXPECT_EQ(d.Sounds(), std::vector<int>{3});
     ASSERT_EQ(d.Boxes().Boxes().size(), 1u);
     EXPECT_EQ(d.Boxes().Boxes()[0].text, message);
+    EXPECT_EQ(d.Boxes().Boxes()[0].caption, "エラー");
     EXPECT_EQ(g_SaveData.m_nSlot, -1);
     EXPECT_FALSE(g_StorySlots.At(2).m_bUsed);
     EXPECT_EQ(d.State(), MAPMENU_SAVE_SLOT);
     EXPECT_EQ(d.Row(), 2);
   }
   {
+    // The same from the auto-save switch, in a game set to English.
+    const ScopedLineLanguage english(true);
     MenuDriver d(SCENE_MAPMENU);
     std::filesystem::create_directories(d.ProjectDir() / "user_data/story/Story03.dat");
     g_SaveData.m_nSlot = 2;
@@ -170,7 +175,8 @@ TEST(MapMenuScene, ASlotThatCannotBeWrittenIsToldAbout) {
     d.Press(INPUT_UP);
     d.Button(MENU_BUTTON_1);
     ASSERT_EQ(d.Boxes().Boxes().size(), 1u);
-    EXPECT_EQ(d.Boxes().Boxes()[0].text, message);
+    EXPECT_EQ(d.Boxes().Boxes()[0].text, "user_data\\story\\Story03.dat could not be written.");
+    EXPECT_EQ(d.Boxes().Boxes()[0].caption, "Error");
     // The switch is the player's choice; the next stage's auto-save tries again.
     EXPECT_EQ(g_SaveData.m_bAutoSave, 1);
     EXPECT_EQ(d.State(), MAPMENU_MENU);

@@ -17,6 +17,7 @@
 #include "stage/game.h"
 #include "stage/input.h"
 #include "stage/menu.h"
+#include "support/line_language.h"
 
 namespace {
 
@@ -197,12 +198,15 @@ TEST(WorldMapScene, AnEntryWhoseIndexesLieOutsideTheProgressIsNotPlayed) {
   struct Case {
     int32_t clearFlag, separate, key1;
     bool plays;
+    bool english = false;  // a game set to English
   } cases[] = {
-      {1, 1, 1000, true}, {1000, 0, 0, false}, {-1, 0, 0, false}, {1, 1, 1001, false},
-      {1, 1, -2, false},  {1, 0, -2, true},  // without a reference its variable number is never used
+      {1, 1, 1000, true},        {1000, 0, 0, false}, {-1, 0, 0, false}, {1, 1, 1001, false},
+      {1, 1, -2, false},         {1, 0, -2, true},  // without a reference its variable number is never used
+      {1000, 0, 0, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.clearFlag << " " << c.separate << " " << c.key1);
+    SCOPED_TRACE(testing::Message() << c.clearFlag << " " << c.separate << " " << c.key1 << " " << c.english);
+    const t4::test::ScopedLineLanguage language(c.english);
     MenuDriver d(SCENE_WORLDMAP);
     cWorldMapStage& entry = g_WorldMap.m_Points.At(0).m_Entries.At(0);
     entry.m_nClearFlag = c.clearFlag;
@@ -219,7 +223,8 @@ TEST(WorldMapScene, AnEntryWhoseIndexesLieOutsideTheProgressIsNotPlayed) {
     const auto boxes = d.Boxes().Boxes();
     ASSERT_EQ(boxes.size(), c.plays ? 0u : 1u);
     if (!c.plays) {
-      EXPECT_EQ(boxes[0].text, "data\\WorldMap.dat が破損しています！");
+      EXPECT_EQ(boxes[0].text, c.english ? "data\\WorldMap.dat is damaged." : "data\\WorldMap.dat が破損しています！");
+      EXPECT_EQ(boxes[0].caption, c.english ? "Error" : "エラー");
     }
     EXPECT_EQ(d.CloseRequests(), 0);
   }

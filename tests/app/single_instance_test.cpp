@@ -483,11 +483,14 @@ TEST_F(SingleInstance, ACopyOfTheProgramFileReplacedSinceIsAskedToClose) {
 
 TEST_F(SingleInstance, ARunningCopyThatNamedNoProcessIsNotJoined) {
   // A running copy without its id cannot be asked to close: after its Yes this copy does not
-  // start beside it, and says why.
+  // start beside it, and says why (in English in a game set to English; the other tests here see
+  // the Japanese box).
   t4::platform::InstanceLock held("ゲーム", t4::platform::SystemPath(project.Path().string()));
   ASSERT_TRUE(held.TryAcquire());
+  const std::string ini = Read("System.ini");
+  std::ofstream(project.Path() / "System.ini", std::ios::trunc) << "English=1\r\n" << ini;
   EXPECT_EQ(Run("--headless --frames 5", "env TARNWICK4_ANSWERS=yes"), 1) << Stderr();
-  EXPECT_NE(Stderr().find(Echoed("実行中のプログラムと入れ替われませんでした。")), std::string::npos) << Stderr();
+  EXPECT_NE(Stderr().find("Second copy: The running copy could not be replaced."), std::string::npos) << Stderr();
   EXPECT_NE(Log().find("did not close"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("cannot write the process id into the single-instance lock"), std::string::npos) << Log();
 }

@@ -104,12 +104,16 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
     std::vector<Line> lines;
   };
   const Case cases[] = {
-      {"Option.dat a folder, KeyConfig.dat cut, a free stage that is not there",
+      {"Option.dat a folder, KeyConfig.dat cut, a free stage that is not there, a sound cut short, a folder at "
+       "Window.dat's place",
        "FreeStage=gone.stg4_902\r\n",
        "",
        [&] {
          fs::create_directories(userData / "Option.dat");
          write("KeyConfig.dat", std::string(50, '\x08'));
+         fs::resize_file(project.Path() / "wave" / "coin.wav",
+                         fs::file_size(project.Path() / "wave" / "coin.wav") - 64);
+         fs::create_directories(userData / "Window.dat" / "in-the-way");
        },
        {{"user_data\\Option.dat cannot be read; the default settings are used",
          "user_data\\Option.dat を読み込めないため、初期設定を使います"},
@@ -118,7 +122,9 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
         {"「gone.stg4_902」の読み込みに失敗しました！（not found: looked for as UTF-8 in NFC and NFD and as Shift-JIS, "
          "with Latin letters in either case）",
          "「gone.stg4_902」の読み込みに失敗しました！（見つかりません。UTF-8 の NFC・NFD と Shift-JIS "
-         "の名前を、英字の大文字小文字を区別せずに探しました）"}}},
+         "の名前を、英字の大文字小文字を区別せずに探しました）"},
+        {"Wav wave\\coin.wav Init the file is cut short", "Wav wave\\coin.wav Init ファイルが途中で切れている"},
+        {"user_data\\Window.dat could not be written", "user_data\\Window.dat の書き込みに失敗しました！"}}},
       {"Option.dat random bytes, a soundfont that is none",
        "",
        " --soundfont '" + notAFont + "'",

@@ -3,6 +3,7 @@
 
 #include "flow/expression.h"
 #include "flow_fixture.h"
+#include "support/line_language.h"
 
 namespace t4::test {
 namespace {
@@ -279,35 +280,43 @@ TEST_F(ExpressionTest, RandomNumbers) {
 
 TEST_F(ExpressionTest, EveryErrorShowsItsBoxAndFailsTheRun) {
   struct Case {
-    const char* text;
-    const char* message;  // empty: no box
+    std::string text;
+    const char* message;
+    const char* english;  // null: the kit's own message, the same in an English game
   };
+  const std::string tooDeep(EXPR_MAX_NESTING + 1, '(');
   const Case cases[] = {
-      {"C1 = (1 + 2", "\")\"が見つかりません！"},
-      {"C1 = rand(1)", "関数 rand の引数が不正です！"},
-      {"C1 = rand(1, 2, 3)", "関数 rand の引数が不正です！"},
-      {"C1 = rand(1, (2)", "関数 rand で\")\"が見つかりません！"},
-      {"hoge.hp = 1", "オブジェクト \"hoge.\" が認識できません！"},
-      {"my.hoge.hp = 1", "オブジェクト \"hoge.\" が認識できません！"},
-      {"C1 = 1 / 0", "0除算が行われました！(C1 = 1 / 0)"},
-      {"C1 = (4 - 1) % (2 - 2)", "0除算が行われました！(C1 = 3 % 0)"},
-      {"5 = 3", "代入先が不正です！"},
-      {"= 5", "代入先が不正です！"},
-      {"(C1) = 5", "代入先が不正です！"},
-      {"v9 = 5", "代入先が不正です！"},
-      {"C1 =", "演算子 = の項がありません！"},
-      {"C1 = 5 +", "演算子 + の項がありません！"},
-      {"C1001 = 1", "変数 C1001 は範囲外です！"},
-      {"C1 = S1000", "変数 S1000 は範囲外です！"},
-      {"C-1 = 1", "変数 C-1 は範囲外です！"},
-      {"sys.hp = 1", "sys にキャラクターのステータス hp はありません！"},
+      {"C1 = (1 + 2", "\")\"が見つかりません！", nullptr},
+      {"C1 = rand(1)", "関数 rand の引数が不正です！", nullptr},
+      {"C1 = rand(1, 2, 3)", "関数 rand の引数が不正です！", nullptr},
+      {"C1 = rand(1, (2)", "関数 rand で\")\"が見つかりません！", nullptr},
+      {"hoge.hp = 1", "オブジェクト \"hoge.\" が認識できません！", nullptr},
+      {"my.hoge.hp = 1", "オブジェクト \"hoge.\" が認識できません！", nullptr},
+      {"C1 = 1 / 0", "0除算が行われました！(C1 = 1 / 0)", nullptr},
+      {"C1 = (4 - 1) % (2 - 2)", "0除算が行われました！(C1 = 3 % 0)", nullptr},
+      {"5 = 3", "代入先が不正です！", nullptr},
+      {"= 5", "代入先が不正です！", nullptr},
+      {"(C1) = 5", "代入先が不正です！", nullptr},
+      {"v9 = 5", "代入先が不正です！", nullptr},
+      {"C1 =", "演算子 = の項がありません！", "Operator = lacks an operand!"},
+      {"C1 = 5 +", "演算子 + の項がありません！", "Operator + lacks an operand!"},
+      {"C1001 = 1", "変数 C1001 は範囲外です！", "Variable C1001 is out of range!"},
+      {"C1 = S1000", "変数 S1000 は範囲外です！", "Variable S1000 is out of range!"},
+      {"C-1 = 1", "変数 C-1 は範囲外です！", "Variable C-1 is out of range!"},
+      {"sys.hp = 1", "sys にキャラクターのステータス hp はありません！", "sys has no character status hp!"},
+      {"C1 = " + tooDeep + "7" + std::string(tooDeep.size(), ')'), "括弧の入れ子が深すぎます！",
+       "Parentheses are nested too deep!"},
   };
-  for (const Case& c : cases) {
-    m_boxes.Clear();
-    EXPECT_EQ(Run(c.text), 0) << c.text;
-    ASSERT_EQ(BoxTexts().size(), 1u) << c.text;
-    EXPECT_EQ(BoxTexts()[0], c.message) << c.text;
-    EXPECT_EQ(BoxCaptions()[0], "エラー");
+  for (const bool english : {false, true}) {
+    const ScopedLineLanguage language(english);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text + (english ? " (English)" : ""));
+      m_boxes.Clear();
+      EXPECT_EQ(Run(c.text), 0);
+      ASSERT_EQ(BoxTexts().size(), 1u);
+      EXPECT_EQ(BoxTexts()[0], english && c.english ? c.english : c.message);
+      EXPECT_EQ(BoxCaptions()[0], "エラー");
+    }
   }
   // An empty target slot fails without a box.
   me->targets[0] = nullptr;
