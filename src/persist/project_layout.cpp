@@ -342,12 +342,6 @@ bool HoldsOnlySaves(int dirFd, std::string& stranger) {
   return true;
 }
 
-// Says why the start stops, in the report log and a box, in the player's language.
-void RefuseStart(const std::string& text) {
-  WriteReportLogAndDebugLog(text.c_str());
-  ShowMessageBox(text.c_str(), t4::platform::InLineLanguage("エラー", "Error"), MB_OK);
-}
-
 }  // namespace
 
 int CheckPlayerFolder() {
@@ -410,7 +404,8 @@ int CheckPlayerFolder() {
   } else {
     return 1;
   }
-  RefuseStart(text);
+  WriteReportLogAndDebugLog(text.c_str());
+  OwnErrorBox(text.c_str());
   return 0;
 }
 

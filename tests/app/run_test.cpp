@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -154,20 +153,6 @@ TEST_F(RunTest, AUserDataLinkIntoAnotherGameStopsTheStartAndOneToAPlainFolderHol
   EXPECT_TRUE(fs::is_directory(elsewhere.Path() / "saves/story"));
 }
 
-// Every entry below `folder` with its contents, one per line, sorted.
-std::string Tree(const fs::path& folder) {
-  std::vector<std::string> lines;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    std::string line = fs::relative(entry.path(), folder).string();
-    if (entry.is_regular_file()) line += " " + t4::test::ReadFile(entry.path());
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string tree;
-  for (const std::string& line : lines) tree += line + "\n";
-  return tree;
-}
-
 // A game unpacked from an archive may bring a user_data link into another program's folder: the
 // start stops with the reason, and nothing at all is written there. A player who moved user_data,
 // as the program left it, elsewhere and linked it plays on with the saves there.
@@ -197,11 +182,11 @@ TEST_F(RunTest, AUserDataLinkToAnotherProgramsFolderStopsTheStartAndWritesNothin
     // As an archive keeps it: relative, from the game's folder.
     fs::create_directory_symlink(fs::relative(elsewhere.Path() / c.folder, project.Path()),
                                  project.Path() / "user_data");
-    const std::string before = Tree(elsewhere.Path() / "someapp");
+    const std::string before = t4::test::ListTree(elsewhere.Path() / "someapp");
     ASSERT_EQ(Run("--headless --frames 5"), c.status) << Stderr();
     EXPECT_NE(Log().find(c.said), std::string::npos) << Log();
     EXPECT_EQ(Log().find("起動を中止") != std::string::npos, c.status != 0) << Log();
-    EXPECT_EQ(Tree(elsewhere.Path() / "someapp"), before);
+    EXPECT_EQ(t4::test::ListTree(elsewhere.Path() / "someapp"), before);
   }
   EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "moved" / "Window.dat"));
 }

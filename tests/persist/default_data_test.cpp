@@ -9,9 +9,9 @@
 
 #include "core/report_log.h"
 #include "persist/project_layout.h"
-#include "english_lines.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "support/line_language.h"
 #include "support/temp_dir.h"
 
 namespace t4::test {
@@ -231,7 +231,7 @@ TEST_F(DefaultDataTest, TheLinesOfLinksNotCopiedAreInEnglishInEnglishMode) {
       {"default\\ is a link", true, "The \"default\" folder is a link: the default data is not copied"},
       {"a link inside leads out", false, "default/stg4/x.stg4 is a link out of the game's folder and is not copied"},
   };
-  EnglishLines english;
+  const ScopedLineLanguage english(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* name : {"default", "data"}) fs::remove_all(m_dir.Path() / name);

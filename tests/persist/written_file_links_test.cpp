@@ -7,14 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/report_log.h"
-#include "english_lines.h"
 #include "data/stage.h"
 #include "persist/project_layout.h"
 #include "platform/message_box.h"
@@ -24,6 +23,7 @@
 #include "persist/story_slots.h"
 #include "persist/system_ini.h"
 #include "persist/user_records.h"
+#include "support/line_language.h"
 #include "support/temp_dir.h"
 
 namespace t4::test {
@@ -88,21 +88,6 @@ const std::vector<Written>& WrittenFiles() {
        }},
   };
   return files;
-}
-
-// Every entry below `folder` with its contents, one per line.
-std::string ListTree(const fs::path& folder) {
-  // Sorted: a folder's listing order is the file system's, which a removed file may change.
-  std::vector<std::string> lines;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    std::string line = fs::relative(entry.path(), folder).string();
-    if (entry.is_regular_file()) line += " " + ReadFile(entry.path());
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string tree;
-  for (const std::string& line : lines) tree += line + "\n";
-  return tree;
 }
 
 // A project folder (the current folder, with the user_data tree) beside a folder of the player's.
@@ -346,7 +331,7 @@ TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
     ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
     int checked = -1;
     {
-      EnglishLines english;
+      const ScopedLineLanguage english(true);
       checked = CheckPlayerFolder();
     }
     EXPECT_EQ(checked, 0);

@@ -174,6 +174,14 @@ fs::path MakeSavedWindow(const t4::test::TempDir& dir) {
   return dir.WriteFile("game/user_data/Window.dat", "old");
 }
 
+// Makes the folder of `file` the player's (0755: anyone may pass) and `file` the `owner`'s, of
+// `group` and `mode`; false where that cannot be done.
+bool HandOver(const fs::path& file, uid_t player, uid_t owner, gid_t group, mode_t mode) {
+  const fs::path folder = file.parent_path();
+  return chown(folder.c_str(), player, player) == 0 && chmod(folder.c_str(), 0755) == 0 &&
+         chown(file.c_str(), owner, group) == 0 && chmod(file.c_str(), mode) == 0;
+}
+
 // What a case run on a file system that makes no unnamed file is called.
 std::string CaseName(const char* what, bool unnamed) {
   return std::string(what) + (unnamed ? "" : ", on a file system that makes no unnamed file");
@@ -269,10 +277,7 @@ TEST(SaveAttributes, ASaveOfAFileWithASecondNameIsNoMoreOpenThanTheOldFile) {
       const fs::path folder = file.parent_path();
       dir.WriteFile("game/user_data/Window.dat", old);
       const bool failedBefore = HasFailure();  // an earlier case's failure is not this one's
-      ASSERT_EQ(chown(folder.c_str(), PLAYER, PLAYER), 0);
-      ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-      ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
-      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      ASSERT_TRUE(HandOver(file, PLAYER, c.owner, c.owner, c.mode));
       if (!SetAccessList(file, ACL_TYPE_ACCESS, c.accessList) ||
           !SetAccessList(folder, ACL_TYPE_DEFAULT, "u::rwx,u:23462:rw-,g::r-x,m::rwx,o::---"))
         GTEST_SKIP() << "the test folder's file system keeps no access lists";
@@ -356,10 +361,7 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
       t4::test::TempDir dir;
       const fs::path file = MakeSavedWindow(dir);
       const fs::path folder = file.parent_path();
-      ASSERT_EQ(chown(folder.c_str(), PLAYER, PLAYER), 0);
-      ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-      ASSERT_EQ(chown(file.c_str(), PLAYER, c.fileGroup), 0);
-      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      ASSERT_TRUE(HandOver(file, PLAYER, PLAYER, c.fileGroup, c.mode));
       if (!SetAccessList(file, ACL_TYPE_ACCESS, c.accessList))
         GTEST_SKIP() << "the test folder's file system keeps no access lists";
       ASSERT_FALSE(HasFailure());
