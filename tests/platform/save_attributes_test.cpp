@@ -248,8 +248,9 @@ int CanRead(uid_t user, const fs::path& file) {
 // A save whose file has a second name (a snapshot of the saves made with `cp -al`, as backup tools
 // do) is made anew, so the other name keeps the old content, but it is never more open than the old
 // file: the player's own file keeps its mode and access list, anyone else's becomes the player's
-// alone. Measured as the users it shuts out meet it, in a folder whose default list would let one
-// of them in, whether the file system makes unnamed files or not.
+// alone, and a file the player made read-only is not saved over. Measured as the users it shuts out
+// meet it, in a folder whose default list would let one of them in, whether the file system makes
+// unnamed files or not.
 TEST(SaveAttributes, ASaveOfAFileWithASecondNameIsNoMoreOpenThanTheOldFile) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can be the player and other users at once";
   constexpr uid_t PLAYER = 23460;
@@ -262,12 +263,14 @@ TEST(SaveAttributes, ASaveOfAFileWithASecondNameIsNoMoreOpenThanTheOldFile) {
     uid_t owner;
     mode_t mode;
     const char* accessList;
+    bool saved;
     mode_t savedMode;
     bool friendReads;  // after the save
   };
   const Case cases[] = {
-      {"the player's file", PLAYER, 0640, "u::rw-,u:23461:r--,g::r--,m::r--,o::---", 0640, true},
-      {"another user's file", OWNER, 0666, "u::rw-,u:23461:r--,g::rw-,m::rw-,o::rw-", 0600, false},
+      {"the player's file", PLAYER, 0640, "u::rw-,u:23461:r--,g::r--,m::r--,o::---", true, 0640, true},
+      {"another user's file", OWNER, 0666, "u::rw-,u:23461:r--,g::rw-,m::rw-,o::rw-", true, 0600, false},
+      {"the player's read-only file", PLAYER, 0440, "u::r--,u:23461:r--,g::r--,m::r--,o::---", false, 0440, true},
   };
   for (const bool unnamed : {true, false}) {
     for (const Case& c : cases) {
@@ -290,13 +293,13 @@ TEST(SaveAttributes, ASaveOfAFileWithASecondNameIsNoMoreOpenThanTheOldFile) {
       const int status = SaveAs(PLAYER, true, !unnamed);
       if (status == 2) GTEST_SKIP() << "root cannot become another user here";
       if (status == 3) GTEST_SKIP() << "a file system without unnamed files cannot be stood in for here";
-      ASSERT_EQ(status, 0);
+      ASSERT_EQ(status, c.saved ? 0 : 1);
 
       EXPECT_EQ(t4::test::ReadFile(snapshot), old);
-      EXPECT_EQ(t4::test::ReadFile(file), "new");
+      EXPECT_EQ(t4::test::ReadFile(file), c.saved ? "new" : old);
       struct stat after {};
       ASSERT_EQ(stat(file.c_str(), &after), 0);
-      EXPECT_EQ(after.st_nlink, 1u);
+      EXPECT_EQ(after.st_nlink, c.saved ? 1u : 2u);
       EXPECT_EQ(after.st_uid, PLAYER);
       EXPECT_EQ(after.st_mode & 07777, c.savedMode);
       EXPECT_EQ(CanRead(STRANGER, file), 0) << AccessListOf(file);
