@@ -295,12 +295,23 @@ bool IsSaveFile(std::string_view folder, std::string_view name) {
   return StartsWithIgnoringCase(path, REPLAY_FOLDER) && path.size() > REPLAY_FOLDER.size();
 }
 
+// Whether `name`, a plain file, is a note that a file browser leaves in any folder it has shown
+// (view settings, thumbnails, the second half of a file copied from a Mac to another disk): the
+// player's system's, found in a save folder that was copied around, and no name the program
+// gives a file of its own.
+bool IsFileBrowserNote(std::string_view name) {
+  for (const std::string_view note : {".DS_Store", "Thumbs.db", "desktop.ini", ".directory"})
+    if (t4::platform::EqualsIgnoringAsciiCase(name, note)) return true;
+  return name.size() > 2 && name.starts_with("._");
+}
+
 // Whether the folder `dirFd`, which a user_data link reaches, may hold the saves: it is empty, or
 // holds nothing but what the program itself makes in user_data: the folders start-up makes, with
 // the story saves, the challenge record, rankings and replays in them, and the options, window
 // placement, start-up choice and key configuration beside them (each file also as the temporary
-// file an interrupted save leaves). Anything else may be another program's, which a save would
-// overwrite; a link is judged as what it is, not followed.
+// file an interrupted save leaves), and the notes file browsers leave in any of them. Anything
+// else may be another program's, which a save would overwrite; a link is judged as what it is,
+// not followed.
 bool HoldsOnlySaves(int dirFd, std::string& stranger) {
   stranger.clear();
   const std::optional<std::vector<std::string>> names = t4::platform::NamesInFolder(dirFd);
@@ -311,7 +322,7 @@ bool HoldsOnlySaves(int dirFd, std::string& stranger) {
       stranger = name;
       return false;
     }
-    if (S_ISREG(st.st_mode) && IsSaveFile({}, name)) continue;
+    if (S_ISREG(st.st_mode) && (IsSaveFile({}, name) || IsFileBrowserNote(name))) continue;
     // One of the folders start-up makes in user_data.
     bool made = false;
     for (int i = 0; *g_ProjectFolders[i]; ++i) {
@@ -330,7 +341,7 @@ bool HoldsOnlySaves(int dirFd, std::string& stranger) {
       const std::string& file = (*inner)[i];
       struct stat entry {};
       saves = fstatat(sub, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode) &&
-              IsSaveFile(name, file);
+              (IsSaveFile(name, file) || IsFileBrowserNote(file));
       if (!saves) stranger = name + "/" + file;
     }
     if (sub >= 0) close(sub);

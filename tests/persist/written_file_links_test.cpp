@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -368,8 +369,8 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
                                           "free/c01.rkg.tmp",
                                           "rpl4/c01__2024__03_09__07_05.rpl4_902",
                                           "rpl4/best.run"};
-  const auto With = [](std::vector<std::string> files, const char* more) {
-    files.push_back(more);
+  const auto With = [](std::vector<std::string> files, std::initializer_list<const char*> more) {
+    files.insert(files.end(), more.begin(), more.end());
     return files;
   };
   struct Case {
@@ -383,9 +384,18 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
       {"a folder of this game's saves", saves, {}, nullptr},
       {"another program's folder with a Window.dat", {"Window.dat", "settings.json"}, {}, "settings.json"},
       {"another program's folder with a folder of its own", {"Window.dat"}, {"cache"}, "cache"},
-      {"a save folder with another file among the story saves", With(saves, "story/notes.txt"), {}, "story/notes.txt"},
+      {"a save folder with another file among the story saves",
+       With(saves, {"story/notes.txt"}),
+       {},
+       "story/notes.txt"},
       {"a save folder with a folder among the replays", saves, {"rpl4/old"}, "rpl4/old"},
       {"a folder whose free folder is a file", {"free"}, {}, "free"},
+      // What file browsers leave in a folder they have shown, as in a save folder copied around.
+      {"a save folder with the notes of file browsers",
+       With(saves, {".DS_Store", "desktop.ini", "story/Thumbs.db", "free/._c01.rkg", "challenge/.directory"}),
+       {},
+       nullptr},
+      {"a folder by the name of a file browser's note", {"Window.dat"}, {".DS_Store"}, ".DS_Store"},
   };
   t4::platform::ScriptedMessageBoxBackend boxes;
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
