@@ -238,9 +238,6 @@ const char* const g_CondOutcomeNames[3] = {"なら", "でないなら", ""};
 
 namespace {
 
-// Where the save dialog offers to keep replays.
-constexpr std::string_view REPLAY_FOLDER = "user_data\\rpl4\\";
-
 // Whether the folder `dirFd` holds a game: `data` or `default` with a System.dat in it, which every
 // game reads at its start (or copies from default at its first).
 bool HoldsGame(int dirFd) {
@@ -292,7 +289,8 @@ bool IsSaveFile(std::string_view folder, std::string_view name) {
     if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos) return true;
   }
   // A replay takes whatever name the player gives it in the save dialog.
-  return StartsWithIgnoringCase(path, REPLAY_FOLDER) && path.size() > REPLAY_FOLDER.size();
+  const std::string_view replays = REPLAY_FOLDER;
+  return StartsWithIgnoringCase(path, replays) && path.size() > replays.size();
 }
 
 // Whether `name`, a plain file, is a note that a file browser leaves in any folder it has shown
