@@ -11,6 +11,7 @@
 #include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/report_log.h"
+#include "persist/project_layout.h"
 #include "persist/replay.h"
 #include "persist/system_ini.h"
 #include "platform/files.h"
@@ -27,7 +28,6 @@ cFileDialog* cFileDialog::s_lpInstance = nullptr;
 namespace {
 
 constexpr int PATH_BUFFER = 260;
-constexpr const char* REPLAY_FOLDER = "user_data\\rpl4\\";
 
 const char* const TITLES[3][2] = {
     {"ステージファイルの読み込み", "load stage file"},

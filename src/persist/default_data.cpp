@@ -21,14 +21,16 @@ bool CopyDefaultFolder() {
       t4::platform::CopyFolderTree("default", "data", [](const std::string& leftOut) {
         // The name is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
         // cannot spell as '?'.
-        WriteReportLog("%s はゲームのフォルダの外へのリンクのため、コピーしません",
+        WriteReportLog(t4::platform::InLineLanguage("%s はゲームのフォルダの外へのリンクのため、コピーしません",
+                                                    "%s is a link out of the game's folder and is not copied"),
                        t4::platform::Utf8ToCp932StandIn(leftOut).c_str());
       });
   switch (result) {
     case t4::platform::FolderCopy::Copied: return true;
     case t4::platform::FolderCopy::SourceIsLink:
       // A linked default folder would copy whatever it leads to: it is not the game's own.
-      WriteReportLog("「default」フォルダがリンクのため、デフォルトデータをコピーしません");
+      WriteReportLog(t4::platform::InLineLanguage("「default」フォルダがリンクのため、デフォルトデータをコピーしません",
+                                                  "The \"default\" folder is a link: the default data is not copied"));
       return false;
     case t4::platform::FolderCopy::Failed: break;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/message_box.h"
 #include "core/report_log.h"
@@ -252,12 +253,112 @@ bool HoldsGame(int dirFd) {
   return false;
 }
 
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && t4::platform::EqualsIgnoringAsciiCase(text.substr(0, start.size()), start);
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && t4::platform::EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+}
+
+// Whether `name`, a plain file of user_data's folder `folder` (empty: user_data itself), is one of
+// the files the program writes there, or the temporary file an interrupted save of one leaves.
+// Judged by the game's path for it, without regard to ASCII case, as the game finds its files.
+bool IsSaveFile(std::string_view folder, std::string_view name) {
+  using t4::platform::EqualsIgnoringAsciiCase;
+  // A backslash would part the name in the game's path; no save has one.
+  if (name.find('\\') != std::string_view::npos) return false;
+  if (EndsWithIgnoringCase(name, ".tmp")) name.remove_suffix(4);
+  std::string path = g_Paths[PATH_USER_DATA];
+  if (!folder.empty()) path.append(folder).append("\\");
+  path.append(name);
+  for (const int file : {PATH_OPTION, PATH_WINDOW, PATH_BOOT, PATH_KEY_CONFIG, PATH_CHALLENGE_RECORD})
+    if (EqualsIgnoringAsciiCase(path, g_Paths[file])) return true;
+  // The rankings of each mode: a stage's name and the rankings' extension.
+  const std::string ranking = std::string(".") + g_FileExts[EXT_RANKING];
+  for (const int mode : {PATH_RANKING_STORY, PATH_RANKING_CHALLENGE, PATH_RANKING_FREE}) {
+    const std::string_view modeFolder = g_Paths[mode];
+    if (StartsWithIgnoringCase(path, modeFolder) && path.size() > modeFolder.size() + ranking.size() &&
+        EndsWithIgnoringCase(path, ranking))
+      return true;
+  }
+  // A story slot: the slots' prefix, the slot's number and ".dat".
+  const std::string_view slot = g_Paths[PATH_STORY_SLOT];
+  if (StartsWithIgnoringCase(path, slot) && EndsWithIgnoringCase(path, ".dat")) {
+    const std::string_view number = std::string_view(path).substr(slot.size(), path.size() - slot.size() - 4);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos) return true;
+  }
+  // A replay takes whatever name the player gives it in the save dialog.
+  const std::string_view replays = REPLAY_FOLDER;
+  return StartsWithIgnoringCase(path, replays) && path.size() > replays.size();
+}
+
+// Whether `name`, a plain file, is a note that a file browser leaves in any folder it has shown
+// (view settings, thumbnails, the second half of a file copied from a Mac to another disk): the
+// player's system's, found in a save folder that was copied around, and no name the program
+// gives a file of its own.
+bool IsFileBrowserNote(std::string_view name) {
+  for (const std::string_view note : {".DS_Store", "Thumbs.db", "desktop.ini", ".directory"})
+    if (t4::platform::EqualsIgnoringAsciiCase(name, note)) return true;
+  return name.size() > 2 && name.starts_with("._");
+}
+
+// Whether the folder `dirFd`, which a user_data link reaches, may hold the saves: it is empty, or
+// holds nothing but what the program itself makes in user_data: the folders start-up makes, with
+// the story saves, the challenge record, rankings and replays in them, and the options, window
+// placement, start-up choice and key configuration beside them (each file also as the temporary
+// file an interrupted save leaves), and the notes file browsers leave in any of them. Anything
+// else may be another program's, which a save would overwrite; a link is judged as what it is,
+// not followed.
+bool HoldsOnlySaves(int dirFd, std::string& stranger) {
+  stranger.clear();
+  const std::optional<std::vector<std::string>> names = t4::platform::NamesInFolder(dirFd);
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      stranger = name;
+      return false;
+    }
+    if (S_ISREG(st.st_mode) && (IsSaveFile({}, name) || IsFileBrowserNote(name))) continue;
+    // One of the folders start-up makes in user_data.
+    bool made = false;
+    for (int i = 0; *g_ProjectFolders[i]; ++i) {
+      const std::string_view folder = g_ProjectFolders[i];
+      made = made || (StartsWithIgnoringCase(folder, g_Paths[PATH_USER_DATA]) &&
+                      t4::platform::EqualsIgnoringAsciiCase(folder.substr(std::strlen(g_Paths[PATH_USER_DATA])), name));
+    }
+    if (!made || !S_ISDIR(st.st_mode)) {
+      stranger = name;
+      return false;
+    }
+    const int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const std::optional<std::vector<std::string>> inner = sub >= 0 ? t4::platform::NamesInFolder(sub) : std::nullopt;
+    bool saves = inner.has_value();
+    for (size_t i = 0; saves && i < inner->size(); ++i) {
+      const std::string& file = (*inner)[i];
+      struct stat entry {};
+      saves = fstatat(sub, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode) &&
+              (IsSaveFile(name, file) || IsFileBrowserNote(file));
+      if (!saves) stranger = name + "/" + file;
+    }
+    if (sub >= 0) close(sub);
+    if (!saves) {
+      if (stranger.empty()) stranger = name;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int CheckPlayerFolder() {
+  using t4::platform::InLineLanguage;
   // Every write through the link is judged the same way from now on: the link may change while the
   // game runs.
   t4::platform::SetGameFolderTest(&HoldsGame);
+  t4::platform::SetSaveFolderTest(&HoldsOnlySaves);
   const t4::platform::PlayerFolder folder = t4::platform::InspectPlayerFolder();
   if (!folder.link) return 1;
   // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
@@ -266,29 +367,54 @@ int CheckPlayerFolder() {
   const std::string reached = t4::platform::Utf8ToCp932StandIn(folder.leadsTo);
   // A relative link is also named by the folder it reaches.
   if (reached.empty() || folder.leadsTo == folder.target)
-    WriteReportLog("user_data は %s へのリンクです", target.c_str());
+    WriteReportLog(InLineLanguage("user_data は %s へのリンクです", "user_data is a link to %s"), target.c_str());
   else
-    WriteReportLog("user_data は %s へのリンクです（%s）", target.c_str(), reached.c_str());
-  if (!folder.inAnotherGame) return 1;
-  // The other game's folder that the link reaches or passes through.
-  const std::string game = t4::platform::Utf8ToCp932StandIn(folder.anotherGame);
-  const char* named = !game.empty() ? game.c_str() : !reached.empty() ? reached.c_str() : target.c_str();
-  if (g_SystemIni.m_nEnglish) {
-    std::string text;
+    WriteReportLog(InLineLanguage("user_data は %s へのリンクです（%s）", "user_data is a link to %s (%s)"),
+                   target.c_str(), reached.c_str());
+  std::string text;
+  if (folder.inAnotherGame) {
+    // The other game's folder that the link reaches or passes through.
+    const std::string game = t4::platform::Utf8ToCp932StandIn(folder.anotherGame);
+    const char* named = !game.empty() ? game.c_str() : !reached.empty() ? reached.c_str() : target.c_str();
     FormatString(text,
-                 "The \"user_data\" link leads into %s, another game's folder.\n"
-                 "The game does not start, so that the other game's saves are not overwritten.\n"
-                 "Remove \"user_data\" or make it a link to another folder.",
+                 InLineLanguage("「user_data」のリンク先 %s はほかのゲームのフォルダです。\n"
+                                "そのゲームのセーブを書き換えないよう、起動を中止します。\n"
+                                "「user_data」を消すか、ほかのフォルダへのリンクにしてください。",
+                                "The \"user_data\" link leads into %s, another game's folder.\n"
+                                "The game does not start, so that the other game's saves are not overwritten.\n"
+                                "Remove \"user_data\" or make it a link to another folder."),
                  named);
-    WriteReportLogAndDebugLog(text.c_str());
-    ShowMessageBox(text.c_str(), "Error", MB_OK);
+  } else if (folder.holdsOthers) {
+    const char* named = !reached.empty() ? reached.c_str() : target.c_str();
+    const std::string stranger = t4::platform::Utf8ToCp932StandIn(folder.stranger);
+    if (stranger.empty())
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s の中を読めません。\n"
+                                  "そのフォルダのファイルを書き換えないよう、起動を中止します。\n"
+                                  "「user_data」を消すか、空のフォルダかこのゲームのセーブだけがあるフォルダへの"
+                                  "リンクにしてください。",
+                                  "The \"user_data\" link leads to %s, whose contents cannot be read.\n"
+                                  "The game does not start, so that no file there is overwritten.\n"
+                                  "Remove \"user_data\" or make it a link to an empty folder or to one that "
+                                  "holds only this game's saves."),
+                   named);
+    else
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s には、このゲームのセーブではない %s があります。\n"
+                                  "そのフォルダのファイルを書き換えないよう、起動を中止します。\n"
+                                  "「user_data」を消すか、空のフォルダかこのゲームのセーブだけがあるフォルダへの"
+                                  "リンクにしてください。",
+                                  "The \"user_data\" link leads to %s, which holds %s, not one of this game's "
+                                  "saves.\n"
+                                  "The game does not start, so that no file there is overwritten.\n"
+                                  "Remove \"user_data\" or make it a link to an empty folder or to one that "
+                                  "holds only this game's saves."),
+                   named, stranger.c_str());
   } else {
-    WriteReportLogAndErrorBox(
-        "「user_data」のリンク先 %s はほかのゲームのフォルダです。\n"
-        "そのゲームのセーブを書き換えないよう、起動を中止します。\n"
-        "「user_data」を消すか、ほかのフォルダへのリンクにしてください。",
-        named);
+    return 1;
   }
+  WriteReportLogAndDebugLog(text.c_str());
+  OwnErrorBox(text.c_str());
   return 0;
 }
 

@@ -33,6 +33,10 @@ constexpr int EXT_PALETTE = 2;
 constexpr int EXT_RANKING = 3;
 extern const char* const g_FileExts[4];
 
+// Where replays are kept: the save dialog opens there and offers a name made there from the stage's
+// and the time.
+constexpr const char* REPLAY_FOLDER = "user_data\\rpl4\\";
+
 // The folders made at start-up, in order; the list ends with an empty entry.
 constexpr int PROJECT_FOLDER_COUNT = 22;
 extern const char* const g_ProjectFolders[PROJECT_FOLDER_COUNT + 1];

@@ -10,6 +10,7 @@
 #include "data/load_failure.h"
 #include "data/stage.h"
 #include "persist/list_io.h"
+#include "persist/project_layout.h"
 #include "persist/save_data.h"
 #include "persist/story_slots.h"
 #include "persist/system_data.h"
@@ -21,7 +22,6 @@ namespace {
 
 // Replay files up to this version end after the replay record.
 constexpr int32_t REPLAY_NO_SAVE_DATA_VERSION = 172;
-constexpr const char* REPLAY_FOLDER = "user_data\\rpl4\\";
 constexpr int SOUND_REPLAY_SAVE = 1;
 constexpr int SOUND_REPLAY_EMPTY = 3;
 constexpr int REPLAY_EMPTY_COOLDOWN = 60;

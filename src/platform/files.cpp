@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "platform/entry_match.h"
@@ -199,6 +200,37 @@ std::atomic<GameFolderTest> g_holdsGame = nullptr;
 
 bool InAnotherGame(int dirFd);
 
+// What may take the saves through a `user_data` link; none while no layer has said.
+std::atomic<SaveFolderTest> g_mayHoldSaves = nullptr;
+
+// The folder a `user_data` link reached at the start and that passed the save folder test: the
+// player's saves are written there for the run, whatever the player puts beside them later.
+std::mutex g_savesFolderMutex;
+std::optional<std::pair<dev_t, ino_t>> g_savesFolder;
+
+void SetSavesFolder(int dirFd) {
+  struct stat st {};
+  const bool known = dirFd >= 0 && fstat(dirFd, &st) == 0;
+  const std::lock_guard lock(g_savesFolderMutex);
+  g_savesFolder.reset();
+  if (known) g_savesFolder.emplace(st.st_dev, st.st_ino);
+}
+
+// Whether a write through the `user_data` link may go into the folder `dirFd`: the folder taken at
+// the start, or one that the save folder test lets hold the saves.
+bool MayHoldSaves(int dirFd) {
+  const SaveFolderTest test = g_mayHoldSaves;
+  if (!test) return true;
+  struct stat st {};
+  if (fstat(dirFd, &st) != 0) return false;
+  {
+    const std::lock_guard lock(g_savesFolderMutex);
+    if (g_savesFolder && g_savesFolder->first == st.st_dev && g_savesFolder->second == st.st_ino) return true;
+  }
+  std::string stranger;
+  return test(dirFd, stranger);
+}
+
 // Finds the folder a native path names an entry in, for writing there. Below the project folder
 // no folder may be a link, so that nothing a game folder holds can lead a write outside it; only
 // the player's own folder, right under the project folder, is followed. A path that climbs with
@@ -239,10 +271,21 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     // Until the layer that knows a game's folders has said what one is, that cannot be judged, and
     // a link there is not followed either. Anywhere else below the project folder a link fails the
     // open (ENOTDIR, or ELOOP).
-    const int next = playerFolder && g_holdsGame.load()
-                         ? OpenFolderStepByStep(dirFd, part, InAnotherGame)
-                         : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
+    // Through a link it must also reach a folder that may hold the saves.
+    bool linked = false;
+    int next = playerFolder && g_holdsGame.load()
+                   ? OpenFolderStepByStep(dirFd, part, InAnotherGame,
+                                          [&linked](const struct stat&) {
+                                            linked = true;
+                                            return false;
+                                          })
+                   : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
     close(dirFd);
+    if (next >= 0 && linked && !MayHoldSaves(next)) {
+      close(next);
+      next = -1;
+      errno = EACCES;
+    }
     if (next < 0) return false;
     dirFd = next;
     if (!inside) inside = WithinProject(dirFd);
@@ -389,6 +432,10 @@ std::optional<std::string> PathOfFolder(int dirFd) {
 
 void SetGameFolderTest(GameFolderTest test) { g_holdsGame = test; }
 
+void SetSaveFolderTest(SaveFolderTest test) { g_mayHoldSaves = test; }
+
+std::optional<std::vector<std::string>> NamesInFolder(int dirFd) { return NamesIn(dirFd); }
+
 int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
                          const std::function<bool(const struct stat& link)>& refuseLink) {
   // An absolute path starts at the root: the folder given is not on its way.
@@ -468,6 +515,8 @@ int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function
 
 PlayerFolder InspectPlayerFolder() {
   PlayerFolder out;
+  // Only a folder judged here is taken for the run's.
+  SetSavesFolder(-1);
   const std::optional<std::string> stored = FindStoredEntry(Base(), PLAYER_FOLDER);
   if (!stored) return out;
   struct stat st {};
@@ -488,7 +537,12 @@ PlayerFolder InspectPlayerFolder() {
     out.anotherGame = PathOfFolder(at).value_or("");
     return true;
   });
-  if (judged >= 0) close(judged);
+  if (judged >= 0) {
+    const SaveFolderTest mayHoldSaves = g_mayHoldSaves;
+    out.holdsOthers = mayHoldSaves && !mayHoldSaves(judged, out.stranger);
+    if (!out.holdsOthers) SetSavesFolder(judged);
+    close(judged);
+  }
   return out;
 }
 
@@ -829,13 +883,17 @@ bool GiveAccessList(int from, int fd, bool groupKept) {
 // back), the attributes while the file is still its owner's alone (writing them takes the right to
 // write it), the list with the old group's rights taken out where the group could not be kept, and
 // the mode without them either. The attributes come only from the file that was looked at, and
-// only where it can be read.
-bool GiveOldFileState(const WritePlace& target, const struct stat& old, int fd) {
+// only where it can be read. Without `carry` (an old file that is not the player's own) nothing is
+// taken from it: the new file is the player's alone, 0600, without a list, whatever its folder's
+// default list would give it.
+bool GiveOldFileState(const WritePlace& target, const struct stat& old, int fd, bool carry) {
+  if (!carry) return GiveAccessList(-1, fd, true) && fchmod(fd, 0600) == 0;
   mode_t mode = old.st_mode & 07777;
   bool groupKept = fchown(fd, old.st_uid, old.st_gid) == 0 || (errno == EPERM && fchown(fd, -1, old.st_gid) == 0);
   if (!groupKept && errno != EPERM) return false;
   if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
-  const int opened = OpenSoleFile(target.Dir(), target.Name().c_str(), O_RDONLY);
+  // Also a file with a second name: it is the file looked at, whatever other name it has.
+  const int opened = OpenPlainFileForReading(target.Dir(), target.Name().c_str(), O_NOFOLLOW);
   struct stat st {};
   const int from =
       opened >= 0 && fstat(opened, &st) == 0 && st.st_dev == old.st_dev && st.st_ino == old.st_ino ? opened : -1;
@@ -875,18 +933,19 @@ bool NameUnnamedFile(int fd, const WritePlace& place) {
 }
 
 // Makes the temporary file `place` names for a save over the old file `old` at `target`, with all
-// the old file has (GiveOldFileState). Made without a name first, it is named only once it has
-// all that, so nobody can open it before. Where the file system makes no unnamed file, it is made
-// at its name readable by its owner alone, and GiveOldFileState's order keeps anyone else out who
-// could not open the old file. The descriptor, or -1 with errno (nothing left at the name);
-// `made` says whether a file was made before that failure.
-int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const struct stat& old, bool& made) {
+// the old file has, or the player's alone without `carry` (GiveOldFileState). Made without a name
+// first, it is named only once it has all that, so nobody can open it before. Where the file system
+// makes no unnamed file, it is made at its name readable by its owner alone, and GiveOldFileState's
+// order keeps anyone else out who could not open the old file. The descriptor, or -1 with errno
+// (nothing left at the name); `made` says whether a file was made before that failure.
+int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const struct stat& old, bool carry,
+                        bool& made) {
   int fd = openat(place.Dir(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   made = fd >= 0;
   // EISDIR: a system older than unnamed files opens the folder itself.
   if (fd < 0 && !Unsupported(errno) && errno != EISDIR) return -1;
   if (fd >= 0) {
-    const bool given = GiveOldFileState(target, old, fd);
+    const bool given = GiveOldFileState(target, old, fd, carry);
     if (given && NameUnnamedFile(fd, place)) return fd;
     const int error = errno;
     close(fd);
@@ -901,7 +960,7 @@ int MakeReplacementFile(const WritePlace& place, const WritePlace& target, const
       }))
     return -1;
   made = true;
-  if (GiveOldFileState(target, old, fd)) return fd;
+  if (GiveOldFileState(target, old, fd, carry)) return fd;
   const int error = errno;
   close(fd);
   unlinkat(place.Dir(), place.Name().c_str(), 0);
@@ -922,14 +981,19 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
   }
   WritePlace target;
   if (!FindWritePlace(*to, target)) return out;
-  // A link or a second name at the target is replaced, never looked through: it has no mode of
-  // the game's to keep.
+  // A link at the target is replaced, never looked through: it has no mode of the game's to keep.
+  // A file with a second name (a snapshot of the saves made with hard links, say) is replaced too,
+  // never written in place, so the other name keeps the old content; the new file is no more open
+  // than the old one: it takes the old file's state where that is the player's own, and is the
+  // player's alone otherwise.
   struct stat old {};
-  const bool kept = fstatat(target.Dir(), target.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(old.st_mode) && old.st_nlink == 1;
+  const bool plain =
+      fstatat(target.Dir(), target.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  const bool kept = plain && old.st_nlink == 1;
+  const bool carry = kept || (plain && old.st_uid == geteuid());
   // Asked of the system for this user: the mode bits, an access list, a read-only file system
   // (root may write any file).
-  if (kept && faccessat(target.Dir(), target.Name().c_str(), W_OK, AT_EACCESS) != 0) return out;
+  if (carry && faccessat(target.Dir(), target.Name().c_str(), W_OK, AT_EACCESS) != 0) return out;
   WritePlace place;
   int fd = -1;
   bool made = false;
@@ -937,7 +1001,8 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
     // What an interrupted save left there goes first, so the file is new and ours, of our mode. A
     // folder that lets nothing be removed takes no temporary file either.
     if (unlinkat(place.Dir(), place.Name().c_str(), 0) == 0 || errno == ENOENT || errno == EISDIR)
-      fd = kept ? MakeReplacementFile(place, target, old, made) : OpenPlaceForWriting(place, O_WRONLY, true, true);
+      fd = plain ? MakeReplacementFile(place, target, old, carry, made)
+                 : OpenPlaceForWriting(place, O_WRONLY, true, true);
   }
   if (fd < 0 && kept && !made && (errno == EACCES || errno == EPERM)) {
     // A folder installed read-only with a file the player may write: written where it is.

@@ -107,8 +107,9 @@ std::optional<std::string> ResolvePath(GamePath gamePath);
 // - Below the project folder no folder on the way may be a link (the write is refused), except
 //   `user_data` right under it: the player's own folder, which a player may keep elsewhere. Even
 //   that link is not written through when any step of it passes through another game's folder
-//   (see SetGameFolderTest, InspectPlayerFolder): an archive may bring such a link, and the other
-//   game's saves are not ours.
+//   (see SetGameFolderTest, InspectPlayerFolder), or when it leads to a folder that holds what is
+//   none of the saves (SetSaveFolderTest): an archive may bring such a link, and the other game's
+//   saves, or another program's files, are not ours.
 //   Whether a path is below the project folder is judged by the folders it passes through, not by
 //   its text: a path that leaves by name and comes back through a link is below it.
 // - A path that climbs with ".." below the project folder is refused; a path outside it (the
@@ -147,9 +148,12 @@ struct Replacement {
 // can anyone open it who could not open the target; where the file system makes no file without a
 // name, it is made readable by its owner alone, and nothing it gets on the way to the target's
 // state grants more than that state. A target the process may not write (by its mode, for
-// this user) is refused with EACCES and left as it is. Where the folder takes no temporary file
-// (EACCES, EPERM) but the target may be written, the target itself is opened, from its start and
-// not cut (inPlace): FinishInPlace ends it. No fp, with errno, when neither can be opened.
+// this user) is refused with EACCES and left as it is. A target with a second name is never
+// written in place; its state is carried only where it is the player's (the process's user's)
+// own, and the temporary file is otherwise the player's alone (0600, no access list). Where the
+// folder takes no temporary file (EACCES, EPERM) but the target, with one name, may be written, the
+// target itself is opened, from its start and not cut (inPlace): FinishInPlace ends it. No fp,
+// with errno, when neither can be opened.
 Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath);
 // Ends a write made in place: cuts the file where the written bytes end (also after a failed
 // write) and syncs it; false when any of that, or a write, failed. The stream stays open.
@@ -185,19 +189,35 @@ void SetGameFolderTest(GameFolderTest test);
 // own error.
 int OpenFolderStepByStep(int dirFd, const std::string& path, const std::function<bool(int dirFd)>& refuse,
                          const std::function<bool(const struct stat& link)>& refuseLink = nullptr);
+// Whether the folder `dirFd` may take the saves through a `user_data` link: the layer that knows
+// what the saves are says. Where it may not, `stranger` names the first entry (as stored, from the
+// folder) that stands in the way, or is empty where the folder cannot be read.
+using SaveFolderTest = bool (*)(int dirFd, std::string& stranger);
+// Sets the test by which the folder a `user_data` link reaches is judged from now on (see
+// InspectPlayerFolder); none while unset.
+void SetSaveFolderTest(SaveFolderTest test);
 // What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
 // text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
 // found) and whether it is in, or passes through, another game's folder (one that is, or lies
 // below, a folder the game folder test takes for a game, other than the project's own), where
-// nothing is written: `anotherGame` is the first such folder on its way.
+// nothing is written: `anotherGame` is the first such folder on its way. Else `holdsOthers` says
+// whether the folder it reaches fails the save folder test (`stranger`: what stands in the way);
+// nothing is written there either. A folder that passes is the link's folder for the run: every
+// write through the link that reaches it is let through, whatever the player puts there later; a
+// write through the link that reaches any other folder is judged afresh by both tests.
 struct PlayerFolder {
   bool link = false;
   std::string target;
   std::string leadsTo;
   bool inAnotherGame = false;
   std::string anotherGame;
+  bool holdsOthers = false;
+  std::string stranger;
 };
 PlayerFolder InspectPlayerFolder();
+// The names in the folder `dirFd`, "." and ".." left out, in byte order; nullopt when it cannot be
+// read whole.
+std::optional<std::vector<std::string>> NamesInFolder(int dirFd);
 
 // True when a file or folder of that name exists.
 bool FileExists(GamePath gamePath);

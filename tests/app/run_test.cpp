@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/midi/midi_synth.h"
 #include "platform/text_codec.h"
@@ -150,6 +151,44 @@ TEST_F(RunTest, AUserDataLinkIntoAnotherGameStopsTheStartAndOneToAPlainFolderHol
             1);
   EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "saves/Window.dat"));
   EXPECT_TRUE(fs::is_directory(elsewhere.Path() / "saves/story"));
+}
+
+// A game unpacked from an archive may bring a user_data link into another program's folder: the
+// start stops with the reason, and nothing at all is written there. A player who moved user_data,
+// as the program left it, elsewhere and linked it plays on with the saves there.
+TEST_F(RunTest, AUserDataLinkToAnotherProgramsFolderStopsTheStartAndWritesNothingThere) {
+  t4::test::TempDir elsewhere;
+  elsewhere.WriteFile("someapp/Window.dat", "another program's window, 32 by");
+  elsewhere.WriteFile("someapp/settings.ini", "theirs");
+  // The player's saves, as a first start left them, moved elsewhere.
+  ASSERT_EQ(Run("--headless --frames 5"), 0) << Stderr();
+  ASSERT_TRUE(fs::is_directory(project.Path() / "user_data" / "rpl4"));
+  fs::rename(project.Path() / "user_data", elsewhere.Path() / "moved");
+  const std::string someapp = fs::canonical(elsewhere.Path() / "someapp").string();
+  const struct {
+    const char* what;
+    const char* folder;
+    int status;
+    std::string said;  // in the report log
+  } cases[] = {
+      {"another program's folder", "someapp", 1,
+       "「user_data」のリンク先 " + someapp + " には、このゲームのセーブではない settings.ini があります。"},
+      {"the player's saves moved elsewhere", "moved", 0, "user_data は "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(project.Path() / "user_data");
+    fs::remove(project.Path() / "Report_Game.txt");
+    // As an archive keeps it: relative, from the game's folder.
+    fs::create_directory_symlink(fs::relative(elsewhere.Path() / c.folder, project.Path()),
+                                 project.Path() / "user_data");
+    const std::string before = t4::test::ListTree(elsewhere.Path() / "someapp");
+    ASSERT_EQ(Run("--headless --frames 5"), c.status) << Stderr();
+    EXPECT_NE(Log().find(c.said), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("起動を中止") != std::string::npos, c.status != 0) << Log();
+    EXPECT_EQ(t4::test::ListTree(elsewhere.Path() / "someapp"), before);
+  }
+  EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "moved" / "Window.dat"));
 }
 
 // Played as an ordinary user (root plays as another user for the test): the window placement saved

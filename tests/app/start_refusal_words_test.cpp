@@ -1,7 +1,7 @@
 // What the program says when it refuses to start: with English=1 in System.ini, the refusals of a
-// lock that cannot be used and of a user_data link into another game's folder are English (in
-// Japanese mode they stay as they were), and a report log that cannot be made is named with its
-// folder and the reason. The program's own lines about player settings it cannot use, files it
+// lock that cannot be used and of a user_data link into another game's or another program's folder
+// are English (in Japanese mode they stay as they were), and a report log that cannot be made is
+// named with its folder and the reason. The program's own lines about player settings it cannot use, files it
 // cannot open and a soundfont it cannot load are English there too.
 #include <gtest/gtest.h>
 
@@ -57,6 +57,17 @@ TEST_F(StartRefusalWords, InEnglishModeTheLockAndTheLinkRefusalsAreEnglish) {
        },
        "Error: The \"user_data\" link leads into " + fs::weakly_canonical(other).string() + ", another game's folder.",
        "エラー: 「user_data」のリンク先 "},
+      {"a user_data link into another program's folder", "",
+       [&] {
+         fs::create_directories(other);
+         std::ofstream(other / "settings.ini") << "theirs";
+         fs::remove_all(project.Path() / "user_data");
+         fs::create_directory_symlink(other, project.Path() / "user_data");
+       },
+       "Error: The \"user_data\" link leads to " + fs::weakly_canonical(other).string() +
+           ", which holds settings.ini, not one of this game's saves.",
+       "エラー: 「user_data」のリンク先 " + fs::weakly_canonical(other).string() +
+           " には、このゲームのセーブではない settings.ini があります。"},
   };
   for (const Case& c : cases) {
     c.plant();

@@ -11,6 +11,7 @@
 #include "persist/project_layout.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "support/line_language.h"
 #include "support/temp_dir.h"
 
 namespace t4::test {
@@ -214,6 +215,37 @@ TEST_F(DefaultDataTest, LinksThatLeadOutOfTheGameFolderAreNotCopied) {
     if (*c.leftOut) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir.Path() / c.leftOut)));
     }
+  }
+}
+
+// With English=1 the lines of what is not copied are in English.
+TEST_F(DefaultDataTest, TheLinesOfLinksNotCopiedAreInEnglishInEnglishMode) {
+  TempDir player;
+  player.WriteFile("keep/precious.txt", "precious");
+  struct Case {
+    const char* what;
+    bool linkedDefault;  // else a link inside default\ leads out
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"default\\ is a link", true, "The \"default\" folder is a link: the default data is not copied"},
+      {"a link inside leads out", false, "default/stg4/x.stg4 is a link out of the game's folder and is not copied"},
+  };
+  const ScopedLineLanguage english(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"default", "data"}) fs::remove_all(m_dir.Path() / name);
+    MakeDefaultFolder();
+    if (c.linkedDefault) {
+      fs::remove_all(m_dir.Path() / "default");
+      fs::create_directory_symlink(player.Path() / "keep", m_dir.Path() / "default");
+    } else {
+      fs::create_symlink(player.Path() / "keep/precious.txt", m_dir.Path() / "default/stg4/x.stg4");
+    }
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_logDir.Path() / "Report_Game.txt").string())));
+    m_boxes.QueueAnswer(IDYES);
+    EXPECT_EQ(CreateDefaultData(nullptr), c.linkedDefault ? 0 : 1);
+    EXPECT_NE(Log().find(std::string(c.logged) + "\r\n"), std::string::npos) << Log();
   }
 }
 

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "persist/story_slots.h"
 #include "persist/system_ini.h"
 #include "persist/user_records.h"
+#include "support/line_language.h"
 #include "support/temp_dir.h"
 
 namespace t4::test {
@@ -87,21 +89,6 @@ const std::vector<Written>& WrittenFiles() {
        }},
   };
   return files;
-}
-
-// Every entry below `folder` with its contents, one per line.
-std::string ListTree(const fs::path& folder) {
-  // Sorted: a folder's listing order is the file system's, which a removed file may change.
-  std::vector<std::string> lines;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    std::string line = fs::relative(entry.path(), folder).string();
-    if (entry.is_regular_file()) line += " " + ReadFile(entry.path());
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string tree;
-  for (const std::string& line : lines) tree += line + "\n";
-  return tree;
 }
 
 // A project folder (the current folder, with the user_data tree) beside a folder of the player's.
@@ -320,27 +307,167 @@ TEST_F(WrittenFileLinks, ALinkWhoseWayPassesThroughAnotherGameIsRefusedAtAnyStep
   }
 }
 
-// The refusal is said in the language the player chose, and names the other game's folder.
+// The refusal is said in the language the player chose, and names the folder the link leads into
+// and, for a folder of another program's, what stands in the way.
 TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
   m_dir.WriteFile("other/default/System.dat", "theirs");
   fs::create_directories(m_dir.Path() / "other" / "user_data");
-  fs::remove_all(Project() / "user_data");
-  fs::create_directory_symlink("../other/user_data", Project() / "user_data");
+  m_dir.WriteFile("someapp/settings.json", "{}");
+  const struct {
+    const char* target;
+    std::string said;
+  } cases[] = {
+      {"../other/user_data",
+       "leads into " + fs::canonical(m_dir.Path() / "other").string() + ", another game's folder"},
+      {"../someapp", "leads to " + fs::canonical(m_dir.Path() / "someapp").string() +
+                         ", which holds settings.json, not one of this game's saves"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove_all(Project() / "user_data");
+    fs::create_directory_symlink(c.target, Project() / "user_data");
+    t4::platform::ScriptedMessageBoxBackend boxes;
+    t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+    const std::string log = (m_dir.Path() / "log.txt").string();
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+    int checked = -1;
+    {
+      const ScopedLineLanguage english(true);
+      checked = CheckPlayerFolder();
+    }
+    EXPECT_EQ(checked, 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+    const std::string text = boxes.Boxes()[0].text;
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_NE(text.find("Remove \"user_data\""), std::string::npos) << text;
+    const std::string said = ReadFile(log);
+    EXPECT_NE(said.find("user_data is a link to " + std::string(c.target) + " ("), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+}
+
+// A game may come with a user_data link into a folder of another program's (an archive keeps
+// links): nothing is written there, and the start says so and stops. The saves go only into a
+// folder that is empty or holds nothing but what this program writes in user_data, which a player
+// who moved user_data elsewhere and linked it has.
+TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWrittenThrough) {
+  const fs::path target = m_dir.Path() / "elsewhere";
+  // Everything the program writes in user_data, some in another case, and the temporary files an
+  // interrupted save leaves.
+  const std::vector<std::string> saves = {"WINDOW.DAT",
+                                          "Option.dat",
+                                          "Option.dat.tmp",
+                                          "Boot.dat",
+                                          "KeyConfig.dat",
+                                          "story/Story01.dat",
+                                          "story/Story12.dat.tmp",
+                                          "story/s01_1_2_3.rkg",
+                                          "challenge/Challenge.dat",
+                                          "challenge/c01.rkg",
+                                          "free/c01.rkg",
+                                          "free/c01.rkg.tmp",
+                                          "rpl4/c01__2024__03_09__07_05.rpl4_902",
+                                          "rpl4/best.run"};
+  const auto With = [](std::vector<std::string> files, std::initializer_list<const char*> more) {
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // below the folder the link leads to
+    std::vector<std::string> folders;
+    const char* stranger;  // named by the refusal; null: it holds the saves
+  };
+  const Case cases[] = {
+      {"an empty folder", {}, {}, nullptr},
+      {"a folder of this game's saves", saves, {}, nullptr},
+      {"another program's folder with a Window.dat", {"Window.dat", "settings.json"}, {}, "settings.json"},
+      {"another program's folder with a folder of its own", {"Window.dat"}, {"cache"}, "cache"},
+      {"a save folder with another file among the story saves",
+       With(saves, {"story/notes.txt"}),
+       {},
+       "story/notes.txt"},
+      {"a save folder with a folder among the replays", saves, {"rpl4/old"}, "rpl4/old"},
+      {"a folder whose free folder is a file", {"free"}, {}, "free"},
+      // What file browsers leave in a folder they have shown, as in a save folder copied around.
+      {"a save folder with the notes of file browsers",
+       With(saves, {".DS_Store", "desktop.ini", "story/Thumbs.db", "free/._c01.rkg", "challenge/.directory"}),
+       {},
+       nullptr},
+      {"a folder by the name of a file browser's note", {"Window.dat"}, {".DS_Store"}, ".DS_Store"},
+  };
   t4::platform::ScriptedMessageBoxBackend boxes;
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    for (const std::string& file : c.files) m_dir.WriteFile("elsewhere/" + file, "theirs: " + file);
+    for (const std::string& folder : c.folders) fs::create_directories(target / folder);
+    fs::remove_all(Project() / "user_data");
+    fs::create_directory_symlink("../elsewhere", Project() / "user_data");
+    const std::string log = (m_dir.Path() / "log.txt").string();
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+    const size_t boxesBefore = boxes.Boxes().size();
+    const std::string before = ListTree(target);
+
+    const bool refused = c.stranger != nullptr;
+    EXPECT_EQ(CheckPlayerFolder(), refused ? 0 : 1);
+    const std::string said = ReadFile(log);
+    EXPECT_EQ(boxes.Boxes().size() - boxesBefore, refused ? 1u : 0u);
+    if (refused) {
+      EXPECT_NE(said.find("「user_data」のリンク先 " + fs::canonical(target).string() +
+                          " には、このゲームのセーブではない " + c.stranger + " があります。"),
+                std::string::npos)
+          << said;
+    }
+    CreateProjectFolders();
+    for (const Written& file : WrittenFiles()) {
+      if (!file.inPlayerFolder) continue;
+      SCOPED_TRACE(file.what);
+      EXPECT_EQ(file.write(Project()), !refused);
+    }
+    if (refused) {
+      EXPECT_EQ(ListTree(target), before);
+    } else {
+      EXPECT_TRUE(fs::is_directory(target / "challenge"));
+      EXPECT_TRUE(fs::is_regular_file(target / "story" / "Story01.dat"));
+      EXPECT_EQ(ReadFile(target / "rpl4" / "best.run"), c.files.empty() ? "" : "theirs: rpl4/best.run");
+    }
+    EXPECT_TRUE(fs::is_symlink(Project() / "user_data"));
+  }
+}
+
+// The folder the link reached at the start keeps the saves whatever the player puts beside them
+// later; a link pointed at another folder while the game runs is judged again at each write.
+TEST_F(WrittenFileLinks, TheLinkedFolderTakenAtTheStartKeepsTheSavesAndAnotherIsJudgedAtEachWrite) {
+  const fs::path saves = m_dir.Path() / "player" / "saves";
+  fs::create_directories(saves);
+  m_dir.WriteFile("someapp/Window.dat", "their window");
+  m_dir.WriteFile("someapp/settings.json", "{}");
+  fs::create_directories(m_dir.Path() / "empty");
+  fs::remove_all(Project() / "user_data");
+  fs::create_directory_symlink(saves, Project() / "user_data");
   ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "log.txt").string())));
-  const int english = g_SystemIni.m_nEnglish;
-  g_SystemIni.m_nEnglish = 1;
-  const int checked = CheckPlayerFolder();
-  g_SystemIni.m_nEnglish = english;
-  EXPECT_EQ(checked, 0);
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
-  const std::string text = boxes.Boxes()[0].text;
-  EXPECT_NE(text.find("leads into " + fs::canonical(m_dir.Path() / "other").string() + ", another game's folder"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("Remove \"user_data\""), std::string::npos) << text;
+  ASSERT_EQ(CheckPlayerFolder(), 1);
+  m_dir.WriteFile("player/saves/notes.txt", "the player's own note");
+  EXPECT_EQ(g_WindowData.SaveToFile(g_Paths[PATH_WINDOW]), 1);
+  EXPECT_TRUE(fs::is_regular_file(saves / "Window.dat"));
+
+  const struct {
+    const char* to;
+    bool written;
+  } cases[] = {{"someapp", false}, {"empty", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    fs::remove(Project() / "user_data");
+    fs::create_directory_symlink(m_dir.Path() / c.to, Project() / "user_data");
+    EXPECT_EQ(g_WindowData.SaveToFile(g_Paths[PATH_WINDOW]) == 1, c.written);
+  }
+  EXPECT_EQ(ReadFile(m_dir.Path() / "someapp" / "Window.dat"), "their window");
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path() / "someapp"), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_regular_file(m_dir.Path() / "empty" / "Window.dat"));
 }
 
 TEST_F(WrittenFileLinks, NoOtherLinkedFolderInTheProjectIsWrittenThrough) {

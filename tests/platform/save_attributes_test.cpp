@@ -174,6 +174,14 @@ fs::path MakeSavedWindow(const t4::test::TempDir& dir) {
   return dir.WriteFile("game/user_data/Window.dat", "old");
 }
 
+// Makes the folder of `file` the player's (0755: anyone may pass) and `file` the `owner`'s, of
+// `group` and `mode`; false where that cannot be done.
+bool HandOver(const fs::path& file, uid_t player, uid_t owner, gid_t group, mode_t mode) {
+  const fs::path folder = file.parent_path();
+  return chown(folder.c_str(), player, player) == 0 && chmod(folder.c_str(), 0755) == 0 &&
+         chown(file.c_str(), owner, group) == 0 && chmod(file.c_str(), mode) == 0;
+}
+
 // What a case run on a file system that makes no unnamed file is called.
 std::string CaseName(const char* what, bool unnamed) {
   return std::string(what) + (unnamed ? "" : ", on a file system that makes no unnamed file");
@@ -219,6 +227,84 @@ TEST(SaveAttributes, ASaveGivesNoEntryOfItsFoldersDefaultListThatTheOldFileLacks
       EXPECT_EQ(after.st_mode & 07777, c.mode);
       const std::string list = AccessListOf(file);
       EXPECT_TRUE(list.find("user:12345") == std::string::npos) << "the folder's default entry was kept: " << list;
+    }
+  }
+}
+
+// Whether `user` (in a child that becomes that user, with no other group) can open `file` for
+// reading: 1 yes, 0 no, 2 the child could not become the user.
+int CanRead(uid_t user, const fs::path& file) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!Become(user, user, {})) _exit(2);
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    _exit(fd >= 0 ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A save whose file has a second name (a snapshot of the saves made with `cp -al`, as backup tools
+// do) is made anew, so the other name keeps the old content, but it is never more open than the old
+// file: the player's own file keeps its mode and access list, anyone else's becomes the player's
+// alone, and a file the player made read-only is not saved over. Measured as the users it shuts out
+// meet it, in a folder whose default list would let one of them in, whether the file system makes
+// unnamed files or not.
+TEST(SaveAttributes, ASaveOfAFileWithASecondNameIsNoMoreOpenThanTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can be the player and other users at once";
+  constexpr uid_t PLAYER = 23460;
+  constexpr uid_t FRIEND = 23461;    // let in by the player's file's access list
+  constexpr uid_t STRANGER = 23462;  // let in by nothing but the folder's default list
+  constexpr uid_t OWNER = 23463;     // another user whose file stands in the player's folder
+  const std::string old = "an old window placement, 32 byte";
+  struct Case {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    const char* accessList;
+    bool saved;
+    mode_t savedMode;
+    bool friendReads;  // after the save
+  };
+  const Case cases[] = {
+      {"the player's file", PLAYER, 0640, "u::rw-,u:23461:r--,g::r--,m::r--,o::---", true, 0640, true},
+      {"another user's file", OWNER, 0666, "u::rw-,u:23461:r--,g::rw-,m::rw-,o::rw-", true, 0600, false},
+      {"the player's read-only file", PLAYER, 0440, "u::r--,u:23461:r--,g::r--,m::r--,o::---", false, 0440, true},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(CaseName(c.what, unnamed));
+      t4::test::TempDir dir;
+      const fs::path file = MakeSavedWindow(dir);
+      const fs::path folder = file.parent_path();
+      dir.WriteFile("game/user_data/Window.dat", old);
+      const bool failedBefore = HasFailure();  // an earlier case's failure is not this one's
+      ASSERT_TRUE(HandOver(file, PLAYER, c.owner, c.owner, c.mode));
+      if (!SetAccessList(file, ACL_TYPE_ACCESS, c.accessList) ||
+          !SetAccessList(folder, ACL_TYPE_DEFAULT, "u::rwx,u:23462:rw-,g::r-x,m::rwx,o::---"))
+        GTEST_SKIP() << "the test folder's file system keeps no access lists";
+      ASSERT_TRUE(failedBefore || !HasFailure());
+      const fs::path snapshot = dir.Path() / "game" / "snap" / "Window.dat";
+      fs::create_directories(snapshot.parent_path());
+      fs::create_hard_link(file, snapshot);
+      t4::test::ScopedCurrentDir cwd(dir.Path() / "game");
+
+      const int status = SaveAs(PLAYER, true, !unnamed);
+      if (status == 2) GTEST_SKIP() << "root cannot become another user here";
+      if (status == 3) GTEST_SKIP() << "a file system without unnamed files cannot be stood in for here";
+      ASSERT_EQ(status, c.saved ? 0 : 1);
+
+      EXPECT_EQ(t4::test::ReadFile(snapshot), old);
+      EXPECT_EQ(t4::test::ReadFile(file), c.saved ? "new" : old);
+      struct stat after {};
+      ASSERT_EQ(stat(file.c_str(), &after), 0);
+      EXPECT_EQ(after.st_nlink, c.saved ? 1u : 2u);
+      EXPECT_EQ(after.st_uid, PLAYER);
+      EXPECT_EQ(after.st_mode & 07777, c.savedMode);
+      EXPECT_EQ(CanRead(STRANGER, file), 0) << AccessListOf(file);
+      EXPECT_EQ(CanRead(FRIEND, file), c.friendReads ? 1 : 0) << AccessListOf(file);
+      EXPECT_EQ(CanRead(OWNER, file), 0) << AccessListOf(file);
     }
   }
 }
@@ -278,10 +364,7 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
       t4::test::TempDir dir;
       const fs::path file = MakeSavedWindow(dir);
       const fs::path folder = file.parent_path();
-      ASSERT_EQ(chown(folder.c_str(), PLAYER, PLAYER), 0);
-      ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-      ASSERT_EQ(chown(file.c_str(), PLAYER, c.fileGroup), 0);
-      ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+      ASSERT_TRUE(HandOver(file, PLAYER, PLAYER, c.fileGroup, c.mode));
       if (!SetAccessList(file, ACL_TYPE_ACCESS, c.accessList))
         GTEST_SKIP() << "the test folder's file system keeps no access lists";
       ASSERT_FALSE(HasFailure());

@@ -25,6 +25,8 @@ class TempDir {
 
 // The whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+// Every entry below `folder`, a file with its contents, one per line, in byte order.
+std::string ListTree(const std::filesystem::path& folder);
 
 // Makes the folder current for the lifetime of the object (game paths are relative to it).
 class ScopedCurrentDir {
