@@ -63,9 +63,10 @@ trap stop_behind EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The headless tests share the cores.
+# The headless tests share the cores. The plain build's entries of one test each (label `one`) are
+# a developer's: the shards run the same tests, far cheaper.
 headless_tests() {
-  ctest --test-dir "$1" -j "$JOBS" --output-on-failure -LE window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  ctest --test-dir "$1" -j "$JOBS" --output-on-failure -LE '^(window|one)$' ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
 }
 
 # The tests that open windows (label "window") each start a private X server and wait on what the
@@ -74,7 +75,7 @@ headless_tests() {
 # waiting on the screen, so two of them use about one core; the one that times a key's hold
 # against the key repeat runs alone (RUN_SERIAL).
 window_tests() {
-  ctest --test-dir "$1" -j 2 --output-on-failure -L window ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  ctest --test-dir "$1" -j 2 --output-on-failure -L window -LE '^one$' ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
 }
 
 # -O1 as for the other sanitizer: it is there to find races, not to run fast.
@@ -133,14 +134,15 @@ if [ "$QUICK" -eq 0 ]; then
   echo "== sanitizer build (address, undefined) =="
   # The keyboard test in a real window takes minutes of waiting on the screen; the scenes it
   # walks through are covered under the sanitizers by the headless scene and route tests. The
-  # message box test waits a minute on the screen as well; the boxes' layout, keys, language and
-  # hand-over between threads are covered here by the platform and persist tests. The desktop's events (a
-  # stopped process, the close box, an uncovered window) wait on the screen too; their code is the
-  # window's, and the pacing they check is covered here by the headless present tests; a lost
-  # display and the window's placement under a window manager ask the same of a private X server.
+  # message box and dialog tests wait a minute on the screen as well; the boxes' and dialogs'
+  # layout, keys, language and hand-over between threads are covered here by the platform, persist
+  # and app tests. The desktop's events (a stopped process, the close box, an uncovered window) wait
+  # on the screen too; their code is the window's, and the pacing they check is covered here by the
+  # headless present tests; a display lost during start-up or play and the window's placement under
+  # a window manager ask the same of a private X server.
   time {
     join_behind
-    CTEST_EXCLUDE='tarnwick4_menus_e2e|tarnwick4_boxes_e2e|tarnwick4_window_(stall|close_box|expose|lost_display|placement)'
+    CTEST_EXCLUDE='tarnwick4_(menus|boxes|dialogs)_e2e|tarnwick4_startup_display_loss|tarnwick4_window_(stall|close_box|expose|lost_display|placement)'
     build_behind build_tree "${TSAN_TREE[@]}"
     headless_tests build-asan
     window_tests build-asan
