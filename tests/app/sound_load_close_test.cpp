@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -77,6 +78,26 @@ class SoundLoadClose : public ProgramRun {
         << "the program did not start reading the sounds\n"
         << Read("stderr.txt") << Log();
   }
+  // Sends the termination and looks at the program every millisecond until it ends, calling `look`
+  // at each look from the first one that finds the termination served: the close signal watcher
+  // sleeps until a signal comes, and again once it has served it, so from then on the program knows
+  // of it. Nothing signals the program before the termination, so the watcher's count is still.
+  // Gives the program's status and how long after the termination it ended.
+  void TerminateAndWatch(const std::function<void()>& look, int& status, int64_t& tookMs) {
+    const pid_t watcher = t4::test::ThreadNamed(m_pid, "t4 signals");
+    const long waits = watcher > 0 ? t4::test::Waits(m_pid, watcher) : -1;
+    ASSERT_EQ(kill(m_pid, SIGTERM), 0);
+    const int64_t terminated = t4::test::NowMs();
+    bool served = waits < 0;
+    ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] {
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
+      served = served || t4::test::Waits(m_pid, watcher) > waits;
+      if (served) look();
+      return false;
+    })) << "the program did not end after the termination";
+    m_pid = -1;
+    tookMs = t4::test::NowMs() - terminated;
+  }
   // The program ended with `status` `tookMs` after the termination: with 0, as after any close. At a
   // lower priority beside busy processes, or under the thread sanitizer (whose programs run many
   // times slower) beside the other tests, the rest of the close can outlast the ten seconds after
@@ -117,31 +138,20 @@ TEST_F(SoundLoadClose, ATerminationWhileTheSoundsLoadEndsTheProgramWithZero) {
   std::ofstream(dir / "wave" / "slow.wav", std::ios::binary) << t4::test::MakeWav(spec);
   DefineSounds(std::vector<std::string>(4000, "wave\\slow.wav"));
   ASSERT_NO_FATAL_FAILURE(StartReading("slow.wav"));
-  // The close signal watcher sleeps until a signal comes, and again once it has served it: from
-  // then on the program knows of the termination, and may finish the sound it reads but start no
-  // other. Nothing signals the program before the termination, so its count is still.
-  const pid_t watcher = t4::test::ThreadNamed(m_pid, "t4 signals");
-  const long waits = watcher > 0 ? t4::test::Waits(m_pid, watcher) : -1;
-  ASSERT_EQ(kill(m_pid, SIGTERM), 0);
-  const int64_t terminated = t4::test::NowMs();
-  // What the program did with the file from then on: how often a look found it open again after
-  // one found it closed (the next sound's load), and whether the last look found it closed.
-  bool served = waits < 0;
+  // What the program did with the file once it had taken the termination in: how often a look found
+  // it open again after one found it closed (the next sound's load), and whether the last look found
+  // it closed.
   int takenUp = 0;
   bool putDown = false;
   int status = 0;
-  ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] {
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
-    served = served || t4::test::Waits(m_pid, watcher) > waits;
-    if (served) {
-      const bool reading = HasOpen("slow.wav");
-      if (reading && putDown) ++takenUp;
-      putDown = !reading;
-    }
-    return false;
-  })) << "the program did not end after the termination";
-  m_pid = -1;
-  const int64_t tookMs = t4::test::NowMs() - terminated;
+  int64_t tookMs = 0;
+  ASSERT_NO_FATAL_FAILURE(TerminateAndWatch(
+      [&] {
+        const bool reading = HasOpen("slow.wav");
+        if (reading && putDown) ++takenUp;
+        putDown = !reading;
+      },
+      status, tookMs));
   // One sound may begin as the termination is served, its look for a close made just before.
   EXPECT_LE(takenUp, 1) << "the program went on to further sounds after it had taken the termination in";
   ExpectOrderlyEnd(status, tookMs, putDown, takenUp <= 1);
@@ -162,30 +172,21 @@ TEST_F(SoundLoadClose, ATerminationWhileALongSoundIsReadStopsTheRead) {
   std::filesystem::resize_file(file, 44 + uint64_t{DATA_BYTES});
   DefineSounds({"wave\\long.wav"});
   ASSERT_NO_FATAL_FAILURE(StartReading("long.wav"));
-  const pid_t watcher = t4::test::ThreadNamed(m_pid, "t4 signals");
-  const long waits = watcher > 0 ? t4::test::Waits(m_pid, watcher) : -1;
-  ASSERT_EQ(kill(m_pid, SIGTERM), 0);
-  const int64_t terminated = t4::test::NowMs();
   // How far the program read on into the file after the first look that found the termination
   // served, and whether the last look found the file closed.
-  bool served = waits < 0;
   std::optional<uint64_t> servedAt;
   uint64_t further = 0;
   bool putDown = false;
   int status = 0;
-  ASSERT_TRUE(t4::test::WaitFor(60, 1, [&] {
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
-    served = served || t4::test::Waits(m_pid, watcher) > waits;
-    if (served) {
-      const std::optional<uint64_t> at = Position("long.wav");
-      if (at && !servedAt) servedAt = at;
-      if (at) further = std::max(further, *at - *servedAt);
-      putDown = !at;
-    }
-    return false;
-  })) << "the program did not end after the termination";
-  m_pid = -1;
-  const int64_t tookMs = t4::test::NowMs() - terminated;
+  int64_t tookMs = 0;
+  ASSERT_NO_FATAL_FAILURE(TerminateAndWatch(
+      [&] {
+        const std::optional<uint64_t> at = Position("long.wav");
+        if (at && !servedAt) servedAt = at;
+        if (at) further = std::max(further, *at - *servedAt);
+        putDown = !at;
+      },
+      status, tookMs));
   // The piece being read as the termination is served, and the one whose look came just before.
   constexpr uint64_t PIECES = 2 * 0x10000;
   EXPECT_LE(further, PIECES) << "the program read on " << further

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@
 #include "support/wav_writer.h"
 
 namespace t4::test {
+
+// A sound file a test writes: its name in wave/, its rate, sample width and channels.
+struct SoundSource {
+  const char* name;
+  uint32_t rate;
+  uint16_t bits;
+  uint16_t channels;
+};
 
 class SoundFixture : public ::testing::Test {
  protected:

@@ -26,12 +26,7 @@ namespace {
 using namespace t4::platform;
 using t4::test::WavSpec;
 
-struct Source {
-  const char* name;
-  uint32_t rate;
-  uint16_t bits;
-  uint16_t channels;
-};
+using Source = t4::test::SoundSource;
 
 // The rates and sample widths of effects the games ship with.
 const Source SOURCES[] = {{"11025-8-mono.wav", 11025, 8, 1},

@@ -23,6 +23,7 @@
 #include "support/owned_child.h"
 #include "support/patience.h"
 #include "support/real_time.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -231,33 +232,6 @@ TEST(InstanceLockFolder, ARuntimeFolderThatCannotHoldTheLockGivesWayButALockFile
   }
 }
 
-// Sets an environment variable (unsets it with null) for a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    if (old) m_old = old;
-    m_had = old != nullptr;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_had)
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    else
-      unsetenv(m_name.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
-};
-
 // The player's state folder holds the lock only where no other user could take it away: were it in
 // a folder others may write to (without the sticky bit) or another user's, that user could rename
 // the lock folder away while a copy plays, and a second copy would make a new one and play beside
@@ -288,7 +262,7 @@ TEST(InstanceLockFolder, AStateFolderAnotherUserCouldTakeAwayIsPassedOver) {
       {"in a folder of this user's, reached through this user's own link in a sticky folder", "shared/my-link", true,
        false},
   };
-  const ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const t4::test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
   // The lock that a passed-over state folder leaves in /tmp is this test's own.
   const std::string name = "state-folder-test-" + std::to_string(getpid());
   for (const Case& c : cases) {
@@ -307,7 +281,7 @@ TEST(InstanceLockFolder, AStateFolderAnotherUserCouldTakeAwayIsPassedOver) {
     LinkOfUser(dir.Path() / "shared" / "my-link", dir.Path() / "mine", 01770, geteuid());
     fs::create_directory_symlink(dir.Path() / "mine", dir.Path() / "open" / "to-mine");
     const fs::path state = dir.Path() / c.state;
-    const ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
+    const t4::test::ScopedEnv stateHome("XDG_STATE_HOME", state.c_str());
 
     t4::platform::InstanceLock first(name);
     ASSERT_TRUE(first.TryAcquire()) << first.Problem();

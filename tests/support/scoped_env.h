@@ -1,5 +1,6 @@
-// Sets an environment variable for the lifetime of the object and puts back what was there, a
-// value or none, so that a test run under a developer's own settings leaves them as they were.
+// Sets or unsets an environment variable for the lifetime of the object and puts back what was
+// there, a value or none, so that a test run under a developer's own settings leaves them as they
+// were.
 #pragma once
 
 #include <stdlib.h>
@@ -12,10 +13,15 @@ namespace t4::test {
 
 class ScopedEnv {
  public:
-  ScopedEnv(std::string name, const std::string& value) : m_name(std::move(name)) {
+  // A null value unsets the variable for the scope.
+  ScopedEnv(std::string name, const char* value) : m_name(std::move(name)) {
     if (const char* was = getenv(m_name.c_str())) m_old = was;
-    setenv(m_name.c_str(), value.c_str(), 1);
+    if (value)
+      setenv(m_name.c_str(), value, 1);
+    else
+      unsetenv(m_name.c_str());
   }
+  ScopedEnv(std::string name, const std::string& value) : ScopedEnv(std::move(name), value.c_str()) {}
   ~ScopedEnv() {
     if (m_old)
       setenv(m_name.c_str(), m_old->c_str(), 1);

@@ -24,12 +24,7 @@ namespace {
 using t4::platform::OUTPUT_RATE;
 using t4::test::WavSpec;
 
-struct Source {
-  const char* name;
-  uint32_t rate;
-  uint16_t bits;
-  uint16_t channels;
-};
+using Source = t4::test::SoundSource;
 
 // A few short sounds of the rates and widths effects come in, each converted by the load's threads.
 const Source SOURCES[] = {{"a.wav", 11025, 8, 1},  {"b.wav", 22050, 16, 1}, {"c.wav", 48000, 16, 1},
