@@ -406,7 +406,10 @@ void OggVoice::Play() {
   std::swap(m_ready, ready);
   m_readyFor = mixRate;
   ++m_readyGeneration;
-  if (!m_helper.joinable() && !m_ready.empty()) {
+  // A song whose links all play at the mixer's rate needs none: no helper is started for it.
+  const bool converts =
+      std::any_of(m_ready.begin(), m_ready.end(), [](const Ready& ready) { return ready.ratio > 0.0; });
+  if (!m_helper.joinable() && converts) {
     try {
       m_helper = std::thread([this] { KeepConvertersReady(); });
     } catch (const std::system_error&) {
