@@ -125,13 +125,16 @@ class OggVoice final : public MixerStream {
   // The way of the decoded frames to the output: stereo at their link's rate, then through the
   // resampler when that is not the mixer's, each link at its own rate. Making a converter takes
   // 0.01-0.4 ms, far more on a busy core, so the mixer's thread never makes one where it can be
-  // helped: a play makes ready, outside the lock, two fresh converters for each of the song's link
-  // rates (`m_ready`), and where a link starts the mixer's thread swaps the one it used for a fresh
-  // one, which the helper thread (`m_helper`) then makes afresh in its turn. A looping song coming
-  // round finds them ready the same way. The mixer's thread makes one itself (without allocating)
-  // only where none is ready: the mixer's rate changed under the song (which no one can foresee;
-  // the helper then makes them for the new rate), a song of more distinct rates than are kept
-  // ready, or links that follow faster than the helper can make converters.
+  // helped: a play makes ready, outside the lock, two fresh converters for each of the song's first
+  // eight distinct link rates (`m_ready`), and where a link starts the mixer's thread swaps the one
+  // it used for a fresh one, which the helper thread (`m_helper`, started by the first play of a
+  // song with a link at another rate than the mixer's) then makes afresh in its turn. A looping
+  // song coming round finds them ready the same way. The mixer's thread makes one itself (without
+  // allocating) only where none is ready: where the mixer's rate changes under the song (which no
+  // one can foresee), for the link then playing, and for the links after it until the helper has
+  // made them for the new rate (for every link, where no helper was started); for a song of more
+  // distinct rates than are kept ready; or for links that follow faster than the helper makes
+  // converters. The sound device's rate never changes; only a test renders at another.
   std::unique_ptr<Resampler> m_resampler = std::make_unique<Resampler>(2);
   std::vector<Ready> m_ready;
   uint32_t m_readyFor = 0;         // the mixer's rate they are made for
