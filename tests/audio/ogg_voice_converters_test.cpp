@@ -4,8 +4,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ogg/ogg_voice.h"
@@ -70,6 +75,52 @@ TEST(OggVoiceConverters, TheMixingThreadTakesEveryLinksConverterReady) {
     EXPECT_LE(voice.ConvertersMadeMixing(), c.mostMadeMixing);
     // Both passes were heard, each link whole.
     EXPECT_NEAR(seconds, 2 * passFrames / 44100.0, 0.03);
+  }
+}
+
+// Whether none of the process's threads bears `name`, waiting a second at most: a thread just
+// joined may still be listed for a moment.
+bool NoThreadNamed(const std::string& name) {
+  for (int waits = 0; waits < 1000; ++waits) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::string comm;
+      std::getline(std::ifstream(task.path() / "comm"), comm);
+      count += comm == name;
+    }
+    if (count == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// A voice deleted at any moment of its helper's work (the mixer's rate changing at every buffer
+// keeps it busy), after plays and stops from another thread than the mixing one: nothing of the
+// helper is left running, and the sanitizer builds see no converter used by two threads at once nor
+// after it is gone.
+TEST(OggVoiceConverters, NothingOfTheHelperOutlivesItsVoice) {
+  std::string song;
+  for (const uint32_t rate : {22050u, 32000u, 48000u, 11025u})
+    song += t4::test::MakeOggSine(rate, 2, 600, 441.0, 0.5, nullptr, static_cast<int>(rate));
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto voice = std::make_unique<t4p::OggVoice>();
+    ASSERT_EQ(voice->LoadBytes(std::vector<uint8_t>(song.begin(), song.end())), t4p::OggLoad::Ok);
+    voice->SetLoopCount(t4p::OGG_LOOP_FOREVER);
+    voice->Play();
+    std::atomic<bool> enough = false;
+    std::thread mixing([&] {
+      std::vector<float> buffer(2 * 256);
+      for (int n = 0; n < 8 || !enough; ++n) voice->Mix(buffer, 2, n % 2 == 0 ? 44100 : 47250);
+    });
+    for (int again = 0; again < round % 4; ++again) {
+      voice->Stop();
+      voice->Play();
+    }
+    enough = true;
+    mixing.join();
+    voice.reset();
+    EXPECT_TRUE(NoThreadNamed("t4 ogg ready"));
   }
 }
 
