@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <pthread.h>
+#include <system_error>
 #include <span>
 
 #include "platform/files.h"
@@ -38,8 +40,10 @@ constexpr size_t CONVERT_IN_FRAMES = 2048;
 constexpr size_t CONVERT_OUT_FRAMES = 512;
 // The last source frames kept, to lead a link at another rate in from what came before it.
 constexpr size_t HISTORY_FRAMES = 1024;
-// How many of a song's links a play makes converters ready for.
-constexpr size_t READY_LINKS = 8;
+// How many of a song's distinct link rates have converters kept ready, and how many for each: one
+// for the link that starts, one made afresh meanwhile for the next link at that rate.
+constexpr size_t READY_RATES = 8;
+constexpr size_t READY_PER_RATE = 2;
 
 // The rate a link's identification header gives (on its first page, alone), 0 when there is none.
 uint32_t LinkRate(const std::vector<uint8_t>& bytes, size_t start) {
@@ -48,6 +52,14 @@ uint32_t LinkRate(const std::vector<uint8_t>& bytes, size_t start) {
   if (body + 16 > bytes.size() || bytes[body] != 1 || std::memcmp(&bytes[body + 1], "vorbis", 6) != 0) return 0;
   return static_cast<uint32_t>(bytes[body + 12] | bytes[body + 13] << 8 | bytes[body + 14] << 16 |
                                static_cast<uint32_t>(bytes[body + 15]) << 24);
+}
+
+// The ratio the converter of a link at `linkRate` is made for, at the mixer's `mixRate`: 0 where
+// the link plays as it is.
+double ConverterRatio(uint32_t linkRate, uint32_t mixRate) {
+  if (linkRate == 0 || linkRate == mixRate) return 0.0;
+  const double ratio = static_cast<double>(mixRate) / linkRate;
+  return std::clamp(ratio / ResampleHoldFactor(ratio), RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
 }
 
 // The gains of each channel of a link into the left and the right side. In the order of Vorbis
@@ -233,7 +245,14 @@ struct OggVoice::Song {
 };
 
 OggVoice::OggVoice() : m_in(2 * CONVERT_IN_FRAMES), m_out(2 * CONVERT_OUT_FRAMES), m_history(2 * HISTORY_FRAMES) {}
-OggVoice::~OggVoice() = default;
+OggVoice::~OggVoice() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_helperQuit = true;
+  }
+  m_helperWake.notify_all();
+  if (m_helper.joinable()) m_helper.join();
+}
 
 OggLoad OggVoice::Load(const char* file) {
   Unload();
@@ -298,20 +317,64 @@ void OggVoice::Reset() {
   m_volume = 1.0f;
 }
 
-std::vector<std::unique_ptr<Resampler>> OggVoice::ReadyConverters(const Pages& pages, uint32_t mixRate) {
-  std::vector<std::unique_ptr<Resampler>> ready;
+std::vector<OggVoice::Ready> OggVoice::ReadyConverters(const Pages& pages, uint32_t mixRate) {
+  std::vector<uint32_t> rates;
+  for (const OggLinkPages& link : pages.links) {
+    const uint32_t rate = LinkRate(pages.bytes, link.start);
+    if (rate == 0 || std::find(rates.begin(), rates.end(), rate) != rates.end()) continue;
+    rates.push_back(rate);
+    if (rates.size() == READY_RATES) break;
+  }
+  std::vector<Ready> ready;
   try {
-    for (size_t link = 0; link < std::min(pages.links.size(), READY_LINKS); ++link) {
-      const uint32_t rate = LinkRate(pages.bytes, pages.links[link].start);
-      if (rate == 0 || rate == mixRate) continue;
-      const double ratio = static_cast<double>(mixRate) / rate;
-      auto converter = std::make_unique<Resampler>(2);
-      if (converter->Prepare(ratio / ResampleHoldFactor(ratio))) ready.push_back(std::move(converter));
+    ready.reserve(rates.size() * READY_PER_RATE);
+    for (const uint32_t rate : rates) {
+      for (size_t i = 0; i < READY_PER_RATE; ++i) {
+        Ready& one = ready.emplace_back(Ready{rate, ConverterRatio(rate, mixRate), std::make_unique<Resampler>(2)});
+        if (one.ratio > 0.0) one.converter->Prepare(one.ratio);
+      }
     }
   } catch (const std::bad_alloc&) {
     // Those not made are made where their links start.
   }
   return ready;
+}
+
+void OggVoice::KeepConvertersReady() {
+  pthread_setname_np(pthread_self(), "t4 ogg ready");
+  std::unique_lock lock(m_mutex);
+  while (!m_helperQuit) {
+    if (m_readyFor != m_lastMixRate) {
+      // The mixer's rate changed: what comes is converted to the new one.
+      m_readyFor = m_lastMixRate;
+      for (Ready& ready : m_ready) ready.ratio = ConverterRatio(ready.linkRate, m_readyFor);
+    }
+    const auto stale = std::find_if(m_ready.begin(), m_ready.end(), [](const Ready& ready) {
+      return ready.ratio > 0.0 && ready.converter &&
+             (!ready.converter->Fresh() || ready.converter->Ratio() != ready.ratio);
+    });
+    if (stale == m_ready.end()) {
+      m_helperWake.wait(lock);
+      continue;
+    }
+    const auto at = static_cast<size_t>(stale - m_ready.begin());
+    const uint64_t generation = m_readyGeneration;
+    const double ratio = stale->ratio;
+    std::unique_ptr<Resampler> converter = std::move(stale->converter);
+    lock.unlock();
+    const bool made = converter->Prepare(ratio);
+    lock.lock();
+    if (generation == m_readyGeneration) {
+      // One that cannot be made is not tried again: its links make theirs where they start.
+      if (!made) m_ready[at].ratio = 0.0;
+      m_ready[at].converter = std::move(converter);
+    } else {
+      // Another song was played meanwhile: this one is no longer wanted.
+      lock.unlock();
+      converter.reset();
+      lock.lock();
+    }
+  }
 }
 
 void OggVoice::Play() {
@@ -328,7 +391,7 @@ void OggVoice::Play() {
   // converters of its links made.
   auto pass = std::make_unique<Song>(pages);
   const bool opened = pass->Open(m_openHook);
-  std::vector<std::unique_ptr<Resampler>> ready;
+  std::vector<Ready> ready;
   if (opened) ready = ReadyConverters(*pages, mixRate);
   std::unique_ptr<Song> old;  // dropped after the lock is released
   std::lock_guard lock(m_mutex);
@@ -341,9 +404,35 @@ void OggVoice::Play() {
   old = std::move(m_song);
   m_song = std::move(pass);
   std::swap(m_ready, ready);
+  m_readyFor = mixRate;
+  ++m_readyGeneration;
+  // A song whose links all play at the mixer's rate needs none: no helper is started for it.
+  const bool converts =
+      std::any_of(m_ready.begin(), m_ready.end(), [](const Ready& ready) { return ready.ratio > 0.0; });
+  if (!m_helper.joinable() && converts) {
+    try {
+      m_helper = std::thread([this] { KeepConvertersReady(); });
+    } catch (const std::system_error&) {
+      // Without the helper the mixer's thread makes the converters the song uses up.
+    }
+  }
+  m_helperWake.notify_one();
   m_loopsLeft = m_loopCount;
   ClearOutputLocked();
   m_playing = true;
+}
+
+uint64_t OggVoice::ConvertersMadeMixing() const {
+  std::lock_guard lock(m_mutex);
+  return m_madeMixing;
+}
+
+bool OggVoice::ConvertersReady() const {
+  std::lock_guard lock(m_mutex);
+  return m_readyFor == m_lastMixRate && std::all_of(m_ready.begin(), m_ready.end(), [](const Ready& ready) {
+           return ready.ratio == 0.0 ||
+                  (ready.converter && ready.converter->Fresh() && ready.converter->Ratio() == ready.ratio);
+         });
 }
 
 void OggVoice::SetOpenHook(std::function<void()> hook) { m_openHook = std::move(hook); }
@@ -459,13 +548,17 @@ void OggVoice::StartLinkLocked(uint32_t linkRate, uint32_t rate, const float* fi
   // A converter made ready for this ratio, if the one at hand is not.
   const double want = std::clamp(step, RESAMPLE_RATIO_MIN, RESAMPLE_RATIO_MAX);
   if (!m_resampler->Fresh() || m_resampler->Ratio() != want) {
-    for (std::unique_ptr<Resampler>& ready : m_ready) {
-      if (ready->Fresh() && ready->Ratio() == want) {
-        std::swap(m_resampler, ready);
+    for (Ready& ready : m_ready) {
+      if (ready.converter && ready.converter->Fresh() && ready.converter->Ratio() == want) {
+        // The one used goes to the helper, to be made afresh.
+        std::swap(m_resampler, ready.converter);
+        m_helperWake.notify_one();
         break;
       }
     }
   }
+  // None ready (the mixer's rate changed under the song, or see m_ready): made here.
+  if (!m_resampler->Fresh() || m_resampler->Ratio() != want) ++m_madeMixing;
   m_resampler->Prepare(step);
   // A lead-in of what came before the link, whose output is not heard: the link goes on from there
   // rather than rising from silence. The converter's output frames stand at fixed places among
@@ -630,7 +723,11 @@ OggVoice::Made OggVoice::MakeOutputLocked(uint32_t rate) {
 void OggVoice::Mix(std::span<float> out, int channels, uint32_t rate) {
   if ((channels != 1 && channels != 2) || rate == 0) return;
   std::lock_guard lock(m_mutex);
-  m_lastMixRate = rate;
+  if (rate != m_lastMixRate) {
+    m_lastMixRate = rate;
+    // The converters kept ready are made again for the new rate.
+    m_helperWake.notify_one();
+  }
   if (!m_playing || !m_song) return;
   m_song->BeginTurn();
   const size_t frames = out.size() / static_cast<size_t>(channels);

@@ -2,10 +2,12 @@
 // or looped a number of times, at a volume of 0 to 1.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/mixer.h"
@@ -69,11 +71,27 @@ class OggVoice final : public MixerStream {
   // lets a test see what the voice allows meanwhile. Set before the voice is used.
   void SetOpenHook(std::function<void()> hook);
 
+  // How many times the mixer's thread found no converter made ready for a link it started, and made
+  // one itself, since the voice was made.
+  uint64_t ConvertersMadeMixing() const;
+  // Whether every converter kept ready is made and fresh: what the mixer's thread takes next is.
+  bool ConvertersReady() const;
+
  private:
   struct Pages;
   struct Song;
-  // Fresh converters for the song's first links of another rate than `mixRate`, in their order.
-  static std::vector<std::unique_ptr<Resampler>> ReadyConverters(const Pages& pages, uint32_t mixRate);
+  // A converter kept ready for the links at `linkRate`, made for `ratio` (0: that rate is the
+  // mixer's, nothing to make); null while the helper thread makes it afresh.
+  struct Ready {
+    uint32_t linkRate = 0;
+    double ratio = 0.0;
+    std::unique_ptr<Resampler> converter;
+  };
+  // Fresh converters, two for each of the song's first few distinct link rates, made for `mixRate`.
+  static std::vector<Ready> ReadyConverters(const Pages& pages, uint32_t mixRate);
+  // The helper thread: makes afresh, outside the lock, each converter kept ready that the mixer's
+  // thread used or that a change of the mixer's rate left at another ratio.
+  void KeepConvertersReady();
   enum class Pull { Frame, End, TurnOver };
   // Readies the next source frame at the decoder's position, in the channels and rate of its link
   // (a chained song's links each bring their own); End at the end of the song or on a broken
@@ -105,12 +123,26 @@ class OggVoice final : public MixerStream {
   int32_t m_loopsLeft = 0;
   float m_volume = 1.0f;
   // The way of the decoded frames to the output: stereo at their link's rate, then through the
-  // resampler when that is not the mixer's, each link at its own rate. A play makes ready, outside
-  // the lock, the converters of the song's first links of another rate than the mixer's last
-  // (`m_ready`), so that the mixer's thread finds them made where those links start; it makes one
-  // itself (without allocating) only for a later link, or a link of a pass that came round.
+  // resampler when that is not the mixer's, each link at its own rate. Making a converter takes
+  // 0.01-0.4 ms, far more on a busy core, so the mixer's thread never makes one where it can be
+  // helped: a play makes ready, outside the lock, two fresh converters for each of the song's first
+  // eight distinct link rates (`m_ready`), and where a link starts the mixer's thread swaps the one
+  // it used for a fresh one, which the helper thread (`m_helper`, started by the first play of a
+  // song with a link at another rate than the mixer's) then makes afresh in its turn. A looping
+  // song coming round finds them ready the same way. The mixer's thread makes one itself (without
+  // allocating) only where none is ready: where the mixer's rate changes under the song (which no
+  // one can foresee), for the link then playing, and for the links after it until the helper has
+  // made them for the new rate (for every link, where no helper was started); for a song of more
+  // distinct rates than are kept ready; or for links that follow faster than the helper makes
+  // converters. The sound device's rate never changes; only a test renders at another.
   std::unique_ptr<Resampler> m_resampler = std::make_unique<Resampler>(2);
-  std::vector<std::unique_ptr<Resampler>> m_ready;
+  std::vector<Ready> m_ready;
+  uint32_t m_readyFor = 0;         // the mixer's rate they are made for
+  uint64_t m_readyGeneration = 0;  // counts the plays, so that the helper's work for a song before is dropped
+  uint64_t m_madeMixing = 0;
+  std::condition_variable m_helperWake;
+  bool m_helperQuit = false;
+  std::thread m_helper;
   uint32_t m_lastMixRate = OUTPUT_RATE;  // of the last Mix, and so of the next one
   std::vector<float> m_in;               // stereo frames waiting for the resampler
   size_t m_inCount = 0;
