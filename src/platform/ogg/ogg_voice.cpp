@@ -394,32 +394,39 @@ void OggVoice::Play() {
   std::vector<Ready> ready;
   if (opened) ready = ReadyConverters(*pages, mixRate);
   std::unique_ptr<Song> old;  // dropped after the lock is released
-  std::lock_guard lock(m_mutex);
-  // Another song was loaded meanwhile: the play was meant for the song before it.
-  if (!m_song || m_song->pages != pages) return;
-  if (!opened) {
-    m_playing = false;
-    return;
-  }
-  old = std::move(m_song);
-  m_song = std::move(pass);
-  std::swap(m_ready, ready);
-  m_readyFor = mixRate;
-  ++m_readyGeneration;
-  // A song whose links all play at the mixer's rate needs none: no helper is started for it.
-  const bool converts =
-      std::any_of(m_ready.begin(), m_ready.end(), [](const Ready& ready) { return ready.ratio > 0.0; });
-  if (!m_helper.joinable() && converts) {
-    try {
-      m_helper = std::thread([this] { KeepConvertersReady(); });
-    } catch (const std::system_error&) {
-      // Without the helper the mixer's thread makes the converters the song uses up.
+  bool converts = false;
+  {
+    std::lock_guard lock(m_mutex);
+    // Another song was loaded meanwhile: the play was meant for the song before it.
+    if (!m_song || m_song->pages != pages) return;
+    if (!opened) {
+      m_playing = false;
+      return;
     }
+    old = std::move(m_song);
+    m_song = std::move(pass);
+    std::swap(m_ready, ready);
+    m_readyFor = mixRate;
+    ++m_readyGeneration;
+    // A song whose links all play at the mixer's rate needs none: no helper is started for it.
+    converts = std::any_of(m_ready.begin(), m_ready.end(), [](const Ready& ready) { return ready.ratio > 0.0; });
+    m_helperWake.notify_one();
+    m_loopsLeft = m_loopCount;
+    ClearOutputLocked();
+    m_playing = true;
   }
-  m_helperWake.notify_one();
-  m_loopsLeft = m_loopCount;
-  ClearOutputLocked();
-  m_playing = true;
+  // Started outside the voice's lock, which the mixer's thread takes at every buffer.
+  if (converts) StartHelper();
+}
+
+void OggVoice::StartHelper() {
+  std::lock_guard lock(m_helperStart);
+  if (m_helper.joinable()) return;
+  try {
+    m_helper = std::thread([this] { KeepConvertersReady(); });
+  } catch (const std::exception&) {
+    // Without the helper the mixer's thread makes the converters the song uses up.
+  }
 }
 
 uint64_t OggVoice::ConvertersMadeMixing() const {

@@ -89,6 +89,8 @@ class OggVoice final : public MixerStream {
   };
   // Fresh converters, two for each of the song's first few distinct link rates, made for `mixRate`.
   static std::vector<Ready> ReadyConverters(const Pages& pages, uint32_t mixRate);
+  // Starts the helper thread unless it runs (outside the voice's lock).
+  void StartHelper();
   // The helper thread: makes afresh, outside the lock, each converter kept ready that the mixer's
   // thread used or that a change of the mixer's rate left at another ratio.
   void KeepConvertersReady();
@@ -142,6 +144,7 @@ class OggVoice final : public MixerStream {
   uint64_t m_madeMixing = 0;
   std::condition_variable m_helperWake;
   bool m_helperQuit = false;
+  std::mutex m_helperStart;  // a start of the helper thread
   std::thread m_helper;
   uint32_t m_lastMixRate = OUTPUT_RATE;  // of the last Mix, and so of the next one
   std::vector<float> m_in;               // stereo frames waiting for the resampler
