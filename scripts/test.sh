@@ -89,11 +89,13 @@ thread_sanitizer_tests() {
   # tests share the cores and the window tests come after.
   local suites='^t4_(core|platform|app)_tests$'
   # What a run reaches on the disk (a folder of any name, an archive's names, the folder of a
-  # relative screenshot or soundfont, a linked default or user_data folder, the saves' modes, the
-  # lock's folder, a damaged file it names) and what it draws do not depend on its threads, and
-  # the program tests left here start the same threads.
+  # relative screenshot or soundfont, a soundfont that cannot be opened, a linked default or
+  # user_data folder, the saves' modes, the lock's folder, a damaged file it names), the language
+  # of its lines and what it draws do not depend on its threads, and the program tests left here
+  # start the same threads.
   local disk='^(AnyFolderRun|ArchiveNames|ScreenshotRun|FullScreenRun)\.'
-  disk+='|^RunTest\.(ARelativeSoundfont|AUserDataLink|AsAnOrdinaryUser|DamagedPlayerSettings)'
+  disk+='|^RunTest\.(ARelativeSoundfont|ASoundfontThatCannotBeOpened|AUserDataLink|AsAnOrdinaryUser|DamagedPlayerSettings)'
+  disk+='|^StartRefusalWords\.'
   disk+='|^StartupFailures\.(ALinkedDefault|DamagedPaletteBitmap|DirectDrawAtFullColour)'
   disk+='|^SingleInstance\.(ARuntimeFolderThatCannotHoldTheLock|WhatStandsAtTheLocksName|LockThatCannotBeMade)'
   ctest --test-dir build-tsan -j "$JOBS" --output-on-failure --no-tests=error -L "$suites" -LE window -E "$disk"
@@ -143,6 +145,9 @@ if [ "$QUICK" -eq 0 ]; then
   time {
     join_behind
     CTEST_EXCLUDE='tarnwick4_(menus|boxes|dialogs)_e2e|tarnwick4_startup_display_loss|tarnwick4_window_(stall|close_box|expose|lost_display|placement)'
+    # What the play command copies where, and from which folder it finds a game, is the script's
+    # doing, not the program's: the release build runs those two.
+    CTEST_EXCLUDE+='|^player_copy$|^play_command_from_another_folder$'
     build_behind build_tree "${TSAN_TREE[@]}"
     headless_tests build-asan
     window_tests build-asan
