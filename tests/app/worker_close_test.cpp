@@ -169,7 +169,7 @@ TEST_F(WorkerClose, ACloseWhileTheGameThreadWaitsForItsWorkerEndsTheWorkerOnce) 
         return c.worker.m_hThread && tp::PostThreadMessage(c.worker.m_dwThreadId, THREAD_START_MSG, 0, 0);
       })) << c.name
           << ", round " << round << ": the worker did not start";
-      for (int i = 0; i < round % 10 * 50; ++i) std::this_thread::yield();
+      t4::test::SpinFor(round % 10 * 50);
       c.close();
       EXPECT_FALSE(tp::IsWindow(g_hWnd)) << c.name << ", round " << round;
       game.join();

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/bgm.h"
+#include "support/patience.h"
 
 namespace t4::test {
 
@@ -27,7 +27,7 @@ struct BgmScript {
 
   void Record(std::string call) {
     if (active.fetch_add(1) != 0) overlapped = true;
-    for (int i = 0; i < 50; ++i) std::this_thread::yield();  // widen the window a second caller would hit
+    SpinFor(50);  // widen the window a second caller would hit
     {
       std::lock_guard lock(callsMutex);
       calls.push_back(std::move(call));

@@ -220,7 +220,7 @@ TEST_F(ThreadObject, AThreadWaitedForAndEndedFromAnotherIsReleasedOnce) {
     for (int round = 0; round < ROUNDS && !stop; ++round) {
       while (started != round && !stop) std::this_thread::yield();
       // Some rounds come late, after the presentation has ended or its handle was released.
-      for (int i = 0; i < round % 7 * 20; ++i) std::this_thread::yield();
+      t4::test::SpinFor(round % 7 * 20);
       presentation.Suspend();
       presentation.Resume();
       presentation.Exit();

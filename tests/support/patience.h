@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,20 @@ bool WaitFor(int seconds, int stepMs, F done) {
     usleep(static_cast<useconds_t>(stepMs) * 1000);
   }
   return done();
+}
+
+// Keeps this thread busy for `microseconds`: a short delay that still ends on time on a busy
+// machine, where each yield gives up a whole time slice (about 3 ms, 100 ms at nice 19). It lets
+// no other thread run on this core meanwhile.
+inline void SpinFor(int microseconds) {
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+  };
+  const long long until = now() + microseconds;
+  while (now() < until) {
+  }
 }
 
 }  // namespace t4::test
