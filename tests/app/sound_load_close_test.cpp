@@ -173,8 +173,9 @@ TEST_F(SoundLoadClose, ATerminationWhileALongSoundIsReadStopsTheRead) {
   DefineSounds({"wave\\long.wav"});
   ASSERT_NO_FATAL_FAILURE(StartReading("long.wav"));
   // How far the program read on into the file after the first look that found the termination
-  // served, and whether the last look found the file closed.
-  std::optional<uint64_t> servedAt;
+  // served, and whether the last look found the file closed. The read goes back once, from the piece
+  // that held the headers to the start of the samples: it is measured from the lowest place seen.
+  std::optional<uint64_t> lowest;
   uint64_t further = 0;
   bool putDown = false;
   int status = 0;
@@ -182,8 +183,10 @@ TEST_F(SoundLoadClose, ATerminationWhileALongSoundIsReadStopsTheRead) {
   ASSERT_NO_FATAL_FAILURE(TerminateAndWatch(
       [&] {
         const std::optional<uint64_t> at = Position("long.wav");
-        if (at && !servedAt) servedAt = at;
-        if (at) further = std::max(further, *at - *servedAt);
+        if (at) {
+          lowest = std::min(lowest.value_or(*at), *at);
+          further = std::max(further, *at - *lowest);
+        }
         putDown = !at;
       },
       status, tookMs));
