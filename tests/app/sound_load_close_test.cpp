@@ -172,9 +172,9 @@ TEST_F(SoundLoadClose, ATerminationWhileALongSoundIsReadStopsTheRead) {
   std::filesystem::resize_file(file, 44 + uint64_t{DATA_BYTES});
   DefineSounds({"wave\\long.wav"});
   ASSERT_NO_FATAL_FAILURE(StartReading("long.wav"));
-  // How far the program read on into the file after the first look that found the termination
-  // served, and whether the last look found the file closed. The read goes back once, from the piece
-  // that held the headers to the start of the samples: it is measured from the lowest place seen.
+  // How far the program read past the lowest place in the file seen since the first look that found
+  // the termination served, and whether the last look found the file closed. The lowest place, not
+  // the first: the read goes back once, from the piece that held the headers to the samples' start.
   std::optional<uint64_t> lowest;
   uint64_t further = 0;
   bool putDown = false;
