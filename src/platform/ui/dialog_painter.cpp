@@ -29,8 +29,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 class Painter {
  public:
-  Painter(Frame& frame, text::Face& face, TextLanguage language)
-      : m_frame(frame), m_face(face), m_language(language) {}
+  Painter(Frame& frame, text::Face& face, TextLanguage language) : m_frame(frame), m_face(face), m_language(language) {}
 
   void Fill(Rect r, uint32_t rgb) {
     r = Intersect(r, Rect{0, 0, m_frame.width, m_frame.height});
@@ -178,7 +177,7 @@ void PaintButton(Painter& p, const ControlState& c, const Rect& r, bool focused,
 }  // namespace
 
 std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width,
-                                        TextLanguage language) {
+                                         TextLanguage language) {
   std::vector<std::string_view> lines;
   const std::string_view s = textSjis;
   size_t start = 0;

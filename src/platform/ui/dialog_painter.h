@@ -25,7 +25,7 @@ void PaintDialog(const DialogModel& model, text::Face& face, Frame& frame);
 // character. A text that ends with a line feed has no empty line after it. `face` measures as the
 // text is drawn (for English text, the face that draws the backslash).
 std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width,
-                                        TextLanguage language = TextLanguage::Japanese);
+                                         TextLanguage language = TextLanguage::Japanese);
 
 // Draws one line of Shift-JIS text with its cell's top-left at (x, y), clipped to `clip`;
 // returns the pen position after it.

@@ -1,8 +1,8 @@
 // A message box as a dialog of the UI kit: its text, broken into lines at each line feed and where
-// a line would be too wide (between words in an English box), above a centred row of buttons, in a window sized to both and to the
-// caption, in the dialogs' font. The buttons carry the texts a Japanese desktop shows (はい /
-// いいえ, OK / キャンセル, OK alone), or an English one's (Yes / No, OK / Cancel) for a game set
-// to English, and each button's control id is the answer it gives.
+// a line would be too wide (between words in an English box), above a centred row of buttons, in
+// a window sized to both and to the caption, in the dialogs' font. The buttons carry the texts a
+// Japanese desktop shows (はい / いいえ, OK / キャンセル, OK alone), or an English one's (Yes /
+// No, OK / Cancel) for a game set to English, and each button's control id is the answer it gives.
 #pragma once
 
 #include <memory>
