@@ -93,5 +93,19 @@ TEST(BoxText, AnEnglishBoxDrawsAPathsSeparatorAsABackslashAndAJapaneseOneAsItsFa
   EXPECT_NEAR(yen.upper, yen.lower, 1.0);
 }
 
+TEST(BoxText, ACharacterWhoseSecondByteIsTheBackslashsLooksTheSameInAnEnglishBox) {
+  const std::unique_ptr<text::Rasterizer> freeType = text::MakeFreeTypeRasterizer();
+  text::ScopedRasterizer installed(*freeType);
+  const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
+  if (!face || face->FamilyName() != "IPAPGothic") GTEST_SKIP() << "the IPA fonts are not installed";
+  // ソ, 表 and 能 end in the byte 0x5C; the box holds no backslash, so both languages draw it alike.
+  const std::string text = "ソフトの表示 能力表";
+  const Painted english = PaintBox(*face, text, BoxLanguage::English);
+  const Painted japanese = PaintBox(*face, text, BoxLanguage::Japanese);
+  ASSERT_EQ(english.x, japanese.x);
+  ASSERT_EQ(english.y, japanese.y);
+  EXPECT_TRUE(english.frame.pixels == japanese.frame.pixels);
+}
+
 }  // namespace
 }  // namespace t4::platform::ui

@@ -280,6 +280,8 @@ TEST_F(DialogBoxBackend, TheButtonsReadInTheLanguageTheGameIsSetToWhenTheBoxIsSh
     ASSERT_TRUE(seen.Find(IDYES) && seen.Find(IDNO));
     EXPECT_EQ(seen.Find(IDYES)->text, e ? "Yes" : "はい");
     EXPECT_EQ(seen.Find(IDNO)->text, e ? "No" : "いいえ");
+    // Its text breaks and shows the backslash in that language too: the full-screen box comes here.
+    EXPECT_EQ(seen.language, e ? BoxLanguage::English : BoxLanguage::Japanese);
   }
 }
 

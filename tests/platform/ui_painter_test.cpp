@@ -81,6 +81,9 @@ TEST(UiPainter, EnglishBreaksBetweenWordsAndJapaneseAtAnyCharacter) {
       // Spaces at a break are in neither line, also before a line feed; a line's leading spaces stay.
       {"aaaa bbbb   \ncc", 54, EN, {"aaaa bbbb", "cc"}},
       {"  abcdefghijkl", 60, EN, {"  abcdefgh", "ijkl"}},
+      // A double-byte character whose second byte is the backslash's (ソ, 表) is one character:
+      // never a place to break, nor broken itself.
+      {"ab ソ表ソ表ソ表ソ表", 54, EN, {"ab", "ソ表ソ表", "ソ表ソ表"}},
       // Japanese, an ASCII path in it, breaks at any character, as it always has.
       {failedSave, 120, JA, {"user_data\\story\\Stor", "y01.dat の書き込みに", "失敗しました！"}},
       {replay,
