@@ -57,6 +57,7 @@ int cBootDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {
   AddCtrl(&m_Statics[0]);
   UpdateCtrls();
   if (g_SystemIni.m_nEnglish && model) {
+    model->SetLanguage(t4::platform::ui::TextLanguage::English);
     model->SetText(ID_GROUP, "Drawing mode");
     model->SetText(ID_START, "Start");
     model->SetText(ID_CANCEL_GAME, "Cancel");

@@ -100,7 +100,10 @@ class FileBrowser {
       : m_bSave(bSave), m_strPattern(FilterPattern(filter)), m_strExt(ext ? ext : "") {
     m_lpModel = MakeDialogModel(IDD_FILE_BROWSER);
     m_lpModel->SetCaption(title ? title : "");
-    if (English()) m_lpModel->SetText(IDC_BROWSER_NAME_LABEL, "File name:");
+    if (English()) {
+      m_lpModel->SetLanguage(ui::TextLanguage::English);
+      m_lpModel->SetText(IDC_BROWSER_NAME_LABEL, "File name:");
+    }
     m_lpModel->SetText(ui::ID_OK, bSave ? (English() ? "Save" : "保存") : (English() ? "Open" : "開く"));
     if (English()) m_lpModel->SetText(ui::ID_CANCEL, "Cancel");
     m_strFolder = ui::TrimFolder(folder ? folder : "");

@@ -47,6 +47,7 @@ TEST_F(BootDialogTest, OpensWithTheStoredChoiceAndTheGamesTitle) {
   EXPECT_TRUE(s.Find(1003)->checked);
   EXPECT_FALSE(s.Find(1004)->checked);
   EXPECT_EQ(s.Find(1000)->text, "ゲーム開始");
+  EXPECT_EQ(s.language, ui::TextLanguage::Japanese);
   EXPECT_EQ(s.focus, 1000);  // the default button, so Enter and the joystick start at once
 }
 
@@ -99,6 +100,8 @@ TEST_F(BootDialogTest, EnglishTextsExceptTheRadioLabels) {
   EXPECT_EQ(s.Find(1004)->text, "Do not ask this dialog again");
   EXPECT_EQ(s.Find(1002)->text, "Direct3D");
   EXPECT_EQ(s.Find(1003)->text, "DirectDraw");
+  // English texts break between words.
+  EXPECT_EQ(s.language, ui::TextLanguage::English);
 }
 
 TEST_F(BootDialogTest, PlacedOverTheMiddleOfTheMainWindow) {

@@ -129,6 +129,10 @@ TEST_F(FileDialogTest, ReplayTitlesFollowTheEnglishSwitch) {
   ASSERT_EQ(host.Seen().size(), 2u);
   EXPECT_EQ(host.Seen()[0].caption, "load replay file");
   EXPECT_EQ(host.Seen()[1].caption, "リプレイファイルの読み込み");
+  // The folder's path shows its separators as the language draws them: a backslash in English,
+  // the yen sign in Japanese.
+  EXPECT_EQ(host.Seen()[0].language, ui::TextLanguage::English);
+  EXPECT_EQ(host.Seen()[1].language, ui::TextLanguage::Japanese);
   EXPECT_EQ(host.Seen()[1].Find(LIST)->items, (std::vector<std::string>{"[..]", "old.rpl4_902"}));
 }
 

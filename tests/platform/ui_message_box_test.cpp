@@ -103,6 +103,38 @@ TEST(UiMessageBox, IsSizedToItsTextAndStaysInsideTheFrame) {
   EXPECT_GT(BreakLines(*face, TextOf(*huge).text, TextOf(*huge).rect.w).size(), 1u);
 }
 
+TEST(UiMessageBox, AnEnglishBoxBreaksItsTextBetweenWordsAndIsAsTallAsThoseLines) {
+  const std::unique_ptr<text::Face> face = Face12();
+  // A box's lines are at most 520 pixels wide: 86 characters of the fixed face.
+  const std::string replay =
+      "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved.";
+  const std::string refusal =
+      "The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's saves.\n"
+      "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this game's saves.";
+  struct Case {
+    std::string text;
+    BoxLanguage language;
+    std::string shown;
+    int lines;
+  } cases[] = {
+      {replay, BoxLanguage::English,
+       "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be\nsaved.", 2},
+      {refusal, BoxLanguage::English,
+       "The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's\nsaves.\n"
+       "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this\ngame's saves.",
+       4},
+      // A Japanese box breaks where it always has.
+      {replay, BoxLanguage::Japanese,
+       "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved\n.", 2},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<DialogModel> m = MakeMessageBoxModel(c.text, "Error", MB_OK, *face, c.language);
+    EXPECT_EQ(TextOf(*m).text, c.shown);
+    EXPECT_EQ(TextOf(*m).rect.h, 12 * c.lines) << c.shown;
+    EXPECT_EQ(m->Template().language, c.language) << c.shown;
+  }
+}
+
 TEST(UiMessageBox, PaintsTheTextAndTheButtonTextsInTheBox) {
   const std::unique_ptr<text::Face> face = Face12();
   const std::unique_ptr<DialogModel> m = MakeMessageBoxModel("A\nB", "Q", MB_YESNO, *face);
@@ -248,6 +280,8 @@ TEST_F(DialogBoxBackend, TheButtonsReadInTheLanguageTheGameIsSetToWhenTheBoxIsSh
     ASSERT_TRUE(seen.Find(IDYES) && seen.Find(IDNO));
     EXPECT_EQ(seen.Find(IDYES)->text, e ? "Yes" : "はい");
     EXPECT_EQ(seen.Find(IDNO)->text, e ? "No" : "いいえ");
+    // Its text breaks and shows the backslash in that language too: the full-screen box comes here.
+    EXPECT_EQ(seen.language, e ? BoxLanguage::English : BoxLanguage::Japanese);
   }
 }
 

@@ -15,6 +15,7 @@ std::atomic<bool> g_closing{false};
 DialogSnapshot Snap(const DialogModel& model) {
   DialogSnapshot s;
   s.resourceId = model.Template().resourceId;
+  s.language = model.Template().language;
   s.caption = model.Caption();
   s.focus = model.Focus();
   s.window = model.WindowRect();

@@ -27,6 +27,7 @@ class DialogHost {
 // What a dialog looked like when its first step ran: for tests to check what it opened with.
 struct DialogSnapshot {
   int resourceId = 0;
+  TextLanguage language = TextLanguage::Japanese;
   std::string caption;
   int focus = 0;
   Rect window;

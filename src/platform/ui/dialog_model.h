@@ -60,6 +60,11 @@ class DialogModel {
     m_caption = captionSjis;
     ++m_revision;
   }
+  // A dialog whose texts the game gave in English (its template's are Japanese) is drawn as English.
+  void SetLanguage(TextLanguage language) {
+    m_template.language = language;
+    ++m_revision;
+  }
   int ClientWidth() const { return m_clientW; }
   int ClientHeight() const { return m_clientH; }
   // The outer window (border and caption included) in frame coordinates.

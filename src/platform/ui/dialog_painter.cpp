@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/backslash_face.h"
 #include "platform/text/rasterizer.h"
 
 namespace t4::platform::ui {
@@ -28,7 +29,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 class Painter {
  public:
-  Painter(Frame& frame, text::Face& face) : m_frame(frame), m_face(face) {}
+  Painter(Frame& frame, text::Face& face, TextLanguage language) : m_frame(frame), m_face(face), m_language(language) {}
 
   void Fill(Rect r, uint32_t rgb) {
     r = Intersect(r, Rect{0, 0, m_frame.width, m_frame.height});
@@ -72,7 +73,7 @@ class Painter {
   // Text broken into lines that fit `r`'s width.
   void Wrapped(const Rect& r, std::string_view s, uint32_t rgb) {
     int y = r.y;
-    for (std::string_view line : BreakLines(m_face, s, r.w)) {
+    for (std::string_view line : BreakLines(m_face, s, r.w, m_language)) {
       if (y >= r.y + r.h) break;
       Text(r.x, y, line, rgb, r);
       y += Cell();
@@ -82,6 +83,7 @@ class Painter {
  private:
   Frame& m_frame;
   text::Face& m_face;
+  TextLanguage m_language;
 };
 
 void PaintEdit(Painter& p, const ControlState& c, const Rect& r, bool focused, const std::string& composition) {
@@ -174,7 +176,8 @@ void PaintButton(Painter& p, const ControlState& c, const Rect& r, bool focused,
 
 }  // namespace
 
-std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width) {
+std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width,
+                                         TextLanguage language) {
   std::vector<std::string_view> lines;
   const std::string_view s = textSjis;
   size_t start = 0;
@@ -185,8 +188,25 @@ std::vector<std::string_view> BreakLines(text::Face& face, std::string_view text
       if (end > start && face.MeasureLine(s.substr(start, next - start)).width > width) break;
       end = next;
     }
-    lines.push_back(s.substr(start, end - start));
-    start = end < s.size() && s[end] == '\n' ? end + 1 : end;
+    const bool full = end < s.size() && s[end] != '\n';
+    if (!full || language == TextLanguage::Japanese) {
+      lines.push_back(s.substr(start, end - start));
+      start = end < s.size() && s[end] == '\n' ? end + 1 : end;
+      continue;
+    }
+    // English breaks at the last space that leaves words on the line (a space is never the second
+    // byte of a double-byte character); a word longer than a whole line still breaks where it
+    // must. The spaces at a break belong to neither line.
+    size_t cut = s[end] == ' ' ? end : s.find_last_of(' ', end - 1);
+    if (cut == std::string_view::npos || cut < start) cut = end;
+    size_t kept = cut;
+    while (kept > start && s[kept - 1] == ' ') --kept;
+    if (kept == start) cut = kept = end;
+    lines.push_back(s.substr(start, kept - start));
+    start = cut;
+    while (start < s.size() && s[start] == ' ') ++start;
+    // A line feed right after the spaces of a break ends the line just made, not another one.
+    if (start > cut && start < s.size() && s[start] == '\n') ++start;
   }
   return lines;
 }
@@ -214,7 +234,9 @@ int PaintText(Frame& frame, text::Face& face, int x, int y, std::string_view tex
 }
 
 void PaintDialog(const DialogModel& model, text::Face& face, Frame& frame) {
-  Painter p(frame, face);
+  const TextLanguage language = model.Template().language;
+  text::BackslashFace englishFace(face);
+  Painter p(frame, language == TextLanguage::English ? englishFace : face, language);
   const Rect w = model.WindowRect();
   p.Fill(w, FACE);
   p.Raised(w);

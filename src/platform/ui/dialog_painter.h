@@ -16,13 +16,16 @@ class Face;
 namespace t4::platform::ui {
 
 // Draws `model` at its place in `frame` (pixels outside the frame are left out). `face` is the
-// dialog's font.
+// dialog's font; the template's language says how its texts break and show the backslash.
 void PaintDialog(const DialogModel& model, text::Face& face, Frame& frame);
 
 // Shift-JIS text broken into lines at each line feed and wherever a line would pass `width`
-// pixels (at any character, as Japanese text breaks; a line keeps at least one character). A text
-// that ends with a line feed has no empty line after it.
-std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width);
+// pixels: Japanese text at any character, English text at the last space before that point (the
+// spaces there are left out), or inside a word longer than a whole line. A line keeps at least one
+// character. A text that ends with a line feed has no empty line after it. `face` measures as the
+// text is drawn (for English text, the face that draws the backslash).
+std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width,
+                                         TextLanguage language = TextLanguage::Japanese);
 
 // Draws one line of Shift-JIS text with its cell's top-left at (x, y), clipped to `clip`;
 // returns the pen position after it.

@@ -25,6 +25,11 @@ enum class ControlKind {
   List,       // a list box of lines, one of them selected
 };
 
+// The language of a dialog's texts, which decides how they are drawn. Japanese text breaks into
+// lines at any character and shows the byte 0x5C as the Japanese faces draw it (¥); English text
+// breaks between words and shows that byte as the backslash it stands for there.
+enum class TextLanguage { Japanese, English };
+
 struct Rect {
   int x = 0;
   int y = 0;
@@ -49,6 +54,7 @@ struct DialogTemplate {
   bool hasCaption = false;
   std::string fontFace;  // Shift-JIS, as a project or resource names it
   int pointSize = 9;
+  TextLanguage language = TextLanguage::Japanese;
   int width = 0;  // dialog units
   int height = 0;
   std::vector<ControlTemplate> controls;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "platform/text/backslash_face.h"
 #include "platform/text/rasterizer.h"
 #include "platform/ui/dialog_painter.h"
 
@@ -42,28 +43,32 @@ DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view ca
   t.hasCaption = true;
   t.fontFace = MESSAGE_BOX_FONT;
   t.pointSize = MESSAGE_BOX_POINTS;
+  t.language = language;
+  // Measured with the face the painter draws the box's texts in.
+  text::BackslashFace englishFace(face);
+  text::Face& shownFace = language == BoxLanguage::English ? englishFace : face;
 
   // The lines are fixed here and given to the text control with their breaks, so that it shows
   // them as measured. Lines beyond what the frame can hold are left out.
-  const int cell = std::max(1, face.CellHeight());
+  const int cell = std::max(1, shownFace.CellHeight());
   const int maxTextH =
       DialogHost::FRAME_H - 2 * DIALOG_BORDER - DIALOG_CAPTION - 3 * MESSAGE_BOX_MARGIN - MESSAGE_BOX_BUTTON_H;
   const size_t maxLines = static_cast<size_t>(std::max(1, maxTextH / cell));
-  std::vector<std::string_view> lines = BreakLines(face, textSjis, MAX_TEXT_W);
+  std::vector<std::string_view> lines = BreakLines(shownFace, textSjis, MAX_TEXT_W, language);
   if (lines.size() > maxLines) lines.resize(maxLines);
   std::string shown;
   int textW = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) shown += '\n';
     shown += lines[i];
-    textW = std::max(textW, face.MeasureLine(lines[i]).width);
+    textW = std::max(textW, shownFace.MeasureLine(lines[i]).width);
   }
   const int textH = cell * static_cast<int>(std::max<size_t>(1, lines.size()));
 
   const std::vector<Button> buttons = ButtonsOf(type, language);
   const int n = static_cast<int>(buttons.size());
   const int rowW = n * MESSAGE_BOX_BUTTON_W + (n - 1) * MESSAGE_BOX_BUTTON_GAP;
-  const int captionW = face.MeasureLine(captionSjis).width + CAPTION_INSET;
+  const int captionW = shownFace.MeasureLine(captionSjis).width + CAPTION_INSET;
   const int clientW = std::min(DialogHost::FRAME_W - 2 * DIALOG_BORDER,
                                std::max({textW + TEXT_SLACK, rowW, captionW}) + 2 * MESSAGE_BOX_MARGIN);
   const int buttonY = MESSAGE_BOX_MARGIN + textH + MESSAGE_BOX_MARGIN;

@@ -1,8 +1,8 @@
 // A message box as a dialog of the UI kit: its text, broken into lines at each line feed and where
-// a line would be too wide, above a centred row of buttons, in a window sized to both and to the
-// caption, in the dialogs' font. The buttons carry the texts a Japanese desktop shows (はい /
-// いいえ, OK / キャンセル, OK alone), or an English one's (Yes / No, OK / Cancel) for a game set
-// to English, and each button's control id is the answer it gives.
+// a line would be too wide (between words in an English box), above a centred row of buttons, in
+// a window sized to both and to the caption, in the dialogs' font. The buttons carry the texts a
+// Japanese desktop shows (はい / いいえ, OK / キャンセル, OK alone), or an English one's (Yes /
+// No, OK / Cancel) for a game set to English, and each button's control id is the answer it gives.
 #pragma once
 
 #include <memory>
@@ -26,8 +26,8 @@ constexpr int MESSAGE_BOX_BUTTON_W = 75;
 constexpr int MESSAGE_BOX_BUTTON_H = 23;
 constexpr int MESSAGE_BOX_BUTTON_GAP = 6;
 
-// The language of the buttons' texts.
-enum class BoxLanguage { Japanese, English };
+// The language of the box: its buttons' texts, and how its text breaks and shows the backslash.
+using BoxLanguage = TextLanguage;
 
 // The box's description; `face` measures the text (the box's font, OpenMessageBoxFont).
 DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type, text::Face& face,
