@@ -83,7 +83,7 @@ class SoundAllocation : public t4::test::SoundFixture {
     uint64_t failures = UINT64_MAX;
   };
   int LoadAndHear(const Plan& plan, bool logged = true) {
-    g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
+    g_SoundList.assign(g_SoundInfoList.size(), DSSOUNDDATA{});
     const size_t before = ReportLog().size();
     t4::test::FailAllocations(plan.thread, 1, plan.after, plan.failures);
     DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
@@ -92,7 +92,7 @@ class SoundAllocation : public t4::test::SoundFixture {
     // A load that could not go on says so once for every sound it left out.
     const bool allSaid = log.find(WHOLE_LOAD_LEFT_OUT) != std::string::npos;
     uint64_t leftOut = 0;
-    for (size_t i = 0; i < std::size(SOURCES); ++i) {
+    for (size_t i = 0; i < g_SoundList.size(); ++i) {
       if (g_SoundList[i].Buffers.empty()) {
         if (logged && !allSaid && log.find(g_SoundInfoList[i].szFile) == std::string::npos) return NOT_HEARD;
         ++leftOut;
@@ -100,7 +100,7 @@ class SoundAllocation : public t4::test::SoundFixture {
       }
       if (!HeardAtItsLevel(g_SoundList[i])) return NOT_HEARD;
     }
-    const bool neverBegun = allSaid && leftOut == std::size(SOURCES);
+    const bool neverBegun = allSaid && leftOut == g_SoundList.size();
     return leftOut > plan.failures && !neverBegun ? TOO_MANY_LEFT_OUT : LOADED;
   }
 
@@ -158,6 +158,10 @@ TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadingThreadLeavesTheGameRunnin
 // A single allocation failing on the loading thread, wherever it falls, leaves out the one sound it
 // was made for at most, named in the log: every sound after it still loads.
 TEST_F(SoundAllocation, OneFailedAllocationOnTheLoadingThreadLeavesOutOneSoundAtMost) {
+  // Each file three times: more sounds than the loader reads ahead, so that it makes room for
+  // later ones while it makes the buffers of earlier ones.
+  const std::vector<DSSOUNDINFO> once(g_SoundInfoList.begin(), g_SoundInfoList.end());
+  for (int i = 0; i < 2; ++i) g_SoundInfoList.insert(g_SoundInfoList.end(), once.begin(), once.end());
   SweepFailures(ThisThreadName().c_str(), true, 1);
 }
 
