@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/sound_fixture.h"
+#include "platform/midi/fluid_midi_synth.h"
 #include "support/failing_allocation.h"
 #include "support/line_language.h"
 
@@ -297,6 +299,46 @@ std::vector<float> RenderWithoutAllocating(t4::platform::Mixer& mixer, uint32_t 
   t4::test::StopFailingAllocations();
   EXPECT_EQ(failed, 0u) << "the mixing thread asked for memory";
   return out;
+}
+
+// The first render of the MIDI synthesiser, on the audio thread, at its own rate or another, asks for
+// no more memory than any later one: what a render asks for is the synthesiser library's own (its
+// parallel runtime makes a record for each piece it synthesises), none of ours.
+TEST(SoundAllocationMixing, TheMidiSynthesisersFirstRenderAllocatesNoMoreThanALaterOne) {
+  using t4::platform::FluidMidiSynth;
+  constexpr const char* AUDIO_THREAD = "t4 midi render";
+  const std::unique_ptr<FluidMidiSynth> other = FluidMidiSynth::Create(t4::platform::SOUNDFONT_SMALL);
+  if (!other) GTEST_SKIP() << "no General MIDI soundfont installed";
+  for (const uint32_t rate : {OUTPUT_RATE, uint32_t{48000}, uint32_t{22050}}) {
+    SCOPED_TRACE(testing::Message() << rate << " Hz");
+    const std::unique_ptr<FluidMidiSynth> synth = FluidMidiSynth::Create(t4::platform::SOUNDFONT_SMALL);
+    ASSERT_NE(synth, nullptr);
+    synth->ShortMessage(0xC0);                            // piano
+    synth->ShortMessage(0x90 | (60 << 8) | (110 << 16));  // middle C, loud
+    // The allocations on the rendering thread are counted; none fails.
+    t4::test::FailAllocations(AUDIO_THREAD, 1, UINT64_MAX);
+    uint64_t first = 0;
+    uint64_t later = 0;
+    float peak = 0.0f;
+    std::thread rendering([&] {
+      // The thread's own state in the library, made once, is made by another synthesiser's render
+      // before the count starts.
+      std::vector<float> piece(2 * 1024);
+      other->Render(piece, 2, rate);
+      pthread_setname_np(pthread_self(), AUDIO_THREAD);
+      for (uint64_t* count : {&first, &later}) {
+        std::fill(piece.begin(), piece.end(), 0.0f);
+        const uint64_t before = t4::test::AllocationsCounted();
+        synth->Render(piece, 2, rate);
+        *count = t4::test::AllocationsCounted() - before;
+        for (const float v : piece) peak = std::max(peak, std::abs(v));
+      }
+    });
+    rendering.join();
+    t4::test::StopFailingAllocations();
+    EXPECT_LE(first, later) << "the first render asked for memory of its own";
+    EXPECT_GT(peak, 0.01f) << "the note was not heard";
+  }
 }
 
 // The audio thread allocates nothing, even where a voice's converter starts afresh there: its
