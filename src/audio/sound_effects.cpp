@@ -202,7 +202,7 @@ namespace {
 struct WAVEREAD {
   bool bFileRead = false;  // false: the file could not be read
   bool bStopped = false;   // a close came while it was read: nothing is said of it
-  bool bNoMemory = false;  // not the memory to hold its samples: it is left out
+  bool bNoMemory = false;  // not the memory to hold its samples or their copy: it is left out
   int nOpenError = 0;      // errno of an open that failed, 0 otherwise
   WavStatus Status = WavStatus::NoData;
   bool bCut = false;

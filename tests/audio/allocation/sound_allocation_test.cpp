@@ -1,6 +1,7 @@
 // A failed allocation while sounds load, ours or the converter library's, on the threads that
 // convert them or on the loading thread, leaves the game running: each sound is converted as it
-// plays, or left out, and the log says which.
+// plays, or left out, and the log says which. And the audio thread, mixing effects or making MIDI
+// music, asks for no memory of ours.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/prctl.h>
