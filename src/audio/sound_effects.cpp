@@ -383,15 +383,25 @@ bool CreateSoundLocked(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int
   std::vector<SOUNDBUFFER> buffers(static_cast<size_t>(nCount), 0);
   LOADEDWAVE loaded = lpLoaded ? std::move(*lpLoaded) : LoadWaveLocked(lpFile);
   if (!MakeBufferLocked(&buffers[0], lpFile, loaded)) return false;
-  for (int i = 1; i < nCount; ++i) {
-    if (!DS_DuplicateBuffer(&buffers[static_cast<size_t>(i)], buffers[0])) {
-      FormatString(text, "%sのメモリ共用バッファの生成失敗！", lpFile);
-      WriteDebugLogMsg(text.c_str());
-      for (SOUNDBUFFER b : buffers) {
-        if (b != 0) g_lpMixer->ReleaseBuffer(b);
-      }
-      return false;
+  const auto releaseMade = [&buffers] {
+    for (SOUNDBUFFER b : buffers) {
+      if (b != 0) g_lpMixer->ReleaseBuffer(b);
     }
+  };
+  try {
+    for (int i = 1; i < nCount; ++i) {
+      if (!DS_DuplicateBuffer(&buffers[static_cast<size_t>(i)], buffers[0])) {
+        releaseMade();
+        FormatString(text, "%sのメモリ共用バッファの生成失敗！", lpFile);
+        WriteDebugLogMsg(text.c_str());
+        return false;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // A duplicate without the memory for its entry: the buffers made would keep the samples for
+    // the rest of the game, unplayable.
+    releaseMade();
+    throw;
   }
   lpSound->Buffers = std::move(buffers);
   lpSound->nBufferCount = nCount;

@@ -3,6 +3,7 @@
 // plays, or left out, and the log says which. And the audio thread, mixing effects or making MIDI
 // music, asks for no memory of ours.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -64,6 +65,16 @@ class SoundAllocation : public t4::test::SoundFixture {
       std::snprintf(g_SoundInfoList[i].szFile, MAX_PATH, "%s", Wave(s.name, t4::test::MakeWav(spec)).c_str());
       g_SoundInfoList[i].nBufferCount = 2;
     }
+  }
+
+  // 2 MiB of samples at the device's rate, more than any other allocation of its load.
+  static constexpr size_t BIG_SAMPLE_BYTES = size_t{2} << 20;
+  std::string BigWave() {
+    WavSpec spec;
+    spec.rate = OUTPUT_RATE;
+    spec.bits = 16;
+    spec.samples = t4::test::Pcm16(std::vector<int>(BIG_SAMPLE_BYTES / 2, 8192));
+    return Wave("big.wav", t4::test::MakeWav(spec));
   }
 
   // Plays a sound made from SOURCES and releases it: whether it was heard at its level.
@@ -172,13 +183,7 @@ TEST_F(SoundAllocation, OneFailedAllocationOnTheLoadingThreadLeavesOutOneSoundAt
 // the game's language, not with the line of a file that could not be read; the sounds after it in
 // the list load.
 TEST_F(SoundAllocation, ASoundWithoutTheMemoryForItsSamplesIsLeftOutWithTheMemoryLine) {
-  // 2 MiB of samples, more than any other allocation of the load: only theirs fails.
-  constexpr size_t SAMPLE_BYTES = size_t{2} << 20;
-  WavSpec spec;
-  spec.rate = OUTPUT_RATE;
-  spec.bits = 16;
-  spec.samples = t4::test::Pcm16(std::vector<int>(SAMPLE_BYTES / 2, 8192));
-  const std::string big = Wave("big.wav", t4::test::MakeWav(spec));
+  const std::string big = BigWave();
   // Second in the list, so that sounds come after it.
   std::vector<DSSOUNDINFO> infos(g_SoundInfoList.begin(), g_SoundInfoList.end());
   DSSOUNDINFO bigInfo{};
@@ -201,7 +206,8 @@ TEST_F(SoundAllocation, ASoundWithoutTheMemoryForItsSamplesIsLeftOutWithTheMemor
     t4::test::ScopedLineLanguage language(c.english);
     g_SoundList.assign(infos.size(), DSSOUNDDATA{});
     const size_t before = ReportLog().size();
-    t4::test::FailAllocations(ThisThreadName().c_str(), SAMPLE_BYTES, 0);
+    // Only the samples' allocation fails.
+    t4::test::FailAllocations(ThisThreadName().c_str(), BIG_SAMPLE_BYTES, 0);
     DSSOUNDDATA alone;
     if (c.alone) {
       EXPECT_FALSE(DS_CreateSound(&alone, big.c_str(), 2, 0));
@@ -220,6 +226,35 @@ TEST_F(SoundAllocation, ASoundWithoutTheMemoryForItsSamplesIsLeftOutWithTheMemor
       ASSERT_FALSE(g_SoundList[i].Buffers.empty());
       EXPECT_TRUE(HeardAtItsLevel(g_SoundList[i]));
     }
+  }
+}
+
+// A sound left out for want of memory, whichever of its allocations failed, holds none of it once
+// it is left out: no buffer made before the failure keeps its samples for the rest of the game.
+TEST_F(SoundAllocation, ASoundLeftOutForMemoryKeepsNoneOfIt) {
+  const std::string big = BigWave();
+  const std::string thread = ThisThreadName();
+  // The heap's bytes in use, its own and those it maps apart.
+  const auto inUse = [] {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+  };
+  // How many allocations making the sound takes (two buffers: the second shares the first's samples).
+  t4::test::FailAllocations(thread.c_str(), 1, UINT64_MAX);
+  DSSOUNDDATA counting;
+  ASSERT_TRUE(DS_CreateSound(&counting, big.c_str(), 2, 0));
+  const uint64_t counted = t4::test::AllocationsCounted();
+  t4::test::StopFailingAllocations();
+  DS_ReleaseSound(&counting);
+  for (uint64_t after = 0; after < counted; ++after) {
+    const size_t before = inUse();
+    t4::test::FailAllocations(thread.c_str(), 1, after, 1);
+    DSSOUNDDATA sound;
+    const bool made = DS_CreateSound(&sound, big.c_str(), 2, 0);
+    t4::test::StopFailingAllocations();
+    if (made) DS_ReleaseSound(&sound);
+    EXPECT_LT(inUse(), before + BIG_SAMPLE_BYTES / 2)
+        << "the allocation " << after << " of " << counted << " failing, the sound " << (made ? "made" : "left out");
   }
 }
 
