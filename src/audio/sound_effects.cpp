@@ -64,7 +64,7 @@ SOUNDTABLE g_lpSoundTable;
 constexpr size_t WAVE_FILE_PIECE = 0x10000;
 
 // What reading a sound file came to.
-enum class FILEREAD : uint8_t { Read, NotRead, Stopped };
+enum class FILEREAD : uint8_t { Read, NotRead, NoMemory, Stopped };
 
 // Gives the WAV reader a sound file's bytes: long reads a piece at a time, looking for a close
 // (`stop`) between the pieces, and the small reads of the chunk headers from one piece held, so
@@ -126,7 +126,9 @@ FILEREAD ReadWaveFile(const char* lpFile, t4::platform::WavData& wav, int& openE
         size, [&reader](uint64_t offset, size_t count, uint8_t* out) { return reader.Read(offset, count, out); },
         t4::platform::MAX_BUFFER_BYTES);
   } catch (const std::bad_alloc&) {
-    result = FILEREAD::NotRead;
+    // Told apart from a file that could not be read: the author learns the sound is left out for
+    // memory, not for its file.
+    result = FILEREAD::NoMemory;
   }
   std::fclose(fp);
   return reader.Stopped() ? FILEREAD::Stopped : result;
@@ -200,6 +202,7 @@ namespace {
 struct WAVEREAD {
   bool bFileRead = false;  // false: the file could not be read
   bool bStopped = false;   // a close came while it was read: nothing is said of it
+  bool bNoMemory = false;  // not the memory to hold its samples or their copy: it is left out
   int nOpenError = 0;      // errno of an open that failed, 0 otherwise
   WavStatus Status = WavStatus::NoData;
   bool bCut = false;
@@ -212,6 +215,7 @@ WAVEREAD ReadWaveQuietly(const char* lpFile, DSWAVEDATA* lpWave, bool (*stop)() 
   t4::platform::WavData wav;
   const FILEREAD result = ReadWaveFile(lpFile, wav, read.nOpenError, stop);
   read.bStopped = result == FILEREAD::Stopped;
+  read.bNoMemory = result == FILEREAD::NoMemory;
   read.bFileRead = result == FILEREAD::Read;
   if (!read.bFileRead) return read;
   read.Status = wav.status;
@@ -248,8 +252,11 @@ bool ReportWave(const char* lpFile, const WAVEREAD& read) {
     case WavStatus::NoData: return false;
     case WavStatus::TooLarge:
       WriteReportLogAndDebugLog(
-          t4::platform::LinesInEnglish() ? "Wav %s Init the sound's data is too large (%llu bytes, at most %u)"
-                                         : "Wav %s Init 音のデータが大きすぎる（%lluバイト、最大%uバイト）",
+          t4::platform::LinesInEnglish()
+              ? "Wav %s Init the sound's data is too large (%llu bytes, at most %u): use a shorter sound, a lower "
+                "rate, or an Ogg song"
+              : "Wav %s Init 音のデータが大きすぎる（%lluバイト、最大%uバイト）：短い音にするか、レートを下げるか、"
+                "Oggの曲にしてください",
           lpFile, static_cast<unsigned long long>(read.nDataBytes), t4::platform::MAX_BUFFER_BYTES);
       return false;
     case WavStatus::EmptyData:
@@ -297,8 +304,9 @@ LOADEDWAVE LoadWaveLocked(const char* lpFile, bool (*stop)() = nullptr) {
   loaded.Read = ReadWaveQuietly(lpFile, &wave, stop);
   if (loaded.Read.Status != WavStatus::Ok) return loaded;
   loaded.bAloneBeyondBound = AloneBeyondBound(wave.Format, wave.Samples.size());
-  // The reader refuses every format the mixer cannot play, so what fails here is memory or size.
+  // The reader refuses every format and size the mixer cannot make, so what fails here is memory.
   loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
+  if (!loaded.lpPrepared) loaded.Read.bNoMemory = true;
   return loaded;
 }
 
@@ -328,6 +336,10 @@ void ReportBeyondBound(const char* lpFile, const LOADEDWAVE& loaded) {
 // The second half: reports the read, and makes the buffer of a loaded file, its sound converted to
 // the device's rate whole before it exists (here, unless a loader has converted it already).
 bool MakeBufferLocked(SOUNDBUFFER* lpBuffer, const char* lpFile, LOADEDWAVE& loaded) {
+  if (loaded.Read.bNoMemory) {
+    LogNoMemoryToLoad(lpFile);
+    return false;
+  }
   if (!loaded.Read.bFileRead || !ReportWave(lpFile, loaded.Read)) {
     if (loaded.Read.nOpenError != 0)
       WriteReportLogAndDebugLog("%s の読み込みに失敗しました！（%s）", lpFile,
@@ -371,15 +383,25 @@ bool CreateSoundLocked(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int
   std::vector<SOUNDBUFFER> buffers(static_cast<size_t>(nCount), 0);
   LOADEDWAVE loaded = lpLoaded ? std::move(*lpLoaded) : LoadWaveLocked(lpFile);
   if (!MakeBufferLocked(&buffers[0], lpFile, loaded)) return false;
-  for (int i = 1; i < nCount; ++i) {
-    if (!DS_DuplicateBuffer(&buffers[static_cast<size_t>(i)], buffers[0])) {
-      FormatString(text, "%sのメモリ共用バッファの生成失敗！", lpFile);
-      WriteDebugLogMsg(text.c_str());
-      for (SOUNDBUFFER b : buffers) {
-        if (b != 0) g_lpMixer->ReleaseBuffer(b);
-      }
-      return false;
+  const auto releaseMade = [&buffers] {
+    for (SOUNDBUFFER b : buffers) {
+      if (b != 0) g_lpMixer->ReleaseBuffer(b);
     }
+  };
+  try {
+    for (int i = 1; i < nCount; ++i) {
+      if (!DS_DuplicateBuffer(&buffers[static_cast<size_t>(i)], buffers[0])) {
+        releaseMade();
+        FormatString(text, "%sのメモリ共用バッファの生成失敗！", lpFile);
+        WriteDebugLogMsg(text.c_str());
+        return false;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // A duplicate without the memory for its entry: the buffers made would keep the samples for
+    // the rest of the game, unplayable.
+    releaseMade();
+    throw;
   }
   lpSound->Buffers = std::move(buffers);
   lpSound->nBufferCount = nCount;

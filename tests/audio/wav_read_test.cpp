@@ -39,7 +39,8 @@ std::string Text(Message m, const std::string& file) {
 }
 
 std::string TooLarge(const std::string& file, uint64_t bytes) {
-  return "Wav " + file + " Init 音のデータが大きすぎる（" + std::to_string(bytes) + "バイト、最大268435455バイト）\n";
+  return "Wav " + file + " Init 音のデータが大きすぎる（" + std::to_string(bytes) +
+         "バイト、最大268435455バイト）：短い音にするか、レートを下げるか、Oggの曲にしてください\n";
 }
 
 // Bytes this process has read from files so far.
@@ -206,7 +207,8 @@ TEST_F(WavReadTest, ASoundTooLargeForABufferIsRefusedUnreadWithItsSize) {
   EXPECT_FALSE(DS_ReadWave("wave\\300_mib.wav", &wave));
   t4::platform::SetLineLanguage(nullptr);
   EXPECT_EQ(ReportLog().substr(before.size()),
-            "Wav wave\\300_mib.wav Init the sound's data is too large (314572800 bytes, at most 268435455)\n");
+            "Wav wave\\300_mib.wav Init the sound's data is too large (314572800 bytes, at most 268435455): use a "
+            "shorter sound, a lower rate, or an Ogg song\n");
 }
 
 // The chunks before a sound are passed over from their headers, not read: a sound behind 300 MiB

@@ -26,6 +26,7 @@ std::atomic<uint32_t> g_plan{0};  // changes with every FailAllocations, so thre
 char g_thread[16] = {};
 size_t g_bytes = 0;
 uint64_t g_after = 0;
+uint64_t g_failures = 0;
 std::atomic<uint64_t> g_counted{0};
 std::atomic<uint64_t> g_failed{0};
 
@@ -44,7 +45,8 @@ bool ShouldFail(size_t bytes) {
     t_count = 0;
   }
   g_counted.fetch_add(1, std::memory_order_relaxed);
-  if (t_count++ < g_after) return false;
+  const uint64_t at = t_count++;
+  if (at < g_after || at - g_after >= g_failures) return false;
   g_failed.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -53,11 +55,12 @@ bool ShouldFail(size_t bytes) {
 
 namespace t4::test {
 
-void FailAllocations(const char* thread, size_t bytes, uint64_t after) {
+void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t failures) {
   g_armed.store(false, std::memory_order_release);
   std::strncpy(g_thread, thread, sizeof(g_thread) - 1);
   g_bytes = bytes;
   g_after = after;
+  g_failures = failures;
   g_counted.store(0);
   g_failed.store(0);
   g_plan.fetch_add(1);

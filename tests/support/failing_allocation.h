@@ -11,8 +11,9 @@ namespace t4::test {
 
 // From now on, on every thread whose name (as pthread_setname_np gives it) is `thread`, the
 // allocations of at least `bytes` fail once `after` of them have been made on that thread, each
-// thread counted apart from the others. A thread keeps its count until the next call.
-void FailAllocations(const char* thread, size_t bytes, uint64_t after);
+// thread counted apart from the others; `failures` of them at most, all of them by default, the
+// later ones succeeding again. A thread keeps its count until the next call.
+void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t failures = UINT64_MAX);
 // Allocations succeed again.
 void StopFailingAllocations();
 // Since the last FailAllocations: the allocations of at least its size counted on its threads, and

@@ -155,20 +155,20 @@ SoundBufferId Mixer::CreateBuffer(const std::shared_ptr<PreparedSound>& prepared
   if (prepared->refused || prepared->stopped) return 0;
   const auto lock = LockBounded();
   if (!lock) return 0;
-  SoundBufferId id = 0;
-  try {
-    Voice& voice = m_voices[m_nextId];
-    voice.samples = prepared->samples;
-    id = m_nextId++;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  // Thrown on before the id is taken: nothing is made.
+  Voice& voice = m_voices[m_nextId];
+  voice.samples = prepared->samples;
+  const SoundBufferId id = m_nextId++;
   if (how) *how = prepared->how;
   return id;
 }
 
 SoundBufferId Mixer::CreateBuffer(const WAVEFORMATEX& format, std::span<const uint8_t> pcm, BufferConversion* how) {
-  return CreateBuffer(Prepare(format, pcm), how);
+  try {
+    return CreateBuffer(Prepare(format, pcm), how);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 bool Mixer::ClaimConversion(Samples& samples) {

@@ -95,7 +95,8 @@ class Mixer {
   // prepared sound, on any thread, several at once, asking `stop` between pieces: a stopped
   // conversion converts nothing more and its buffer is not made. CreateBuffer(prepared) makes the
   // buffer of one (converting it first if it is not yet), with the same result as the other
-  // CreateBuffer.
+  // CreateBuffer, but for the memory of the buffer's own entry: without it, it throws
+  // std::bad_alloc and makes nothing, so that a loader can tell the memory from a refusal.
   struct PreparedSound;
   std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::span<const uint8_t> pcm);
   // The same, keeping the frames given rather than a copy.

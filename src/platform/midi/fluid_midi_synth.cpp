@@ -82,8 +82,6 @@ void QuietFluidLog() {
   (void)once;
 }
 
-constexpr size_t SYNTH_BLOCK = 512;
-
 }  // namespace
 
 std::unique_ptr<FluidMidiSynth> FluidMidiSynth::Create(const SoundFontFile& soundFont, uint32_t rate) {
@@ -168,9 +166,8 @@ void FluidMidiSynth::Reset() {
 }
 
 void FluidMidiSynth::Synthesise(size_t frames) {
-  m_left.resize(frames);
-  m_right.resize(frames);
-  fluid_synth_write_float(m_synth, static_cast<int>(frames), m_left.data(), 0, 1, m_right.data(), 0, 1);
+  m_made = std::min(frames, SYNTH_BLOCK);
+  fluid_synth_write_float(m_synth, static_cast<int>(m_made), m_left.data(), 0, 1, m_right.data(), 0, 1);
   m_read = 0;
 }
 
@@ -198,7 +195,7 @@ void FluidMidiSynth::Render(std::span<float> out, int channels, uint32_t rate) {
   const double step = static_cast<double>(m_rate) / rate;
   for (size_t f = 0; f < frames; ++f) {
     while (m_phase >= 1.0) {
-      if (m_read >= m_left.size()) Synthesise(SYNTH_BLOCK);
+      if (m_read >= m_made) Synthesise(SYNTH_BLOCK);
       m_prev[0] = m_next[0];
       m_prev[1] = m_next[1];
       m_next[0] = m_left[m_read];

@@ -1,10 +1,10 @@
 // The General MIDI synthesiser over FluidSynth.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/audio/mixer.h"
 #include "platform/midi/midi_synth.h"
@@ -31,15 +31,19 @@ class FluidMidiSynth final : public MidiSynth {
 
  private:
   FluidMidiSynth() = default;
-  // `frames` frames at the synthesiser's rate into m_left / m_right.
+  // The most frames made in one go: a render asks for more in pieces of this.
+  static constexpr size_t SYNTH_BLOCK = 512;
+  // `frames` frames (at most SYNTH_BLOCK) at the synthesiser's rate into m_left / m_right.
   void Synthesise(size_t frames);
 
   std::mutex m_mutex;
   _fluid_hashtable_t* m_settings = nullptr;
   _fluid_synth_t* m_synth = nullptr;
   uint32_t m_rate = OUTPUT_RATE;
-  std::vector<float> m_left;
-  std::vector<float> m_right;
+  // Of a fixed size, so that a render on the audio thread asks for no memory of ours, its first too.
+  std::array<float, SYNTH_BLOCK> m_left{};
+  std::array<float, SYNTH_BLOCK> m_right{};
+  size_t m_made = 0;  // frames of m_left / m_right the last Synthesise made
   size_t m_read = 0;  // next unread frame of m_left / m_right
   // Conversion to another rate: the two source frames around the output position.
   float m_prev[2] = {0.0f, 0.0f};

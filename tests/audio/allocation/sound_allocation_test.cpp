@@ -1,7 +1,9 @@
 // A failed allocation while sounds load, ours or the converter library's, on the threads that
 // convert them or on the loading thread, leaves the game running: each sound is converted as it
-// plays, or left out, and the log says which.
+// plays, or left out, and the log says which. And the audio thread, mixing effects or making MIDI
+// music, asks for no memory of ours.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -12,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/sound_fixture.h"
+#include "platform/midi/fluid_midi_synth.h"
 #include "support/failing_allocation.h"
+#include "support/line_language.h"
 
 namespace {
 
@@ -30,8 +35,17 @@ using Source = t4::test::SoundSource;
 const Source SOURCES[] = {{"a.wav", 11025, 8, 1},  {"b.wav", 22050, 16, 1}, {"c.wav", 48000, 16, 1},
                           {"d.wav", 96000, 16, 2}, {"e.wav", 8000, 16, 1},  {"f.wav", 32000, 16, 2}};
 
+// The line of a load that could not go on at all.
+constexpr const char* WHOLE_LOAD_LEFT_OUT = "サウンドの読み込みに失敗しました！（メモリ不足）";
+
 // What a child process's exit status says.
-enum Ended { LOADED = 0, NOT_HEARD = 5, NO_BOUND = 3 };
+enum Ended { LOADED = 0, NOT_HEARD = 5, NO_BOUND = 3, TOO_MANY_LEFT_OUT = 6 };
+
+// The name of the calling thread, as FailAllocations takes it.
+std::string ThisThreadName() {
+  char name[16] = {};
+  return prctl(PR_GET_NAME, name, 0, 0, 0) == 0 ? name : "";
+}
 
 class SoundAllocation : public t4::test::SoundFixture {
  protected:
@@ -53,32 +67,55 @@ class SoundAllocation : public t4::test::SoundFixture {
     }
   }
 
+  // 2 MiB of samples at the device's rate, more than any other allocation of its load.
+  static constexpr size_t BIG_SAMPLE_BYTES = size_t{2} << 20;
+  std::string BigWave() {
+    WavSpec spec;
+    spec.rate = OUTPUT_RATE;
+    spec.bits = 16;
+    spec.samples = t4::test::Pcm16(std::vector<int>(BIG_SAMPLE_BYTES / 2, 8192));
+    return Wave("big.wav", t4::test::MakeWav(spec));
+  }
+
+  // Plays a sound made from SOURCES and releases it: whether it was heard at its level.
+  bool HeardAtItsLevel(DSSOUNDDATA& made) {
+    DS_Play(&made, 0);
+    std::vector<float> heard(2 * 2048);
+    m_output.RenderFloat(heard, 2, OUTPUT_RATE);
+    DS_ReleaseSound(&made);
+    return std::abs(heard.back() - 0.25f) <= 0.002f;
+  }
+
   // Loads the list, then plays each sound that loaded: LOADED when each is heard at its level, or
-  // was left out and (when `logged`) the log names it.
-  // Allocations of every size fail by `plan` (FailAllocations' thread and count) while the list loads.
+  // was left out and (when `logged`) the log names it, and no more than `failures` were left out
+  // (or none loaded: the load could not begin, and said so).
+  // Allocations of every size fail by `plan` (FailAllocations' thread, count and failures) while the
+  // list loads.
   struct Plan {
     const char* thread;
     uint64_t after;
+    uint64_t failures = UINT64_MAX;
   };
   int LoadAndHear(const Plan& plan, bool logged = true) {
-    g_SoundList.assign(std::size(SOURCES), DSSOUNDDATA{});
+    g_SoundList.assign(g_SoundInfoList.size(), DSSOUNDDATA{});
     const size_t before = ReportLog().size();
-    t4::test::FailAllocations(plan.thread, 1, plan.after);
+    t4::test::FailAllocations(plan.thread, 1, plan.after, plan.failures);
     DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
     t4::test::StopFailingAllocations();
     const std::string log = ReportLog().substr(before);
-    for (size_t i = 0; i < std::size(SOURCES); ++i) {
+    // A load that could not go on says so once for every sound it left out.
+    const bool allSaid = log.find(WHOLE_LOAD_LEFT_OUT) != std::string::npos;
+    uint64_t leftOut = 0;
+    for (size_t i = 0; i < g_SoundList.size(); ++i) {
       if (g_SoundList[i].Buffers.empty()) {
-        if (logged && log.find(g_SoundInfoList[i].szFile) == std::string::npos) return NOT_HEARD;
+        if (logged && !allSaid && log.find(g_SoundInfoList[i].szFile) == std::string::npos) return NOT_HEARD;
+        ++leftOut;
         continue;
       }
-      DS_Play(&g_SoundList[i], 0);
-      std::vector<float> heard(2 * 2048);
-      m_output.RenderFloat(heard, 2, OUTPUT_RATE);
-      DS_ReleaseSound(&g_SoundList[i]);
-      if (std::abs(heard.back() - 0.25f) > 0.002f) return NOT_HEARD;
+      if (!HeardAtItsLevel(g_SoundList[i])) return NOT_HEARD;
     }
-    return LOADED;
+    const bool neverBegun = allSaid && leftOut == g_SoundList.size();
+    return leftOut > plan.failures && !neverBegun ? TOO_MANY_LEFT_OUT : LOADED;
   }
 
   // Runs `body` in a child process and gives its exit status, or -signal when a signal ended it.
@@ -92,9 +129,9 @@ class SoundAllocation : public t4::test::SoundFixture {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
 
-  // Every allocation on `thread` from the first to past the last a load makes there, and every one
-  // after it, fails in turn; `logged` as LoadAndHear takes it.
-  void SweepFailures(const char* thread, bool logged) {
+  // Every allocation on `thread` from the first to past the last a load makes there fails in turn,
+  // with the `failures` after it; `logged` as LoadAndHear takes it.
+  void SweepFailures(const char* thread, bool logged, uint64_t failures = UINT64_MAX) {
     // How many allocations the load makes on that thread (all of them, each counted).
     ASSERT_EQ(LoadAndHear({thread, UINT64_MAX}), LOADED);
     const uint64_t counted = t4::test::AllocationsCounted();
@@ -106,7 +143,7 @@ class SoundAllocation : public t4::test::SoundFixture {
       close(pipe[0]);
       for (uint64_t after = 0; after <= counted + 1; ++after) {
         if (write(pipe[1], &after, sizeof(after)) != sizeof(after)) return 1;
-        const int heard = LoadAndHear({thread, after}, logged);
+        const int heard = LoadAndHear({thread, after, failures}, logged);
         if (heard != LOADED) return heard;
       }
       return static_cast<int>(LOADED);
@@ -129,9 +166,96 @@ TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadThreadsLeavesTheGameRunning)
 // On the thread that reads the files and makes the buffers, which also writes the log: a sound
 // left out there may go unsaid, the log's line failing too.
 TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadingThreadLeavesTheGameRunning) {
-  char name[16] = {};
-  ASSERT_EQ(prctl(PR_GET_NAME, name, 0, 0, 0), 0);
-  SweepFailures(name, false);
+  SweepFailures(ThisThreadName().c_str(), false);
+}
+
+// A single allocation failing on the loading thread, wherever it falls, leaves out the one sound it
+// was made for at most, named in the log: every sound after it still loads.
+TEST_F(SoundAllocation, OneFailedAllocationOnTheLoadingThreadLeavesOutOneSoundAtMost) {
+  // Each file three times: more sounds than the loader reads ahead, so that it makes room for
+  // later ones while it makes the buffers of earlier ones.
+  const std::vector<DSSOUNDINFO> once(g_SoundInfoList.begin(), g_SoundInfoList.end());
+  for (int i = 0; i < 2; ++i) g_SoundInfoList.insert(g_SoundInfoList.end(), once.begin(), once.end());
+  SweepFailures(ThisThreadName().c_str(), true, 1);
+}
+
+// A sound whose samples there is not the memory to hold is left out with the line that says so, in
+// the game's language, not with the line of a file that could not be read; the sounds after it in
+// the list load.
+TEST_F(SoundAllocation, ASoundWithoutTheMemoryForItsSamplesIsLeftOutWithTheMemoryLine) {
+  const std::string big = BigWave();
+  // Second in the list, so that sounds come after it.
+  std::vector<DSSOUNDINFO> infos(g_SoundInfoList.begin(), g_SoundInfoList.end());
+  DSSOUNDINFO bigInfo{};
+  std::snprintf(bigInfo.szFile, MAX_PATH, "%s", big.c_str());
+  bigInfo.nBufferCount = 2;
+  infos.insert(infos.begin() + 1, bigInfo);
+  g_SoundInfoList.assign(infos.begin(), infos.end());
+  const struct {
+    bool english;
+    bool alone;  // made by DS_CreateSound, or loaded with the list
+    const char* line;
+  } CASES[] = {
+      {false, true, " の読み込みに失敗しました！（メモリ不足）\n"},
+      {false, false, " の読み込みに失敗しました！（メモリ不足）\n"},
+      {true, true, ": not the memory to load it: it is left out\n"},
+      {true, false, ": not the memory to load it: it is left out\n"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(testing::Message() << (c.english ? "English" : "Japanese") << (c.alone ? ", alone" : ", listed"));
+    t4::test::ScopedLineLanguage language(c.english);
+    g_SoundList.assign(infos.size(), DSSOUNDDATA{});
+    const size_t before = ReportLog().size();
+    // Only the samples' allocation fails.
+    t4::test::FailAllocations(ThisThreadName().c_str(), BIG_SAMPLE_BYTES, 0);
+    DSSOUNDDATA alone;
+    if (c.alone) {
+      EXPECT_FALSE(DS_CreateSound(&alone, big.c_str(), 2, 0));
+    } else {
+      DS_LoadSounds(g_SoundList, g_SoundInfoList, 0);
+    }
+    t4::test::StopFailingAllocations();
+    EXPECT_GT(t4::test::AllocationsFailed(), 0u);
+    EXPECT_EQ(ReportLog().substr(before), big + c.line);
+    EXPECT_TRUE(alone.Buffers.empty());
+    EXPECT_TRUE(g_SoundList[1].Buffers.empty());
+    if (c.alone) continue;
+    for (size_t i = 0; i < infos.size(); ++i) {
+      if (i == 1) continue;
+      SCOPED_TRACE(infos[i].szFile);
+      ASSERT_FALSE(g_SoundList[i].Buffers.empty());
+      EXPECT_TRUE(HeardAtItsLevel(g_SoundList[i]));
+    }
+  }
+}
+
+// A sound left out for want of memory, whichever of its allocations failed, holds none of it once
+// it is left out: no buffer made before the failure keeps its samples for the rest of the game.
+TEST_F(SoundAllocation, ASoundLeftOutForMemoryKeepsNoneOfIt) {
+  const std::string big = BigWave();
+  const std::string thread = ThisThreadName();
+  // The heap's bytes in use, its own and those it maps apart.
+  const auto inUse = [] {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+  };
+  // How many allocations making the sound takes (two buffers: the second shares the first's samples).
+  t4::test::FailAllocations(thread.c_str(), 1, UINT64_MAX);
+  DSSOUNDDATA counting;
+  ASSERT_TRUE(DS_CreateSound(&counting, big.c_str(), 2, 0));
+  const uint64_t counted = t4::test::AllocationsCounted();
+  t4::test::StopFailingAllocations();
+  DS_ReleaseSound(&counting);
+  for (uint64_t after = 0; after < counted; ++after) {
+    const size_t before = inUse();
+    t4::test::FailAllocations(thread.c_str(), 1, after, 1);
+    DSSOUNDDATA sound;
+    const bool made = DS_CreateSound(&sound, big.c_str(), 2, 0);
+    t4::test::StopFailingAllocations();
+    if (made) DS_ReleaseSound(&sound);
+    EXPECT_LT(inUse(), before + BIG_SAMPLE_BYTES / 2)
+        << "the allocation " << after << " of " << counted << " failing, the sound " << (made ? "made" : "left out");
+  }
 }
 
 // With the heap all but used up, the sounds load, converted as they play or left out with a line
@@ -185,11 +309,7 @@ TEST_F(SoundAllocation, SoundsLoadWithTheHeapAllButUsedUp) {
               return static_cast<int>(NOT_HEARD);
             continue;
           }
-          DS_Play(&made, 0);
-          std::vector<float> heard(2 * 2048);
-          m_output.RenderFloat(heard, 2, OUTPUT_RATE);
-          DS_ReleaseSound(&made);
-          if (std::abs(heard.back() - 0.25f) > 0.002f) return static_cast<int>(NOT_HEARD);
+          if (!HeardAtItsLevel(made)) return static_cast<int>(NOT_HEARD);
         }
         return static_cast<int>(LOADED);
       });
@@ -215,6 +335,46 @@ std::vector<float> RenderWithoutAllocating(t4::platform::Mixer& mixer, uint32_t 
   t4::test::StopFailingAllocations();
   EXPECT_EQ(failed, 0u) << "the mixing thread asked for memory";
   return out;
+}
+
+// The first render of the MIDI synthesiser, on the audio thread, at its own rate or another, asks for
+// no more memory than any later one: what a render asks for is the synthesiser library's own (its
+// parallel runtime makes a record for each piece it synthesises), none of ours.
+TEST(SoundAllocationMixing, TheMidiSynthesisersFirstRenderAllocatesNoMoreThanALaterOne) {
+  using t4::platform::FluidMidiSynth;
+  constexpr const char* AUDIO_THREAD = "t4 midi render";
+  const std::unique_ptr<FluidMidiSynth> other = FluidMidiSynth::Create(t4::platform::SOUNDFONT_SMALL);
+  if (!other) GTEST_SKIP() << "no General MIDI soundfont installed";
+  for (const uint32_t rate : {OUTPUT_RATE, uint32_t{48000}, uint32_t{22050}}) {
+    SCOPED_TRACE(testing::Message() << rate << " Hz");
+    const std::unique_ptr<FluidMidiSynth> synth = FluidMidiSynth::Create(t4::platform::SOUNDFONT_SMALL);
+    ASSERT_NE(synth, nullptr);
+    synth->ShortMessage(0xC0);                            // piano
+    synth->ShortMessage(0x90 | (60 << 8) | (110 << 16));  // middle C, loud
+    // The allocations on the rendering thread are counted; none fails.
+    t4::test::FailAllocations(AUDIO_THREAD, 1, UINT64_MAX);
+    uint64_t first = 0;
+    uint64_t later = 0;
+    float peak = 0.0f;
+    std::thread rendering([&] {
+      // The thread's own state in the library, made once, is made by another synthesiser's render
+      // before the count starts.
+      std::vector<float> piece(2 * 1024);
+      other->Render(piece, 2, rate);
+      pthread_setname_np(pthread_self(), AUDIO_THREAD);
+      for (uint64_t* count : {&first, &later}) {
+        std::fill(piece.begin(), piece.end(), 0.0f);
+        const uint64_t before = t4::test::AllocationsCounted();
+        synth->Render(piece, 2, rate);
+        *count = t4::test::AllocationsCounted() - before;
+        for (const float v : piece) peak = std::max(peak, std::abs(v));
+      }
+    });
+    rendering.join();
+    t4::test::StopFailingAllocations();
+    EXPECT_LE(first, later) << "the first render asked for memory of its own";
+    EXPECT_GT(peak, 0.01f) << "the note was not heard";
+  }
 }
 
 // The audio thread allocates nothing, even where a voice's converter starts afresh there: its
