@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/converter_memory.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/wave_format.h"
