@@ -2,17 +2,16 @@
 // one ends the process. Each of our converters therefore takes its memory ahead, as it is made (a
 // LibraryMemory: made, or the converter is not), and the library's calls to malloc, calloc, realloc
 // and free are redirected, once, to functions that serve them from the memory of the converter at
-// work on the calling thread (a LibraryMemoryScope says which). What a converter takes at once is
-// bounded (tests/platform/resampler_memory_test.cpp goes through the rates), so the few MiB each is
-// given leave room; anything beyond goes to the heap, and is counted.
+// work on the calling thread (a LibraryMemoryScope says which). A converter holds 1.4 MiB at most (a
+// stereo sound at 100 Hz; tests/platform/resampler_memory_test.cpp goes through the rates), so the
+// few MiB each is given leave room; anything beyond goes to the heap, and is counted.
 //
 // The redirect holds only while all of these hold:
 // - The library imports no allocation function but those four (a test reads its dynamic symbol
 //   table): memory it took in any other way would come from the heap, unprotected.
 // - The library runs no thread of its own: its converters are made for one thread
-//   (soxr_runtime_spec(1)). A worker thread of the library has no converter's memory of its own, so
-//   it would take from the heap what the calling thread then gives back into the converter's memory,
-//   or the other way round ("realloc(): invalid pointer").
+//   (soxr_runtime_spec(1)). A worker thread of the library runs outside the caller's scope: what it
+//   grows or frees of the converter's memory goes to the heap ("realloc(): invalid pointer").
 // - Every call into the library that may allocate or free runs inside its converter's memory scope,
 //   soxr_delete included: a free outside it goes to the heap with a piece of the converter's memory
 //   ("free(): invalid pointer").
