@@ -3,10 +3,7 @@
 // its allocations come from the heap. Allocations fail by the plan of support/failing_allocation.h.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +11,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/resampler.h"
 #include "support/failing_allocation.h"
+#include "support/owned_child.h"
 
 namespace {
 
@@ -23,17 +21,6 @@ std::string ThreadName() {
   char name[16] = {};
   prctl(PR_GET_NAME, name, 0, 0, 0);
   return name;
-}
-
-// Runs `body` in a child process and gives its exit status, or -signal when a signal ended it.
-template <class Body>
-int InChild(Body body) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 // A sound whose conversion the converter refused makes no buffer, and is not converted a second
@@ -46,21 +33,24 @@ TEST(ConverterAllocation, AConversionTheConverterRefusedIsNotTriedAgain) {
   const std::vector<uint8_t> pcm(2 * 2205, 0);  // a tenth of a second of 16-bit mono
   bool refused = false;
   for (uint64_t after = 0; after < 200 && !refused; ++after) {
-    const int ended = InChild([&] {
-      const auto prepared = mixer.Prepare(MakePcmFormat(22050, 16, 1), pcm);
-      if (!prepared) return 1;
-      t4::test::FailAllocations(thread.c_str(), 1, after);
-      Mixer::Convert(*prepared);
-      t4::test::StopFailingAllocations();
-      if (prepared->how == BufferConversion::NoMemory) return static_cast<int>(OURS_FAILED);
-      if (!prepared->refused) return static_cast<int>(CONVERTED);
-      return static_cast<int>(mixer.CreateBuffer(prepared) == 0 ? REFUSED_ONCE : TRIED_AGAIN);
-    });
+    const int ended = t4::test::StatusInChild(
+        [&] {
+          const auto prepared = mixer.Prepare(MakePcmFormat(22050, 16, 1), pcm);
+          if (!prepared) return 1;
+          t4::test::FailAllocations(thread.c_str(), 1, after);
+          Mixer::Convert(*prepared);
+          t4::test::StopFailingAllocations();
+          if (prepared->how == BufferConversion::NoMemory) return static_cast<int>(OURS_FAILED);
+          if (!prepared->refused) return static_cast<int>(CONVERTED);
+          return static_cast<int>(mixer.CreateBuffer(prepared) == 0 ? REFUSED_ONCE : TRIED_AGAIN);
+        },
+        60);
     ASSERT_TRUE(ended == OURS_FAILED || ended == REFUSED_ONCE)
         << "with the allocations failing after " << after << ": "
         << (ended == TRIED_AGAIN ? "converted again, and its buffer made"
-            : ended == CONVERTED ? "converted"
-                                 : "ended " + std::to_string(ended) + " (negative: by that signal)");
+            : ended == CONVERTED
+                ? "converted"
+                : "ended " + std::to_string(ended) + " (negative: by that signal; -1000: not in time)");
     refused = ended == REFUSED_ONCE;
   }
   EXPECT_TRUE(refused) << "no failed allocation made the converter refuse";
