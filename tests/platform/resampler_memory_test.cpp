@@ -1,6 +1,9 @@
 // The converter library takes its memory from what each converter is given ahead: that memory holds
 // what a converter needs at every ratio the program uses, nothing the library keeps for the life of
-// the process lies in it, and the library's references to the heap stay as the loader protected them.
+// the process lies in it, the library's references to the heap stay as the loader protected them, and
+// it allocates through nothing else; where its references cannot be redirected, converters work.
+#include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <soxr.h>
@@ -11,14 +14,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/audio/converter_memory.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/wave_format.h"
+#include "support/owned_child.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -133,6 +143,119 @@ TEST(ConverterMemory, TheLibrarysSharedTableOutlivesItsConverters) {
   ASSERT_TRUE(WIFEXITED(status)) << "the process ended by signal " << WTERMSIG(status);
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the library has no plain code to turn to";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The names a shared object imports: the undefined symbols of its dynamic symbol table.
+std::set<std::string> DynamicImports(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::set<std::string> imports;
+  if (bytes.size() < sizeof(Elf64_Ehdr) || bytes.compare(0, SELFMAG, ELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64)
+    return imports;
+  const auto at = [&bytes](size_t offset, auto& into) {
+    if (offset + sizeof(into) <= bytes.size()) std::memcpy(&into, bytes.data() + offset, sizeof(into));
+  };
+  Elf64_Ehdr header{};
+  at(0, header);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  for (size_t i = 0; i < sections.size(); ++i) at(header.e_shoff + i * header.e_shentsize, sections[i]);
+  for (const Elf64_Shdr& table : sections) {
+    if (table.sh_type != SHT_DYNSYM || table.sh_entsize == 0 || table.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& names = sections[table.sh_link];
+    for (size_t i = 1; i < table.sh_size / table.sh_entsize; ++i) {
+      Elf64_Sym symbol{};
+      at(table.sh_offset + i * table.sh_entsize, symbol);
+      if (symbol.st_shndx != SHN_UNDEF || symbol.st_name == 0 || names.sh_offset + symbol.st_name >= bytes.size())
+        continue;
+      imports.insert(std::string(bytes.c_str() + names.sh_offset + symbol.st_name));
+    }
+  }
+  return imports;
+}
+
+// The library takes memory only through malloc, calloc, realloc and free, the four the redirect
+// serves from the converters' memory: memory it took through any other function would come from
+// the heap, where a failure ends the process. Read from the library the program loaded.
+TEST(ConverterMemory, TheLibraryAllocatesOnlyThroughTheFourRedirected) {
+  Dl_info library{};
+  ASSERT_NE(dladdr(soxr_version(), &library), 0);
+  ASSERT_NE(library.dli_fname, nullptr);
+  const std::set<std::string> imports = DynamicImports(library.dli_fname);
+  ASSERT_FALSE(imports.empty()) << "no dynamic symbol table read from " << library.dli_fname;
+  // Every C library function that hands out memory its caller frees, or frees or grows memory it
+  // is given, and the C++ allocation operators.
+  const std::set<std::string_view> allocating = {"malloc",
+                                                 "calloc",
+                                                 "realloc",
+                                                 "free",
+                                                 "reallocarray",
+                                                 "posix_memalign",
+                                                 "aligned_alloc",
+                                                 "memalign",
+                                                 "valloc",
+                                                 "pvalloc",
+                                                 "cfree",
+                                                 "strdup",
+                                                 "strndup",
+                                                 "__strdup",
+                                                 "__strndup",
+                                                 "wcsdup",
+                                                 "asprintf",
+                                                 "vasprintf",
+                                                 "__asprintf_chk",
+                                                 "__vasprintf_chk",
+                                                 "getline",
+                                                 "getdelim",
+                                                 "open_memstream",
+                                                 "open_wmemstream",
+                                                 "realpath",
+                                                 "canonicalize_file_name",
+                                                 "tempnam",
+                                                 "get_current_dir_name",
+                                                 "scandir",
+                                                 "glob",
+                                                 "backtrace_symbols",
+                                                 "__libc_malloc",
+                                                 "__libc_calloc",
+                                                 "__libc_realloc",
+                                                 "__libc_free",
+                                                 "__libc_memalign",
+                                                 "mallocx",
+                                                 "reallocf"};
+  std::set<std::string> found;
+  for (const std::string& name : imports) {
+    const std::string_view n = name;
+    if (allocating.count(n) || n.starts_with("_Znw") || n.starts_with("_Zna") || n.starts_with("_Zdl") ||
+        n.starts_with("_Zda"))
+      found.insert(name);
+  }
+  EXPECT_EQ(found, (std::set<std::string>{"calloc", "free", "malloc", "realloc"})) << library.dli_fname;
+}
+
+// Where the library's references cannot be redirected (a program holding the library itself), the
+// program says so on stderr, once, in the lines' language, and converts whole sounds and streams as
+// it would with them redirected, the library allocating from the heap.
+TEST(ConverterMemory, WithoutTheRedirectConvertersWorkAndTheProgramSaysSoOnce) {
+  struct Case {
+    const char* argument;
+    const char* words;  // UTF-8
+  };
+  for (const Case& c : {Case{"", reinterpret_cast<const char*>(u8"ゲームが終了することがあります")},
+                        Case{"english", "may end the game"}}) {
+    SCOPED_TRACE(c.argument);
+    t4::test::TempDir dir;
+    const std::string out = (dir.Path() / "stdout.txt").string();
+    const std::string err = (dir.Path() / "stderr.txt").string();
+    const int status = t4::test::RunShell(
+        "exec '" + std::string(T4_CONVERTER_UNREDIRECTED) + "' " + c.argument + " > '" + out + "' 2> '" + err + "'",
+        60);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << t4::test::ReadFile(out);
+    const std::string said = t4::test::ReadFile(err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("tarnwick4: libsoxr", 0), 0u) << said;
+    EXPECT_NE(said.find(c.words), std::string::npos) << said;
+  }
 }
 
 }  // namespace

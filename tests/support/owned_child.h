@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace t4::test {
@@ -21,5 +22,11 @@ void EndWithParent(pid_t parent);
 // starts in turn end with the test only when they are the shell itself (exec) or when the command
 // makes them end with it (setpriv --pdeathsig KILL).
 int RunShell(const std::string& command, int seconds);
+
+// Runs `body` in a child process of the test that ends with it, and returns the status the child
+// exits with (what `body` returns), -signal when a signal ended it, or -1000 when it could not be
+// started or had not ended within `seconds` (it is then killed). For a body that may end its
+// process, or never return.
+int StatusInChild(const std::function<int()>& body, int seconds);
 
 }  // namespace t4::test

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/audio/sound_pages.h"
+
 struct soxr;
 
 namespace t4::platform {
@@ -33,25 +35,6 @@ constexpr double RESAMPLE_REACH = 128.0;
 inline uint32_t ResampleHoldFactor(double ratio) {
   return ratio <= RESAMPLE_RATIO_MAX ? 1 : static_cast<uint32_t>(std::ceil(ratio / RESAMPLE_RATIO_MAX));
 }
-
-// Memory for converted sounds, laid one after the other in regions the kernel may back with huge
-// pages. A converted sound is written once, all of it, as it is loaded: taken a small page at a
-// time as the converter writes it, its memory costs more than the conversion itself on a virtual
-// machine (some 30 us a fault, 0.8-1.3 s for 107 MiB); a huge page takes one fault where small
-// ones take 512. Throws std::bad_alloc without the memory. ReleaseSoundPages gives back one sound's
-// share of its region, and unmaps the region once its last sound is gone.
-void* MapSoundPages(size_t bytes);
-void ReleaseSoundPages(void* pages, size_t bytes);
-template <class T>
-struct SoundPagesAllocator {
-  using value_type = T;
-  SoundPagesAllocator() = default;
-  template <class U>
-  explicit SoundPagesAllocator(const SoundPagesAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(MapSoundPages(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { ReleaseSoundPages(p, n * sizeof(T)); }
-  friend bool operator==(const SoundPagesAllocator&, const SoundPagesAllocator&) { return true; }
-};
 
 // A converted sample: 16 bits, as the sources and the output are, rounded and held within range.
 // Kept so, a converted sound takes half the memory of floats, and that memory is most of what
@@ -86,15 +69,6 @@ using SoundFrameReader = std::function<void(size_t first, size_t count, float* o
 // std::bad_alloc without the memory.
 std::optional<ConvertedSound> ConvertSound(const SoundFrameReader& read, size_t frames, int channels, uint32_t from,
                                            uint32_t to, const std::function<bool()>& stop = {});
-
-// What the converters have taken of the memory each is given ahead (8 MiB for a whole sound's, 4 MiB
-// for a stream's), since the program started: the most one has held at once, and how many of their
-// allocations found no room left in it (those went to the heap, where they may fail).
-struct ConverterMemoryUse {
-  size_t most = 0;
-  size_t beyond = 0;
-};
-ConverterMemoryUse ConverterMemoryUsed();
 
 // Converts a stream as it comes, at one ratio from one Reset to the next.
 class Resampler {
