@@ -23,6 +23,7 @@
 #include "platform/midi/fluid_midi_synth.h"
 #include "support/failing_allocation.h"
 #include "support/line_language.h"
+#include "support/owned_child.h"
 
 namespace {
 
@@ -118,15 +119,11 @@ class SoundAllocation : public t4::test::SoundFixture {
     return leftOut > plan.failures && !neverBegun ? TOO_MANY_LEFT_OUT : LOADED;
   }
 
-  // Runs `body` in a child process and gives its exit status, or -signal when a signal ended it.
+  // Runs `body` in a child process and gives its exit status, or -signal when a signal ended it;
+  // a child that has not ended within five minutes is ended.
   template <class Body>
   int InChild(Body body) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) _exit(body());
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return t4::test::StatusInChild(body, 300);
   }
 
   // Every allocation on `thread` from the first to past the last a load makes there fails in turn,
