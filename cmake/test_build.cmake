@@ -41,8 +41,8 @@ function(t4_test_code target)
     "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
   # A header compiled ahead pays off only where several translation units read it: for a target
   # that compiles as one (a single unity batch, or a single file) it is parsed as often either way,
-  # and writing and reading it back cost about 11 s of processor time more (about 20 targets, in
-  # each of the test command's three test trees).
+  # and writing and reading it back cost about 11 s of processor time more (some 20 targets of the
+  # release and address sanitizer trees, 6 of the thread sanitizer's).
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources units)
