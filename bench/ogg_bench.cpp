@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "ogg_writer.h"
 #include "many_effects.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/wave_format.h"
 #include "platform/ogg/ogg_voice.h"
 #include "platform/ogg/vorbis_books.h"
-#include "synthetic_vorbis.h"
+#include "support/ogg_writer.h"
+#include "support/synthetic_vorbis.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 # program four times on machines as small as two cores, and test files cost the most: each one
 # parses GoogleTest and much of the standard library again, then optimises large test bodies.
 #
-# - GoogleTest and the most used standard headers are precompiled once per test target.
+# - GoogleTest and the most used standard headers are precompiled once per test target that
+#   compiles in more than one translation unit.
 # - Test code is optimised at -O1 in every build type: the program's own libraries keep the build
 #   type's level (-O3 in Release), so what the tests check is the optimised program; only the test
 #   bodies around it build faster.
@@ -38,7 +39,18 @@ function(t4_test_code target)
   target_compile_options(
     ${target} PRIVATE
     "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
-  if(T4_TEST_PCH)
+  # A header compiled ahead pays off only where several translation units read it: for a target
+  # that compiles as one (a single unity batch, or a single file) it is parsed as often either way,
+  # and writing and reading it back cost about 11 s of processor time more (some 20 targets of the
+  # release and address sanitizer trees, 6 of the thread sanitizer's).
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources units)
+  set(batch 16)
+  if(CMAKE_UNITY_BUILD)
+    math(EXPR units "(${units} + ${batch} - 1) / ${batch}")
+  endif()
+  if(T4_TEST_PCH AND units GREATER 1)
     set(headers ${T4_TEST_PCH_HEADERS})
     if(ARG_NO_GTEST)
       list(REMOVE_ITEM headers <gtest/gtest.h>)
@@ -47,5 +59,5 @@ function(t4_test_code target)
   endif()
   # Test files are small beside the headers they parse: batches twice the program's size take
   # about a sixth less processor time than batches of eight, and a suite still compiles in several.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${batch})
 endfunction()

@@ -63,10 +63,18 @@ trap stop_behind EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The headless tests share the cores. The plain build's entries of one test each (label `one`) are
-# a developer's: the shards run the same tests, far cheaper.
+# The labels each build leaves out (see tests/CMakeLists.txt). The plain build's entries of one
+# test each (label `one`) are a developer's, and its shards (label `shard`) run the same tests again
+# in the same build: its shuffled run of each suite runs them all once, and the sanitizer builds
+# run the shards' own order. The checks of the sources (label `source`: layout, layering, format
+# strings) read the tree, not a build, and run in the plain build only.
+PLAIN_LEFT_OUT='one|shard'
+SANITIZER_LEFT_OUT='source'
+
+# The headless tests share the cores.
+# Usage: headless_tests DIR LABELS_LEFT_OUT
 headless_tests() {
-  ctest --test-dir "$1" -j "$JOBS" --output-on-failure -LE '^(window|one)$' ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  ctest --test-dir "$1" -j "$JOBS" --output-on-failure -LE "^(window|$2)\$" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
 }
 
 # The tests that open windows (label "window") each start a private X server and wait on what the
@@ -74,8 +82,9 @@ headless_tests() {
 # at their own priority can starve them into missing their waits. They spend most of their time
 # waiting on the screen, so two of them use about one core; the one that times a key's hold
 # against the key repeat runs alone (RUN_SERIAL).
+# Usage: window_tests DIR LABELS_LEFT_OUT
 window_tests() {
-  ctest --test-dir "$1" -j 2 --output-on-failure -L window -LE '^one$' ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  ctest --test-dir "$1" -j 2 --output-on-failure -L window -LE "^($2)\$" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
 }
 
 # -O1 as for the other sanitizer: it is there to find races, not to run fast.
@@ -126,8 +135,8 @@ time {
   # The benchmarks are built, not run: a change that breaks one fails here.
   build_tree build -DT4_BUILD_BENCH=ON
   [ "$QUICK" -eq 1 ] || build_behind build_tree "${ASAN_TREE[@]}"
-  headless_tests build
-  window_tests build
+  headless_tests build "$PLAIN_LEFT_OUT"
+  window_tests build "$PLAIN_LEFT_OUT"
 }
 
 if [ "$QUICK" -eq 0 ]; then
@@ -149,8 +158,8 @@ if [ "$QUICK" -eq 0 ]; then
     # doing, not the program's: the release build runs those two.
     CTEST_EXCLUDE+='|^player_copy$|^play_command_from_another_folder$'
     build_behind build_tree "${TSAN_TREE[@]}"
-    headless_tests build-asan
-    window_tests build-asan
+    headless_tests build-asan "$SANITIZER_LEFT_OUT"
+    window_tests build-asan "$SANITIZER_LEFT_OUT"
     unset CTEST_EXCLUDE
   }
 

@@ -10,9 +10,9 @@
 #include "audio/midi_file.h"
 #include "audio/midi_stream_player.h"
 #include "audio/ogg_player.h"
-#include "ogg_writer.h"
 #include "sound_fixture.h"
 #include "support/line_language.h"
+#include "support/ogg_writer.h"
 #include "support/smf_writer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ogg/ogg_voice.h"
-#include "synthetic_vorbis.h"
+#include "support/synthetic_vorbis.h"
 
 namespace ogg_books_test {
 

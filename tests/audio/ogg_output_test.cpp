@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ogg_writer.h"
 #include "platform/audio/audio_output.h"
 #include "platform/ogg/ogg_voice.h"
 #include "support/headless_hearing.h"
+#include "support/ogg_writer.h"
 #include "support/tone_measure.h"
 
 namespace ogg_output_test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ogg_writer.h"
 #include "platform/ogg/ogg_voice.h"
+#include "support/ogg_writer.h"
 
 namespace ogg_pages_test {
 

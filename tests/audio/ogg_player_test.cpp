@@ -13,14 +13,14 @@
 #include "audio/bgm.h"
 #include "audio/midi_output.h"
 #include "audio/ogg_player.h"
-#include "ogg_writer.h"
 #include "platform/message_box.h"
-#include "platform/ogg/vorbis_books.h"
 #include "platform/midi/fluid_midi_synth.h"
+#include "platform/ogg/vorbis_books.h"
 #include "platform/open_failure.h"
 #include "sound_fixture.h"
+#include "support/ogg_writer.h"
 #include "support/smf_writer.h"
-#include "synthetic_vorbis.h"
+#include "support/synthetic_vorbis.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ogg_writer.h"
 #include "platform/ogg/ogg_voice.h"
+#include "support/ogg_writer.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "ogg_writer.h"
 #include "platform/ogg/ogg_voice.h"
+#include "support/ogg_writer.h"
 #include "support/patience.h"
 
 namespace ogg_voice_lock_test {

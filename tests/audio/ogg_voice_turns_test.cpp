@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ogg_writer.h"
 #include "platform/ogg/ogg_voice.h"
-#include "synthetic_vorbis.h"
+#include "support/ogg_writer.h"
+#include "support/synthetic_vorbis.h"
 
 namespace ogg_voice_turns_test {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/ogg_writer.h"
 #include "platform/audio/converter_memory.h"
 #include "platform/ogg/ogg_voice.h"
 #include "support/failing_allocation.h"
+#include "support/ogg_writer.h"
 
 namespace {
 

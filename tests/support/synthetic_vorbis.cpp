@@ -1,4 +1,4 @@
-#include "synthetic_vorbis.h"
+#include "support/synthetic_vorbis.h"
 
 #include <ogg/ogg.h>
 

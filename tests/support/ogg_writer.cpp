@@ -1,4 +1,4 @@
-#include "ogg_writer.h"
+#include "support/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ogg/ogg_voice.h"
-#include "synthetic_vorbis.h"
+#include "support/ogg_writer.h"
 
 namespace ogg_voice_converters_test {
 
