@@ -351,6 +351,17 @@ bool HoldsOnlySaves(int dirFd, std::string& stranger) {
   return true;
 }
 
+// Why a link's folder cannot be entered, in the language of the program's lines.
+const char* UnreachableReason(int error) {
+  using t4::platform::InLineLanguage;
+  switch (error) {
+    case EACCES:
+    case EPERM: return InLineLanguage("入る権限がありません", "entering it is not permitted");
+    case ELOOP: return InLineLanguage("リンクが多すぎるか、輪になっています", "too many links, or links in a loop");
+    default: return std::strerror(error);
+  }
+}
+
 }  // namespace
 
 int CheckPlayerFolder() {
@@ -360,6 +371,21 @@ int CheckPlayerFolder() {
   t4::platform::SetGameFolderTest(&HoldsGame);
   t4::platform::SetSaveFolderTest(&HoldsOnlySaves);
   const t4::platform::PlayerFolder folder = t4::platform::InspectPlayerFolder();
+  // Without a folder there, every save would fail: the player learns it before playing.
+  constexpr const char* NO_SAVES_JA = "セーブできないまま遊ぶことにならないよう、起動を中止します。\n";
+  constexpr const char* NO_SAVES_EN = "The game does not start, so that no progress is played that cannot be saved.\n";
+  std::string text;
+  if (folder.notFolder) {
+    FormatString(text,
+                 InLineLanguage("「user_data」はフォルダではなく、ファイルです。\n%s"
+                                "ファイル「user_data」を消してください。次の起動でフォルダが作られます。",
+                                "\"user_data\" is a file, not a folder.\n%s"
+                                "Remove the file \"user_data\"; the next start makes the folder."),
+                 InLineLanguage(NO_SAVES_JA, NO_SAVES_EN));
+    WriteReportLogAndDebugLog(text.c_str());
+    OwnErrorBox(text.c_str());
+    return 0;
+  }
   if (!folder.link) return 1;
   // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
   // cannot spell as '?'.
@@ -371,7 +397,6 @@ int CheckPlayerFolder() {
   else
     WriteReportLog(InLineLanguage("user_data は %s へのリンクです（%s）", "user_data is a link to %s (%s)"),
                    target.c_str(), reached.c_str());
-  std::string text;
   if (folder.inAnotherGame) {
     // The other game's folder that the link reaches or passes through.
     const std::string game = t4::platform::Utf8ToCp932StandIn(folder.anotherGame);
@@ -384,6 +409,32 @@ int CheckPlayerFolder() {
                                 "The game does not start, so that the other game's saves are not overwritten.\n"
                                 "Remove \"user_data\" or make it a link to another folder."),
                  named);
+  } else if (folder.unreachable != 0) {
+    const std::string names = t4::platform::Utf8ToCp932StandIn(folder.names);
+    const char* named = !names.empty() ? names.c_str() : target.c_str();
+    const char* no = InLineLanguage(NO_SAVES_JA, NO_SAVES_EN);
+    if (folder.unreachable == ENOENT)
+      FormatString(text,
+                   InLineLanguage("「user_data」はフォルダ %s へのリンクですが、そのフォルダがありません。\n%s"
+                                  "「user_data」を消すか、そのフォルダを作るか、そのフォルダのあるディスクを"
+                                  "つないでください。",
+                                  "\"user_data\" is a link to %s, a folder that does not exist.\n%s"
+                                  "Remove \"user_data\", or make that folder or connect the disk that holds it."),
+                   named, no);
+    else if (folder.unreachable == ENOTDIR)
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s はフォルダではありません。\n%s"
+                                  "「user_data」を消すか、フォルダへのリンクにしてください。",
+                                  "\"user_data\" is a link to %s, which is not a folder.\n%s"
+                                  "Remove \"user_data\" or make it a link to a folder."),
+                   named, no);
+    else
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s に入れません（%s）。\n%s"
+                                  "「user_data」を消すか、使えるフォルダへのリンクにしてください。",
+                                  "\"user_data\" is a link to %s, which cannot be entered (%s).\n%s"
+                                  "Remove \"user_data\" or make it a link to a folder the game may use."),
+                   named, UnreachableReason(folder.unreachable), no);
   } else if (folder.holdsOthers) {
     const char* named = !reached.empty() ? reached.c_str() : target.c_str();
     const std::string stranger = t4::platform::Utf8ToCp932StandIn(folder.stranger);
