@@ -211,6 +211,28 @@ int cRecord::Load(FILE* fp) {
   return ok ? 1 : 0;
 }
 
+bool cRecord::BeginsDataFile(FILE* fp) {
+  int32_t version = 0;
+  const long start = fp && std::fread(&version, 1, sizeof(version), fp) == sizeof(version) ? std::ftell(fp) : -1;
+  // The reader's refusal of a newer file, by an unsigned comparison.
+  if (start < 0 || static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion) ||
+      std::fseek(fp, 0, SEEK_END) != 0)
+    return false;
+  const long end = std::ftell(fp);
+  int64_t left = end - start;
+  UseLayout(version);
+  int32_t n = 0;
+  bool ok = left >= 4 && std::fseek(fp, start, SEEK_SET) == 0 && std::fread(&n, 1, sizeof(n), fp) == sizeof(n) &&
+            n == GetMemberCount();
+  left -= 4;
+  for (int i = 0; ok && i < n; ++i) left -= m_pLayout->members.At(i).GetBytes();
+  int32_t m = 0;
+  ok = ok && left >= 4 && std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0 &&
+       std::fread(&m, 1, sizeof(m), fp) == sizeof(m) && m >= 0 && m <= (left - 4) / 4;
+  UseLayout(g_nDataVersion);
+  return ok;
+}
+
 int cRecord::LoadStrings(FILE* fp) {
   int32_t m = 0;
   // Each stored string takes at least its length.

@@ -172,7 +172,8 @@ TEST_F(RunTest, AUserDataLinkToAnotherProgramsFolderStopsTheStartAndWritesNothin
     std::string said;  // in the report log
   } cases[] = {
       {"another program's folder", "someapp", 1,
-       "「user_data」のリンク先 " + someapp + " には、このゲームのセーブではない settings.ini があります。"},
+       // Its Window.dat, 32 bytes as this game's, holds no window placement: it is named first.
+       "「user_data」のリンク先 " + someapp + " には、このゲームのセーブではない Window.dat があります。"},
       {"the player's saves moved elsewhere", "moved", 0, "user_data は "},
   };
   for (const auto& c : cases) {
