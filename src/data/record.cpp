@@ -219,16 +219,33 @@ bool cRecord::BeginsDataFile(FILE* fp) {
       std::fseek(fp, 0, SEEK_END) != 0)
     return false;
   const long end = std::ftell(fp);
+  if (end < start || std::fseek(fp, start, SEEK_SET) != 0) return false;
   int64_t left = end - start;
+  const auto readInt = [fp, &left](int32_t& value) {
+    if (left < 4 || std::fread(&value, 1, sizeof(value), fp) != sizeof(value)) return false;
+    left -= 4;
+    return true;
+  };
   UseLayout(version);
+  // Load takes fewer members than the layout of the file's version holds, never more. None at all
+  // is no writer's of a kind that has members, and keeps another kind's record, one with no
+  // members (a ranking), from passing for it.
+  const int members = GetMemberCount();
   int32_t n = 0;
-  bool ok = left >= 4 && std::fseek(fp, start, SEEK_SET) == 0 && std::fread(&n, 1, sizeof(n), fp) == sizeof(n) &&
-            n == GetMemberCount();
-  left -= 4;
+  bool ok = readInt(n) && n <= members && (members == 0 ? n == 0 : n >= 1);
   for (int i = 0; ok && i < n; ++i) left -= m_pLayout->members.At(i).GetBytes();
   int32_t m = 0;
-  ok = ok && left >= 4 && std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0 &&
-       std::fread(&m, 1, sizeof(m), fp) == sizeof(m) && m >= 0 && m <= (left - 4) / 4;
+  ok = ok && left >= 0 && std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0 && readInt(m) && m >= 0 &&
+       m <= GetStringCount();
+  // Each text as LoadStrings takes it: a length within the file, no bytes for an empty one.
+  for (int i = 0; ok && i < m; ++i) {
+    int32_t length = 0;
+    ok = readInt(length) && length >= 0 && length <= left;
+    if (ok && length > 1) {
+      left -= length;
+      ok = std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0;
+    }
+  }
   UseLayout(g_nDataVersion);
   return ok;
 }

@@ -398,6 +398,10 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
            {"free/c01.rkg.tmp", ""},
            {"rpl4/best.run", replay}})
     real[name] = bytes;
+  // A Window.dat of an older version that stored four members and no maximised flag: the loader
+  // takes it, the missing member keeps its default.
+  std::string older;
+  for (const int32_t value : {150, 4, 10, 20, 640, 480, 0}) older.append(reinterpret_cast<const char*>(&value), 4);
   const auto Content = [&real](const std::string& file) {
     return real.count(file) ? real.at(file) : "theirs: " + file;
   };
@@ -426,10 +430,12 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
        {},
        nullptr},
       {"a folder by the name of a file browser's note", {"Window.dat"}, {".DS_Store"}, ".DS_Store"},
+      {"a Window.dat of an older version with fewer members", {}, {}, nullptr, {{"Window.dat", older}}},
       // A save's name counts only with what its loader takes: another program's file of that
       // name, one cut short, or one that another save's loader would take, is no save.
       {"another program's Window.dat alone", {}, {}, "Window.dat", {{"Window.dat", "precious\n"}}},
       {"a Window.dat cut short", {}, {}, "Window.dat", {{"Window.dat", real["Window.dat"].substr(0, 20)}}},
+      {"a Window.dat that holds the options", {}, {}, "Window.dat", {{"Window.dat", real["Option.dat"]}}},
       {"a story slot that holds a ranking",
        saves,
        {},
