@@ -349,6 +349,44 @@ TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
   }
 }
 
+// A user_data link that reaches no folder stops the start with what it leads to and what to do,
+// in the player's language; nothing is written where it points, not even into a file it names.
+TEST_F(WrittenFileLinks, ALinkThatReachesNoFolderIsRefusedSayingWhereItLeads) {
+  const std::string player = fs::canonical(m_dir.Path() / "player").string();
+  const struct {
+    const char* target;
+    std::string said;
+  } cases[] = {
+      {"../player/saves", "is a link to " + player + "/saves, a folder that does not exist."},
+      {"../player/precious.txt", "is a link to " + player + "/precious.txt, which is not a folder."},
+      {"user_data", "which cannot be entered (too many links, or links in a loop)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove_all(Project() / "user_data");
+    fs::create_directory_symlink(c.target, Project() / "user_data");
+    t4::platform::ScriptedMessageBoxBackend boxes;
+    t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+    const std::string log = (m_dir.Path() / "log.txt").string();
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+    const std::string before = ListTree(m_dir.Path() / "player");
+    int checked = -1;
+    {
+      const ScopedLineLanguage english(true);
+      checked = CheckPlayerFolder();
+    }
+    EXPECT_EQ(checked, 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string text = boxes.Boxes()[0].text;
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_NE(text.find("Remove \"user_data\""), std::string::npos) << text;
+    EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+    CreateProjectFolders();
+    EXPECT_EQ(ListTree(m_dir.Path() / "player"), before);
+    EXPECT_EQ(ReadFile(m_precious), PRECIOUS);
+  }
+}
+
 // A game may come with a user_data link into a folder of another program's (an archive keeps
 // links): nothing is written there, and the start says so and stops. The saves go only into a
 // folder that is empty or holds nothing but what this program writes in user_data, which a player
