@@ -204,7 +204,8 @@ void SetSaveFolderTest(SaveFolderTest test);
 // own), where nothing is written: `anotherGame` is the first such folder on its way. Else
 // `unreachable` is the error (ENOENT where it leads nowhere, ENOTDIR where it leads to a file) of a
 // link that reaches no folder, and `names` the absolute path its text names, read from the project
-// folder's path with each ".." taken by its text. Else `holdsOthers` says whether the folder it
+// folder's path with each ".." taken by its text (a link found there is read on the same way, so
+// a chain of them names its last folder). Else `holdsOthers` says whether the folder it
 // reaches fails the save folder test (`stranger`: what stands in the way); nothing is written
 // there either. A folder that passes is the link's folder for the run: every write through the
 // link that reaches it is let through, whatever the player puts there later; a write through the

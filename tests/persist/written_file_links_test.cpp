@@ -353,11 +353,14 @@ TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
 // in the player's language; nothing is written where it points, not even into a file it names.
 TEST_F(WrittenFileLinks, ALinkThatReachesNoFolderIsRefusedSayingWhereItLeads) {
   const std::string player = fs::canonical(m_dir.Path() / "player").string();
+  fs::create_symlink("saves", m_dir.Path() / "player" / "hop");
   const struct {
     const char* target;
     std::string said;
   } cases[] = {
       {"../player/saves", "is a link to " + player + "/saves, a folder that does not exist."},
+      // Through a second link, which leads nowhere either: the folder to make is the one it names.
+      {"../player/hop", "is a link to " + player + "/saves, a folder that does not exist."},
       {"../player/precious.txt", "is a link to " + player + "/precious.txt, which is not a folder."},
       {"user_data", "which cannot be entered (too many links, or links in a loop)."},
   };

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -278,7 +279,16 @@ PlayerFolder InspectPlayerFolder() {
     const int project = openat(detail::Base(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (named.is_relative() && project >= 0) named = fs::path(PathOfFolder(project).value_or("")) / named;
     if (project >= 0) close(project);
-    out.names = named.lexically_normal().string();
+    named = named.lexically_normal();
+    // A link at the end of the way that leads on (to nowhere) is not the folder to make: the
+    // folder its own text names is, and so on along a chain of them.
+    std::error_code error;
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(named, error)); ++links) {
+      const fs::path next = fs::read_symlink(named, error);
+      if (error) break;
+      named = (named.parent_path() / next).lexically_normal();
+    }
+    out.names = named.string();
     if (out.names.size() > 1 && out.names.back() == '/') out.names.pop_back();
   }
   if (judged >= 0) {
