@@ -211,6 +211,45 @@ int cRecord::Load(FILE* fp) {
   return ok ? 1 : 0;
 }
 
+bool cRecord::BeginsDataFile(FILE* fp) {
+  int32_t version = 0;
+  const long start = fp && std::fread(&version, 1, sizeof(version), fp) == sizeof(version) ? std::ftell(fp) : -1;
+  // The reader's refusal of a newer file, by an unsigned comparison.
+  if (start < 0 || static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion) ||
+      std::fseek(fp, 0, SEEK_END) != 0)
+    return false;
+  const long end = std::ftell(fp);
+  if (end < start || std::fseek(fp, start, SEEK_SET) != 0) return false;
+  int64_t left = end - start;
+  const auto readInt = [fp, &left](int32_t& value) {
+    if (left < 4 || std::fread(&value, 1, sizeof(value), fp) != sizeof(value)) return false;
+    left -= 4;
+    return true;
+  };
+  UseLayout(version);
+  // Load takes fewer members than the layout of the file's version holds, never more. None at all
+  // is no writer's of a kind that has members, and keeps another kind's record, one with no
+  // members (a ranking), from passing for it.
+  const int members = GetMemberCount();
+  int32_t n = 0;
+  bool ok = readInt(n) && n <= members && (members == 0 ? n == 0 : n >= 1);
+  for (int i = 0; ok && i < n; ++i) left -= m_pLayout->members.At(i).GetBytes();
+  int32_t m = 0;
+  ok = ok && left >= 0 && std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0 && readInt(m) && m >= 0 &&
+       m <= GetStringCount();
+  // Each text as LoadStrings takes it: a length within the file, no bytes for an empty one.
+  for (int i = 0; ok && i < m; ++i) {
+    int32_t length = 0;
+    ok = readInt(length) && length >= 0 && length <= left;
+    if (ok && length > 1) {
+      left -= length;
+      ok = std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0;
+    }
+  }
+  UseLayout(g_nDataVersion);
+  return ok;
+}
+
 int cRecord::LoadStrings(FILE* fp) {
   int32_t m = 0;
   // Each stored string takes at least its length.

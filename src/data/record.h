@@ -73,6 +73,13 @@ class cRecord {
   // Reads a record body of g_nFileVersion's layout; 0 when the file is short or damaged, in which
   // case the record keeps a usable state and the tables describe the current layout again.
   virtual int Load(FILE* fp);
+  // Whether the stream, at a data file's start, begins as a record of this kind that Load would
+  // read: a header of a version no newer than this program's, a member count of at least one and
+  // at most that version's layout holds (none where the layout has none) with the bytes of those
+  // members, and at most the layout's texts, each within the file. Nothing is logged and no value
+  // is read into the record: a file of another program's, which only has a save's name, is told
+  // from a save this way.
+  bool BeginsDataFile(FILE* fp);
   // Writes the record body in the current layout. Write errors stay in the stream's error flag,
   // which CloseDataFile reports.
   virtual void Save(FILE* fp);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -11,7 +13,13 @@
 
 #include "core/message_box.h"
 #include "core/report_log.h"
+#include "data/data_file.h"
+#include "data/stage.h"
+#include "persist/key_config_file.h"
+#include "persist/ranking.h"
+#include "persist/save_data.h"
 #include "persist/system_ini.h"
+#include "persist/user_records.h"
 #include "platform/entry_match.h"
 #include "platform/files.h"
 #include "platform/language.h"
@@ -261,36 +269,98 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && t4::platform::EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
 }
 
-// Whether `name`, a plain file of user_data's folder `folder` (empty: user_data itself), is one of
-// the files the program writes there, or the temporary file an interrupted save of one leaves.
-// Judged by the game's path for it, without regard to ASCII case, as the game finds its files.
-bool IsSaveFile(std::string_view folder, std::string_view name) {
+// What a file of user_data is by its name: which of the files the program keeps there, or none.
+enum class SaveKind { NONE, OPTION, BOOT, WINDOW, KEY_CONFIG, SAVE_DATA, RANKING, REPLAY };
+
+// The kind of `name`, a plain file of user_data's folder `folder` (empty: user_data itself): one
+// of the files the program keeps there, or the temporary file an interrupted save of one leaves
+// (`temporary`). Judged by the game's path for it, without regard to ASCII case, as the game finds
+// its files.
+SaveKind SaveKindOf(std::string_view folder, std::string_view name, bool& temporary) {
   using t4::platform::EqualsIgnoringAsciiCase;
+  temporary = false;
   // A backslash would part the name in the game's path; no save has one.
-  if (name.find('\\') != std::string_view::npos) return false;
-  if (EndsWithIgnoringCase(name, ".tmp")) name.remove_suffix(4);
+  if (name.find('\\') != std::string_view::npos) return SaveKind::NONE;
+  if (EndsWithIgnoringCase(name, ".tmp")) {
+    name.remove_suffix(4);
+    temporary = true;
+  }
   std::string path = g_Paths[PATH_USER_DATA];
   if (!folder.empty()) path.append(folder).append("\\");
   path.append(name);
-  for (const int file : {PATH_OPTION, PATH_WINDOW, PATH_BOOT, PATH_KEY_CONFIG, PATH_CHALLENGE_RECORD})
-    if (EqualsIgnoringAsciiCase(path, g_Paths[file])) return true;
+  const struct {
+    int path;
+    SaveKind kind;
+  } named[] = {{PATH_OPTION, SaveKind::OPTION},
+               {PATH_WINDOW, SaveKind::WINDOW},
+               {PATH_BOOT, SaveKind::BOOT},
+               {PATH_KEY_CONFIG, SaveKind::KEY_CONFIG},
+               {PATH_CHALLENGE_RECORD, SaveKind::SAVE_DATA}};
+  for (const auto& file : named)
+    if (EqualsIgnoringAsciiCase(path, g_Paths[file.path])) return file.kind;
   // The rankings of each mode: a stage's name and the rankings' extension.
   const std::string ranking = std::string(".") + g_FileExts[EXT_RANKING];
   for (const int mode : {PATH_RANKING_STORY, PATH_RANKING_CHALLENGE, PATH_RANKING_FREE}) {
     const std::string_view modeFolder = g_Paths[mode];
     if (StartsWithIgnoringCase(path, modeFolder) && path.size() > modeFolder.size() + ranking.size() &&
         EndsWithIgnoringCase(path, ranking))
-      return true;
+      return SaveKind::RANKING;
   }
   // A story slot: the slots' prefix, the slot's number and ".dat".
   const std::string_view slot = g_Paths[PATH_STORY_SLOT];
   if (StartsWithIgnoringCase(path, slot) && EndsWithIgnoringCase(path, ".dat")) {
     const std::string_view number = std::string_view(path).substr(slot.size(), path.size() - slot.size() - 4);
-    if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos) return true;
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos) return SaveKind::SAVE_DATA;
   }
   // A replay takes whatever name the player gives it in the save dialog.
   const std::string_view replays = REPLAY_FOLDER;
-  return StartsWithIgnoringCase(path, replays) && path.size() > replays.size();
+  return StartsWithIgnoringCase(path, replays) && path.size() > replays.size() ? SaveKind::REPLAY : SaveKind::NONE;
+}
+
+// Whether the plain file `name` of the folder `dirFd`, of the kind `kind`, reads as one: the size
+// and header that its loader checks (a name alone says nothing of what another program put
+// there). A temporary file may be cut anywhere by the interrupted save: only the header it has
+// is judged.
+bool ReadsAsSave(int dirFd, const std::string& name, SaveKind kind, bool temporary) {
+  const int fd = t4::platform::OpenPlainFileForReading(dirFd, name.c_str(), O_NOFOLLOW);
+  FILE* fp = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (!fp) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  bool reads = false;
+  if (kind == SaveKind::KEY_CONFIG) {
+    // The program never writes it: no temporary file of it is the program's either.
+    uint8_t bytes[KEYCONFIG_FILE_SIZE] = {};
+    cKeyConfig config;
+    reads = !temporary && ReadKeyConfig(bytes, std::fread(bytes, 1, sizeof(bytes), fp), &config);
+  } else if (temporary) {
+    int32_t version = 0;
+    const size_t got = std::fread(&version, 1, sizeof(version), fp);
+    reads = got < sizeof(version) || static_cast<uint32_t>(version) <= static_cast<uint32_t>(g_nDataVersion);
+  } else {
+    // Each kind as its loader reads it; a replay starts with its stage.
+    switch (kind) {
+      case SaveKind::OPTION: reads = cOptionData().BeginsDataFile(fp); break;
+      case SaveKind::BOOT: reads = cBootData().BeginsDataFile(fp); break;
+      case SaveKind::WINDOW: reads = cWindowData().BeginsDataFile(fp); break;
+      case SaveKind::SAVE_DATA: reads = cSaveData().BeginsDataFile(fp); break;
+      case SaveKind::RANKING: reads = cRanking().BeginsDataFile(fp); break;
+      case SaveKind::REPLAY: reads = cStage().BeginsDataFile(fp); break;
+      default: break;
+    }
+  }
+  std::fclose(fp);
+  return reads;
+}
+
+// Whether `name`, a plain file of user_data's folder `folder` (empty: user_data itself) that
+// stands in the folder `dirFd`, is one of the files the program writes there, or the temporary
+// file an interrupted save of one leaves, by its name and by what it holds.
+bool IsSaveFile(int dirFd, std::string_view folder, const std::string& name) {
+  bool temporary = false;
+  const SaveKind kind = SaveKindOf(folder, name, temporary);
+  return kind != SaveKind::NONE && ReadsAsSave(dirFd, name, kind, temporary);
 }
 
 // Whether `name`, a plain file, is a note that a file browser leaves in any folder it has shown
@@ -320,7 +390,7 @@ bool HoldsOnlySaves(int dirFd, std::string& stranger) {
       stranger = name;
       return false;
     }
-    if (S_ISREG(st.st_mode) && (IsSaveFile({}, name) || IsFileBrowserNote(name))) continue;
+    if (S_ISREG(st.st_mode) && (IsSaveFile(dirFd, {}, name) || IsFileBrowserNote(name))) continue;
     // One of the folders start-up makes in user_data.
     bool made = false;
     for (int i = 0; *g_ProjectFolders[i]; ++i) {
@@ -339,7 +409,7 @@ bool HoldsOnlySaves(int dirFd, std::string& stranger) {
       const std::string& file = (*inner)[i];
       struct stat entry {};
       saves = fstatat(sub, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode) &&
-              (IsSaveFile(name, file) || IsFileBrowserNote(file));
+              (IsSaveFile(sub, name, file) || IsFileBrowserNote(file));
       if (!saves) stranger = name + "/" + file;
     }
     if (sub >= 0) close(sub);
@@ -351,6 +421,17 @@ bool HoldsOnlySaves(int dirFd, std::string& stranger) {
   return true;
 }
 
+// Why a link's folder cannot be entered, in the language of the program's lines.
+const char* UnreachableReason(int error) {
+  using t4::platform::InLineLanguage;
+  switch (error) {
+    case EACCES:
+    case EPERM: return InLineLanguage("入る権限がありません", "entering it is not permitted");
+    case ELOOP: return InLineLanguage("リンクが多すぎるか、輪になっています", "too many links, or links in a loop");
+    default: return std::strerror(error);
+  }
+}
+
 }  // namespace
 
 int CheckPlayerFolder() {
@@ -360,6 +441,21 @@ int CheckPlayerFolder() {
   t4::platform::SetGameFolderTest(&HoldsGame);
   t4::platform::SetSaveFolderTest(&HoldsOnlySaves);
   const t4::platform::PlayerFolder folder = t4::platform::InspectPlayerFolder();
+  // Without a folder there, every save would fail: the player learns it before playing.
+  constexpr const char* NO_SAVES_JA = "セーブできないまま遊ぶことにならないよう、起動を中止します。\n";
+  constexpr const char* NO_SAVES_EN = "The game does not start, so that no progress is played that cannot be saved.\n";
+  std::string text;
+  if (folder.notFolder) {
+    FormatString(text,
+                 InLineLanguage("「user_data」はフォルダではなく、ファイルです。\n%s"
+                                "ファイル「user_data」を消してください。次の起動でフォルダが作られます。",
+                                "\"user_data\" is a file, not a folder.\n%s"
+                                "Remove the file \"user_data\"; the next start makes the folder."),
+                 InLineLanguage(NO_SAVES_JA, NO_SAVES_EN));
+    WriteReportLogAndDebugLog(text.c_str());
+    OwnErrorBox(text.c_str());
+    return 0;
+  }
   if (!folder.link) return 1;
   // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
   // cannot spell as '?'.
@@ -371,7 +467,6 @@ int CheckPlayerFolder() {
   else
     WriteReportLog(InLineLanguage("user_data は %s へのリンクです（%s）", "user_data is a link to %s (%s)"),
                    target.c_str(), reached.c_str());
-  std::string text;
   if (folder.inAnotherGame) {
     // The other game's folder that the link reaches or passes through.
     const std::string game = t4::platform::Utf8ToCp932StandIn(folder.anotherGame);
@@ -384,6 +479,32 @@ int CheckPlayerFolder() {
                                 "The game does not start, so that the other game's saves are not overwritten.\n"
                                 "Remove \"user_data\" or make it a link to another folder."),
                  named);
+  } else if (folder.unreachable != 0) {
+    const std::string names = t4::platform::Utf8ToCp932StandIn(folder.names);
+    const char* named = !names.empty() ? names.c_str() : target.c_str();
+    const char* no = InLineLanguage(NO_SAVES_JA, NO_SAVES_EN);
+    if (folder.unreachable == ENOENT)
+      FormatString(text,
+                   InLineLanguage("「user_data」はフォルダ %s へのリンクですが、そのフォルダがありません。\n%s"
+                                  "「user_data」を消すか、そのフォルダを作るか、そのフォルダのあるディスクを"
+                                  "つないでください。",
+                                  "\"user_data\" is a link to %s, a folder that does not exist.\n%s"
+                                  "Remove \"user_data\", or make that folder or connect the disk that holds it."),
+                   named, no);
+    else if (folder.unreachable == ENOTDIR)
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s はフォルダではありません。\n%s"
+                                  "「user_data」を消すか、フォルダへのリンクにしてください。",
+                                  "\"user_data\" is a link to %s, which is not a folder.\n%s"
+                                  "Remove \"user_data\" or make it a link to a folder."),
+                   named, no);
+    else
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s に入れません（%s）。\n%s"
+                                  "「user_data」を消すか、使えるフォルダへのリンクにしてください。",
+                                  "\"user_data\" is a link to %s, which cannot be entered (%s).\n%s"
+                                  "Remove \"user_data\" or make it a link to a folder the game may use."),
+                   named, UnreachableReason(folder.unreachable), no);
   } else if (folder.holdsOthers) {
     const char* named = !reached.empty() ? reached.c_str() : target.c_str();
     const std::string stranger = t4::platform::Utf8ToCp932StandIn(folder.stranger);

@@ -63,7 +63,9 @@ extern const char* const g_CondOutcomeNames[3];
 // refused with the reason in the report log and an error box (English with English=1): 0, and the
 // start goes no further, so that neither game's saves are mixed with the other's and the player
 // learns it before playing. 1 otherwise. From this call on, every write through the link is judged
-// the same way.
+// the same way. A `user_data` that can hold no saves is refused the same way, so that no progress
+// is played that cannot be saved: a file (an archive's link, unpacked where links are not kept),
+// or a link that reaches no folder (one that leads nowhere on this machine, or to a file).
 int CheckPlayerFolder();
 // Makes every folder of g_ProjectFolders that is missing (existing ones stay as they are).
 // Returns the number of folders that could not be made, each named in the report log.

@@ -196,21 +196,29 @@ using SaveFolderTest = bool (*)(int dirFd, std::string& stranger);
 // Sets the test by which the folder a `user_data` link reaches is judged from now on (see
 // InspectPlayerFolder); none while unset.
 void SetSaveFolderTest(SaveFolderTest test);
-// What the project's `user_data` is: none, a folder, or a link, with where the link leads (its
-// text, as stored, and the folder it reaches, as an absolute path, empty where that cannot be
-// found) and whether it is in, or passes through, another game's folder (one that is, or lies
-// below, a folder the game folder test takes for a game, other than the project's own), where
-// nothing is written: `anotherGame` is the first such folder on its way. Else `holdsOthers` says
-// whether the folder it reaches fails the save folder test (`stranger`: what stands in the way);
-// nothing is written there either. A folder that passes is the link's folder for the run: every
-// write through the link that reaches it is let through, whatever the player puts there later; a
-// write through the link that reaches any other folder is judged afresh by both tests.
+// What the project's `user_data` is: none, a folder, something else (`notFolder`: a file, say,
+// which is what an archive's link becomes where the unpacking keeps no links), or a link, with
+// where the link leads (its text, as stored, and the folder it reaches, as an absolute path, empty
+// where that cannot be found) and whether it is in, or passes through, another game's folder (one
+// that is, or lies below, a folder the game folder test takes for a game, other than the project's
+// own), where nothing is written: `anotherGame` is the first such folder on its way. Else
+// `unreachable` is the error (ENOENT where it leads nowhere, ENOTDIR where it leads to a file) of a
+// link that reaches no folder, and `names` the absolute path its text names, read from the project
+// folder's path with each ".." taken by its text (a link found there is read on the same way, so
+// a chain of them names its last folder). Else `holdsOthers` says whether the folder it
+// reaches fails the save folder test (`stranger`: what stands in the way); nothing is written
+// there either. A folder that passes is the link's folder for the run: every write through the
+// link that reaches it is let through, whatever the player puts there later; a write through the
+// link that reaches any other folder is judged afresh by both tests.
 struct PlayerFolder {
+  bool notFolder = false;
   bool link = false;
   std::string target;
   std::string leadsTo;
   bool inAnotherGame = false;
   std::string anotherGame;
+  int unreachable = 0;
+  std::string names;
   bool holdsOthers = false;
   std::string stranger;
 };

@@ -13,13 +13,6 @@ cSafeVector<cInput> g_Input(1);
 
 namespace {
 
-int32_t ReadInt32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-int16_t ReadInt16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
-
 void StepFrames(int32_t& n) {
   if (n < INT_MAX) ++n;
 }
@@ -79,28 +72,6 @@ void SetDefaultKeyConfig(cKeyConfig* lpConfig) {
   lpConfig->m_nEntryCount = KEYCONFIG_ENTRY_COUNT;
   lpConfig->m_nJoyCount = 1;
   lpConfig->m_bCustom = 0;
-}
-
-bool ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig) {
-  // Field by field, as far as the file reaches: a short file leaves the rest as it was.
-  for (int i = 0; i < KEYCONFIG_ENTRY_COUNT; ++i) {
-    const size_t at = static_cast<size_t>(i) * 8;
-    if (size >= at + 4) lpConfig->m_Entries[i].nDevice = ReadInt32(data + at);
-    if (size >= at + 6) lpConfig->m_Entries[i].sCode = ReadInt16(data + at + 4);
-  }
-  if (size >= 100) lpConfig->m_nEntryCount = ReadInt32(data + 96);
-  if (size >= 104) lpConfig->m_nJoyCount = ReadInt32(data + 100);
-  if (size >= 108) lpConfig->m_bCustom = ReadInt32(data + 104);
-  const bool bWhole = size >= KEYCONFIG_FILE_SIZE && lpConfig->m_nEntryCount >= KEYCONFIG_MIN_ENTRIES &&
-                      lpConfig->m_nEntryCount <= KEYCONFIG_ENTRY_COUNT && lpConfig->m_nJoyCount >= 0 &&
-                      lpConfig->m_nJoyCount <= KEYCONFIG_MAX_JOYSTICKS;
-  // The entry count decides how many entries are read as buttons, and the joystick count how many
-  // joysticks are queried every frame: both must stay within what the record and the input hold.
-  if (lpConfig->m_nEntryCount < KEYCONFIG_MIN_ENTRIES) lpConfig->m_nEntryCount = KEYCONFIG_MIN_ENTRIES;
-  if (lpConfig->m_nEntryCount > KEYCONFIG_ENTRY_COUNT) lpConfig->m_nEntryCount = KEYCONFIG_ENTRY_COUNT;
-  if (lpConfig->m_nJoyCount < 0) lpConfig->m_nJoyCount = 0;
-  if (lpConfig->m_nJoyCount > KEYCONFIG_MAX_JOYSTICKS) lpConfig->m_nJoyCount = KEYCONFIG_MAX_JOYSTICKS;
-  return bWhole;
 }
 
 int LoadKeyConfig(const char* path, cKeyConfig* lpConfig) {

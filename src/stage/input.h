@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/safe_containers.h"
+#include "persist/key_config_file.h"
 
 // Direction bits.
 constexpr int16_t INPUT_LEFT = 1;
@@ -29,34 +30,11 @@ constexpr int16_t JOYCODE_DOWN = 2048;
 constexpr DWORD JOY_AXIS_LOW = 10000;
 constexpr DWORD JOY_AXIS_HIGH = 55535;
 
-constexpr int KEYCONFIG_ENTRY_COUNT = 12;
-constexpr int KEYCONFIG_FILE_SIZE = 108;
-// A joystick count beyond this is a damaged file: no machine has that many.
-constexpr int32_t KEYCONFIG_MAX_JOYSTICKS = 16;
-constexpr int32_t KEYCONFIG_MIN_ENTRIES = 4;
-
-struct KEYCONFIGENTRY {
-  int32_t nDevice = 0;
-  int16_t sCode = 0;
-};
-
-// KeyConfig.dat: entries 0 left, 1 right, 2 up, 3 down, 4.. buttons 1..8.
-struct cKeyConfig {
-  KEYCONFIGENTRY m_Entries[KEYCONFIG_ENTRY_COUNT];
-  int32_t m_nEntryCount = 0;
-  int32_t m_nJoyCount = 0;
-  int32_t m_bCustom = 0;
-};
-
 extern cKeyConfig g_KeyConfig;
 
 // 1 after reading a whole file (its first 108 bytes; more are not read); 0 when it is missing or damaged (the record is
 // untouched and the caller uses the defaults; a damaged file is logged).
 int LoadKeyConfig(const char* path, cKeyConfig* lpConfig);
-// Reads the file's bytes into the record, field by field as far as they reach, with the counts
-// pulled into the ranges the input can serve. False when the bytes are no whole key configuration:
-// fewer than 108 bytes, or counts outside those ranges.
-bool ReadKeyConfig(const uint8_t* data, size_t size, cKeyConfig* lpConfig);
 void SetDefaultKeyConfig(cKeyConfig* lpConfig);
 
 struct INPUTVALUE {

@@ -172,7 +172,8 @@ TEST_F(RunTest, AUserDataLinkToAnotherProgramsFolderStopsTheStartAndWritesNothin
     std::string said;  // in the report log
   } cases[] = {
       {"another program's folder", "someapp", 1,
-       "「user_data」のリンク先 " + someapp + " には、このゲームのセーブではない settings.ini があります。"},
+       // Its Window.dat, 32 bytes as this game's, holds no window placement: it is named first.
+       "「user_data」のリンク先 " + someapp + " には、このゲームのセーブではない Window.dat があります。"},
       {"the player's saves moved elsewhere", "moved", 0, "user_data は "},
   };
   for (const auto& c : cases) {
@@ -189,6 +190,44 @@ TEST_F(RunTest, AUserDataLinkToAnotherProgramsFolderStopsTheStartAndWritesNothin
     EXPECT_EQ(t4::test::ListTree(elsewhere.Path() / "someapp"), before);
   }
   EXPECT_TRUE(fs::is_regular_file(elsewhere.Path() / "moved" / "Window.dat"));
+}
+
+// A game unpacked from an archive may bring user_data as a link to the author's own save folder,
+// which the player's machine does not have: kept as a link, or unpacked as a file that holds the
+// link's text. Either way no save could be written: the start stops and says what user_data is and
+// what to do, and nothing is made where the link points, not even the folders on its way.
+TEST_F(RunTest, AUserDataThatCanHoldNoSavesStopsTheStartAndMakesNothingWhereItPoints) {
+  t4::test::TempDir elsewhere;
+  fs::create_directories(elsewhere.Path() / "author");
+  // As an archive keeps it: relative, from the game's folder, two folders deep where none exists.
+  const std::string link = fs::relative(elsewhere.Path() / "author", project.Path()).string() + "/config/saves";
+  const std::string named = fs::canonical(elsewhere.Path() / "author").string() + "/config/saves";
+  const struct {
+    const char* what;
+    bool asFile;
+    std::string said;  // in the report log
+  } cases[] = {
+      {"a link to a folder that does not exist", false,
+       "「user_data」はフォルダ " + named + " へのリンクですが、そのフォルダがありません。"},
+      {"the link unpacked as a file", true, "「user_data」はフォルダではなく、ファイルです。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(project.Path() / "user_data");
+    fs::remove(project.Path() / "Report_Game.txt");
+    if (c.asFile)
+      std::ofstream(project.Path() / "user_data", std::ios::binary) << link;
+    else
+      fs::create_directory_symlink(link, project.Path() / "user_data");
+    const std::string before = t4::test::ListTree(elsewhere.Path());
+    ASSERT_EQ(Run("--headless --frames 5"), 1) << Stderr();
+    EXPECT_NE(Log().find(c.said), std::string::npos) << Log();
+    EXPECT_NE(Log().find("起動を中止"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("作成できませんでした"), std::string::npos) << Log();
+    EXPECT_EQ(t4::test::ListTree(elsewhere.Path()), before);
+    EXPECT_EQ(fs::is_symlink(project.Path() / "user_data"), !c.asFile);
+  }
+  EXPECT_EQ(Read("user_data"), link);
 }
 
 // Played as an ordinary user (root plays as another user for the test): the window placement saved

@@ -1,8 +1,9 @@
 // What the program says when it refuses to start: with English=1 in System.ini, the refusals of a
-// lock that cannot be used and of a user_data link into another game's or another program's folder
-// are English (in Japanese mode they stay as they were), and a report log that cannot be made is
-// named with its folder and the reason. The program's own lines about player settings it cannot use, files it
-// cannot open and a soundfont it cannot load are English there too.
+// lock that cannot be used, of a user_data link into another game's or another program's folder
+// or to a folder that does not exist, and of a user_data that is a file, are English (in Japanese
+// mode they stay as they were), and a report log that cannot be made is named with its folder and
+// the reason. The program's own lines about player settings it cannot use, files it cannot open
+// and a soundfont it cannot load are English there too.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -68,6 +69,21 @@ TEST_F(StartRefusalWords, InEnglishModeTheLockAndTheLinkRefusalsAreEnglish) {
            ", which holds settings.ini, not one of this game's saves.",
        "エラー: 「user_data」のリンク先 " + fs::weakly_canonical(other).string() +
            " には、このゲームのセーブではない settings.ini があります。"},
+      {"a user_data link to a folder that does not exist", "",
+       [&] {
+         fs::remove_all(project.Path() / "user_data");
+         fs::create_directory_symlink(fs::path("..") / other.filename() / "saves", project.Path() / "user_data");
+       },
+       "Error: \"user_data\" is a link to " + fs::weakly_canonical(other).string() +
+           "/saves, a folder that does not exist.",
+       "エラー: 「user_data」はフォルダ " + fs::weakly_canonical(other).string() +
+           "/saves へのリンクですが、そのフォルダがありません。"},
+      {"user_data a file", "",
+       [&] {
+         fs::remove_all(project.Path() / "user_data");
+         std::ofstream(project.Path() / "user_data") << "../saves";
+       },
+       "Error: \"user_data\" is a file, not a folder.", "エラー: 「user_data」はフォルダではなく、ファイルです。"},
   };
   for (const Case& c : cases) {
     c.plant();

@@ -11,7 +11,9 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/report_log.h"
@@ -347,6 +349,47 @@ TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
   }
 }
 
+// A user_data link that reaches no folder stops the start with what it leads to and what to do,
+// in the player's language; nothing is written where it points, not even into a file it names.
+TEST_F(WrittenFileLinks, ALinkThatReachesNoFolderIsRefusedSayingWhereItLeads) {
+  const std::string player = fs::canonical(m_dir.Path() / "player").string();
+  fs::create_symlink("saves", m_dir.Path() / "player" / "hop");
+  const struct {
+    const char* target;
+    std::string said;
+  } cases[] = {
+      {"../player/saves", "is a link to " + player + "/saves, a folder that does not exist."},
+      // Through a second link, which leads nowhere either: the folder to make is the one it names.
+      {"../player/hop", "is a link to " + player + "/saves, a folder that does not exist."},
+      {"../player/precious.txt", "is a link to " + player + "/precious.txt, which is not a folder."},
+      {"user_data", "which cannot be entered (too many links, or links in a loop)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove_all(Project() / "user_data");
+    fs::create_directory_symlink(c.target, Project() / "user_data");
+    t4::platform::ScriptedMessageBoxBackend boxes;
+    t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+    const std::string log = (m_dir.Path() / "log.txt").string();
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+    const std::string before = ListTree(m_dir.Path() / "player");
+    int checked = -1;
+    {
+      const ScopedLineLanguage english(true);
+      checked = CheckPlayerFolder();
+    }
+    EXPECT_EQ(checked, 0);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string text = boxes.Boxes()[0].text;
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_NE(text.find("Remove \"user_data\""), std::string::npos) << text;
+    EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+    CreateProjectFolders();
+    EXPECT_EQ(ListTree(m_dir.Path() / "player"), before);
+    EXPECT_EQ(ReadFile(m_precious), PRECIOUS);
+  }
+}
+
 // A game may come with a user_data link into a folder of another program's (an archive keeps
 // links): nothing is written there, and the start says so and stops. The saves go only into a
 // folder that is empty or holds nothing but what this program writes in user_data, which a player
@@ -373,11 +416,43 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     files.insert(files.end(), more.begin(), more.end());
     return files;
   };
+  // Each save as the program writes it, made in the plain user_data first; a temporary file as an
+  // interrupted save leaves it, cut short. A name of the list takes its save's bytes, any other
+  // file a line of another program's.
+  std::map<std::string, std::string> real;
+  for (const Written& file : WrittenFiles())
+    if (file.inPlayerFolder) {
+      ASSERT_TRUE(file.write(Project())) << file.what;
+      real[fs::path(file.place).lexically_relative("user_data").string()] = ReadFile(Project() / file.place);
+    }
+  std::string keys(108, '\0');
+  keys[96] = 12;  // entries
+  keys[100] = 1;  // joysticks
+  const std::string replay = real["rpl4/c01__2024__03_09__07_05.rpl4_902"];
+  for (const auto& [name, bytes] : std::initializer_list<std::pair<const char*, std::string>>{
+           {"WINDOW.DAT", real["Window.dat"]},
+           {"Option.dat.tmp", real["Option.dat"].substr(0, 6)},
+           {"KeyConfig.dat", keys},
+           {"story/Story12.dat.tmp", real["story/Story01.dat"].substr(0, 40)},
+           {"story/s01_1_2_3.rkg", real["free/c01.rkg"]},
+           {"challenge/c01.rkg", real["free/c01.rkg"]},
+           {"free/c01.rkg.tmp", ""},
+           {"rpl4/best.run", replay}})
+    real[name] = bytes;
+  // A Window.dat of an older version that stored four members and no maximised flag: the loader
+  // takes it, the missing member keeps its default.
+  std::string older;
+  for (const int32_t value : {150, 4, 10, 20, 640, 480, 0}) older.append(reinterpret_cast<const char*>(&value), 4);
+  const auto Content = [&real](const std::string& file) {
+    return real.count(file) ? real.at(file) : "theirs: " + file;
+  };
   struct Case {
     const char* what;
     std::vector<std::string> files;  // below the folder the link leads to
     std::vector<std::string> folders;
     const char* stranger;  // named by the refusal; null: it holds the saves
+    // Files with a save's name that hold something else: (name, content).
+    std::vector<std::pair<std::string, std::string>> foreign = {};
   };
   const Case cases[] = {
       {"an empty folder", {}, {}, nullptr},
@@ -396,6 +471,20 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
        {},
        nullptr},
       {"a folder by the name of a file browser's note", {"Window.dat"}, {".DS_Store"}, ".DS_Store"},
+      {"a Window.dat of an older version with fewer members", {}, {}, nullptr, {{"Window.dat", older}}},
+      // A save's name counts only with what its loader takes: another program's file of that
+      // name, one cut short, or one that another save's loader would take, is no save.
+      {"another program's Window.dat alone", {}, {}, "Window.dat", {{"Window.dat", "precious\n"}}},
+      {"a Window.dat cut short", {}, {}, "Window.dat", {{"Window.dat", real["Window.dat"].substr(0, 20)}}},
+      {"a Window.dat that holds the options", {}, {}, "Window.dat", {{"Window.dat", real["Option.dat"]}}},
+      {"a story slot that holds a ranking",
+       saves,
+       {},
+       "story/Story02.dat",
+       {{"story/Story02.dat", real["free/c01.rkg"]}}},
+      {"a replay of another program's", saves, {}, "rpl4/notes.txt", {{"rpl4/notes.txt", "precious\n"}}},
+      {"a key configuration of another program's", {}, {}, "KeyConfig.dat", {{"KeyConfig.dat", std::string(108, 'k')}}},
+      {"a temporary file that no save begins", {}, {}, "Option.dat.tmp", {{"Option.dat.tmp", "precious\n"}}},
   };
   t4::platform::ScriptedMessageBoxBackend boxes;
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
@@ -403,7 +492,8 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     SCOPED_TRACE(c.what);
     fs::remove_all(target);
     fs::create_directories(target);
-    for (const std::string& file : c.files) m_dir.WriteFile("elsewhere/" + file, "theirs: " + file);
+    for (const std::string& file : c.files) m_dir.WriteFile("elsewhere/" + file, Content(file));
+    for (const auto& [file, bytes] : c.foreign) m_dir.WriteFile("elsewhere/" + file, bytes);
     for (const std::string& folder : c.folders) fs::create_directories(target / folder);
     fs::remove_all(Project() / "user_data");
     fs::create_directory_symlink("../elsewhere", Project() / "user_data");
@@ -433,7 +523,7 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     } else {
       EXPECT_TRUE(fs::is_directory(target / "challenge"));
       EXPECT_TRUE(fs::is_regular_file(target / "story" / "Story01.dat"));
-      EXPECT_EQ(ReadFile(target / "rpl4" / "best.run"), c.files.empty() ? "" : "theirs: rpl4/best.run");
+      EXPECT_EQ(ReadFile(target / "rpl4" / "best.run"), c.files.empty() ? "" : replay);
     }
     EXPECT_TRUE(fs::is_symlink(Project() / "user_data"));
   }

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,8 @@
 namespace t4::platform {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The project folder held for the run; -1 while none is (relative paths then go from the current
 // folder).
@@ -247,7 +251,11 @@ PlayerFolder InspectPlayerFolder() {
   const std::optional<std::string> stored = FindStoredEntry(detail::Base(), detail::PLAYER_FOLDER);
   if (!stored) return out;
   struct stat st {};
-  if (fstatat(detail::Base(), stored->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return out;
+  if (fstatat(detail::Base(), stored->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return out;
+  if (!S_ISLNK(st.st_mode)) {
+    out.notFolder = !S_ISDIR(st.st_mode);
+    return out;
+  }
   out.link = true;
   std::vector<char> text(4096);
   const ssize_t n = readlinkat(detail::Base(), stored->c_str(), text.data(), text.size());
@@ -264,6 +272,25 @@ PlayerFolder InspectPlayerFolder() {
     out.anotherGame = PathOfFolder(at).value_or("");
     return true;
   });
+  if (judged < 0 && !out.inAnotherGame) {
+    out.unreachable = errno != 0 ? errno : EIO;
+    // Taken by its text: the folders on the way may not exist either, so no real path is found.
+    fs::path named(out.target);
+    const int project = openat(detail::Base(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (named.is_relative() && project >= 0) named = fs::path(PathOfFolder(project).value_or("")) / named;
+    if (project >= 0) close(project);
+    named = named.lexically_normal();
+    // A link at the end of the way that leads on (to nowhere) is not the folder to make: the
+    // folder its own text names is, and so on along a chain of them.
+    std::error_code error;
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(named, error)); ++links) {
+      const fs::path next = fs::read_symlink(named, error);
+      if (error) break;
+      named = (named.parent_path() / next).lexically_normal();
+    }
+    out.names = named.string();
+    if (out.names.size() > 1 && out.names.back() == '/') out.names.pop_back();
+  }
   if (judged >= 0) {
     const SaveFolderTest mayHoldSaves = g_mayHoldSaves;
     out.holdsOthers = mayHoldSaves && !mayHoldSaves(judged, out.stranger);
