@@ -1,15 +1,18 @@
 #include "data/data_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/report_log.h"
 #include "platform/files.h"
 #include "platform/language.h"
+#include "platform/write_failure.h"
 
 static_assert(std::endian::native == std::endian::little, "data files are little-endian images of memory");
 
@@ -56,6 +59,27 @@ struct PendingWrite {
 };
 std::mutex g_pendingMutex;
 std::vector<PendingWrite> g_pendingWrites;
+
+// The first error of the stream being written on this thread (one at a time, as for reads), taken
+// where the write failed, before anything else can change errno.
+struct WriteState {
+  FILE* fp = nullptr;
+  int error = 0;
+};
+thread_local WriteState t_write;
+// The error of this thread's last failed write of a data file.
+thread_local int t_lastWriteError = 0;
+
+// The failed-write line with the system's reason, on stderr too. Formatted in place: a save that
+// failed for want of memory still gets its line.
+void ReportWriteFailure(const char* path, int error) {
+  t_lastWriteError = error;
+  char text[LOG_BOX_BUFFER_SIZE];
+  std::snprintf(text, sizeof(text),
+                t4::platform::LinesInEnglish() ? "%s could not be written (%s)" : "%s の書き込みに失敗しました！（%s）",
+                path, t4::platform::WriteFailureReason(error));
+  WriteReportLogAndStderr(text);
+}
 
 }  // namespace
 
@@ -136,8 +160,16 @@ bool SkipData(FILE* fp, size_t size) {
 }
 
 void WriteData(FILE* fp, const void* src, size_t size) {
-  if (size != 0) std::fwrite(src, 1, size, fp);
+  if (size != 0 && std::fwrite(src, 1, size, fp) != size) FailDataWrite(fp, errno);
 }
+
+void FailDataWrite(FILE* fp, int error) {
+  if (t_write.fp == fp && t_write.error != 0) return;
+  t_write.fp = fp;
+  t_write.error = error != 0 ? error : EIO;
+}
+
+int DataWriteError() { return t_lastWriteError; }
 
 void WriteInt32(FILE* fp, int32_t value) { WriteData(fp, &value, sizeof(value)); }
 
@@ -179,16 +211,30 @@ FILE* OpenDataFileForRead(const char* path) {
 FILE* OpenDataFileForWrite(const char* path) {
   if (!path || !*path) return nullptr;
   PendingWrite pending;
-  pending.targetPath = path;
-  pending.tempPath = pending.targetPath + ".tmp";
-  const t4::platform::Replacement opened = t4::platform::OpenForReplacing(pending.targetPath, pending.tempPath);
+  // What the close needs is had before the temporary file is made, so that a failed allocation
+  // never leaves one behind.
+  try {
+    pending.targetPath = path;
+    pending.tempPath = pending.targetPath + ".tmp";
+    std::lock_guard lock(g_pendingMutex);
+    g_pendingWrites.reserve(g_pendingWrites.size() + 1);
+  } catch (const std::bad_alloc&) {
+    ReportWriteFailure(path, ENOMEM);
+    return nullptr;
+  }
+  t4::platform::Replacement opened;
+  try {
+    opened = t4::platform::OpenForReplacing(pending.targetPath, pending.tempPath);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+  }
   pending.fp = opened.fp;
   pending.inPlace = opened.inPlace;
   if (!pending.fp) {
-    WriteReportLogAndStderrF(
-        t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！", path);
+    ReportWriteFailure(path, errno);
     return nullptr;
   }
+  if (t_write.fp == pending.fp) t_write = WriteState{};
   WriteInt32(pending.fp, g_nDataVersion);
   std::lock_guard lock(g_pendingMutex);
   g_pendingWrites.push_back(std::move(pending));
@@ -198,6 +244,11 @@ FILE* OpenDataFileForWrite(const char* path) {
 int CloseDataFile(FILE* fp) {
   if (!fp) return 0;
   if (t_read.fp == fp) t_read = ReadState{};
+  int error = 0;
+  if (t_write.fp == fp) {
+    error = t_write.error;
+    t_write = WriteState{};
+  }
   PendingWrite pending;
   {
     std::lock_guard lock(g_pendingMutex);
@@ -209,22 +260,29 @@ int CloseDataFile(FILE* fp) {
       }
     }
   }
-  bool ok = std::ferror(fp) == 0;
+  if (std::ferror(fp) && error == 0) error = EIO;  // a failed write whose error was not seen
+  bool ok = error == 0;
   // The new file is on the disk before it takes the old one's name. A file written in place is cut
   // where the new content ends.
-  if (pending.fp) ok = (pending.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp)) && ok;
-  ok = std::fclose(fp) == 0 && ok;
+  if (pending.fp && !(pending.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
+    if (error == 0) error = errno;
+    ok = false;
+  }
+  if (std::fclose(fp) != 0) {
+    if (error == 0) error = errno;
+    ok = false;
+  }
   if (!pending.fp) return ok ? 1 : 0;
   if (pending.inPlace) {
     if (ok) return 1;
-    WriteReportLogAndStderrF(
-        t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！",
-        pending.targetPath.c_str());
+    ReportWriteFailure(pending.targetPath.c_str(), error);
     return 0;
   }
-  if (ok && t4::platform::ReplaceFile(pending.tempPath, pending.targetPath)) return 1;
+  if (ok) {
+    if (t4::platform::ReplaceFile(pending.tempPath, pending.targetPath)) return 1;
+    error = errno;
+  }
   t4::platform::RemoveFile(pending.tempPath);
-  WriteReportLogAndStderrF(t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！",
-                           pending.targetPath.c_str());
+  ReportWriteFailure(pending.targetPath.c_str(), error);
   return 0;
 }
