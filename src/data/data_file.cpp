@@ -53,9 +53,8 @@ long StreamSize(FILE* fp) {
 // Files being written: the temporary file and the target it replaces when closed.
 struct PendingWrite {
   FILE* fp = nullptr;
-  std::string tempPath;
   std::string targetPath;
-  bool inPlace = false;  // written over the file itself: its folder takes no temporary file
+  t4::platform::Replacement replacement;  // holds where the temporary file goes
 };
 std::mutex g_pendingMutex;
 std::vector<PendingWrite> g_pendingWrites;
@@ -70,18 +69,17 @@ thread_local WriteState t_write;
 // The error of this thread's last failed write of a data file.
 thread_local int t_lastWriteError = 0;
 
-// The failed-write line with the system's reason, on stderr too. Formatted in place: a save that
-// failed for want of memory still gets its line.
-void ReportWriteFailure(const char* path, int error) {
+}  // namespace
+
+void ReportDataWriteFailure(const char* path, int error) {
   t_lastWriteError = error;
+  // Formatted in place: a save that failed for want of memory still gets its line.
   char text[LOG_BOX_BUFFER_SIZE];
   std::snprintf(text, sizeof(text),
                 t4::platform::LinesInEnglish() ? "%s could not be written (%s)" : "%s の書き込みに失敗しました！（%s）",
                 path, t4::platform::WriteFailureReason(error));
   WriteReportLogAndStderr(text);
 }
-
-}  // namespace
 
 void FailDataRead(FILE* fp, const char* reason) {
   ReadState& state = StateFor(fp);
@@ -215,23 +213,18 @@ FILE* OpenDataFileForWrite(const char* path) {
   // never leaves one behind.
   try {
     pending.targetPath = path;
-    pending.tempPath = pending.targetPath + ".tmp";
-    std::lock_guard lock(g_pendingMutex);
-    g_pendingWrites.reserve(g_pendingWrites.size() + 1);
-  } catch (const std::bad_alloc&) {
-    ReportWriteFailure(path, ENOMEM);
-    return nullptr;
-  }
-  t4::platform::Replacement opened;
-  try {
-    opened = t4::platform::OpenForReplacing(pending.targetPath, pending.tempPath);
+    const std::string tempPath = pending.targetPath + ".tmp";
+    {
+      std::lock_guard lock(g_pendingMutex);
+      g_pendingWrites.reserve(g_pendingWrites.size() + 1);
+    }
+    pending.replacement = t4::platform::OpenForReplacing(pending.targetPath, tempPath);
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
   }
-  pending.fp = opened.fp;
-  pending.inPlace = opened.inPlace;
+  pending.fp = pending.replacement.fp;
   if (!pending.fp) {
-    ReportWriteFailure(path, errno);
+    ReportDataWriteFailure(path, errno);
     return nullptr;
   }
   if (t_write.fp == pending.fp) t_write = WriteState{};
@@ -264,7 +257,8 @@ int CloseDataFile(FILE* fp) {
   bool ok = error == 0;
   // The new file is on the disk before it takes the old one's name. A file written in place is cut
   // where the new content ends.
-  if (pending.fp && !(pending.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
+  if (pending.fp &&
+      !(pending.replacement.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
     if (error == 0) error = errno;
     ok = false;
   }
@@ -273,16 +267,9 @@ int CloseDataFile(FILE* fp) {
     ok = false;
   }
   if (!pending.fp) return ok ? 1 : 0;
-  if (pending.inPlace) {
-    if (ok) return 1;
-    ReportWriteFailure(pending.targetPath.c_str(), error);
-    return 0;
-  }
-  if (ok) {
-    if (t4::platform::ReplaceFile(pending.tempPath, pending.targetPath)) return 1;
-    error = errno;
-  }
-  t4::platform::RemoveFile(pending.tempPath);
-  ReportWriteFailure(pending.targetPath.c_str(), error);
+  if (ok && pending.replacement.Commit()) return 1;
+  if (ok) error = errno;
+  pending.replacement.Abandon();
+  ReportDataWriteFailure(pending.targetPath.c_str(), error);
   return 0;
 }

@@ -44,6 +44,10 @@ int CloseDataFile(FILE* fp);
 // Marks a file being written as failed with errno `error` (the first one counts): its close then
 // keeps the old file. For a writer that cannot finish its content (std::bad_alloc: ENOMEM).
 void FailDataWrite(FILE* fp, int error);
+// Writes the failed-write line for `path` with the reason for errno `error` (report log and
+// stderr, in the lines' language), allocating nothing; DataWriteError then gives `error`. For a
+// save that fails before its file is opened.
+void ReportDataWriteFailure(const char* path, int error);
 // The errno of this thread's last data-file write that failed (OpenDataFileForWrite or
 // CloseDataFile), for a box that says why.
 int DataWriteError();
