@@ -59,13 +59,6 @@ struct PendingWrite {
 std::mutex g_pendingMutex;
 std::vector<PendingWrite> g_pendingWrites;
 
-// The first error of the stream being written on this thread (one at a time, as for reads), taken
-// where the write failed, before anything else can change errno.
-struct WriteState {
-  FILE* fp = nullptr;
-  int error = 0;
-};
-thread_local WriteState t_write;
 // The error of this thread's last failed write of a data file.
 thread_local int t_lastWriteError = 0;
 
@@ -158,13 +151,7 @@ bool SkipData(FILE* fp, size_t size) {
 }
 
 void WriteData(FILE* fp, const void* src, size_t size) {
-  if (size != 0 && std::fwrite(src, 1, size, fp) != size) FailDataWrite(fp, errno);
-}
-
-void FailDataWrite(FILE* fp, int error) {
-  if (t_write.fp == fp && t_write.error != 0) return;
-  t_write.fp = fp;
-  t_write.error = error != 0 ? error : EIO;
+  if (size != 0) std::fwrite(src, 1, size, fp);
 }
 
 int DataWriteError() { return t_lastWriteError; }
@@ -227,7 +214,6 @@ FILE* OpenDataFileForWrite(const char* path) {
     ReportDataWriteFailure(path, errno);
     return nullptr;
   }
-  if (t_write.fp == pending.fp) t_write = WriteState{};
   WriteInt32(pending.fp, g_nDataVersion);
   std::lock_guard lock(g_pendingMutex);
   g_pendingWrites.push_back(std::move(pending));
@@ -237,11 +223,6 @@ FILE* OpenDataFileForWrite(const char* path) {
 int CloseDataFile(FILE* fp) {
   if (!fp) return 0;
   if (t_read.fp == fp) t_read = ReadState{};
-  int error = 0;
-  if (t_write.fp == fp) {
-    error = t_write.error;
-    t_write = WriteState{};
-  }
   PendingWrite pending;
   {
     std::lock_guard lock(g_pendingMutex);
@@ -253,17 +234,18 @@ int CloseDataFile(FILE* fp) {
       }
     }
   }
-  if (std::ferror(fp) && error == 0) error = EIO;  // a failed write whose error was not seen
+  // The error of a failed write comes again from the flush below, which writes what is left.
+  int error = std::ferror(fp) ? EIO : 0;
   bool ok = error == 0;
   // The new file is on the disk before it takes the old one's name. A file written in place is cut
   // where the new content ends.
   if (pending.fp &&
       !(pending.replacement.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
-    if (error == 0) error = errno;
+    error = errno;
     ok = false;
   }
   if (std::fclose(fp) != 0) {
-    if (error == 0) error = errno;
+    if (ok) error = errno;
     ok = false;
   }
   if (!pending.fp) return ok ? 1 : 0;

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <new>
 #include <utility>
 
 #include "platform/language.h"
@@ -322,11 +320,6 @@ int cRecord::LoadFromFile(const char* path) {
 int cRecord::SaveToFile(const char* path) {
   FILE* fp = OpenDataFileForWrite(path);
   if (!fp) return 0;
-  // Out of memory halfway: the old file stays, as for any failed write.
-  try {
-    Save(fp);
-  } catch (const std::bad_alloc&) {
-    FailDataWrite(fp, ENOMEM);
-  }
+  Save(fp);
   return CloseDataFile(fp);
 }

@@ -1,9 +1,7 @@
 #include "persist/replay.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <new>
 
 #include "core/globals.h"
 #include "core/path_helpers.h"
@@ -154,14 +152,9 @@ void cReplay::Assign(const cReplay& other) {
 int cReplay::SaveReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData) {
   FILE* fp = OpenDataFileForWrite(path);
   if (!fp) return 0;
-  // Out of memory halfway: the old file stays, as for any failed write.
-  try {
-    stage.SaveForReplay(fp, settings);
-    Save(fp);
-    saveData.Save(fp);
-  } catch (const std::bad_alloc&) {
-    FailDataWrite(fp, ENOMEM);
-  }
+  stage.SaveForReplay(fp, settings);
+  Save(fp);
+  saveData.Save(fp);
   return CloseDataFile(fp);
 }
 
