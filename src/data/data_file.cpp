@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <new>
 #include <string>
@@ -57,7 +58,8 @@ struct PendingWrite {
   t4::platform::Replacement replacement;  // holds where the temporary file goes
 };
 std::mutex g_pendingMutex;
-std::vector<PendingWrite> g_pendingWrites;
+// A list: an entry is made before its file, and stays where it is while others come and go.
+std::list<PendingWrite> g_pendingWrites;
 
 // The error of this thread's last failed write of a data file.
 thread_local int t_lastWriteError = 0;
@@ -195,29 +197,38 @@ FILE* OpenDataFileForRead(const char* path) {
 
 FILE* OpenDataFileForWrite(const char* path) {
   if (!path || !*path) return nullptr;
-  PendingWrite pending;
-  // What the close needs is had before the temporary file is made, so that a failed allocation
-  // never leaves one behind.
+  // What the close needs (its entry in the list, the names) is had before the temporary file is
+  // made, so that a failed allocation never leaves one behind.
+  std::list<PendingWrite>::iterator entry;
   try {
-    pending.targetPath = path;
-    const std::string tempPath = pending.targetPath + ".tmp";
     {
       std::lock_guard lock(g_pendingMutex);
-      g_pendingWrites.reserve(g_pendingWrites.size() + 1);
+      entry = g_pendingWrites.emplace(g_pendingWrites.end());
     }
-    pending.replacement = t4::platform::OpenForReplacing(pending.targetPath, tempPath);
+    try {
+      entry->targetPath = path;
+      entry->replacement = t4::platform::OpenForReplacing(entry->targetPath, entry->targetPath + ".tmp");
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+    }
   } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-  }
-  pending.fp = pending.replacement.fp;
-  if (!pending.fp) {
-    ReportDataWriteFailure(path, errno);
+    ReportDataWriteFailure(path, ENOMEM);
     return nullptr;
   }
-  WriteInt32(pending.fp, g_nDataVersion);
+  FILE* fp = entry->replacement.fp;
+  if (!fp) {
+    const int error = errno;
+    {
+      std::lock_guard lock(g_pendingMutex);
+      g_pendingWrites.erase(entry);
+    }
+    ReportDataWriteFailure(path, error);
+    return nullptr;
+  }
+  WriteInt32(fp, g_nDataVersion);
   std::lock_guard lock(g_pendingMutex);
-  g_pendingWrites.push_back(std::move(pending));
-  return g_pendingWrites.back().fp;
+  entry->fp = fp;
+  return fp;
 }
 
 int CloseDataFile(FILE* fp) {
