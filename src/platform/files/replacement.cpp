@@ -104,10 +104,8 @@ bool GiveOldFileState(const detail::WritePlace& target, const struct stat& old, 
 
 // Runs `make`, which makes a new entry at the name `place` names and fails with EEXIST where
 // something stands there, until it succeeds: what was put at the name meanwhile is removed, never
-// opened or followed, as it would be before any new file is made there. A template, not a
-// std::function, which might allocate while an unnamed file is already open.
-template <class Make>
-bool MakeAtFreeName(const detail::WritePlace& place, const Make& make) {
+// opened or followed, as it would be before any new file is made there.
+bool MakeAtFreeName(const detail::WritePlace& place, const std::function<bool()>& make) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (make()) return true;
     if (errno != EEXIST || (unlinkat(place.Dir(), place.Name().c_str(), 0) != 0 && errno != ENOENT)) return false;
