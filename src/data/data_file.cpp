@@ -27,21 +27,29 @@ namespace {
 // What the reader knows about the stream it is reading. One stream is read at a time per thread;
 // a read from another stream starts a fresh state.
 struct ReadState {
-  FILE* fp = nullptr;
   std::string name;
   long size = -1;
   bool failed = false;
   int replaced = 0;  // values replaced so far, counted up to one past the logged ones
 };
 thread_local ReadState t_read;
+// The stream t_read describes, in a plain value of its own: a thread that only writes never
+// touches t_read, whose first use registers its destructor, which ends the process when there is
+// no memory left for the registration.
+thread_local FILE* t_readStream = nullptr;
 
-ReadState& StateFor(FILE* fp) {
-  if (t_read.fp != fp) {
-    t_read = ReadState{};
-    t_read.fp = fp;
-  }
+ReadState& StartRead(FILE* fp) {
+  t_read = ReadState{};
+  t_readStream = fp;
   return t_read;
 }
+
+void ForgetRead() {
+  t_read = ReadState{};
+  t_readStream = nullptr;
+}
+
+ReadState& StateFor(FILE* fp) { return t_readStream == fp ? t_read : StartRead(fp); }
 
 long StreamSize(FILE* fp) {
   long pos = std::ftell(fp);
@@ -61,6 +69,13 @@ std::mutex g_pendingMutex;
 // A list: an entry is made before its file, and stays where it is while others come and go.
 std::list<PendingWrite> g_pendingWrites;
 
+// The first error of the stream being written on this thread (one at a time, as for reads), taken
+// where the write failed, before anything else can change errno.
+struct WriteState {
+  FILE* fp = nullptr;
+  int error = 0;
+};
+thread_local WriteState t_write;
 // The error of this thread's last failed write of a data file.
 thread_local int t_lastWriteError = 0;
 
@@ -153,7 +168,13 @@ bool SkipData(FILE* fp, size_t size) {
 }
 
 void WriteData(FILE* fp, const void* src, size_t size) {
-  if (size != 0) std::fwrite(src, 1, size, fp);
+  if (size != 0 && std::fwrite(src, 1, size, fp) != size) FailDataWrite(fp, errno);
+}
+
+void FailDataWrite(FILE* fp, int error) {
+  if (t_write.fp == fp && t_write.error != 0) return;
+  t_write.fp = fp;
+  t_write.error = error != 0 ? error : EIO;
 }
 
 int DataWriteError() { return t_lastWriteError; }
@@ -162,22 +183,20 @@ void WriteInt32(FILE* fp, int32_t value) { WriteData(fp, &value, sizeof(value));
 
 FILE* BeginDataFileRead(FILE* fp, const char* name) {
   if (!fp) return nullptr;
-  t_read = ReadState{};
-  t_read.fp = fp;
-  t_read.name = name ? name : "";
+  StartRead(fp).name = name ? name : "";
   int32_t version = 0;
   if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version)) {
     // Too short for its header: a failed open, the version globals stay as they were.
     WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（it has no header）"
                                                   : "%s の読み込みに失敗しました！（ヘッダーがありません）",
                    t_read.name.c_str());
-    t_read = ReadState{};
+    ForgetRead();
     return nullptr;
   }
   g_nFileVersion = version;
   if (static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion)) {
     g_bFileTooNew = 1;
-    t_read = ReadState{};
+    ForgetRead();
     return nullptr;
   }
   g_bFileTooNew = 0;
@@ -225,6 +244,7 @@ FILE* OpenDataFileForWrite(const char* path) {
     ReportDataWriteFailure(path, error);
     return nullptr;
   }
+  if (t_write.fp == fp) t_write = WriteState{};
   WriteInt32(fp, g_nDataVersion);
   std::lock_guard lock(g_pendingMutex);
   entry->fp = fp;
@@ -233,7 +253,12 @@ FILE* OpenDataFileForWrite(const char* path) {
 
 int CloseDataFile(FILE* fp) {
   if (!fp) return 0;
-  if (t_read.fp == fp) t_read = ReadState{};
+  if (t_readStream == fp) ForgetRead();
+  int error = 0;
+  if (t_write.fp == fp) {
+    error = t_write.error;
+    t_write = WriteState{};
+  }
   PendingWrite pending;
   {
     std::lock_guard lock(g_pendingMutex);
@@ -245,20 +270,19 @@ int CloseDataFile(FILE* fp) {
       }
     }
   }
-  // The error of a failed write comes again from the flush below, which writes what is left.
-  int error = std::ferror(fp) ? EIO : 0;
-  bool ok = error == 0;
+  bool ok = error == 0 && !std::ferror(fp);
   // The new file is on the disk before it takes the old one's name. A file written in place is cut
   // where the new content ends.
   if (pending.fp &&
       !(pending.replacement.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
-    error = errno;
+    if (error == 0) error = errno;
     ok = false;
   }
   if (std::fclose(fp) != 0) {
-    if (ok) error = errno;
+    if (error == 0) error = errno;
     ok = false;
   }
+  if (!ok && error == 0) error = EIO;  // a failed write whose error was not seen
   if (!pending.fp) return ok ? 1 : 0;
   if (ok && pending.replacement.Commit()) return 1;
   if (ok) error = errno;

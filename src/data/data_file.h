@@ -41,6 +41,9 @@ FILE* OpenDataFileForWrite(const char* path);
 // A write that fails, here or in OpenDataFileForWrite, writes the report-log line (and stderr)
 // with the system's reason, in the lines' language.
 int CloseDataFile(FILE* fp);
+// Marks a file being written as failed with errno `error` (the first one counts): its close then
+// keeps the old file. For a writer that cannot finish its content (std::bad_alloc: ENOMEM).
+void FailDataWrite(FILE* fp, int error);
 // Writes the failed-write line for `path` with the reason for errno `error` (report log and
 // stderr, in the lines' language), allocating nothing; DataWriteError then gives `error`. For a
 // save that fails before its file is opened.

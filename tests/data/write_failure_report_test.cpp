@@ -94,14 +94,16 @@ class WriteFailureReason : public ::testing::Test {
   }
   fs::path Folder() const { return m_dir.Path() / "game" / "user_data"; }
 
-  // Saves after `prepare` (in the child, false when it cannot be done); the child's exit status.
-  int Save(const std::function<bool()>& prepare) {
+  // Saves `bytes` bytes after `prepare` (in the child, false when it cannot be done); the child's
+  // exit status.
+  int Save(const std::function<bool()>& prepare, size_t bytes) {
+    const std::string content(bytes, 'x');
     const pid_t child = fork();
     if (child == 0) {
       if (!prepare()) _exit(CANNOT_PREPARE);
       FILE* fp = OpenDataFileForWrite("user_data\\Window.dat");
       if (!fp) _exit(REFUSED);
-      WriteInt32(fp, 77);
+      WriteData(fp, content.data(), content.size());
       _exit(CloseDataFile(fp) == 1 ? WRITTEN : NOT_CLOSED);
     }
     int status = 0;
@@ -115,6 +117,7 @@ class WriteFailureReason : public ::testing::Test {
     int ended;
     const char* english;
     const char* japanese;
+    size_t bytes = 4;  // saved; a stream's buffer takes a few, a larger write goes to the system at once
   };
   // Runs each case in both languages: the line names the file and its reason, the old file (if
   // any) is whole and no temporary file stays. False when a case could not be prepared here.
@@ -129,7 +132,7 @@ class WriteFailureReason : public ::testing::Test {
       fs::permissions(log, fs::perms::all);
       const t4::test::ScopedLineLanguage language(english);
       testing::internal::CaptureStderr();
-      const int ended = Save(c.prepare);
+      const int ended = Save(c.prepare, c.bytes);
       const std::string err = testing::internal::GetCapturedStderr();
       if (ended == CANNOT_PREPARE) return false;
       EXPECT_EQ(ended, c.ended);
@@ -192,19 +195,20 @@ bool MountSmallFolder(const fs::path& folder) {
 }
 
 TEST_F(WriteFailureReason, AFullDiskAndAReadOnlyFileSystemSayWhy) {
+  const auto fillDisk = [this] {
+    if (!MountSmallFolder(Folder())) return false;
+    // Filled to the last byte, the old file the only thing besides.
+    std::ofstream(Folder() / "Window.dat") << "old";
+    FILE* filler = std::fopen((Folder() / "filler").c_str(), "wb");
+    const std::string block(4096, 'x');
+    while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    return filler != nullptr;
+  };
   const Case cases[] = {
-      {"a full disk",
-       [this] {
-         if (!MountSmallFolder(Folder())) return false;
-         // Filled to the last byte, the old file the only thing besides.
-         std::ofstream(Folder() / "Window.dat") << "old";
-         FILE* filler = std::fopen((Folder() / "filler").c_str(), "wb");
-         const std::string block(4096, 'x');
-         while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
-         }
-         return filler != nullptr;
-       },
-       NOT_CLOSED, "No space left on device", "ディスクの空き容量がありません"},
+      {"a full disk", fillDisk, NOT_CLOSED, "No space left on device", "ディスクの空き容量がありません"},
+      {"a full disk met by a write larger than the stream's buffer (a long replay)", fillDisk, NOT_CLOSED,
+       "No space left on device", "ディスクの空き容量がありません", 1 << 20},
       {"a read-only file system",
        [this] {
          if (!MountSmallFolder(Folder())) return false;

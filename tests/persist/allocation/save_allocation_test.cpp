@@ -31,14 +31,15 @@ constexpr const char* SAVER = "saver";
 const std::string OLD = "the old file, as it was";
 
 // Runs `save` on a thread of its own whose allocations fail from the `after`-th on; its result,
-// or -1 when an exception left it. The thread has saved once before, as the game's threads have
-// read and written files before they save (what a thread sets up once for the run is set up), and
-// `old` then puts the old file back.
-int SaveFailingFrom(uint64_t after, const std::function<int()>& save, const std::function<void()>& old) {
+// or -1 when an exception left it. With `savedBefore` the thread has saved once before (what a
+// thread sets up at its first save is set up), as the game's threads mostly have; without, the
+// save is the thread's first. `old` then puts the old file back.
+int SaveFailingFrom(uint64_t after, bool savedBefore, const std::function<int()>& save,
+                    const std::function<void()>& old) {
   int result = -1;
   std::thread saver([&] {
     pthread_setname_np(pthread_self(), SAVER);
-    save();
+    if (savedBefore) save();
     old();
     t4::test::FailAllocations(SAVER, 1, after);
     try {
@@ -68,8 +69,8 @@ class SaveAllocation : public ::testing::Test {
     std::function<int(const char*)> again;   // the same content saved to another name
   };
 
-  void Check(const Kind& kind) {
-    SCOPED_TRACE(kind.what);
+  void Check(const Kind& kind, bool savedBefore) {
+    SCOPED_TRACE(std::string(kind.what) + (savedBefore ? ", the thread's second save" : ", the thread's first save"));
     std::string native = kind.file;
     for (char& c : native)
       if (c == '\\') c = '/';
@@ -80,7 +81,7 @@ class SaveAllocation : public ::testing::Test {
     uint64_t failed = 0;
     for (uint64_t after = 0;; ++after) {
       ASSERT_LT(after, 100000u) << "the save never got through";
-      const int result = SaveFailingFrom(after, kind.save, [&] {
+      const int result = SaveFailingFrom(after, savedBefore, kind.save, [&] {
         m_dir.WriteFile(native, OLD);
         InitReportLog(t4::platform::SystemPath(log.string()));
       });
@@ -125,7 +126,9 @@ TEST_F(SaveAllocation, EachKindOfSaveCompletesOrKeepsTheOldFileAndSaysWhy) {
        [&] { return g_Replay.SaveReplayFile(replay.c_str(), g_Stage, g_StageSettings, g_SaveDataStart); },
        [](const char* path) { return g_Replay.SaveReplayFile(path, g_Stage, g_StageSettings, g_SaveDataStart); }},
   };
-  for (const Kind& kind : kinds) Check(kind);
+  for (const Kind& kind : kinds) {
+    for (const bool savedBefore : {false, true}) Check(kind, savedBefore);
+  }
 }
 
 }  // namespace
