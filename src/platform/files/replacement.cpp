@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,8 +103,10 @@ bool GiveOldFileState(const detail::WritePlace& target, const struct stat& old, 
 
 // Runs `make`, which makes a new entry at the name `place` names and fails with EEXIST where
 // something stands there, until it succeeds: what was put at the name meanwhile is removed, never
-// opened or followed, as it would be before any new file is made there.
-bool MakeAtFreeName(const detail::WritePlace& place, const std::function<bool()>& make) {
+// opened or followed, as it would be before any new file is made there. A template: a
+// std::function may allocate, and a failed allocation here would leave the new file open.
+template <class Make>
+bool MakeAtFreeName(const detail::WritePlace& place, const Make& make) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (make()) return true;
     if (errno != EEXIST || (unlinkat(place.Dir(), place.Name().c_str(), 0) != 0 && errno != ENOENT)) return false;

@@ -1,5 +1,5 @@
 // A save that runs out of memory at any point completes, or keeps the old file whole, leaves no
-// temporary file and writes the failed-write line that says why: every allocation of the saving
+// temporary file nor descriptor and writes the failed-write line that says why: every allocation of the saving
 // thread fails from the n-th on, for every n until the save gets through.
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -55,6 +56,18 @@ int SaveFailingFrom(uint64_t after, bool savedBefore, const std::function<int()>
 
 class SaveAllocation : public ::testing::Test {
  protected:
+  // The files and folders this process holds open, but the report log's folder, which each
+  // InitReportLog opens anew.
+  std::multiset<std::string> OpenFiles() const {
+    std::multiset<std::string> open;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(entry.path(), ec);
+      if (!ec && target != m_dir.Path() && !target.string().starts_with("/proc/")) open.insert(target.string());
+    }
+    return open;
+  }
+
   void SetUp() override {
     for (const char* folder : {"user_data/story", "user_data/challenge", "user_data/rpl4"})
       fs::create_directories(m_dir.Path() / folder);
@@ -67,11 +80,12 @@ class SaveAllocation : public ::testing::Test {
     std::string file;                        // as the game names it
     std::function<int()> save;               // the game's save of it
     std::function<int(const char*)> again;   // the same content saved to another name
+    std::string stored = {};                 // as it lies on the disk, where not as `file` spells it
   };
 
   void Check(const Kind& kind, bool savedBefore) {
     SCOPED_TRACE(std::string(kind.what) + (savedBefore ? ", the thread's second save" : ", the thread's first save"));
-    std::string native = kind.file;
+    std::string native = kind.stored.empty() ? kind.file : kind.stored;
     for (char& c : native)
       if (c == '\\') c = '/';
     const fs::path target = m_dir.Path() / native;
@@ -81,6 +95,7 @@ class SaveAllocation : public ::testing::Test {
     uint64_t failed = 0;
     for (uint64_t after = 0;; ++after) {
       ASSERT_LT(after, 100000u) << "the save never got through";
+      const std::multiset<std::string> before = OpenFiles();
       const int result = SaveFailingFrom(after, savedBefore, kind.save, [&] {
         m_dir.WriteFile(native, OLD);
         InitReportLog(t4::platform::SystemPath(log.string()));
@@ -88,6 +103,7 @@ class SaveAllocation : public ::testing::Test {
       SCOPED_TRACE("allocations failing from the " + std::to_string(after) + "th");
       ASSERT_NE(result, -1) << "the save ended in an exception";
       EXPECT_FALSE(fs::exists(temp)) << "the temporary file was left";
+      EXPECT_EQ(OpenFiles(), before) << "a descriptor was left open";
       if (result == 1) break;
       ++failed;
       EXPECT_EQ(t4::test::ReadFile(target), OLD);
@@ -109,7 +125,10 @@ TEST_F(SaveAllocation, EachKindOfSaveCompletesOrKeepsTheOldFileAndSaysWhy) {
   g_SaveData.m_nLives = 3;
   g_Ranking.Reset();
   g_Ranking.m_Lists.At(0).Insert("xyz", 1234);
-  const std::string replay = "user_data\\rpl4\\play.rpl4_902";
+  // A replay in a folder the player made, named as on Windows, in another case than the folder's:
+  // names too long to be kept in place take allocations while folders are open.
+  const std::string replay = "user_data\\rpl4\\REPLAYS KEPT BY THE PLAYER\\play.rpl4_902";
+  fs::create_directories(m_dir.Path() / "user_data/rpl4/Replays kept by the player");
   const Kind kinds[] = {
       {"Window.dat", g_Paths[PATH_WINDOW], [] { return g_WindowData.SaveToFile(g_Paths[PATH_WINDOW]); },
        [](const char* path) { return g_WindowData.SaveToFile(path); }},
@@ -124,7 +143,8 @@ TEST_F(SaveAllocation, EachKindOfSaveCompletesOrKeepsTheOldFileAndSaysWhy) {
        [](const char* path) { return g_Ranking.SaveToFile(path); }},
       {"a replay", replay,
        [&] { return g_Replay.SaveReplayFile(replay.c_str(), g_Stage, g_StageSettings, g_SaveDataStart); },
-       [](const char* path) { return g_Replay.SaveReplayFile(path, g_Stage, g_StageSettings, g_SaveDataStart); }},
+       [](const char* path) { return g_Replay.SaveReplayFile(path, g_Stage, g_StageSettings, g_SaveDataStart); },
+       "user_data\\rpl4\\Replays kept by the player\\play.rpl4_902"},
   };
   for (const Kind& kind : kinds) {
     for (const bool savedBefore : {false, true}) Check(kind, savedBefore);
