@@ -29,6 +29,7 @@
 #include "platform/window/input_devices.h"
 #include "platform/window/window_host.h"
 #include "platform/winapi.h"
+#include "platform/write_failure.h"
 
 cMainWnd g_MainWindow;
 
@@ -61,13 +62,16 @@ bool ShowFileDialog(int nMode, const std::string& defaultName, std::string& path
 void ShowReplayFailure(bool bSave, const std::string& path) {
   const bool bEnglish = g_SystemIni.m_nEnglish != 0;
   std::string text;
-  if (bEnglish)
-    FormatString(text, bSave ? "The replay file %s could not be saved." : "The replay file %s could not be loaded.",
-                 path.c_str());
+  // A failed save says why, from the write's own error.
+  const char* reason = bSave ? t4::platform::WriteFailureReason(DataWriteError(), bEnglish) : nullptr;
+  if (bEnglish && bSave)
+    FormatString(text, "The replay file %s could not be saved (%s).", path.c_str(), reason);
+  else if (bEnglish)
+    FormatString(text, "The replay file %s could not be loaded.", path.c_str());
+  else if (bSave)
+    FormatString(text, "リプレイファイル %s の保存に失敗しました！（%s）", path.c_str(), reason);
   else
-    FormatString(
-        text, bSave ? "リプレイファイル %s の保存に失敗しました！" : "リプレイファイル %s の読み込みに失敗しました！",
-        path.c_str());
+    FormatString(text, "リプレイファイル %s の読み込みに失敗しました！", path.c_str());
   SuspendWorkerThreads();
   ShowMessageBox(text.c_str(), bEnglish ? "Error" : "エラー", MB_OK);
   ResumeWorkerThreads();

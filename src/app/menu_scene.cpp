@@ -17,6 +17,7 @@
 #include "stage/menu.h"
 #include "platform/language.h"
 #include "platform/winapi.h"
+#include "platform/write_failure.h"
 
 void cMenuScene::Update() {
   cInput& in = MenuInput();
@@ -110,8 +111,9 @@ bool SaveStorySlot(int slot) {
     char path[MAX_PATH];
     GetSlotPath(path, slot);
     std::string text;
-    FormatString(text, t4::platform::LinesInEnglish() ? "%s could not be written." : "%s の書き込みに失敗しました！",
-                 path);
+    FormatString(text,
+                 t4::platform::LinesInEnglish() ? "%s could not be written (%s)." : "%s の書き込みに失敗しました！（%s）",
+                 path, t4::platform::WriteFailureReason(DataWriteError()));
     OwnErrorBox(text.c_str());
   }
   return false;

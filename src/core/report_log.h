@@ -53,6 +53,9 @@ int WriteReportLogAndErrorBox(const char* format, ...) T4_PRINTF(1, 2);
 // A failure the user must learn of even without a box: the report log and stderr (as UTF-8,
 // prefixed "tarnwick4: ").
 int WriteReportLogAndStderrF(const char* format, ...) T4_PRINTF(1, 2);
+// The same for a finished text. Allocates nothing on the way to the report log; stderr gets the
+// text as UTF-8 where there is memory to convert it, else as it stands.
+int WriteReportLogAndStderr(const char* text);
 
 void InitDebugLog(bool bEnable, const char* path);
 bool IsDebugLogEnabled();

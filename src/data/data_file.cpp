@@ -1,15 +1,19 @@
 #include "data/data_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/report_log.h"
 #include "platform/files.h"
 #include "platform/language.h"
+#include "platform/write_failure.h"
 
 static_assert(std::endian::native == std::endian::little, "data files are little-endian images of memory");
 
@@ -23,21 +27,29 @@ namespace {
 // What the reader knows about the stream it is reading. One stream is read at a time per thread;
 // a read from another stream starts a fresh state.
 struct ReadState {
-  FILE* fp = nullptr;
   std::string name;
   long size = -1;
   bool failed = false;
   int replaced = 0;  // values replaced so far, counted up to one past the logged ones
 };
 thread_local ReadState t_read;
+// The stream t_read describes, in a plain value of its own: a thread that only writes never
+// touches t_read, whose first use registers its destructor, which ends the process when there is
+// no memory left for the registration.
+thread_local FILE* t_readStream = nullptr;
 
-ReadState& StateFor(FILE* fp) {
-  if (t_read.fp != fp) {
-    t_read = ReadState{};
-    t_read.fp = fp;
-  }
+ReadState& StartRead(FILE* fp) {
+  t_read = ReadState{};
+  t_readStream = fp;
   return t_read;
 }
+
+void ForgetRead() {
+  t_read = ReadState{};
+  t_readStream = nullptr;
+}
+
+ReadState& StateFor(FILE* fp) { return t_readStream == fp ? t_read : StartRead(fp); }
 
 long StreamSize(FILE* fp) {
   long pos = std::ftell(fp);
@@ -50,14 +62,34 @@ long StreamSize(FILE* fp) {
 // Files being written: the temporary file and the target it replaces when closed.
 struct PendingWrite {
   FILE* fp = nullptr;
-  std::string tempPath;
   std::string targetPath;
-  bool inPlace = false;  // written over the file itself: its folder takes no temporary file
+  t4::platform::Replacement replacement;  // holds where the temporary file goes
 };
 std::mutex g_pendingMutex;
-std::vector<PendingWrite> g_pendingWrites;
+// A list: an entry is made before its file, and stays where it is while others come and go.
+std::list<PendingWrite> g_pendingWrites;
+
+// The first error of the stream being written on this thread (one at a time, as for reads), taken
+// where the write failed, before anything else can change errno.
+struct WriteState {
+  FILE* fp = nullptr;
+  int error = 0;
+};
+thread_local WriteState t_write;
+// The error of this thread's last failed write of a data file.
+thread_local int t_lastWriteError = 0;
 
 }  // namespace
+
+void ReportDataWriteFailure(const char* path, int error) {
+  t_lastWriteError = error;
+  // Formatted in place: a save that failed for want of memory still gets its line.
+  char text[LOG_BOX_BUFFER_SIZE];
+  std::snprintf(text, sizeof(text),
+                t4::platform::LinesInEnglish() ? "%s could not be written (%s)" : "%s の書き込みに失敗しました！（%s）",
+                path, t4::platform::WriteFailureReason(error));
+  WriteReportLogAndStderr(text);
+}
 
 void FailDataRead(FILE* fp, const char* reason) {
   ReadState& state = StateFor(fp);
@@ -136,29 +168,35 @@ bool SkipData(FILE* fp, size_t size) {
 }
 
 void WriteData(FILE* fp, const void* src, size_t size) {
-  if (size != 0) std::fwrite(src, 1, size, fp);
+  if (size != 0 && std::fwrite(src, 1, size, fp) != size) FailDataWrite(fp, errno);
 }
+
+void FailDataWrite(FILE* fp, int error) {
+  if (t_write.fp == fp && t_write.error != 0) return;
+  t_write.fp = fp;
+  t_write.error = error != 0 ? error : EIO;
+}
+
+int DataWriteError() { return t_lastWriteError; }
 
 void WriteInt32(FILE* fp, int32_t value) { WriteData(fp, &value, sizeof(value)); }
 
 FILE* BeginDataFileRead(FILE* fp, const char* name) {
   if (!fp) return nullptr;
-  t_read = ReadState{};
-  t_read.fp = fp;
-  t_read.name = name ? name : "";
+  StartRead(fp).name = name ? name : "";
   int32_t version = 0;
   if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version)) {
     // Too short for its header: a failed open, the version globals stay as they were.
     WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（it has no header）"
                                                   : "%s の読み込みに失敗しました！（ヘッダーがありません）",
                    t_read.name.c_str());
-    t_read = ReadState{};
+    ForgetRead();
     return nullptr;
   }
   g_nFileVersion = version;
   if (static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion)) {
     g_bFileTooNew = 1;
-    t_read = ReadState{};
+    ForgetRead();
     return nullptr;
   }
   g_bFileTooNew = 0;
@@ -178,26 +216,49 @@ FILE* OpenDataFileForRead(const char* path) {
 
 FILE* OpenDataFileForWrite(const char* path) {
   if (!path || !*path) return nullptr;
-  PendingWrite pending;
-  pending.targetPath = path;
-  pending.tempPath = pending.targetPath + ".tmp";
-  const t4::platform::Replacement opened = t4::platform::OpenForReplacing(pending.targetPath, pending.tempPath);
-  pending.fp = opened.fp;
-  pending.inPlace = opened.inPlace;
-  if (!pending.fp) {
-    WriteReportLogAndStderrF(
-        t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！", path);
+  // What the close needs (its entry in the list, the names) is had before the temporary file is
+  // made, so that a failed allocation never leaves one behind.
+  std::list<PendingWrite>::iterator entry;
+  try {
+    {
+      std::lock_guard lock(g_pendingMutex);
+      entry = g_pendingWrites.emplace(g_pendingWrites.end());
+    }
+    try {
+      entry->targetPath = path;
+      entry->replacement = t4::platform::OpenForReplacing(entry->targetPath, entry->targetPath + ".tmp");
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+    }
+  } catch (const std::bad_alloc&) {
+    ReportDataWriteFailure(path, ENOMEM);
     return nullptr;
   }
-  WriteInt32(pending.fp, g_nDataVersion);
+  FILE* fp = entry->replacement.fp;
+  if (!fp) {
+    const int error = errno;
+    {
+      std::lock_guard lock(g_pendingMutex);
+      g_pendingWrites.erase(entry);
+    }
+    ReportDataWriteFailure(path, error);
+    return nullptr;
+  }
+  if (t_write.fp == fp) t_write = WriteState{};
+  WriteInt32(fp, g_nDataVersion);
   std::lock_guard lock(g_pendingMutex);
-  g_pendingWrites.push_back(std::move(pending));
-  return g_pendingWrites.back().fp;
+  entry->fp = fp;
+  return fp;
 }
 
 int CloseDataFile(FILE* fp) {
   if (!fp) return 0;
-  if (t_read.fp == fp) t_read = ReadState{};
+  if (t_readStream == fp) ForgetRead();
+  int error = 0;
+  if (t_write.fp == fp) {
+    error = t_write.error;
+    t_write = WriteState{};
+  }
   PendingWrite pending;
   {
     std::lock_guard lock(g_pendingMutex);
@@ -209,22 +270,23 @@ int CloseDataFile(FILE* fp) {
       }
     }
   }
-  bool ok = std::ferror(fp) == 0;
+  bool ok = error == 0 && !std::ferror(fp);
   // The new file is on the disk before it takes the old one's name. A file written in place is cut
   // where the new content ends.
-  if (pending.fp) ok = (pending.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp)) && ok;
-  ok = std::fclose(fp) == 0 && ok;
-  if (!pending.fp) return ok ? 1 : 0;
-  if (pending.inPlace) {
-    if (ok) return 1;
-    WriteReportLogAndStderrF(
-        t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！",
-        pending.targetPath.c_str());
-    return 0;
+  if (pending.fp &&
+      !(pending.replacement.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
+    if (error == 0) error = errno;
+    ok = false;
   }
-  if (ok && t4::platform::ReplaceFile(pending.tempPath, pending.targetPath)) return 1;
-  t4::platform::RemoveFile(pending.tempPath);
-  WriteReportLogAndStderrF(t4::platform::LinesInEnglish() ? "%s could not be written" : "%s の書き込みに失敗しました！",
-                           pending.targetPath.c_str());
+  if (std::fclose(fp) != 0) {
+    if (error == 0) error = errno;
+    ok = false;
+  }
+  if (!ok && error == 0) error = EIO;  // a failed write whose error was not seen
+  if (!pending.fp) return ok ? 1 : 0;
+  if (ok && pending.replacement.Commit()) return 1;
+  if (ok) error = errno;
+  pending.replacement.Abandon();
+  ReportDataWriteFailure(pending.targetPath.c_str(), error);
   return 0;
 }

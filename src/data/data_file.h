@@ -38,7 +38,19 @@ FILE* OpenDataFileForWrite(const char* path);
 // Closes the file. For a file opened by OpenDataFileForWrite the temporary file replaces the
 // target only when every write and the close succeeded; otherwise it is removed and the old file
 // stays. Returns 1 on success, 0 when a write, the close or the rename failed.
+// A write that fails, here or in OpenDataFileForWrite, writes the report-log line (and stderr)
+// with the system's reason, in the lines' language.
 int CloseDataFile(FILE* fp);
+// Marks a file being written as failed with errno `error` (the first one counts): its close then
+// keeps the old file. For a writer that cannot finish its content (std::bad_alloc: ENOMEM).
+void FailDataWrite(FILE* fp, int error);
+// Writes the failed-write line for `path` with the reason for errno `error` (report log and
+// stderr, in the lines' language), allocating nothing; DataWriteError then gives `error`. For a
+// save that fails before its file is opened.
+void ReportDataWriteFailure(const char* path, int error);
+// The errno of this thread's last data-file write that failed (OpenDataFileForWrite or
+// CloseDataFile), for a box that says why.
+int DataWriteError();
 
 // Reading primitives shared by every record. Each returns false once the stream is short or
 // damaged; the first failure of a stream writes one report-log line naming the file, and every

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "platform/language.h"
@@ -359,6 +361,11 @@ int cRecord::LoadFromFile(const char* path) {
 int cRecord::SaveToFile(const char* path) {
   FILE* fp = OpenDataFileForWrite(path);
   if (!fp) return 0;
-  Save(fp);
+  // Out of memory halfway: the old file stays, as for any failed write.
+  try {
+    Save(fp);
+  } catch (const std::bad_alloc&) {
+    FailDataWrite(fp, ENOMEM);
+  }
   return CloseDataFile(fp);
 }

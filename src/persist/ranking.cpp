@@ -1,7 +1,10 @@
 #include "persist/ranking.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/path_helpers.h"
 #include "core/sjis_text.h"
@@ -140,7 +143,21 @@ int cRanking::LoadFile(int mode, const char* stageName, int varSet, int varIndex
 
 int cRanking::SaveFile(int mode, const char* stageName, int varSet, int varIndex, int varValue) {
   std::string path;
-  if (!GetRankingPath(path, mode, stageName, varSet, varIndex, varValue)) return 0;
+  try {
+    if (!GetRankingPath(path, mode, stageName, varSet, varIndex, varValue)) return 0;
+  } catch (const std::bad_alloc&) {
+    // No memory to spell the name: the line names the stage's file as far as it can.
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof(name), "%s", stageName ? stageName : "");
+    StripDirectory(name);
+    char shown[MAX_PATH * 2];
+    std::snprintf(shown, sizeof(shown), "%s%s%s", g_Paths[mode == GAME_MODE_STORY       ? PATH_RANKING_STORY
+                                                           : mode == GAME_MODE_CHALLENGE ? PATH_RANKING_CHALLENGE
+                                                                                         : PATH_RANKING_FREE],
+                  name, g_FileExts[EXT_RANKING]);
+    ReportDataWriteFailure(shown, ENOMEM);
+    return 0;
+  }
   return SaveToFile(path.c_str());
 }
 

@@ -1,7 +1,9 @@
 #include "persist/replay.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "core/globals.h"
 #include "core/path_helpers.h"
@@ -152,9 +154,14 @@ void cReplay::Assign(const cReplay& other) {
 int cReplay::SaveReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData) {
   FILE* fp = OpenDataFileForWrite(path);
   if (!fp) return 0;
-  stage.SaveForReplay(fp, settings);
-  Save(fp);
-  saveData.Save(fp);
+  // Out of memory halfway: the old file stays, as for any failed write.
+  try {
+    stage.SaveForReplay(fp, settings);
+    Save(fp);
+    saveData.Save(fp);
+  } catch (const std::bad_alloc&) {
+    FailDataWrite(fp, ENOMEM);
+  }
   return CloseDataFile(fp);
 }
 

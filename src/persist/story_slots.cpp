@@ -1,6 +1,7 @@
 #include "persist/story_slots.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "core/sjis_text.h"
@@ -23,11 +24,9 @@ void cSlotInfo::Set(const cSaveData& data) {
 }
 
 void GetSlotPath(char* path, int slot) {
-  std::string number;
-  FormatNumber(number, slot + 1, 2, true, false);
-  std::string out = std::string(g_Paths[PATH_STORY_SLOT]) + number + ".dat";
-  out.copy(path, MAX_PATH - 1);
-  path[std::min<size_t>(out.size(), MAX_PATH - 1)] = '\0';
+  // Into the caller's buffer, allocating nothing: a save with no memory to spare still names its
+  // file, and says that it could not be written.
+  std::snprintf(path, MAX_PATH, "%s%02d.dat", g_Paths[PATH_STORY_SLOT], slot + 1);
 }
 
 SYSTEMTIME GetLocalSaveTime() {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -174,7 +175,8 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
 
   const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return std::nullopt;
-  DIR* dir = fdopendir(listFd);
+  // Closed on every way out, a failed allocation's too.
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listFd), &closedir);
   if (!dir) {
     const int error = errno;
     close(listFd);
@@ -185,7 +187,7 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
   int error = 0;
   for (;;) {
     errno = 0;
-    const dirent* e = readdir(dir);
+    const dirent* e = readdir(dir.get());
     if (!e) {
       error = errno;
       break;
@@ -195,8 +197,8 @@ std::optional<std::string> FindStoredEntry(int dirFd, std::string_view sjisName)
     if (best && entry >= *best) continue;
     if (folded.Matches(entry)) best = std::string(entry);
   }
-  closedir(dir);
   if (best) return best;
+  dir.reset();
   errno = error != 0 ? error : ENOENT;
   return std::nullopt;
 }

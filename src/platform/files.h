@@ -135,10 +135,34 @@ int OpenPlainFileForReading(int dirFd, const char* name, int flags = 0);
 int OpenSoleFile(int dirFd, const char* name, int flags, mode_t mode = 0);
 
 // The way a file is written anew (OpenForReplacing): a stream, and whether it writes over the
-// file itself instead of a temporary file.
-struct Replacement {
+// file itself instead of a temporary file. A temporary file's folder and the target's are held
+// from the open on, so that putting the file in place, or taking it away, allocates nothing: a
+// save that runs out of memory still ends with the new file or the old one, and no temporary file.
+class Replacement {
+ public:
   FILE* fp = nullptr;
   bool inPlace = false;
+
+  Replacement() = default;
+  Replacement(Replacement&& other) noexcept { *this = std::move(other); }
+  Replacement& operator=(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() { Release(); }
+
+  // Renames the temporary file over the target in one step and syncs the folder (ReplaceFile);
+  // false, with errno, when the rename fails. Nothing to do for a write in place.
+  bool Commit();
+  // Removes the temporary file (a write in place has none).
+  void Abandon();
+
+ private:
+  friend Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath);
+  void Release();
+  int m_tempDir = -1;
+  std::string m_tempName;
+  int m_targetDir = -1;
+  std::string m_targetName;
 };
 // Opens `tempGamePath` for the new content of `targetGamePath`, which ReplaceFile then puts in
 // place, with the rules of writing of OpenFile. The temporary file gets the target's mode, its

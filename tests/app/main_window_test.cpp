@@ -118,7 +118,8 @@ bool AnswerWithPath(int, const std::string&, std::string& path) {
 }
 
 TEST_F(MainWindowTest, AReplayThatCannotBeLoadedOrSavedIsShownInABoxAndTheGameGoesOn) {
-  // A replay picked from the list that is damaged, and one saved into a folder that is not there.
+  // A replay picked from the list that is damaged, and one saved into a folder that is not there
+  // (the box says so, in the box's language).
   m_dir.WriteFile("damaged.rpl4_902", std::string("\x86\x03\0\0garbage", 11));
   const std::string damaged = (m_dir.Path() / "damaged.rpl4_902").string();
   const std::string unsaved = (m_dir.Path() / "no-such-folder" / "play.rpl4_902").string();
@@ -131,8 +132,10 @@ TEST_F(MainWindowTest, AReplayThatCannotBeLoadedOrSavedIsShownInABoxAndTheGameGo
   } cases[] = {
       {WM_USER_LOAD_REPLAY, damaged, false, "エラー", "リプレイファイル " + damaged + " の読み込みに失敗しました！"},
       {WM_USER_LOAD_REPLAY, damaged, true, "Error", "The replay file " + damaged + " could not be loaded."},
-      {WM_USER_SAVE_REPLAY, unsaved, false, "エラー", "リプレイファイル " + unsaved + " の保存に失敗しました！"},
-      {WM_USER_SAVE_REPLAY, unsaved, true, "Error", "The replay file " + unsaved + " could not be saved."},
+      {WM_USER_SAVE_REPLAY, unsaved, false, "エラー",
+       "リプレイファイル " + unsaved + " の保存に失敗しました！（フォルダがありません）"},
+      {WM_USER_SAVE_REPLAY, unsaved, true, "Error",
+       "The replay file " + unsaved + " could not be saved (No such file or directory)."},
   };
   SetRequestDialogs(&AnswerWithPath, nullptr);
   for (const auto& c : cases) {

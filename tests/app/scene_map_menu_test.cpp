@@ -139,10 +139,10 @@ TEST(MapMenuScene, EntriesPastTheFourItemsAreNotShown) {
   EXPECT_EQ(d.State(), MAPMENU_TO_TITLE);
 }
 
-// Story03.dat cannot be written (a folder stands in its place): the player is told, the slot list
-// keeps showing the slot free, and the slot does not become the one auto-save writes to.
+// Story03.dat cannot be written (a folder stands in its place): the player is told why, the slot
+// list keeps showing the slot free, and the slot does not become the one auto-save writes to.
 TEST(MapMenuScene, ASlotThatCannotBeWrittenIsToldAbout) {
-  const std::string message = "user_data\\story\\Story03.dat の書き込みに失敗しました！";
+  const std::string message = "user_data\\story\\Story03.dat の書き込みに失敗しました！（同じ名前のフォルダがあります）";
   {
     MenuDriver d(SCENE_MAPMENU);
     std::filesystem::create_directories(d.ProjectDir() / "user_data/story/Story03.dat");
@@ -175,7 +175,7 @@ TEST(MapMenuScene, ASlotThatCannotBeWrittenIsToldAbout) {
     d.Press(INPUT_UP);
     d.Button(MENU_BUTTON_1);
     ASSERT_EQ(d.Boxes().Boxes().size(), 1u);
-    EXPECT_EQ(d.Boxes().Boxes()[0].text, "user_data\\story\\Story03.dat could not be written.");
+    EXPECT_EQ(d.Boxes().Boxes()[0].text, "user_data\\story\\Story03.dat could not be written (Is a directory).");
     EXPECT_EQ(d.Boxes().Boxes()[0].caption, "Error");
     // The switch is the player's choice; the next stage's auto-save tries again.
     EXPECT_EQ(g_SaveData.m_bAutoSave, 1);

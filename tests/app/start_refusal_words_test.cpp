@@ -140,7 +140,8 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
          "「gone.stg4_902」の読み込みに失敗しました！（見つかりません。UTF-8 の NFC・NFD と Shift-JIS "
          "の名前を、英字の大文字小文字を区別せずに探しました）"},
         {"Wav wave\\coin.wav Init the file is cut short", "Wav wave\\coin.wav Init ファイルが途中で切れている"},
-        {"user_data\\Window.dat could not be written", "user_data\\Window.dat の書き込みに失敗しました！"}}},
+        {"user_data\\Window.dat could not be written (Is a directory)",
+         "user_data\\Window.dat の書き込みに失敗しました！（同じ名前のフォルダがあります）"}}},
       {"Option.dat random bytes, a soundfont that is none",
        "",
        " --soundfont '" + notAFont + "'",

@@ -79,7 +79,8 @@ TEST_F(EnglishLines, ReasonsReplacedValuesAndFailedWritesFollowTheLanguage) {
        "x.dat: a value is not valid (m_dSpeed is not a finite number, at byte 8); the default 1.5 is used",
        "x.dat の数値が不正です！（m_dSpeed が有限の実数ではありません、位置 8）既定値 1.5 を使います"},
       {"a file whose folder is missing", [] { EXPECT_EQ(OpenDataFileForWrite("missing\\w.dat"), nullptr); },
-       "missing\\w.dat could not be written", "missing\\w.dat の書き込みに失敗しました！", true},
+       "missing\\w.dat could not be written (No such file or directory)",
+       "missing\\w.dat の書き込みに失敗しました！（フォルダがありません）", true},
   };
   for (const Case& c : cases) {
     for (const bool english : {false, true}) {

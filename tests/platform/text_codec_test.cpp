@@ -1,8 +1,11 @@
 #include "platform/text_codec.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdint>
 #include <string>
+#include <thread>
 
 #include "utf8_literal.h"
 
@@ -54,6 +57,22 @@ TEST(TextCodec, InvalidInputGivesNothing) {
   EXPECT_EQ(Utf8ToCp932(Utf8(u8"\U0001F600")), std::nullopt);  // no CP932 form
   // A failure leaves the converter usable for the next text.
   EXPECT_EQ(Cp932ToUtf8("表"), Utf8(u8"表"));
+}
+
+// Each thread converts with converters of its own; one that ends gives them back, however many
+// threads come and go while the program runs (a sound's load, a stage's).
+TEST(TextCodec, AThreadThatEndsGivesItsConvertersBack) {
+  const auto convertOnAThread = [] {
+    std::thread([] {
+      EXPECT_EQ(Cp932ToUtf8("表"), Utf8(u8"表"));
+      EXPECT_EQ(Utf8ToCp932(Utf8(u8"表")), "表");
+    }).join();
+  };
+  for (int i = 0; i < 50; ++i) convertOnAThread();  // what the process sets up once is set up
+  const int64_t before = static_cast<int64_t>(mallinfo2().uordblks);
+  for (int i = 0; i < 1000; ++i) convertOnAThread();
+  const int64_t grown = static_cast<int64_t>(mallinfo2().uordblks) - before;
+  EXPECT_LT(grown, 64 * 1024) << "bytes still held after 1000 threads ended";
 }
 
 TEST(TextCodec, LossyFormsMarkWhatCannotBeConverted) {

@@ -51,6 +51,13 @@ class WritePlace {
     m_dirFd = dirFd;
     m_name = std::move(name);
   }
+  // Gives the folder and the name to `dirFd` and `name` (the caller closes the folder); the place
+  // is empty after.
+  void Release(int& dirFd, std::string& name) {
+    dirFd = m_dirFd;
+    name = std::move(m_name);
+    m_dirFd = -1;
+  }
 
  private:
   int m_dirFd = -1;

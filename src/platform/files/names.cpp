@@ -53,7 +53,10 @@ std::string FindEntryByStandIn(int dirFd, const std::string& standIn) {
 // (FindStoredEntry), else as the stand-in the file selection listed for it. Nullopt with errno
 // set as the open of a missing file would set it.
 std::optional<std::string> FindEntry(const std::string& dir, const std::string& sjisName) {
-  const int fd = openat(detail::Base(), dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // Held so that it is closed on every way out, a failed allocation's too.
+  detail::WritePlace folder;
+  folder.Set(openat(detail::Base(), dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), {});
+  const int fd = folder.Dir();
   if (fd < 0) return std::nullopt;
   std::optional<std::string> found = FindStoredEntry(fd, sjisName);
   const int error = errno;
@@ -63,7 +66,6 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
     std::string byStandIn = utf8 ? FindEntryByStandIn(fd, *utf8) : std::string();
     if (!byStandIn.empty()) found = std::move(byStandIn);
   }
-  close(fd);
   if (!found) errno = error;  // what the open of a missing file reports
   return found;
 }

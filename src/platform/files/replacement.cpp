@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,8 +103,10 @@ bool GiveOldFileState(const detail::WritePlace& target, const struct stat& old, 
 
 // Runs `make`, which makes a new entry at the name `place` names and fails with EEXIST where
 // something stands there, until it succeeds: what was put at the name meanwhile is removed, never
-// opened or followed, as it would be before any new file is made there.
-bool MakeAtFreeName(const detail::WritePlace& place, const std::function<bool()>& make) {
+// opened or followed, as it would be before any new file is made there. A template: a
+// std::function may allocate, and a failed allocation here would leave the new file open.
+template <class Make>
+bool MakeAtFreeName(const detail::WritePlace& place, const Make& make) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (make()) return true;
     if (errno != EEXIST || (unlinkat(place.Dir(), place.Name().c_str(), 0) != 0 && errno != ENOENT)) return false;
@@ -211,8 +212,55 @@ Replacement OpenForReplacing(GamePath targetGamePath, GamePath tempGamePath) {
     if (!out.inPlace) unlinkat(place.Dir(), place.Name().c_str(), 0);
     errno = error;
     out.inPlace = false;
+    return out;
+  }
+  if (!out.inPlace) {
+    place.Release(out.m_tempDir, out.m_tempName);
+    target.Release(out.m_targetDir, out.m_targetName);
   }
   return out;
+}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  fp = other.fp;
+  inPlace = other.inPlace;
+  m_tempDir = other.m_tempDir;
+  m_tempName = std::move(other.m_tempName);
+  m_targetDir = other.m_targetDir;
+  m_targetName = std::move(other.m_targetName);
+  other.fp = nullptr;
+  other.inPlace = false;
+  other.m_tempDir = other.m_targetDir = -1;
+  return *this;
+}
+
+void Replacement::Release() {
+  for (int* dir : {&m_tempDir, &m_targetDir}) {
+    if (*dir >= 0) close(*dir);
+    *dir = -1;
+  }
+}
+
+bool Replacement::Commit() {
+  if (inPlace) return true;
+  if (m_tempDir < 0 || m_targetDir < 0) {
+    errno = EBADF;
+    return false;
+  }
+  // A link at the target's name is replaced itself; what it named is left alone.
+  if (renameat(m_tempDir, m_tempName.c_str(), m_targetDir, m_targetName.c_str()) != 0) return false;
+  const int fd = openat(m_targetDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  return true;
+}
+
+void Replacement::Abandon() {
+  if (!inPlace && m_tempDir >= 0) unlinkat(m_tempDir, m_tempName.c_str(), 0);
 }
 
 bool FinishInPlace(FILE* fp) {

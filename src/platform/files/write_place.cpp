@@ -36,9 +36,11 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
   const std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
 
   const bool absolute = !folder.empty() && folder[0] == '/';
-  int dirFd = openat(Base(), absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return false;
-  bool inside = !absolute || WithinProject(dirFd);
+  // The folder reached so far, closed on every way out, a failed allocation's too.
+  WritePlace reached;
+  reached.Set(openat(Base(), absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC), {});
+  if (reached.Dir() < 0) return false;
+  bool inside = !absolute || WithinProject(reached.Dir());
   size_t pos = 0;
   while (pos < folder.size()) {
     size_t end = folder.find('/', pos);
@@ -47,10 +49,10 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     pos = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == ".." && inside) {
-      close(dirFd);
       errno = EACCES;
       return false;
     }
+    const int dirFd = reached.Dir();
     const bool playerFolder = inside && EqualsIgnoringAsciiCase(part, PLAYER_FOLDER) && IsProjectFolder(dirFd);
     // The player's folder is followed only where no step of its links passes through another
     // game's folder: an archive may bring such a link, and the other game's saves are not ours.
@@ -66,16 +68,17 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
                                             return false;
                                           })
                    : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
-    close(dirFd);
+    reached.Set(next, {});
     if (next >= 0 && linked && !MayHoldSaves(next)) {
-      close(next);
-      next = -1;
+      reached.Set(-1, {});
       errno = EACCES;
     }
-    if (next < 0) return false;
-    dirFd = next;
-    if (!inside) inside = WithinProject(dirFd);
+    if (reached.Dir() < 0) return false;
+    if (!inside) inside = WithinProject(reached.Dir());
   }
+  int dirFd = -1;
+  std::string none;
+  reached.Release(dirFd, none);
   place.Set(dirFd, std::move(name));
   return true;
 }
