@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/language.h"
 #include "platform/text_codec.h"
+#include "platform/write_failure.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool CopyDefaultFolder() {
   }
   WriteReportLog(t4::platform::LinesInEnglish() ? "The default data could not be copied (%s)"
                                                 : "デフォルトデータのコピーに失敗しました（%s）",
-                 std::strerror(errno));
+                 t4::platform::WriteFailureReason(errno));
   return false;
 }
 

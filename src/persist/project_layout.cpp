@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/language.h"
 #include "platform/text_codec.h"
+#include "platform/write_failure.h"
 
 const char* const g_Paths[PATH_COUNT] = {
     "data\\",
@@ -428,7 +429,7 @@ const char* UnreachableReason(int error) {
     case EACCES:
     case EPERM: return InLineLanguage("入る権限がありません", "entering it is not permitted");
     case ELOOP: return InLineLanguage("リンクが多すぎるか、輪になっています", "too many links, or links in a loop");
-    default: return std::strerror(error);
+    default: return t4::platform::WriteFailureReason(error);
   }
 }
 
@@ -551,7 +552,7 @@ int CreateProjectFolders() {
     WriteReportLog(
         en ? "The folder \"%s\" could not be made (%s)" : "「%s」フォルダを作成できませんでした（%s）",
         g_ProjectFolders[i],
-        blocked ? (en ? "a link or a file is in the way" : "途中にリンクかファイルがあります") : std::strerror(errno));
+        blocked ? (en ? "a link or a file is in the way" : "途中にリンクかファイルがあります") : t4::platform::WriteFailureReason(errno));
   }
   return nFailed;
 }
