@@ -104,6 +104,29 @@ class WrittenFileLinks : public ::testing::Test {
     return Project();
   }
 
+  // What the start says, in English, of a user_data that is a link to `target`: the one box's
+  // caption and text and the report log's lines. The start must refuse it.
+  struct Refusal {
+    std::string caption, text, log;
+  };
+  Refusal RefusedLink(const char* target) {
+    fs::remove_all(Project() / "user_data");
+    fs::create_directory_symlink(target, Project() / "user_data");
+    t4::platform::ScriptedMessageBoxBackend boxes;
+    t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+    const std::string log = (m_dir.Path() / "log.txt").string();
+    EXPECT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
+    int checked = -1;
+    {
+      const ScopedLineLanguage english(true);
+      checked = CheckPlayerFolder();
+    }
+    EXPECT_EQ(checked, 0);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    if (boxes.Boxes().empty()) return {"", "", ReadFile(log)};
+    return {boxes.Boxes()[0].caption, boxes.Boxes()[0].text, ReadFile(log)};
+  }
+
   TempDir m_dir;
   ScopedCurrentDir m_cwd;
   fs::path m_precious;
@@ -326,26 +349,12 @@ TEST_F(WrittenFileLinks, ALinkIntoAnotherGameIsRefusedInEnglishInEnglishMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    fs::remove_all(Project() / "user_data");
-    fs::create_directory_symlink(c.target, Project() / "user_data");
-    t4::platform::ScriptedMessageBoxBackend boxes;
-    t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
-    const std::string log = (m_dir.Path() / "log.txt").string();
-    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
-    int checked = -1;
-    {
-      const ScopedLineLanguage english(true);
-      checked = CheckPlayerFolder();
-    }
-    EXPECT_EQ(checked, 0);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
-    const std::string text = boxes.Boxes()[0].text;
-    EXPECT_NE(text.find(c.said), std::string::npos) << text;
-    EXPECT_NE(text.find("Remove \"user_data\""), std::string::npos) << text;
-    const std::string said = ReadFile(log);
-    EXPECT_NE(said.find("user_data is a link to " + std::string(c.target) + " ("), std::string::npos) << said;
-    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    const Refusal said = RefusedLink(c.target);
+    EXPECT_EQ(said.caption, "Error");
+    EXPECT_NE(said.text.find(c.said), std::string::npos) << said.text;
+    EXPECT_NE(said.text.find("Remove \"user_data\""), std::string::npos) << said.text;
+    EXPECT_NE(said.log.find("user_data is a link to " + std::string(c.target) + " ("), std::string::npos) << said.log;
+    EXPECT_NE(said.log.find(c.said), std::string::npos) << said.log;
   }
 }
 
@@ -366,24 +375,11 @@ TEST_F(WrittenFileLinks, ALinkThatReachesNoFolderIsRefusedSayingWhereItLeads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    fs::remove_all(Project() / "user_data");
-    fs::create_directory_symlink(c.target, Project() / "user_data");
-    t4::platform::ScriptedMessageBoxBackend boxes;
-    t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
-    const std::string log = (m_dir.Path() / "log.txt").string();
-    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath(log)));
     const std::string before = ListTree(m_dir.Path() / "player");
-    int checked = -1;
-    {
-      const ScopedLineLanguage english(true);
-      checked = CheckPlayerFolder();
-    }
-    EXPECT_EQ(checked, 0);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    const std::string text = boxes.Boxes()[0].text;
-    EXPECT_NE(text.find(c.said), std::string::npos) << text;
-    EXPECT_NE(text.find("Remove \"user_data\""), std::string::npos) << text;
-    EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+    const Refusal said = RefusedLink(c.target);
+    EXPECT_NE(said.text.find(c.said), std::string::npos) << said.text;
+    EXPECT_NE(said.text.find("Remove \"user_data\""), std::string::npos) << said.text;
+    EXPECT_NE(said.log.find(c.said), std::string::npos) << said.log;
     CreateProjectFolders();
     EXPECT_EQ(ListTree(m_dir.Path() / "player"), before);
     EXPECT_EQ(ReadFile(m_precious), PRECIOUS);
