@@ -111,9 +111,9 @@ bool SaveStorySlot(int slot) {
     char path[MAX_PATH];
     GetSlotPath(path, slot);
     std::string text;
-    FormatString(text,
-                 t4::platform::LinesInEnglish() ? "%s could not be written (%s)." : "%s の書き込みに失敗しました！（%s）",
-                 path, t4::platform::WriteFailureReason(DataWriteError()));
+    FormatString(
+        text, t4::platform::LinesInEnglish() ? "%s could not be written (%s)." : "%s の書き込みに失敗しました！（%s）",
+        path, t4::platform::WriteFailureReason(DataWriteError()));
     OwnErrorBox(text.c_str());
   }
   return false;

@@ -273,8 +273,7 @@ int CloseDataFile(FILE* fp) {
   bool ok = error == 0 && !std::ferror(fp);
   // The new file is on the disk before it takes the old one's name. A file written in place is cut
   // where the new content ends.
-  if (pending.fp &&
-      !(pending.replacement.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
+  if (pending.fp && !(pending.replacement.inPlace ? t4::platform::FinishInPlace(fp) : t4::platform::FlushToDisk(fp))) {
     if (error == 0) error = errno;
     ok = false;
   }

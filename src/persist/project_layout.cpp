@@ -549,10 +549,10 @@ int CreateProjectFolders() {
     // A folder on the way that is a link (never written through) or a file.
     const bool blocked = errno == ENOTDIR || errno == ELOOP;
     const bool en = t4::platform::LinesInEnglish();
-    WriteReportLog(
-        en ? "The folder \"%s\" could not be made (%s)" : "「%s」フォルダを作成できませんでした（%s）",
-        g_ProjectFolders[i],
-        blocked ? (en ? "a link or a file is in the way" : "途中にリンクかファイルがあります") : t4::platform::WriteFailureReason(errno));
+    WriteReportLog(en ? "The folder \"%s\" could not be made (%s)" : "「%s」フォルダを作成できませんでした（%s）",
+                   g_ProjectFolders[i],
+                   blocked ? (en ? "a link or a file is in the way" : "途中にリンクかファイルがあります")
+                           : t4::platform::WriteFailureReason(errno));
   }
   return nFailed;
 }

@@ -151,9 +151,10 @@ int cRanking::SaveFile(int mode, const char* stageName, int varSet, int varIndex
     std::snprintf(name, sizeof(name), "%s", stageName ? stageName : "");
     StripDirectory(name);
     char shown[MAX_PATH * 2];
-    std::snprintf(shown, sizeof(shown), "%s%s%s", g_Paths[mode == GAME_MODE_STORY       ? PATH_RANKING_STORY
-                                                           : mode == GAME_MODE_CHALLENGE ? PATH_RANKING_CHALLENGE
-                                                                                         : PATH_RANKING_FREE],
+    std::snprintf(shown, sizeof(shown), "%s%s%s",
+                  g_Paths[mode == GAME_MODE_STORY       ? PATH_RANKING_STORY
+                          : mode == GAME_MODE_CHALLENGE ? PATH_RANKING_CHALLENGE
+                                                        : PATH_RANKING_FREE],
                   name, g_FileExts[EXT_RANKING]);
     ReportDataWriteFailure(shown, ENOMEM);
     return 0;

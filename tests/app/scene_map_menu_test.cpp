@@ -142,7 +142,8 @@ TEST(MapMenuScene, EntriesPastTheFourItemsAreNotShown) {
 // Story03.dat cannot be written (a folder stands in its place): the player is told why, the slot
 // list keeps showing the slot free, and the slot does not become the one auto-save writes to.
 TEST(MapMenuScene, ASlotThatCannotBeWrittenIsToldAbout) {
-  const std::string message = "user_data\\story\\Story03.dat の書き込みに失敗しました！（同じ名前のフォルダがあります）";
+  const std::string message =
+      "user_data\\story\\Story03.dat の書き込みに失敗しました！（同じ名前のフォルダがあります）";
   {
     MenuDriver d(SCENE_MAPMENU);
     std::filesystem::create_directories(d.ProjectDir() / "user_data/story/Story03.dat");

@@ -348,7 +348,8 @@ TEST(WorldMapScene, AnAutoSaveThatCannotWriteIsToldAbout) {
   PlaceWalker(6, 5, SCENE_PLAY);
   ASSERT_TRUE(d.RunUntilState(MAP_WALK));
   ASSERT_EQ(d.Boxes().Boxes().size(), 1u);
-  EXPECT_EQ(d.Boxes().Boxes()[0].text, "user_data\\story\\Story05.dat の書き込みに失敗しました！（同じ名前のフォルダがあります）");
+  EXPECT_EQ(d.Boxes().Boxes()[0].text,
+            "user_data\\story\\Story05.dat の書き込みに失敗しました！（同じ名前のフォルダがあります）");
   EXPECT_EQ(d.CloseRequests(), 0);
 }
 

@@ -136,8 +136,9 @@ class WriteFailureReason : public ::testing::Test {
       const std::string err = testing::internal::GetCapturedStderr();
       if (ended == CANNOT_PREPARE) return false;
       EXPECT_EQ(ended, c.ended);
-      const std::string line = english ? std::string("user_data\\Window.dat could not be written (") + c.english + ")"
-                                       : std::string("user_data\\Window.dat の書き込みに失敗しました！（") + c.japanese + "）";
+      const std::string line =
+          english ? std::string("user_data\\Window.dat could not be written (") + c.english + ")"
+                  : std::string("user_data\\Window.dat の書き込みに失敗しました！（") + c.japanese + "）";
       EXPECT_NE(t4::test::ReadFile(log).find(line + "\r\n"), std::string::npos) << t4::test::ReadFile(log);
       if (english) {
         EXPECT_NE(err.find("tarnwick4: " + line + "\n"), std::string::npos) << err;
@@ -176,7 +177,8 @@ TEST_F(WriteFailureReason, AMissingFolderAndAFileThePlayerMayNotWriteSayWhy) {
        [this] {
          fs::create_directories(Folder());
          std::ofstream(Folder() / "Window.dat") << "old";
-         fs::permissions(Folder() / "Window.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         fs::permissions(Folder() / "Window.dat",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
          return BecomeOtherUserWhenRoot();

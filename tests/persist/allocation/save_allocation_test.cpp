@@ -77,10 +77,10 @@ class SaveAllocation : public ::testing::Test {
 
   struct Kind {
     const char* what;
-    std::string file;                        // as the game names it
-    std::function<int()> save;               // the game's save of it
-    std::function<int(const char*)> again;   // the same content saved to another name
-    std::string stored = {};                 // as it lies on the disk, where not as `file` spells it
+    std::string file;                       // as the game names it
+    std::function<int()> save;              // the game's save of it
+    std::function<int(const char*)> again;  // the same content saved to another name
+    std::string stored = {};                // as it lies on the disk, where not as `file` spells it
   };
 
   void Check(const Kind& kind, bool savedBefore) {
