@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "stage/game.h"
@@ -13,6 +16,7 @@
 #include "audio/sound_setup.h"
 #include "core/globals.h"
 #include "core/message_box.h"
+#include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "core/thread.h"
 #include "data/data_refs.h"
@@ -103,11 +107,32 @@ LRESULT cMainWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
   // checked vector) closes the program in order instead of ending the process on the spot.
   try {
     return g_MainWindow.WindowProc(hWnd, msg, wParam, lParam);
+  } catch (const std::bad_alloc&) {
+    // The box first (the memory set aside is given back on the way), then the close. A close
+    // that ran out itself is done once more with that memory, so that it still saves what it
+    // saves; one that fails again ends here.
+    if (msg == WM_CLOSE) {
+      TellOutOfMemory();
+      try {
+        return g_MainWindow.OnClose(hWnd, CLOSE_WITHOUT_QUESTION);
+      } catch (const std::exception&) {
+      }
+      g_MainWindow.EndWorkersAndDestroyAnyway(hWnd);
+    } else if (msg == WM_DESTROY) {
+      TellOutOfMemory();
+      PostQuitMessage(0);
+    } else {
+      CloseForWantOfMemory();
+    }
+    return 0;
   } catch (const std::exception& e) {
-    WriteReportLog("window procedure ended by an error: %s", e.what());
+    // On the stack: the line must not fail for want of memory itself.
+    char line[LOG_BOX_BUFFER_SIZE];
+    std::snprintf(line, sizeof line, "window procedure ended by an error: %s", e.what());
+    WriteReportLog(line);
     if (msg == WM_CLOSE) {
       // The close itself failed: end without it, so that it is not retried forever.
-      g_MainWindow.EndWorkersAndDestroy(hWnd);
+      g_MainWindow.EndWorkersAndDestroyAnyway(hWnd);
     } else if (msg == WM_DESTROY) {
       PostQuitMessage(0);
     } else {
@@ -115,6 +140,23 @@ LRESULT cMainWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
     }
     return 0;
   }
+}
+
+void cMainWnd::EndWorkersAndDestroyAnyway(HWND hWnd) {
+  // Tried twice: a failure of the first, for want of memory, has given back the memory set
+  // aside by now. The program must end either way: a close that cannot end the threads in order
+  // ends the process after one line.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      EndWorkersAndDestroy(hWnd);
+      return;
+    } catch (const std::bad_alloc&) {
+      TellOutOfMemory();
+    } catch (const std::exception&) {
+    }
+  }
+  WriteReportLog("the close could not end the game's threads; the game ends at once");
+  std::_Exit(1);
 }
 
 void cMainWnd::Zoom(int k) {

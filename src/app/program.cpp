@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "stage/game.h"
@@ -21,6 +22,7 @@
 #include "audio/sound_effects.h"
 #include "core/globals.h"
 #include "core/message_box.h"
+#include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "core/system_report.h"
 #include "core/thread.h"
@@ -286,6 +288,10 @@ bool StartGameThread() {
 bool InitGameGuarded(const char* szCmdLine, int nCmdShow) {
   try {
     return InitGame(szCmdLine, nCmdShow);
+  } catch (const std::bad_alloc&) {
+    // The box, and the failed start's own end: the game thread never started.
+    TellOutOfMemory();
+    return false;
   } catch (const std::exception& e) {
     WriteReportLog("start-up ended by an error: %s", e.what());
     return false;
@@ -402,6 +408,8 @@ int RunProgram(const RUNOPTIONS& o) {
   // leave the signals to the watcher.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   WriteReportLog("App : ver %d", DATA_VERSION);
+  // Memory run out later, on any thread, still has room for its box and the close.
+  ReserveMemoryForClose();
   // The program's own lines and the reasons in the failed loads' lines follow the English setting
   // as it stands when each is written.
   t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });

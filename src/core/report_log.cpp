@@ -1,7 +1,11 @@
 #include "core/report_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdarg>
 #include <cstdio>
@@ -63,14 +67,45 @@ FILE* OpenReportLogLocked() {
   return f;
 }
 
-int WriteReportLine(const std::string& text, bool bDebugToo) {
+// Writes `text` and a line feed, each line feed as CR LF, to `fd`, through a buffer on the stack.
+void WriteTextModeTo(int fd, const char* text) {
+  char buffer[256];
+  size_t used = 0;
+  auto flush = [&] {
+    for (size_t done = 0; done < used;) {
+      const ssize_t n = write(fd, buffer + done, used - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    used = 0;
+  };
+  for (const char* p = text;; ++p) {
+    const char c = *p ? *p : '\n';
+    if (used + 2 > sizeof buffer) flush();
+    if (c == '\n') buffer[used++] = '\r';
+    buffer[used++] = c;
+    if (!*p) break;
+  }
+  flush();
+}
+
+// A whole line in one open, append and close. Nothing here allocates, so that the line of a
+// failed allocation can be written with no memory to spare.
+int WriteReportLine(const char* text, bool bDebugToo) {
   std::lock_guard lock(g_reportMutex);
-  FILE* f = OpenReportLogLocked();
-  if (!f) return 0;
-  WriteTextMode(f, text.c_str());
-  WriteTextMode(f, "\n");
-  fclose(f);
-  if (bDebugToo) WriteDebugLog(text.c_str());
+  if (g_reportLogFolder < 0) return 0;
+  // No O_CREAT: a removed log is not made again.
+  const int fd = openat(g_reportLogFolder, g_reportLogName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_dev != g_reportLogDevice || st.st_ino != g_reportLogInode) {
+    close(fd);
+    return 0;
+  }
+  WriteTextModeTo(fd, text);
+  close(fd);
+  if (bDebugToo) WriteDebugLog(text);
   return 1;
 }
 
@@ -150,13 +185,13 @@ int WriteReportLog(const char* format, ...) {
   va_start(args, format);
   std::string text = FormatAll(format, args);
   va_end(args);
-  return WriteReportLine(text, false);
+  return WriteReportLine(text.c_str(), false);
 }
 
 int WriteReportLogAndDebugLog(const char* text) {
   std::string cut(text);
   if (cut.size() > LOG_BOX_BUFFER_SIZE - 1) cut.resize(LOG_BOX_BUFFER_SIZE - 1);
-  return WriteReportLine(cut, true);
+  return WriteReportLine(cut.c_str(), true);
 }
 
 template <>
@@ -165,14 +200,14 @@ int WriteReportLogAndDebugLog(const char* format, ...) {
   va_start(args, format);
   std::string text = FormatBounded(LOG_BOX_BUFFER_SIZE, format, args);
   va_end(args);
-  return WriteReportLine(text, true);
+  return WriteReportLine(text.c_str(), true);
 }
 
 int WriteReportLogAndErrorBox(const char* text) {
   std::string cut(text);
   if (cut.size() > LOG_BOX_BUFFER_SIZE - 1) cut.resize(LOG_BOX_BUFFER_SIZE - 1);
   // The line is on disk before the box waits for the user, and no lock is held meanwhile.
-  if (!WriteReportLine(cut, true)) return 0;
+  if (!WriteReportLine(cut.c_str(), true)) return 0;
   ErrorBox(cut.c_str());
   return 1;
 }
@@ -192,7 +227,7 @@ int WriteReportLogAndStderrF(const char* format, ...) {
   std::string text = FormatBounded(LOG_BOX_BUFFER_SIZE, format, args);
   va_end(args);
   std::fprintf(stderr, "tarnwick4: %s\n", t4::platform::Cp932ToUtf8Lossy(text).c_str());
-  return WriteReportLine(text, false);
+  return WriteReportLine(text.c_str(), false);
 }
 
 void InitDebugLog(bool bEnable, const char* path) {
