@@ -1,0 +1,121 @@
+// Memory run out at many points of a play, on the game thread or the window thread, with the heap
+// then full for every thread until something is given back: one out-of-memory box, the close in
+// order (no signal; status 0, or 1 where the game thread could not be started), the saves whole.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/program_runner.h"
+#include "platform/text_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stage played from the start (the kit's test play), long enough for its hero to walk, shoot and
+// meet what the stage holds.
+const std::string RUN = "--headless --frames 600 --test-play data/stg4/demo1-1.stg4_001";
+// The window's placement the game finds at its start: a save left whole is this one or the close's.
+const std::string OLD_WINDOW_DAT("\x86\x03\0\0\x05\0\0\0\x10\0\0\0\x10\0\0\0\x80\x02\0\0\xe0\x01\0\0\0\0\0\0\0\0\0\0", 32);
+
+std::string Utf8(const char* sjis) { return t4::platform::Cp932ToUtf8Lossy(sjis); }
+
+// What the test program says at its end: allocations counted on the named thread(s), on its main
+// thread, and refused.
+struct Counts {
+  uint64_t counted = 0, here = 0, refused = 0;
+  bool said = false;
+};
+
+Counts CountsIn(const std::string& err) {
+  Counts c;
+  const size_t at = err.rfind("oom program: ");
+  if (at == std::string::npos) return c;
+  unsigned long long counted = 0, here = 0, refused = 0;
+  c.said = std::sscanf(err.c_str() + at, "oom program: %llu allocations counted, %llu here, %llu refused", &counted,
+                       &here, &refused) == 3;
+  c.counted = counted;
+  c.here = here;
+  c.refused = refused;
+  return c;
+}
+
+class OutOfMemory : public t4::test::ProgramRun {
+ protected:
+  int RunLimited(const std::string& thread, uint64_t after) {
+    project.WriteFile("user_data/Window.dat", OLD_WINDOW_DAT);
+    return Run(RUN, "env T4_HEAP_LIMIT='" + thread + ":" + std::to_string(after) + "'", T4_PROGRAM);
+  }
+
+  // The boxes the run showed (each is echoed on stderr as "caption: text").
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    const std::string err = Stderr();
+    const std::string caption = Utf8("エラー") + ": ";
+    for (size_t at = err.find(caption); at != std::string::npos; at = err.find(caption, at + 1)) {
+      if (at != 0 && err[at - 1] != '\n') continue;
+      boxes.push_back(err.substr(at + caption.size(), err.find('\n', at) - at - caption.size()));
+    }
+    return boxes;
+  }
+
+  // Every file the game writes is whole: the old one or the close's new one, and nothing half
+  // written beside it.
+  void ExpectSavesWhole(const std::string& closedWindowDat) {
+    const std::string window = Read("user_data/Window.dat");
+    EXPECT_TRUE(window == OLD_WINDOW_DAT || window == closedWindowDat) << window.size() << " bytes";
+    for (const auto& entry : fs::recursive_directory_iterator(project.Path() / "user_data"))
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+};
+
+TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
+  struct Thread {
+    const char* name;
+    bool mainThread;  // counted apart from the threads that carry its name
+  };
+  // The window thread is the program's main thread, which carries the program's name.
+  const Thread threads[] = {{"t4 game", false}, {"t4_oom_program", true}};
+  for (const Thread& thread : threads) {
+    SCOPED_TRACE(thread.name);
+    // A run with nothing refused: how many allocations the thread makes, and the close's save.
+    ASSERT_EQ(RunLimited(thread.name, UINT64_MAX), 0) << Stderr();
+    const Counts all = CountsIn(Stderr());
+    ASSERT_TRUE(all.said) << Stderr();
+    const uint64_t total = thread.mainThread ? all.here : all.counted;
+    ASSERT_GT(total, 50u) << "the thread hardly allocated: the play did not run";
+    const std::string closedWindowDat = Read("user_data/Window.dat");
+    ASSERT_EQ(closedWindowDat.size(), OLD_WINDOW_DAT.size());
+
+    struct Point {
+      uint64_t after;
+      int status;
+    };
+    // Its first allocations (the game thread's own start: the game cannot start, status 1; the
+    // very first, the C library's own for the thread, it does not survive), and from a tenth to
+    // nine tenths of the way through the play and its close.
+    std::vector<Point> points = {{1, 1}};
+    if (!thread.mainThread) points.push_back({20, 0});
+    for (const uint64_t tenths : {1, 3, 5, 7, 9}) points.push_back({total * tenths / 10, 0});
+    for (const Point& p : points) {
+      SCOPED_TRACE(testing::Message() << "the heap full from allocation " << p.after << " of " << total);
+      EXPECT_EQ(RunLimited(thread.name, p.after), p.status) << Stderr();
+      EXPECT_GT(CountsIn(Stderr()).refused, 0u) << "nothing was refused: the point was never reached";
+      // One box, whatever else failed for want of memory meanwhile; the stage's own set-up says
+      // it in words of its own.
+      const std::vector<std::string> boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u) << Stderr();
+      if (boxes[0] == Utf8("メモリが不足しています！"))
+        EXPECT_NE(Log().find("メモリが不足しています！ゲームを終了します。（スレッド "), std::string::npos) << Utf8(Log().c_str());
+      else
+        EXPECT_EQ(boxes[0], Utf8("メモリ不足により、ステージの初期設定に失敗しました！"));
+      ExpectSavesWhole(closedWindowDat);
+    }
+  }
+}
+
+}  // namespace
