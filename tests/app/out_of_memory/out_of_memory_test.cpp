@@ -108,7 +108,8 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
       // One box, whatever else failed for want of memory meanwhile; the stage's own set-up says
       // it in words of its own.
       const std::vector<std::string> boxes = Boxes();
-      ASSERT_EQ(boxes.size(), 1u) << Stderr();
+      EXPECT_EQ(boxes.size(), 1u) << Stderr();
+      if (boxes.empty()) continue;
       if (boxes[0] == Utf8("メモリが不足しています！"))
         EXPECT_NE(Log().find("メモリが不足しています！ゲームを終了します。（スレッド "), std::string::npos) << Utf8(Log().c_str());
       else
