@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -126,10 +125,7 @@ LRESULT cMainWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
     }
     return 0;
   } catch (const std::exception& e) {
-    // On the stack: the line must not fail for want of memory itself.
-    char line[LOG_BOX_BUFFER_SIZE];
-    std::snprintf(line, sizeof line, "window procedure ended by an error: %s", e.what());
-    WriteReportLog(line);
+    WriteReportLog("window procedure ended by an error: %s", e.what());
     if (msg == WM_CLOSE) {
       // The close itself failed: end without it, so that it is not retried forever.
       g_MainWindow.EndWorkersAndDestroyAnyway(hWnd);

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <future>
 #include <memory>
-#include <new>
 #include <sstream>
 
 #include "stage/game.h"
@@ -288,10 +287,6 @@ bool StartGameThread() {
 bool InitGameGuarded(const char* szCmdLine, int nCmdShow) {
   try {
     return InitGame(szCmdLine, nCmdShow);
-  } catch (const std::bad_alloc&) {
-    // The box, and the failed start's own end: the game thread never started.
-    TellOutOfMemory();
-    return false;
   } catch (const std::exception& e) {
     WriteReportLog("start-up ended by an error: %s", e.what());
     return false;

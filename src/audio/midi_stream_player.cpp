@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <thread>
 
-#include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/thread.h"
@@ -376,13 +374,8 @@ void cMidiStreamPlayer::OnPosition(const MIDIHDR* lpHeader) {
 unsigned MidiThreadProc(void* lpParam) {
   auto* player = static_cast<cMidiStreamPlayer*>(lpParam);
   MSG msg;
-  try {
-    while (t4p::GetMessage(&msg)) {
-      if (msg.message == t4p::MOM_POSITIONCB) player->OnPosition(reinterpret_cast<const MIDIHDR*>(msg.lParam));
-    }
-  } catch (const std::bad_alloc&) {
-    // The song's thread is ours too: memory run out here closes the game as anywhere else.
-    OutOfMemoryClose();
+  while (t4p::GetMessage(&msg)) {
+    if (msg.message == t4p::MOM_POSITIONCB) player->OnPosition(reinterpret_cast<const MIDIHDR*>(msg.lParam));
   }
   return 0;
 }

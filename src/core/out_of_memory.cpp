@@ -70,3 +70,5 @@ void CloseForWantOfMemory() noexcept {
   } catch (...) {
   }
 }
+
+void ResetOutOfMemoryForTests() { g_nState.store(NOT_YET); }

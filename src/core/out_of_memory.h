@@ -13,3 +13,6 @@ bool TellOutOfMemory() noexcept;
 // the thread that ran out may be gone, and a game left running without it could not go on.
 // (OutOfMemoryClose in message_box.h is this.)
 void CloseForWantOfMemory() noexcept;
+
+// Test support: the next failure shows its box again.
+void ResetOutOfMemoryForTests();

@@ -1,6 +1,5 @@
 #include "core/thread.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -41,10 +40,7 @@ unsigned GuardedThreadBody(void* p) {
     CloseForWantOfMemory();
     return 1;
   } catch (const std::exception& e) {
-    // On the stack: the line must not fail for want of memory itself.
-    char line[LOG_BOX_BUFFER_SIZE];
-    std::snprintf(line, sizeof line, "thread ended by an error: %s", e.what());
-    WriteReportLog(line);
+    WriteReportLog("thread ended by an error: %s", e.what());
     PostCloseToMainWindow();
     return 1;
   }

@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 // A stage played from the start (the kit's test play), long enough for its hero to walk, shoot and
 // meet what the stage holds.
 const std::string RUN = "--headless --frames 600 --test-play data/stg4/demo1-1.stg4_001";
-// The window's placement the game finds at its start: a save left whole is this one or the close's.
-const std::string OLD_WINDOW_DAT("\x86\x03\0\0\x05\0\0\0\x10\0\0\0\x10\0\0\0\x80\x02\0\0\xe0\x01\0\0\0\0\0\0\0\0\0\0", 32);
 
 std::string Utf8(const char* sjis) { return t4::platform::Cp932ToUtf8Lossy(sjis); }
 
@@ -47,7 +45,7 @@ Counts CountsIn(const std::string& err) {
 class OutOfMemory : public t4::test::ProgramRun {
  protected:
   int RunLimited(const std::string& thread, uint64_t after) {
-    project.WriteFile("user_data/Window.dat", OLD_WINDOW_DAT);
+    fs::remove(project.Path() / "user_data" / "Window.dat");
     return Run(RUN, "env T4_HEAP_LIMIT='" + thread + ":" + std::to_string(after) + "'", T4_PROGRAM);
   }
 
@@ -63,11 +61,13 @@ class OutOfMemory : public t4::test::ProgramRun {
     return boxes;
   }
 
-  // Every file the game writes is whole: the old one or the close's new one, and nothing half
-  // written beside it.
-  void ExpectSavesWhole(const std::string& closedWindowDat) {
-    const std::string window = Read("user_data/Window.dat");
-    EXPECT_TRUE(window == OLD_WINDOW_DAT || window == closedWindowDat) << window.size() << " bytes";
+  // The close saved the window's placement whole, as a close with memory to spare does (a start
+  // that failed saves nothing), and left nothing half written beside it.
+  void ExpectSavesWhole(bool closed, const std::string& closedWindowDat) {
+    if (closed)
+      EXPECT_EQ(Read("user_data/Window.dat"), closedWindowDat);
+    else
+      EXPECT_FALSE(fs::exists(project.Path() / "user_data" / "Window.dat"));
     for (const auto& entry : fs::recursive_directory_iterator(project.Path() / "user_data"))
       EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
@@ -89,7 +89,7 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
     const uint64_t total = thread.mainThread ? all.here : all.counted;
     ASSERT_GT(total, 50u) << "the thread hardly allocated: the play did not run";
     const std::string closedWindowDat = Read("user_data/Window.dat");
-    ASSERT_EQ(closedWindowDat.size(), OLD_WINDOW_DAT.size());
+    ASSERT_EQ(closedWindowDat.size(), 32u);
 
     struct Point {
       uint64_t after;
@@ -114,7 +114,7 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
         EXPECT_NE(Log().find("メモリが不足しています！ゲームを終了します。（スレッド "), std::string::npos) << Utf8(Log().c_str());
       else
         EXPECT_EQ(boxes[0], Utf8("メモリ不足により、ステージの初期設定に失敗しました！"));
-      ExpectSavesWhole(closedWindowDat);
+      ExpectSavesWhole(p.status == 0, closedWindowDat);
     }
   }
 }

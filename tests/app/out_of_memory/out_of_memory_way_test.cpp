@@ -1,0 +1,56 @@
+// The way from memory run out to its line and its box allocates nothing: with every allocation of
+// the thread failing, the line is written and the box reached.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "core/out_of_memory.h"
+#include "core/report_log.h"
+#include "platform/message_box.h"
+#include "support/failing_allocation.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Keeps the last box in fixed arrays: a box that allocated would fail here itself.
+class FixedBoxes final : public t4::platform::MessageBoxBackend {
+ public:
+  int Show(std::string_view text, std::string_view caption, UINT) override {
+    m_text[std::min(text.size(), sizeof m_text - 1)] = '\0';
+    std::memcpy(m_text, text.data(), std::min(text.size(), sizeof m_text - 1));
+    m_caption[std::min(caption.size(), sizeof m_caption - 1)] = '\0';
+    std::memcpy(m_caption, caption.data(), std::min(caption.size(), sizeof m_caption - 1));
+    ++m_nShown;
+    return IDOK;
+  }
+  std::atomic<int> m_nShown{0};
+  char m_text[64] = {};
+  char m_caption[16] = {};
+};
+
+TEST(OutOfMemoryWay, TheLineAndTheBoxNeedNoMemory) {
+  t4::test::TempDir dir;
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())), 1);
+  FixedBoxes boxes;
+  t4::platform::ScopedMessageBoxBackend installed(boxes);
+  ResetOutOfMemoryForTests();
+  char thread[16] = {};
+  ASSERT_EQ(prctl(PR_GET_NAME, thread, 0, 0, 0), 0);
+
+  t4::test::FailAllocations(thread, 1, 0);
+  const bool told = TellOutOfMemory();
+  t4::test::StopFailingAllocations();
+
+  EXPECT_TRUE(told);
+  EXPECT_EQ(boxes.m_nShown.load(), 1) << "the box was not reached";
+  EXPECT_STREQ(boxes.m_text, "メモリが不足しています！");
+  EXPECT_STREQ(boxes.m_caption, "エラー");
+  const std::string line = std::string("メモリが不足しています！ゲームを終了します。（スレッド ") + thread + "）\r\n";
+  EXPECT_NE(dir.ReadFile("Report_Game.txt").find(line), std::string::npos);
+}
+
+}  // namespace
