@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -60,14 +61,21 @@ class OutOfMemory : public t4::test::CoreFixture {
 
 TEST_F(OutOfMemory, TwoThreadsRunningOutShowOneBoxAndTheCloseFollowsIt) {
   // The first thread's box is up; the second thread runs out meanwhile, and again after it.
-  std::thread first([] { CloseForWantOfMemory(); });
+  std::thread first([] { OutOfMemoryClose(); });
   m_boxes.WaitUntilShown();
-  std::thread second([] { OutOfMemoryClose(); });
-  second.join();
+  std::atomic<bool> secondDone{false};
+  std::thread second([&] {
+    OutOfMemoryClose();
+    secondDone = true;
+  });
+  // The second goes on at once: it neither shows a box of its own nor waits for the first.
+  for (int waited = 0; !secondDone && waited < 5000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(secondDone) << "the second thread is held by a box of its own";
   // No close while the box is up: it would take the box away before it was read.
   EXPECT_EQ(CloseRequests(), 0);
   m_boxes.Answer();
   first.join();
+  second.join();
   OutOfMemoryClose();
 
   EXPECT_EQ(m_boxes.Shown(), 1);
