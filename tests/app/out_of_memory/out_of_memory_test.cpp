@@ -96,10 +96,14 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
       int status;
     };
     // Its first allocations (the game thread's own start: the game cannot start, status 1; the
-    // very first, the C library's own for the thread, it does not survive), and from a tenth to
-    // nine tenths of the way through the play and its close.
+    // very first, the C library's own for the thread, it does not survive), on the game thread
+    // the stage's entry (its pictures, a hundred in), and from a tenth to nine tenths of the way
+    // through the play and its close.
     std::vector<Point> points = {{1, 1}};
-    if (!thread.mainThread) points.push_back({20, 0});
+    if (!thread.mainThread) {
+      points.push_back({20, 0});
+      points.push_back({100, 0});
+    }
     for (const uint64_t tenths : {1, 3, 5, 7, 9}) points.push_back({total * tenths / 10, 0});
     for (const Point& p : points) {
       SCOPED_TRACE(testing::Message() << "the heap full from allocation " << p.after << " of " << total);
@@ -110,10 +114,15 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
       const std::vector<std::string> boxes = Boxes();
       EXPECT_EQ(boxes.size(), 1u) << Stderr();
       if (boxes.empty()) continue;
-      if (boxes[0] == Utf8("メモリが不足しています！"))
-        EXPECT_NE(Log().find("メモリが不足しています！ゲームを終了します。（スレッド "), std::string::npos) << Utf8(Log().c_str());
-      else
+      if (boxes[0] == Utf8("メモリが不足しています！")) {
+        // The line names the thread that ran out. The window thread's failure races the game
+        // thread's, which runs out with it, so only the game thread's is told for certain.
+        const std::string line = std::string("メモリが不足しています！ゲームを終了します。（スレッド ") +
+                                 (thread.mainThread ? "" : thread.name);
+        EXPECT_NE(Log().find(line), std::string::npos) << Utf8(Log().c_str());
+      } else {
         EXPECT_EQ(boxes[0], Utf8("メモリ不足により、ステージの初期設定に失敗しました！"));
+      }
       ExpectSavesWhole(p.status == 0, closedWindowDat);
     }
   }
