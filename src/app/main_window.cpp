@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -109,14 +108,14 @@ LRESULT cMainWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
   } catch (const std::bad_alloc&) {
     // The box first (the memory set aside is given back on the way), then the close. A close
     // that ran out itself is done once more with that memory, so that it still saves what it
-    // saves; one that fails again ends here.
+    // saves; one that fails again ends without it.
     if (msg == WM_CLOSE) {
       TellOutOfMemory();
       try {
         return g_MainWindow.OnClose(hWnd, CLOSE_WITHOUT_QUESTION);
       } catch (const std::exception&) {
       }
-      g_MainWindow.EndWorkersAndDestroyAnyway(hWnd);
+      g_MainWindow.EndWorkersAndDestroy(hWnd);
     } else if (msg == WM_DESTROY) {
       TellOutOfMemory();
       PostQuitMessage(0);
@@ -128,7 +127,7 @@ LRESULT cMainWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
     WriteReportLog("window procedure ended by an error: %s", e.what());
     if (msg == WM_CLOSE) {
       // The close itself failed: end without it, so that it is not retried forever.
-      g_MainWindow.EndWorkersAndDestroyAnyway(hWnd);
+      g_MainWindow.EndWorkersAndDestroy(hWnd);
     } else if (msg == WM_DESTROY) {
       PostQuitMessage(0);
     } else {
@@ -136,23 +135,6 @@ LRESULT cMainWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
     }
     return 0;
   }
-}
-
-void cMainWnd::EndWorkersAndDestroyAnyway(HWND hWnd) {
-  // Tried twice: a failure of the first, for want of memory, has given back the memory set
-  // aside by now. The program must end either way: a close that cannot end the threads in order
-  // ends the process after one line.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      EndWorkersAndDestroy(hWnd);
-      return;
-    } catch (const std::bad_alloc&) {
-      TellOutOfMemory();
-    } catch (const std::exception&) {
-    }
-  }
-  WriteReportLog("the close could not end the game's threads; the game ends at once");
-  std::_Exit(1);
 }
 
 void cMainWnd::Zoom(int k) {

@@ -29,8 +29,6 @@ class cMainWnd {
   // Ends the worker threads (stage load, pause, ranking, game) and destroys the window: the end of
   // every close, and the whole close when the sound is held.
   void EndWorkersAndDestroy(HWND hWnd);
-  // EndWorkersAndDestroy from a close that failed: it ends the program whatever fails on the way.
-  void EndWorkersAndDestroyAnyway(HWND hWnd);
 
   HWND m_hWnd = nullptr;
   t4::platform::WindowHost* m_lpHost = nullptr;
