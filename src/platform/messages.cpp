@@ -185,14 +185,23 @@ void ReleaseCurrentThreadQueue() {
     auto it = r.queues.find(q->threadId);
     if (it != r.queues.end() && it->second == q) r.queues.erase(it);
   }
-  std::deque<std::shared_ptr<SentMessage>> orphans;
   {
     std::lock_guard lock(q->mutex);
     q->closed = true;
-    orphans.swap(q->sent);
   }
-  // Nobody will serve these any more: their senders get 0.
-  for (auto& sm : orphans) Finish(sm, 0);
+  // Nobody will serve these any more: their senders get 0. Taken one at a time, since a new
+  // container would allocate, and a thread that ran out of memory ends here too; once the queue is
+  // closed no send is added.
+  for (;;) {
+    std::shared_ptr<SentMessage> sm;
+    {
+      std::lock_guard lock(q->mutex);
+      if (q->sent.empty()) break;
+      sm = std::move(q->sent.front());
+      q->sent.pop_front();
+    }
+    Finish(sm, 0);
+  }
 }
 
 }  // namespace detail

@@ -8,9 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/thread.h"
 #include "support/failing_allocation.h"
 #include "support/temp_dir.h"
 
@@ -51,6 +56,31 @@ TEST(OutOfMemoryWay, TheLineAndTheBoxNeedNoMemory) {
   EXPECT_STREQ(boxes.m_caption, "エラー");
   const std::string line = std::string("メモリが不足しています！ゲームを終了します。（スレッド ") + thread + "）\r\n";
   EXPECT_NE(dir.ReadFile("Report_Game.txt").find(line), std::string::npos);
+}
+
+// A thread of ours that can allocate nothing more, its message queue made, ends without ending
+// the process: what its end gives back allocates nothing.
+TEST(OutOfMemoryWay, AThreadThatCanAllocateNothingMoreEndsQuietly) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    HANDLE h = t4::platform::StartThread(
+        [](void*) -> unsigned {
+          t4::platform::EnsureMessageQueue();
+          t4::platform::NameThisThread("t4 oom thread");
+          t4::test::FailAllocations("t4 oom thread", 1, 0);
+          return 0;
+        },
+        nullptr, nullptr);
+    while (!t4::platform::HasThreadEnded(h)) usleep(1000);
+    t4::test::StopFailingAllocations();
+    t4::platform::CloseThreadHandle(h);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exited");
 }
 
 }  // namespace
