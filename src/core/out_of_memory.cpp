@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/globals.h"
 #include "core/message_box.h"
@@ -43,10 +42,9 @@ void WriteOutOfMemoryLine() {
 
 void ReserveMemoryForClose() {
   if (g_lpReserve.load()) return;
-  void* p = std::malloc(RESERVE_BYTES);
-  // Touched, so that the pages are the program's own and giving them back frees real memory.
-  if (p) std::memset(p, 0xA5, RESERVE_BYTES);
-  g_lpReserve.store(p);
+  // Left untouched, it costs no resident memory; what runs out (the address space under a limit,
+  // the memory committed under strict accounting) counts it all the same, and gets it back.
+  g_lpReserve.store(std::malloc(RESERVE_BYTES));
 }
 
 bool TellOutOfMemory() noexcept {
