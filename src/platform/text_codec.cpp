@@ -1,6 +1,7 @@
 #include "platform/text_codec.h"
 
 #include <iconv.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,49 +12,68 @@ namespace t4::platform {
 namespace {
 
 // One converter per direction and thread: an iconv descriptor keeps shift state and must not be
-// shared between threads.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-  ~Converter() {
-    if (Valid()) iconv_close(m_cd);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-  std::optional<std::string> Convert(std::string_view in) {
-    if (!Valid()) return std::nullopt;
-    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);  // reset state from any earlier failure
-    std::string out;
-    // UTF-8 needs at most 3 bytes per CP932 byte pair or single byte; CP932 never grows.
-    out.resize(in.size() * 3 + 4);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-      size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
-      if (r == static_cast<size_t>(-1)) {
-        if (errno == E2BIG) {
-          size_t used = out.size() - dstLeft;
-          out.resize(out.size() * 2);
-          dst = out.data() + used;
-          dstLeft = out.size() - used;
-          continue;
-        }
-        return std::nullopt;  // EILSEQ or EINVAL (a cut double-byte character)
-      }
-    }
-    if (iconv(m_cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) return std::nullopt;
-    out.resize(out.size() - dstLeft);
-    return out;
-  }
-
- private:
-  iconv_t m_cd;
+// shared between threads. They live in a plain thread-local, whose first use registers nothing (a
+// thread-local with a destructor registers one at its first use, and a registration that fails
+// for want of memory ends the process), and a key's destructor closes them when the thread ends.
+// Null: not open (yet).
+struct ThreadConverters {
+  iconv_t toUtf8 = nullptr;
+  iconv_t toCp932 = nullptr;
 };
+thread_local ThreadConverters t_converters;
+
+void CloseConverters(void* converters) {
+  ThreadConverters& c = *static_cast<ThreadConverters*>(converters);
+  for (iconv_t* cd : {&c.toUtf8, &c.toCp932}) {
+    if (*cd) iconv_close(*cd);
+    *cd = nullptr;
+  }
+}
+
+// This thread's converter `to` from `from` in `slot`, opened at its first use; null when it cannot
+// be opened (it is tried again next time).
+iconv_t ThreadConverter(iconv_t& slot, const char* to, const char* from) {
+  static const pthread_key_t key = [] {
+    pthread_key_t made{};
+    pthread_key_create(&made, CloseConverters);
+    return made;
+  }();
+  if (!slot) {
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    slot = cd;
+    pthread_setspecific(key, &t_converters);
+  }
+  return slot;
+}
+
+std::optional<std::string> Convert(iconv_t cd, std::string_view in) {
+  if (!cd) return std::nullopt;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset state from any earlier failure
+  std::string out;
+  // UTF-8 needs at most 3 bytes per CP932 byte pair or single byte; CP932 never grows.
+  out.resize(in.size() * 3 + 4);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  while (srcLeft > 0) {
+    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) {
+        size_t used = out.size() - dstLeft;
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dstLeft = out.size() - used;
+        continue;
+      }
+      return std::nullopt;  // EILSEQ or EINVAL (a cut double-byte character)
+    }
+  }
+  if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - dstLeft);
+  return out;
+}
 
 bool IsAscii(std::string_view text) {
   for (char c : text) {
@@ -77,14 +97,12 @@ size_t SjisCutLength(std::string_view text, size_t limit) {
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
   // Plain ASCII is the same in both (CP932 keeps 0x5C as the backslash, as the game expects).
   if (IsAscii(cp932)) return std::string(cp932);
-  thread_local Converter converter("UTF-8", "CP932");
-  return converter.Convert(cp932);
+  return Convert(ThreadConverter(t_converters.toUtf8, "UTF-8", "CP932"), cp932);
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  thread_local Converter converter("CP932", "UTF-8");
-  return converter.Convert(utf8);
+  return Convert(ThreadConverter(t_converters.toCp932, "CP932", "UTF-8"), utf8);
 }
 
 std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8) {
