@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
+#include "platform/ui/dialog_message_box_backend.h"
 #include "support/failing_allocation.h"
 #include "support/temp_dir.h"
 
@@ -56,6 +58,49 @@ TEST(OutOfMemoryWay, TheLineAndTheBoxNeedNoMemory) {
   EXPECT_STREQ(boxes.m_caption, "エラー");
   const std::string line = std::string("メモリが不足しています！ゲームを終了します。（スレッド ") + thread + "）\r\n";
   EXPECT_NE(dir.ReadFile("Report_Game.txt").find(line), std::string::npos);
+}
+
+// Runs `body` on a thread of ours in a child process. The child's status, or the signal that
+// ended it: 0 when the thread ended and the child after it.
+int RunInChild(unsigned (*body)(void*)) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    HANDLE h = t4::platform::StartThread(body, nullptr, nullptr);
+    while (!t4::platform::HasThreadEnded(h)) usleep(1000);
+    t4::test::StopFailingAllocations();
+    t4::platform::CloseThreadHandle(h);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// The drawn boxes' backend, ended on its window thread once that thread can allocate nothing more
+// (the window thread's end after memory has run out), with a box another thread asked for still
+// waiting: that box takes its escape button, and the end allocates nothing.
+TEST(OutOfMemoryWay, TheDrawnBoxesEndWithNoMemory) {
+  EXPECT_EQ(RunInChild([](void*) -> unsigned {
+              t4::platform::NameThisThread("t4 oom window");
+              std::atomic<int> answer{0};
+              {
+                t4::platform::ui::DialogMessageBoxBackend boxes;
+                std::thread([&] {
+                  t4::platform::NameThisThread("t4 oom asking");
+                  answer = boxes.Show("?", "?", MB_YESNO);
+                }).detach();
+                // The box is waiting once its request has reached this thread.
+                MSG msg;
+                while (!t4::platform::PeekMessage(&msg, PM_NOREMOVE)) usleep(1000);
+                t4::test::FailAllocations("t4 oom window", 1, 0);
+              }
+              t4::test::StopFailingAllocations();
+              for (int waited = 0; answer == 0 && waited < 5000; ++waited) usleep(1000);
+              if (answer != IDNO) _exit(3);
+              return 0;
+            }),
+            0);
 }
 
 // A thread of ours that can allocate nothing more, its message queue made, ends without ending
