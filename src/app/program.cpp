@@ -277,6 +277,8 @@ bool StartGameThread() {
   // The new thread's queue exists once it has made its first message call.
   while (!PostThreadMessage(thGame.m_dwThreadId, THREAD_START_MSG, 0, 0)) {
     if (t4::platform::HasThreadEnded(thGame.m_hThread)) return false;
+    // A game thread that runs out of memory as it starts waits for its box, shown from here.
+    ServeOutOfMemoryBox();
     t4::platform::SleepReal(1);
   }
   return true;

@@ -44,6 +44,9 @@ struct Queue {
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quitPosted = false;
   int quitCode = 0;
+  // The one place of PostMessageSetAside, taken before the messages posted the usual way.
+  bool asidePosted = false;
+  MSG aside{};
   bool closed = false;
   std::function<void()> wakeHook;
 };
@@ -154,6 +157,11 @@ void ServeSentMessages(Queue& q) {
 }
 
 bool TakePosted(Queue& q, MSG* msg, bool remove) {
+  if (q.asidePosted) {
+    *msg = q.aside;
+    if (remove) q.asidePosted = false;
+    return true;
+  }
   if (!q.posted.empty()) {
     *msg = q.posted.front();
     if (remove) q.posted.pop_front();
@@ -173,7 +181,13 @@ namespace detail {
 
 DWORD AllocateThreadId() { return g_nextThreadId.fetch_add(1); }
 
-void BindCurrentThreadId(DWORD id) { t_threadId = id; }
+void BindCurrentThreadId(DWORD id) {
+  t_threadId = id;
+  // The holder's end is registered with the C library at its first use, which allocates: done at
+  // the thread's start, so that a first message call after memory has run out does not end the
+  // process.
+  static_cast<void>(&t_holder);
+}
 
 void ReleaseCurrentThreadQueue() {
   auto q = t_holder.queue;
@@ -235,6 +249,21 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(q->mutex);
     if (q->closed) return false;
     q->posted.push_back(MSG{hWnd, msg, wParam, lParam});
+  }
+  Wake(*q);
+  return true;
+}
+
+bool PostMessageSetAside(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DWORD owner = 0;
+  if (!IsLive(hWnd, &owner)) return false;
+  auto q = FindQueue(owner);
+  if (!q) return false;
+  {
+    std::lock_guard lock(q->mutex);
+    if (q->closed || q->asidePosted) return false;
+    q->aside = MSG{hWnd, msg, wParam, lParam};
+    q->asidePosted = true;
   }
   Wake(*q);
   return true;
@@ -311,7 +340,7 @@ bool WaitMessage(DWORD timeoutMs) {
   auto q = CurrentQueue();
   ServeSentMessages(*q);
   std::unique_lock lock(q->mutex);
-  auto ready = [&] { return !q->posted.empty() || !q->sent.empty() || q->quitPosted; };
+  auto ready = [&] { return q->asidePosted || !q->posted.empty() || !q->sent.empty() || q->quitPosted; };
   if (timeoutMs == 0xFFFFFFFF) {
     q->cv.wait(lock, ready);
   } else if (!q->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
@@ -353,13 +382,11 @@ void* GetWindowUserData(HWND hWnd) { return IsLive(hWnd, nullptr) ? hWnd->userDa
 
 void BeginShutdown() {
   g_shuttingDown.store(true);
-  std::vector<std::shared_ptr<Queue>> queues;
-  {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    for (auto& [id, q] : r.queues) queues.push_back(q);
-  }
-  for (auto& q : queues) {
+  // Under the registry's lock rather than from a copy of its queues: a close that has run out of
+  // memory ends through here.
+  Registry& r = TheRegistry();
+  std::lock_guard registryLock(r.mutex);
+  for (auto& [id, q] : r.queues) {
     // Take the lock so that a sender between its check and its wait cannot miss the wake-up.
     { std::lock_guard lock(q->mutex); }
     q->cv.notify_all();

@@ -1,6 +1,7 @@
 // Memory run out at many points of a play, on the game thread or the window thread, with the heap
-// then full for every thread until something is given back: one out-of-memory box, the close in
-// order (no signal; status 0, or 1 where the game thread could not be started), the saves whole.
+// then full for every thread until something is given back, or for the game thread alone and for
+// good: one out-of-memory box, the close in order (no signal; status 0, or 1 where the game thread
+// could not be started), the saves whole.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -44,9 +45,10 @@ Counts CountsIn(const std::string& err) {
 
 class OutOfMemory : public t4::test::ProgramRun {
  protected:
-  int RunLimited(const std::string& thread, uint64_t after) {
+  // `how`: T4_HEAP_LIMIT or T4_THREAD_FAILS (oom_program.cpp).
+  int RunLimited(const char* how, const std::string& thread, uint64_t after) {
     fs::remove(project.Path() / "user_data" / "Window.dat");
-    return Run(RUN, "env T4_HEAP_LIMIT='" + thread + ":" + std::to_string(after) + "'", T4_PROGRAM);
+    return Run(RUN, std::string("env ") + how + "='" + thread + ":" + std::to_string(after) + "'", T4_PROGRAM);
   }
 
   // The boxes the run showed (each is echoed on stderr as "caption: text").
@@ -75,15 +77,19 @@ class OutOfMemory : public t4::test::ProgramRun {
 
 TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
   struct Thread {
+    const char* how;  // the heap full for every thread, or this thread's allocations failing for good
     const char* name;
     bool mainThread;  // counted apart from the threads that carry its name
   };
-  // The window thread is the program's main thread, which carries the program's name.
-  const Thread threads[] = {{"t4 game", false}, {"t4_oom_program", true}};
+  // The window thread is the program's main thread, which carries the program's name. A thread
+  // that can allocate nothing at all has its box shown, and the close posted, by the window thread.
+  const Thread threads[] = {{"T4_HEAP_LIMIT", "t4 game", false},
+                            {"T4_HEAP_LIMIT", "t4_oom_program", true},
+                            {"T4_THREAD_FAILS", "t4 game", false}};
   for (const Thread& thread : threads) {
-    SCOPED_TRACE(thread.name);
+    SCOPED_TRACE(std::string(thread.how) + " " + thread.name);
     // A run with nothing refused: how many allocations the thread makes, and the close's save.
-    ASSERT_EQ(RunLimited(thread.name, UINT64_MAX), 0) << Stderr();
+    ASSERT_EQ(RunLimited(thread.how, thread.name, UINT64_MAX), 0) << Stderr();
     const Counts all = CountsIn(Stderr());
     ASSERT_TRUE(all.said) << Stderr();
     const uint64_t total = thread.mainThread ? all.here : all.counted;
@@ -95,19 +101,19 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
       uint64_t after;
       int status;
     };
-    // Its first allocations (the game thread's own start: the game cannot start, status 1; the
-    // very first, the C library's own for the thread, it does not survive), on the game thread
-    // the stage's entry (its pictures, a hundred in), and from a tenth to nine tenths of the way
-    // through the play and its close.
+    // Its first allocations (the game thread's own start, its queue among them: the game cannot
+    // start, status 1), on the game thread the stage's entry (its pictures, a hundred in), and
+    // from a tenth to nine tenths of the way through the play and its close.
     std::vector<Point> points = {{1, 1}};
     if (!thread.mainThread) {
+      points.push_back({5, 1});
       points.push_back({20, 0});
       points.push_back({100, 0});
     }
     for (const uint64_t tenths : {1, 3, 5, 7, 9}) points.push_back({total * tenths / 10, 0});
     for (const Point& p : points) {
       SCOPED_TRACE(testing::Message() << "the heap full from allocation " << p.after << " of " << total);
-      EXPECT_EQ(RunLimited(thread.name, p.after), p.status) << Stderr();
+      EXPECT_EQ(RunLimited(thread.how, thread.name, p.after), p.status) << Stderr();
       EXPECT_GT(CountsIn(Stderr()).refused, 0u) << "nothing was refused: the point was never reached";
       // One box, whatever else failed for want of memory meanwhile; the stage's own set-up says
       // it in words of its own.
