@@ -103,6 +103,19 @@ TEST(OutOfMemoryWay, TheDrawnBoxesEndWithNoMemory) {
             0);
 }
 
+// The close begun by a window thread that can allocate nothing more (a close that ran out ends the
+// threads without its steps) releases the threads' waits without allocating.
+TEST(OutOfMemoryWay, TheShutdownBeginsWithNoMemory) {
+  EXPECT_EQ(RunInChild([](void*) -> unsigned {
+              t4::platform::EnsureMessageQueue();
+              t4::platform::NameThisThread("t4 oom window");
+              t4::test::FailAllocations("t4 oom window", 1, 0);
+              t4::platform::BeginShutdown();
+              return 0;
+            }),
+            0);
+}
+
 // A thread of ours that can allocate nothing more, its message queue made, ends without ending
 // the process: what its end gives back allocates nothing.
 TEST(OutOfMemoryWay, AThreadThatCanAllocateNothingMoreEndsQuietly) {
