@@ -289,6 +289,10 @@ bool StartGameThread() {
 bool InitGameGuarded(const char* szCmdLine, int nCmdShow) {
   try {
     return InitGame(szCmdLine, nCmdShow);
+  } catch (const std::bad_alloc&) {
+    // The box, reached without allocating; the failed start is the close.
+    TellOutOfMemory();
+    return false;
   } catch (const std::exception& e) {
     WriteReportLog("start-up ended by an error: %s", e.what());
     return false;
