@@ -35,12 +35,43 @@ struct SentMessage {
   std::shared_ptr<Queue> sender;
 };
 
+// The messages posted to a thread, first in, first out, in a ring that grows only when it is full:
+// a post to a queue that has held as many before allocates nothing. A song's position callbacks
+// are posted from the audio thread, which must not allocate, a few at a time.
+class PostedRing {
+ public:
+  bool empty() const { return m_count == 0; }
+  const MSG& front() const { return m_slots[m_head]; }
+  void pop_front() {
+    m_head = (m_head + 1) % m_slots.size();
+    --m_count;
+  }
+  void push_back(const MSG& msg) {
+    if (m_count == m_slots.size()) Grow();
+    m_slots[(m_head + m_count) % m_slots.size()] = msg;
+    ++m_count;
+  }
+
+ private:
+  void Grow() {
+    std::vector<MSG> bigger(m_slots.size() * 2);
+    for (size_t i = 0; i < m_count; ++i) bigger[i] = m_slots[(m_head + i) % m_slots.size()];
+    m_slots.swap(bigger);
+    m_head = 0;
+  }
+
+  // Made with the queue, on its own thread.
+  std::vector<MSG> m_slots = std::vector<MSG>(64);
+  size_t m_head = 0;
+  size_t m_count = 0;
+};
+
 struct Queue {
   explicit Queue(DWORD id) : threadId(id) {}
   const DWORD threadId;
   std::mutex mutex;
   std::condition_variable cv;
-  std::deque<MSG> posted;
+  PostedRing posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quitPosted = false;
   int quitCode = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -111,6 +112,30 @@ TEST(OutOfMemoryWay, TheShutdownBeginsWithNoMemory) {
               t4::platform::NameThisThread("t4 oom window");
               t4::test::FailAllocations("t4 oom window", 1, 0);
               t4::platform::BeginShutdown();
+              return 0;
+            }),
+            0);
+}
+
+// Posts to a queue that has held as many messages before allocate nothing: a song's position
+// callbacks come from the audio thread, a few at a time, for as long as it plays.
+TEST(OutOfMemoryWay, PostsToAQueueThatHeldAsManyBeforeNeedNoMemory) {
+  EXPECT_EQ(RunInChild([](void*) -> unsigned {
+              t4::platform::EnsureMessageQueue();
+              t4::platform::NameThisThread("t4 oom posting");
+              t4::test::FailAllocations("t4 oom posting", 1, 0);
+              const DWORD self = t4::platform::GetCurrentThreadId();
+              try {
+                for (int round = 0; round < 1000; ++round) {
+                  for (WPARAM i = 0; i < 4; ++i)
+                    if (!t4::platform::PostThreadMessage(self, WM_APP, i, 0)) _exit(3);
+                  MSG msg;
+                  for (WPARAM i = 0; i < 4; ++i)
+                    if (!t4::platform::PeekMessage(&msg, PM_REMOVE) || msg.wParam != i) _exit(4);
+                }
+              } catch (const std::bad_alloc&) {
+                _exit(5);
+              }
               return 0;
             }),
             0);
