@@ -99,21 +99,27 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
 
     struct Point {
       uint64_t after;
-      int status;
+      int status;  // EITHER: 1 or 0, by whether the window thread saw the game thread begin
     };
+    constexpr int EITHER = -1;
     // Its first allocations (the game thread's own start, its queue among them: the game cannot
-    // start, status 1), on the game thread the stage's entry (its pictures, a hundred in), and
-    // from a tenth to nine tenths of the way through the play and its close.
+    // start, status 1; a few further in, the start's end races the window thread's look at it),
+    // on the game thread the stage's entry (its pictures, a hundred in), and from a tenth to nine
+    // tenths of the way through the play and its close.
     std::vector<Point> points = {{1, 1}};
     if (!thread.mainThread) {
-      points.push_back({5, 1});
+      points.push_back({5, EITHER});
       points.push_back({20, 0});
       points.push_back({100, 0});
     }
     for (const uint64_t tenths : {1, 3, 5, 7, 9}) points.push_back({total * tenths / 10, 0});
     for (const Point& p : points) {
       SCOPED_TRACE(testing::Message() << "the heap full from allocation " << p.after << " of " << total);
-      EXPECT_EQ(RunLimited(thread.how, thread.name, p.after), p.status) << Stderr();
+      const int status = RunLimited(thread.how, thread.name, p.after);
+      if (p.status == EITHER)
+        EXPECT_TRUE(status == 0 || status == 1) << status << Stderr();
+      else
+        EXPECT_EQ(status, p.status) << Stderr();
       EXPECT_GT(CountsIn(Stderr()).refused, 0u) << "nothing was refused: the point was never reached";
       // One box, whatever else failed for want of memory meanwhile; the stage's own set-up says
       // it in words of its own.
@@ -129,7 +135,7 @@ TEST_F(OutOfMemory, EveryThreadOfTheGameEndsInTheBoxAndAnOrderlyClose) {
       } else {
         EXPECT_EQ(boxes[0], Utf8("メモリ不足により、ステージの初期設定に失敗しました！"));
       }
-      ExpectSavesWhole(p.status == 0, closedWindowDat);
+      ExpectSavesWhole(status == 0, closedWindowDat);
     }
   }
 }
