@@ -1,5 +1,7 @@
 // The way from memory run out to its line and its box allocates nothing: with every allocation of
-// the thread failing, the line is written and the box reached.
+// the thread failing, the line is written and the box reached. What a thread that can allocate
+// nothing more still does on the way to the close (posts, the shutdown, the drawn boxes' end, its
+// own end) does not end the process either.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
