@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
+#include <cerrno>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "stage/game.h"
@@ -13,8 +15,10 @@
 #include "audio/sound_setup.h"
 #include "core/globals.h"
 #include "core/message_box.h"
+#include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "core/thread.h"
+#include "data/data_file.h"
 #include "data/data_refs.h"
 #include "data/stage_file.h"
 #include "gfx/dd.h"
@@ -107,6 +111,24 @@ LRESULT cMainWnd::StaticWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
   // checked vector) closes the program in order instead of ending the process on the spot.
   try {
     return g_MainWindow.WindowProc(hWnd, msg, wParam, lParam);
+  } catch (const std::bad_alloc&) {
+    // The box first (the memory set aside is given back on the way), then the close. A close
+    // that ran out itself is done once more with that memory, so that it still saves what it
+    // saves; one that fails again ends without it.
+    if (msg == WM_CLOSE) {
+      TellOutOfMemory();
+      try {
+        return g_MainWindow.OnClose(hWnd, CLOSE_WITHOUT_QUESTION);
+      } catch (const std::exception&) {
+      }
+      g_MainWindow.EndWorkersAndDestroy(hWnd);
+    } else if (msg == WM_DESTROY) {
+      TellOutOfMemory();
+      PostQuitMessage(0);
+    } else {
+      CloseForWantOfMemory();
+    }
+    return 0;
   } catch (const std::exception& e) {
     WriteReportLog("window procedure ended by an error: %s", e.what());
     if (msg == WM_CLOSE) {
@@ -158,7 +180,10 @@ LRESULT cMainWnd::OnClose(HWND hWnd, WPARAM wParam) {
     const t4::platform::WindowPlacement p = m_lpHost->Placement();
     if (!p.minimised) {
       g_WindowData.Set(p.x, p.y, p.clientWidth, p.clientHeight, p.maximised ? 1 : 0);
-      g_WindowData.SaveToFile(g_Paths[PATH_WINDOW]);
+      // A save that ran out of memory has told it, which gave back the memory set aside at the
+      // start: there is room for the save now.
+      if (!g_WindowData.SaveToFile(g_Paths[PATH_WINDOW]) && DataWriteError() == ENOMEM)
+        g_WindowData.SaveToFile(g_Paths[PATH_WINDOW]);
     }
   }
   // The sound goes quiet first, within a bound: a song whose decoding never returns holds the

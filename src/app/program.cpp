@@ -21,6 +21,7 @@
 #include "audio/sound_effects.h"
 #include "core/globals.h"
 #include "core/message_box.h"
+#include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "core/system_report.h"
 #include "core/thread.h"
@@ -276,6 +277,8 @@ bool StartGameThread() {
   // The new thread's queue exists once it has made its first message call.
   while (!PostThreadMessage(thGame.m_dwThreadId, THREAD_START_MSG, 0, 0)) {
     if (t4::platform::HasThreadEnded(thGame.m_hThread)) return false;
+    // A game thread that runs out of memory as it starts waits for its box, shown from here.
+    ServeOutOfMemoryBox();
     t4::platform::SleepReal(1);
   }
   return true;
@@ -286,6 +289,10 @@ bool StartGameThread() {
 bool InitGameGuarded(const char* szCmdLine, int nCmdShow) {
   try {
     return InitGame(szCmdLine, nCmdShow);
+  } catch (const std::bad_alloc&) {
+    // The box, reached without allocating; the failed start is the close.
+    TellOutOfMemory();
+    return false;
   } catch (const std::exception& e) {
     WriteReportLog("start-up ended by an error: %s", e.what());
     return false;
@@ -402,6 +409,8 @@ int RunProgram(const RUNOPTIONS& o) {
   // leave the signals to the watcher.
   t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
   WriteReportLog("App : ver %d", DATA_VERSION);
+  // Memory run out later, on any thread, still has room for its box and the close.
+  ReserveMemoryForClose();
   // The program's own lines and the reasons in the failed loads' lines follow the English setting
   // as it stands when each is written.
   t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
+#include "core/message_box.h"
 #include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/thread.h"
@@ -374,8 +376,15 @@ void cMidiStreamPlayer::OnPosition(const MIDIHDR* lpHeader) {
 unsigned MidiThreadProc(void* lpParam) {
   auto* player = static_cast<cMidiStreamPlayer*>(lpParam);
   MSG msg;
-  while (t4p::GetMessage(&msg)) {
-    if (msg.message == t4p::MOM_POSITIONCB) player->OnPosition(reinterpret_cast<const MIDIHDR*>(msg.lParam));
+  // Memory run out while the song goes on (its restart at a loop's end) ends in the box and the
+  // close, as on the game's other threads, instead of ending the process.
+  try {
+    while (t4p::GetMessage(&msg)) {
+      if (msg.message == t4p::MOM_POSITIONCB) player->OnPosition(reinterpret_cast<const MIDIHDR*>(msg.lParam));
+    }
+  } catch (const std::bad_alloc&) {
+    OutOfMemoryClose();
+    return 1;
   }
   return 0;
 }

@@ -9,5 +9,9 @@
 // Set by the window thread, read by every thread that posts to the window.
 extern std::atomic<HWND> g_hWnd;
 
+// wParam of a WM_CLOSE that must not ask (the frame limit, a termination signal, a second copy
+// taking over, memory run out).
+constexpr WPARAM CLOSE_WITHOUT_QUESTION = 1;
+
 // Asks the main window to close (posted, never sent). Does nothing before the window exists.
 void PostCloseToMainWindow();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "core/out_of_memory.h"
 #include "platform/language.h"
 #include "platform/message_box.h"
 
@@ -65,7 +66,4 @@ int DebugErrorBoxf(const char* format, ...) {
   return ErrorBox(text.c_str());
 }
 
-void OutOfMemoryClose() {
-  ErrorBox("メモリが不足しています！");
-  PostCloseToMainWindow();
-}
+void OutOfMemoryClose() { CloseForWantOfMemory(); }

@@ -25,5 +25,6 @@ int ErrorBoxf(const char* format, ...) T4_PRINTF(1, 2);
 int OwnErrorBox(const char* text);
 // Shown only while the debug log is enabled (never in a normal run); returns 0 otherwise.
 int DebugErrorBoxf(const char* format, ...) T4_PRINTF(1, 2);
-// Tells the user that memory ran out, then asks the main window to close.
+// Tells the user that memory ran out, then asks the main window to close (core/out_of_memory.h:
+// one box however many threads run out, and nothing allocated on the way to it).
 void OutOfMemoryClose();

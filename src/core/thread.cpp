@@ -1,8 +1,10 @@
 #include "core/thread.h"
 
 #include <exception>
+#include <new>
 
 #include "core/globals.h"
+#include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -27,12 +29,16 @@ struct ThreadStart {
 
 // Every thread body runs inside this guard: a standard-library exception that escapes it (above
 // all the out-of-range error of an empty checked vector) closes the program in order instead of
-// ending the process on the spot.
+// ending the process on the spot. Memory run out gets its box on the way, which the handler
+// reaches without allocating.
 unsigned GuardedThreadBody(void* p) {
   ThreadStart start = *static_cast<ThreadStart*>(p);
   delete static_cast<ThreadStart*>(p);
   try {
     return start.proc(start.param);
+  } catch (const std::bad_alloc&) {
+    CloseForWantOfMemory();
+    return 1;
   } catch (const std::exception& e) {
     WriteReportLog("thread ended by an error: %s", e.what());
     PostCloseToMainWindow();
@@ -44,8 +50,17 @@ unsigned GuardedThreadBody(void* p) {
 
 int cThread::Start(Proc proc, void* param) {
   DWORD id = 0;
-  auto* start = new ThreadStart{proc, param};
-  HANDLE h = t4::platform::StartThread(GuardedThreadBody, start, &id);
+  ThreadStart* start = nullptr;
+  HANDLE h = nullptr;
+  try {
+    start = new ThreadStart{proc, param};
+    h = t4::platform::StartThread(GuardedThreadBody, start, &id);
+  } catch (const std::bad_alloc&) {
+    // A thread that cannot be had for want of memory is a thread not started, after the box.
+    delete start;
+    CloseForWantOfMemory();
+    return 0;
+  }
   if (!h) {
     delete start;
     return 0;

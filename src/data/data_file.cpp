@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_box.h"
 #include "core/report_log.h"
 #include "platform/files.h"
 #include "platform/language.h"
@@ -89,6 +90,8 @@ void ReportDataWriteFailure(const char* path, int error) {
                 t4::platform::LinesInEnglish() ? "%s could not be written (%s)" : "%s の書き込みに失敗しました！（%s）",
                 path, t4::platform::WriteFailureReason(error));
   WriteReportLogAndStderr(text);
+  // Memory run out is told and ends the game in order wherever it happens; the old file is kept.
+  if (error == ENOMEM) OutOfMemoryClose();
 }
 
 void FailDataRead(FILE* fp, const char* reason) {

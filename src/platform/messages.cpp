@@ -35,15 +35,49 @@ struct SentMessage {
   std::shared_ptr<Queue> sender;
 };
 
+// The messages posted to a thread, first in, first out, in a ring that grows only when it is full:
+// a post to a queue that has held as many before allocates nothing. A song's position callbacks
+// are posted from the audio thread, which must not allocate, a few at a time.
+class PostedRing {
+ public:
+  bool empty() const { return m_count == 0; }
+  const MSG& front() const { return m_slots[m_head]; }
+  void pop_front() {
+    m_head = (m_head + 1) % m_slots.size();
+    --m_count;
+  }
+  void push_back(const MSG& msg) {
+    if (m_count == m_slots.size()) Grow();
+    m_slots[(m_head + m_count) % m_slots.size()] = msg;
+    ++m_count;
+  }
+
+ private:
+  void Grow() {
+    std::vector<MSG> bigger(m_slots.size() * 2);
+    for (size_t i = 0; i < m_count; ++i) bigger[i] = m_slots[(m_head + i) % m_slots.size()];
+    m_slots.swap(bigger);
+    m_head = 0;
+  }
+
+  // Made with the queue, on its own thread.
+  std::vector<MSG> m_slots = std::vector<MSG>(64);
+  size_t m_head = 0;
+  size_t m_count = 0;
+};
+
 struct Queue {
   explicit Queue(DWORD id) : threadId(id) {}
   const DWORD threadId;
   std::mutex mutex;
   std::condition_variable cv;
-  std::deque<MSG> posted;
+  PostedRing posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quitPosted = false;
   int quitCode = 0;
+  // The one place of PostMessageSetAside, taken before the messages posted the usual way.
+  bool asidePosted = false;
+  MSG aside{};
   bool closed = false;
   std::function<void()> wakeHook;
 };
@@ -154,6 +188,11 @@ void ServeSentMessages(Queue& q) {
 }
 
 bool TakePosted(Queue& q, MSG* msg, bool remove) {
+  if (q.asidePosted) {
+    *msg = q.aside;
+    if (remove) q.asidePosted = false;
+    return true;
+  }
   if (!q.posted.empty()) {
     *msg = q.posted.front();
     if (remove) q.posted.pop_front();
@@ -173,7 +212,13 @@ namespace detail {
 
 DWORD AllocateThreadId() { return g_nextThreadId.fetch_add(1); }
 
-void BindCurrentThreadId(DWORD id) { t_threadId = id; }
+void BindCurrentThreadId(DWORD id) {
+  t_threadId = id;
+  // The holder's end is registered with the C library at its first use, which allocates: done at
+  // the thread's start, so that a first message call after memory has run out does not end the
+  // process.
+  static_cast<void>(&t_holder);
+}
 
 void ReleaseCurrentThreadQueue() {
   auto q = t_holder.queue;
@@ -185,14 +230,23 @@ void ReleaseCurrentThreadQueue() {
     auto it = r.queues.find(q->threadId);
     if (it != r.queues.end() && it->second == q) r.queues.erase(it);
   }
-  std::deque<std::shared_ptr<SentMessage>> orphans;
   {
     std::lock_guard lock(q->mutex);
     q->closed = true;
-    orphans.swap(q->sent);
   }
-  // Nobody will serve these any more: their senders get 0.
-  for (auto& sm : orphans) Finish(sm, 0);
+  // Nobody will serve these any more: their senders get 0. Taken one at a time, since a new
+  // container would allocate, and a thread that ran out of memory ends here too; once the queue is
+  // closed no send is added.
+  for (;;) {
+    std::shared_ptr<SentMessage> sm;
+    {
+      std::lock_guard lock(q->mutex);
+      if (q->sent.empty()) break;
+      sm = std::move(q->sent.front());
+      q->sent.pop_front();
+    }
+    Finish(sm, 0);
+  }
 }
 
 }  // namespace detail
@@ -226,6 +280,21 @@ bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(q->mutex);
     if (q->closed) return false;
     q->posted.push_back(MSG{hWnd, msg, wParam, lParam});
+  }
+  Wake(*q);
+  return true;
+}
+
+bool PostMessageSetAside(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DWORD owner = 0;
+  if (!IsLive(hWnd, &owner)) return false;
+  auto q = FindQueue(owner);
+  if (!q) return false;
+  {
+    std::lock_guard lock(q->mutex);
+    if (q->closed || q->asidePosted) return false;
+    q->aside = MSG{hWnd, msg, wParam, lParam};
+    q->asidePosted = true;
   }
   Wake(*q);
   return true;
@@ -302,7 +371,7 @@ bool WaitMessage(DWORD timeoutMs) {
   auto q = CurrentQueue();
   ServeSentMessages(*q);
   std::unique_lock lock(q->mutex);
-  auto ready = [&] { return !q->posted.empty() || !q->sent.empty() || q->quitPosted; };
+  auto ready = [&] { return q->asidePosted || !q->posted.empty() || !q->sent.empty() || q->quitPosted; };
   if (timeoutMs == 0xFFFFFFFF) {
     q->cv.wait(lock, ready);
   } else if (!q->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
@@ -344,13 +413,11 @@ void* GetWindowUserData(HWND hWnd) { return IsLive(hWnd, nullptr) ? hWnd->userDa
 
 void BeginShutdown() {
   g_shuttingDown.store(true);
-  std::vector<std::shared_ptr<Queue>> queues;
-  {
-    Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    for (auto& [id, q] : r.queues) queues.push_back(q);
-  }
-  for (auto& q : queues) {
+  // Under the registry's lock rather than from a copy of its queues: a close that has run out of
+  // memory ends through here.
+  Registry& r = TheRegistry();
+  std::lock_guard registryLock(r.mutex);
+  for (auto& [id, q] : r.queues) {
     // Take the lock so that a sender between its check and its wait cannot miss the wake-up.
     { std::lock_guard lock(q->mutex); }
     q->cv.notify_all();

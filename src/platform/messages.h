@@ -31,6 +31,10 @@ bool PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 // Posts to the window's owner thread; a null window posts a thread message to the calling thread.
 // False when the window does not exist (or was destroyed) or its thread has no queue.
 bool PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// PostMessage through one place set aside in each thread's queue, so that it allocates nothing: a
+// thread that has run out of memory can still post. The message is taken before those posted the
+// usual way. False also while the place holds a message not yet taken.
+bool PostMessageSetAside(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 

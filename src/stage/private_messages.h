@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/globals.h"
 #include "platform/win_types.h"
 
 constexpr UINT WM_USER_NAME_ENTRY = WM_USER + 1;
@@ -14,10 +15,6 @@ constexpr UINT WM_USER_SAVE_REPLAY = WM_USER + 4;
 constexpr UINT WM_USER_SOUND = WM_USER + 5;
 constexpr UINT WM_USER_MUSIC = WM_USER + 6;
 constexpr UINT WM_USER_RESTORE_DEVICE = WM_USER + 100;
-
-// wParam of a WM_CLOSE that must not ask (the frame limit, a termination signal, a second copy
-// taking over).
-constexpr WPARAM CLOSE_WITHOUT_QUESTION = 1;
 
 extern std::atomic<int32_t> g_bNameEntryDone;
 

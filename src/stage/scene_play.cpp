@@ -1,8 +1,10 @@
 #include "stage/scene_play.h"
 
 #include <exception>
+#include <new>
 
 #include "core/globals.h"
+#include "core/message_box.h"
 #include "core/report_log.h"
 #include "data/stage_file.h"
 #include "gfx/dd.h"
@@ -79,6 +81,9 @@ void cScenePlay::Update() {
       Enter();
     } catch (const char* text) {
       DebugLogfAndClose(g_hWnd, "%s", text);
+      m_bSetupFailed = 1;
+    } catch (const std::bad_alloc&) {
+      OutOfMemoryClose();
       m_bSetupFailed = 1;
     } catch (const std::exception& e) {
       DebugLogfAndClose(g_hWnd, "%s", e.what());

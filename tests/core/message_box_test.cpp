@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/out_of_memory.h"
 #include "core_fixture.h"
 #include "platform/message_box.h"
 
@@ -11,7 +12,10 @@ namespace {
 
 class MessageBoxes : public t4::test::CoreFixture {
  protected:
-  void SetUp() override { CoreFixture::SetUp(); }
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ResetOutOfMemoryForTests();
+  }
   void TearDown() override {
     SetFullScreenMessageBoxHook(nullptr);
     CoreFixture::TearDown();

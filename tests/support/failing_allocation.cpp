@@ -1,5 +1,6 @@
 #include "support/failing_allocation.h"
 
+#include <malloc.h>
 #include <sys/prctl.h>
 
 #include <atomic>
@@ -33,7 +34,36 @@ std::atomic<uint64_t> g_failed{0};
 thread_local uint32_t t_plan = 0;
 thread_local uint64_t t_count = 0;
 
+// LimitHeap: the count on the named thread only starts the limit; from then on every thread
+// allocates only within what the heap has been given back since (`g_grown` at most 0).
+std::atomic<bool> g_limitPlanned{false};
+std::atomic<bool> g_limited{false};
+std::atomic<int64_t> g_grown{0};
+
+// Whether the heap may grow by `bytes` now under the limit; reserves them when it may.
+bool LimitRefuses(size_t bytes) {
+  if (!g_limited.load(std::memory_order_acquire)) return false;
+  const int64_t grow = static_cast<int64_t>(bytes);
+  if (g_grown.fetch_add(grow) + grow <= 0) return false;
+  g_grown.fetch_sub(grow);
+  g_failed.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+// What an allocation of `asked` bytes that gave `p` really took (nothing when it failed).
+void* Took(void* p, size_t asked) {
+  if (g_limited.load(std::memory_order_acquire))
+    g_grown.fetch_add(p ? static_cast<int64_t>(malloc_usable_size(p)) - static_cast<int64_t>(asked)
+                        : -static_cast<int64_t>(asked));
+  return p;
+}
+
+void Giving(void* p) {
+  if (p && g_limited.load(std::memory_order_acquire)) g_grown.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+}
+
 bool ShouldFail(size_t bytes) {
+  if (LimitRefuses(bytes)) return true;
   if (!g_armed.load(std::memory_order_acquire) || bytes < g_bytes) return false;
   // The name is asked each time: a thread is named after it starts, and asking allocates nothing.
   char name[16] = {};
@@ -46,7 +76,15 @@ bool ShouldFail(size_t bytes) {
   }
   g_counted.fetch_add(1, std::memory_order_relaxed);
   const uint64_t at = t_count++;
-  if (at < g_after || at - g_after >= g_failures) return false;
+  if (at < g_after) return false;
+  if (g_limitPlanned.load(std::memory_order_relaxed)) {
+    // The limit starts here, with this allocation its first refusal.
+    g_armed.store(false, std::memory_order_release);
+    g_grown.store(0);
+    g_limited.store(true, std::memory_order_release);
+  } else if (at - g_after >= g_failures) {
+    return false;
+  }
   g_failed.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -57,6 +95,8 @@ namespace t4::test {
 
 void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t failures) {
   g_armed.store(false, std::memory_order_release);
+  g_limited.store(false, std::memory_order_release);
+  g_limitPlanned.store(false);
   std::strncpy(g_thread, thread, sizeof(g_thread) - 1);
   g_bytes = bytes;
   g_after = after;
@@ -67,10 +107,20 @@ void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t 
   g_armed.store(true, std::memory_order_release);
 }
 
-void StopFailingAllocations() { g_armed.store(false, std::memory_order_release); }
+void LimitHeap(const char* thread, uint64_t after) {
+  FailAllocations(thread, 0, after);
+  g_limitPlanned.store(true);
+}
+
+void StopFailingAllocations() {
+  g_armed.store(false, std::memory_order_release);
+  g_limited.store(false, std::memory_order_release);
+}
 
 uint64_t AllocationsCounted() { return g_counted.load(); }
 uint64_t AllocationsFailed() { return g_failed.load(); }
+
+uint64_t AllocationsCountedHere() { return t_plan == g_plan.load() ? t_count : 0; }
 
 }  // namespace t4::test
 
@@ -81,7 +131,7 @@ void* malloc(size_t bytes) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_malloc(bytes);
+  return Took(__libc_malloc(bytes), bytes);
 }
 
 void* calloc(size_t count, size_t bytes) {
@@ -90,7 +140,7 @@ void* calloc(size_t count, size_t bytes) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_calloc(count, bytes);
+  return Took(__libc_calloc(count, bytes), count * bytes);
 }
 
 void* realloc(void* p, size_t bytes) {
@@ -98,17 +148,28 @@ void* realloc(void* p, size_t bytes) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_realloc(p, bytes);
+  const size_t old = p && g_limited.load(std::memory_order_acquire) ? malloc_usable_size(p) : 0;
+  void* q = __libc_realloc(p, bytes);
+  if (bytes == 0) {
+    if (old) g_grown.fetch_sub(static_cast<int64_t>(old));
+    return q;
+  }
+  // The old block is given back only when the new one was had.
+  if (q && old) g_grown.fetch_sub(static_cast<int64_t>(old));
+  return Took(q, bytes);
 }
 
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+  Giving(p);
+  __libc_free(p);
+}
 
 void* memalign(size_t alignment, size_t bytes) {
   if (ShouldFail(bytes)) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_memalign(alignment, bytes);
+  return Took(__libc_memalign(alignment, bytes), bytes);
 }
 
 void* aligned_alloc(size_t alignment, size_t bytes) { return memalign(alignment, bytes); }
@@ -121,7 +182,7 @@ int posix_memalign(void** out, size_t alignment, size_t bytes) {
   return 0;
 }
 
-void* valloc(size_t bytes) { return ShouldFail(bytes) ? nullptr : __libc_valloc(bytes); }
+void* valloc(size_t bytes) { return ShouldFail(bytes) ? nullptr : Took(__libc_valloc(bytes), bytes); }
 
-void* pvalloc(size_t bytes) { return ShouldFail(bytes) ? nullptr : __libc_pvalloc(bytes); }
+void* pvalloc(size_t bytes) { return ShouldFail(bytes) ? nullptr : Took(__libc_pvalloc(bytes), bytes); }
 }

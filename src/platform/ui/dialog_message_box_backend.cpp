@@ -36,12 +36,16 @@ DialogMessageBoxBackend::DialogMessageBoxBackend(std::function<void(const std::s
 
 DialogMessageBoxBackend::~DialogMessageBoxBackend() {
   DestroyWindow(m_hWnd);
-  std::deque<std::shared_ptr<Request>> left;
-  {
-    std::lock_guard lock(m_mutex);
-    left.swap(m_pending);
-  }
-  for (const std::shared_ptr<Request>& r : left) {
+  // The boxes nobody will show take their escape button. Taken one at a time, since a new container
+  // would allocate, and a game that has run out of memory ends here too.
+  for (;;) {
+    std::shared_ptr<Request> r;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_pending.empty()) break;
+      r = std::move(m_pending.front());
+      m_pending.pop_front();
+    }
     std::lock_guard lock(r->mutex);
     r->answer = EscapeMessageBoxAnswer(r->type);
     r->answered.notify_all();

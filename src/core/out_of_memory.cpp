@@ -1,0 +1,128 @@
+#include "core/out_of_memory.h"
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/globals.h"
+#include "core/message_box.h"
+#include "core/report_log.h"
+#include "platform/language.h"
+#include "platform/messages.h"
+
+namespace {
+
+// Room for what the box and the close allocate: the box's drawing over the last frame (a few
+// frames of 640 x 480 at 32 bits), its request to the window thread, the close's saves and the
+// lines on the way.
+constexpr size_t RESERVE_BYTES = size_t{8} << 20;
+
+// Posted to the teller: show the box handed over.
+constexpr UINT WM_TELL_OUT_OF_MEMORY = WM_APP + 1;
+
+std::atomic<void*> g_lpReserve{nullptr};
+
+enum : int { NOT_YET = 0, TELLING = 1, TOLD = 2 };
+std::atomic<int> g_nState{NOT_YET};
+
+// The window thread's message window that shows the box for a thread that has run out: the box and
+// the close allocate, which the thread that ran out may not be able to do at all.
+std::atomic<HWND> g_hTeller{nullptr};
+std::atomic<DWORD> g_dwTellerThread{0};
+// A box handed over and not yet taken, by the teller or by ServeOutOfMemoryBox; with the close.
+std::atomic<bool> g_bHandedOver{false};
+std::atomic<bool> g_bHandedClose{false};
+
+void GiveBackReserve() { std::free(g_lpReserve.exchange(nullptr)); }
+
+// The line, formatted on the stack: the thread's name as the system keeps it.
+void WriteOutOfMemoryLine() {
+  char thread[16] = {};
+  prctl(PR_GET_NAME, thread, 0, 0, 0);
+  char line[160];
+  std::snprintf(line, sizeof line,
+                t4::platform::LinesInEnglish() ? "Out of memory: the game closes (thread %s)."
+                                               : "メモリが不足しています！ゲームを終了します。（スレッド %s）",
+                thread);
+  WriteReportLog(line);
+}
+
+// The box and, when asked, the close, on the thread that calls.
+void ShowBoxAndClose(bool bClose) noexcept {
+  try {
+    ErrorBox("メモリが不足しています！");
+  } catch (...) {
+    // Even the memory given back was not enough for the box: the close still comes.
+  }
+  g_nState.store(TOLD);
+  if (!bClose) return;
+  const HWND hWnd = g_hWnd.load();
+  if (!hWnd) return;
+  // Through the place set aside, which needs no memory; a usual post when that place is taken.
+  if (t4::platform::PostMessageSetAside(hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0)) return;
+  try {
+    t4::platform::PostMessage(hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
+  } catch (...) {
+  }
+}
+
+LRESULT TellerProc(HWND, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_TELL_OUT_OF_MEMORY) ServeOutOfMemoryBox();
+  return 0;
+}
+
+// Hands the box (and the close) to the teller and waits until the box has been answered, as a box
+// shown here would hold this thread. False when there is no teller to hand it to, or this thread is
+// its own. Nothing here allocates.
+bool HandToTeller(bool bClose) {
+  const HWND teller = g_hTeller.load();
+  if (!teller || g_dwTellerThread.load() == t4::platform::GetCurrentThreadId()) return false;
+  g_bHandedClose.store(bClose);
+  g_bHandedOver.store(true);
+  // A post that fails leaves the box to this thread, unless ServeOutOfMemoryBox took it meanwhile.
+  if (!t4::platform::PostMessageSetAside(teller, WM_TELL_OUT_OF_MEMORY, 0, 0) && g_bHandedOver.exchange(false))
+    return false;
+  // A program that ends meanwhile answers no box: the wait ends with it.
+  const timespec poll{0, 5'000'000};
+  while (g_nState.load() != TOLD && !t4::platform::IsShuttingDown() && t4::platform::IsWindow(teller))
+    nanosleep(&poll, nullptr);
+  return true;
+}
+
+bool Tell(bool bClose) noexcept {
+  GiveBackReserve();
+  int expected = NOT_YET;
+  if (!g_nState.compare_exchange_strong(expected, TELLING)) return false;
+  try {
+    WriteOutOfMemoryLine();
+  } catch (...) {
+  }
+  if (!HandToTeller(bClose)) ShowBoxAndClose(bClose);
+  return true;
+}
+
+}  // namespace
+
+void ReserveMemoryForClose() {
+  if (!g_hTeller.load()) {
+    g_dwTellerThread.store(t4::platform::GetCurrentThreadId());
+    g_hTeller.store(t4::platform::CreateMessageWindow(&TellerProc, nullptr));
+  }
+  if (g_lpReserve.load()) return;
+  // Left untouched, it costs no resident memory; what runs out (the address space under a limit,
+  // the memory committed under strict accounting) counts it all the same, and gets it back.
+  g_lpReserve.store(std::malloc(RESERVE_BYTES));
+}
+
+bool TellOutOfMemory() noexcept { return Tell(false); }
+
+void ServeOutOfMemoryBox() noexcept {
+  if (g_bHandedOver.exchange(false)) ShowBoxAndClose(g_bHandedClose.load());
+}
+
+void CloseForWantOfMemory() noexcept { Tell(true); }
+
+void ResetOutOfMemoryForTests() { g_nState.store(NOT_YET); }

@@ -1,0 +1,24 @@
+// What the program does when memory runs out, on whatever thread: memory set aside at the start is
+// given back first, then one line, one box ("メモリが不足しています！") and an orderly close. Nothing
+// on the way from the failure to the box allocates, so that the way itself cannot fail.
+#pragma once
+
+// Sets the memory aside (once, at the start, on the window thread). The box and the close take what
+// they need from it. The box of another thread that runs out is shown by this thread, whose
+// message loops serve it, since the thread that ran out may be unable to allocate anything.
+void ReserveMemoryForClose();
+// Gives the memory set aside back, writes the line and shows the box, once per run: a second
+// failure, on this thread or another, while the box is up or after it, shows nothing. True for the
+// call that showed the box, which returns once it has been answered (or the program has begun to
+// end). A call that throws nothing: a box that fails is a box not shown.
+bool TellOutOfMemory() noexcept;
+// TellOutOfMemory, then, from the call that showed the box, a close without the quit question:
+// the thread that ran out may be gone, and a game left running without it could not go on.
+// (OutOfMemoryClose in message_box.h is this.)
+void CloseForWantOfMemory() noexcept;
+// Shows the box that another thread has handed over to the window thread and waits for, if any:
+// for a loop of the window thread that waits for another thread without serving its messages.
+void ServeOutOfMemoryBox() noexcept;
+
+// Test support: the next failure shows its box again.
+void ResetOutOfMemoryForTests();

@@ -1,0 +1,59 @@
+// The program as main runs it, with the heap limited as a full one is: T4_HEAP_LIMIT="THREAD:N"
+// stops the heap's growth, on every thread, at the Nth allocation of the thread named THREAD
+// (support/failing_allocation.h), counted from the end of start-up (the threads start-up leaves
+// behind, which carry the main thread's name, have done their work by then); T4_THREAD_FAILS
+// ="THREAD:N" instead makes every allocation of that thread fail from its Nth on, while the others
+// have memory as before. At its end it says on
+// stderr how many allocations were counted, how many of them on its main thread (the window
+// thread), and how many were refused.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/program.h"
+#include "support/failing_allocation.h"
+
+namespace {
+
+std::string g_thread;
+uint64_t g_after = 0;
+
+void LimitTheHeap() { t4::test::LimitHeap(g_thread.c_str(), g_after); }
+void FailTheThread() { t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1); }
+
+// "THREAD:N" into the thread's name and N.
+bool ReadPoint(const char* point) {
+  const char* colon = std::strrchr(point, ':');
+  if (!colon) return false;
+  g_thread.assign(point, colon);
+  g_after = std::strtoull(colon + 1, nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RUNOPTIONS options;
+  std::string error;
+  if (!ParseRunOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "oom program: %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) return 1;
+  if (const char* limit = std::getenv("T4_HEAP_LIMIT")) {
+    if (!ReadPoint(limit)) return 2;
+    options.lpfnStarted = &LimitTheHeap;
+  } else if (const char* fails = std::getenv("T4_THREAD_FAILS")) {
+    if (!ReadPoint(fails) || g_after == 0) return 2;
+    options.lpfnStarted = &FailTheThread;
+  }
+  const int status = RunProgram(options);
+  std::fprintf(stderr, "oom program: %llu allocations counted, %llu here, %llu refused\n",
+               static_cast<unsigned long long>(t4::test::AllocationsCounted()),
+               static_cast<unsigned long long>(t4::test::AllocationsCountedHere()),
+               static_cast<unsigned long long>(t4::test::AllocationsFailed()));
+  return status;
+}

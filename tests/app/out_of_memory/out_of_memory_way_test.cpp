@@ -1,0 +1,171 @@
+// The way from memory run out to its line and its box allocates nothing: with every allocation of
+// the thread failing, the line is written and the box reached. What a thread that can allocate
+// nothing more still does on the way to the close (posts, the shutdown, the drawn boxes' end, its
+// own end) does not end the process either.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/out_of_memory.h"
+#include "core/report_log.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/thread.h"
+#include "platform/ui/dialog_message_box_backend.h"
+#include "support/failing_allocation.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Keeps the last box in fixed arrays: a box that allocated would fail here itself.
+class FixedBoxes final : public t4::platform::MessageBoxBackend {
+ public:
+  int Show(std::string_view text, std::string_view caption, UINT) override {
+    m_text[std::min(text.size(), sizeof m_text - 1)] = '\0';
+    std::memcpy(m_text, text.data(), std::min(text.size(), sizeof m_text - 1));
+    m_caption[std::min(caption.size(), sizeof m_caption - 1)] = '\0';
+    std::memcpy(m_caption, caption.data(), std::min(caption.size(), sizeof m_caption - 1));
+    ++m_nShown;
+    return IDOK;
+  }
+  std::atomic<int> m_nShown{0};
+  char m_text[64] = {};
+  char m_caption[16] = {};
+};
+
+TEST(OutOfMemoryWay, TheLineAndTheBoxNeedNoMemory) {
+  t4::test::TempDir dir;
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())), 1);
+  FixedBoxes boxes;
+  t4::platform::ScopedMessageBoxBackend installed(boxes);
+  ResetOutOfMemoryForTests();
+  char thread[16] = {};
+  ASSERT_EQ(prctl(PR_GET_NAME, thread, 0, 0, 0), 0);
+
+  t4::test::FailAllocations(thread, 1, 0);
+  const bool told = TellOutOfMemory();
+  t4::test::StopFailingAllocations();
+
+  EXPECT_TRUE(told);
+  EXPECT_EQ(boxes.m_nShown.load(), 1) << "the box was not reached";
+  EXPECT_STREQ(boxes.m_text, "メモリが不足しています！");
+  EXPECT_STREQ(boxes.m_caption, "エラー");
+  const std::string line = std::string("メモリが不足しています！ゲームを終了します。（スレッド ") + thread + "）\r\n";
+  EXPECT_NE(dir.ReadFile("Report_Game.txt").find(line), std::string::npos);
+}
+
+// Runs `body` on a thread of ours in a child process. The child's status, or the signal that
+// ended it: 0 when the thread ended and the child after it.
+int RunInChild(unsigned (*body)(void*)) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    HANDLE h = t4::platform::StartThread(body, nullptr, nullptr);
+    while (!t4::platform::HasThreadEnded(h)) usleep(1000);
+    t4::test::StopFailingAllocations();
+    t4::platform::CloseThreadHandle(h);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// The drawn boxes' backend, ended on its window thread once that thread can allocate nothing more
+// (the window thread's end after memory has run out), with a box another thread asked for still
+// waiting: that box takes its escape button, and the end allocates nothing.
+TEST(OutOfMemoryWay, TheDrawnBoxesEndWithNoMemory) {
+  EXPECT_EQ(RunInChild([](void*) -> unsigned {
+              t4::platform::NameThisThread("t4 oom window");
+              std::atomic<int> answer{0};
+              {
+                t4::platform::ui::DialogMessageBoxBackend boxes;
+                std::thread([&] {
+                  t4::platform::NameThisThread("t4 oom asking");
+                  answer = boxes.Show("?", "?", MB_YESNO);
+                }).detach();
+                // The box is waiting once its request has reached this thread.
+                MSG msg;
+                while (!t4::platform::PeekMessage(&msg, PM_NOREMOVE)) usleep(1000);
+                t4::test::FailAllocations("t4 oom window", 1, 0);
+              }
+              t4::test::StopFailingAllocations();
+              for (int waited = 0; answer == 0 && waited < 5000; ++waited) usleep(1000);
+              if (answer != IDNO) _exit(3);
+              return 0;
+            }),
+            0);
+}
+
+// The close begun by a window thread that can allocate nothing more (a close that ran out ends the
+// threads without its steps) releases the threads' waits without allocating.
+TEST(OutOfMemoryWay, TheShutdownBeginsWithNoMemory) {
+  EXPECT_EQ(RunInChild([](void*) -> unsigned {
+              t4::platform::EnsureMessageQueue();
+              t4::platform::NameThisThread("t4 oom window");
+              t4::test::FailAllocations("t4 oom window", 1, 0);
+              t4::platform::BeginShutdown();
+              return 0;
+            }),
+            0);
+}
+
+// Posts to a queue that has held as many messages before allocate nothing: a song's position
+// callbacks come from the audio thread, a few at a time, for as long as it plays.
+TEST(OutOfMemoryWay, PostsToAQueueThatHeldAsManyBeforeNeedNoMemory) {
+  EXPECT_EQ(RunInChild([](void*) -> unsigned {
+              t4::platform::EnsureMessageQueue();
+              t4::platform::NameThisThread("t4 oom posting");
+              t4::test::FailAllocations("t4 oom posting", 1, 0);
+              const DWORD self = t4::platform::GetCurrentThreadId();
+              try {
+                for (int round = 0; round < 1000; ++round) {
+                  for (WPARAM i = 0; i < 4; ++i)
+                    if (!t4::platform::PostThreadMessage(self, WM_APP, i, 0)) _exit(3);
+                  MSG msg;
+                  for (WPARAM i = 0; i < 4; ++i)
+                    if (!t4::platform::PeekMessage(&msg, PM_REMOVE) || msg.wParam != i) _exit(4);
+                }
+              } catch (const std::bad_alloc&) {
+                _exit(5);
+              }
+              return 0;
+            }),
+            0);
+}
+
+// A thread of ours that can allocate nothing more, its message queue made, ends without ending
+// the process: what its end gives back allocates nothing.
+TEST(OutOfMemoryWay, AThreadThatCanAllocateNothingMoreEndsQuietly) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    HANDLE h = t4::platform::StartThread(
+        [](void*) -> unsigned {
+          t4::platform::EnsureMessageQueue();
+          t4::platform::NameThisThread("t4 oom thread");
+          t4::test::FailAllocations("t4 oom thread", 1, 0);
+          return 0;
+        },
+        nullptr, nullptr);
+    while (!t4::platform::HasThreadEnded(h)) usleep(1000);
+    t4::test::StopFailingAllocations();
+    t4::platform::CloseThreadHandle(h);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exited");
+}
+
+}  // namespace
