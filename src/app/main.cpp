@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/program.h"
+#include "core/out_of_memory.h"
 #include "data/data_file.h"
 
 namespace {
@@ -69,5 +71,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;
   }
-  return RunProgram(options);
+  // Memory run out in the start-up's own steps, before the window procedure or a thread's guard
+  // can catch it: the line and the box, and a failed start, rather than an abort.
+  try {
+    return RunProgram(options);
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+    return 1;
+  }
 }
