@@ -123,9 +123,9 @@ TEST(UiMessageBox, AnEnglishBoxBreaksItsTextBetweenWordsAndIsAsTallAsThoseLines)
        "The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's\nsaves.\n"
        "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this\ngame's saves.",
        4},
-      // A Japanese box breaks where it always has.
+      // A Japanese box moves a Latin word whole too, and starts no line with a stop.
       {replay, BoxLanguage::Japanese,
-       "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved\n.", 2},
+       "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be \nsaved.", 2},
   };
   for (const Case& c : cases) {
     const std::unique_ptr<DialogModel> m = MakeMessageBoxModel(c.text, "Error", MB_OK, *face, c.language);

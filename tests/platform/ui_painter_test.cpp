@@ -42,59 +42,92 @@ TEST(UiPainter, DrawsTheDialogAtItsPlaceAndLeavesTheRestOfTheFrame) {
   EXPECT_EQ(frame.At(cx + 8 + 20, cy + 8 + 8), faceColour);
 }
 
+constexpr const char* REPLAY = "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved.";
+
 // The fixed-metric face of a 12-pixel cell: single-byte characters 6 wide, double-byte ones 12.
 std::unique_ptr<text::Face> CellTwelveFace() {
   static text::FixedMetricRasterizer fixed(false);
   return fixed.Open("x", 0, -12);
 }
 
-TEST(UiPainter, EnglishBreaksBetweenWordsAndJapaneseAtAnyCharacter) {
+struct BreakCase {
+  std::string text;
+  int width;
+  std::vector<std::string> lines;
+};
+
+void ExpectBreaks(text::Face& face, const std::vector<BreakCase>& cases, TextLanguage language) {
+  for (const BreakCase& c : cases) {
+    const std::vector<std::string_view> lines = BreakLines(face, c.text, c.width, language);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.lines) << c.text;
+  }
+}
+
+TEST(UiPainter, EnglishBreaksBetweenWords) {
   const std::unique_ptr<text::Face> face = CellTwelveFace();
-  constexpr TextLanguage JA = TextLanguage::Japanese;
-  constexpr TextLanguage EN = TextLanguage::English;
   // 520 pixels, the widest line of a message box, hold 86 single-byte characters.
   const std::string refusal =
       "The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's saves.\n"
       "The game does not start, so that no file there is overwritten.\n"
       "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this game's saves.";
-  const std::string replay =
-      "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved.";
-  const std::string failedSave = "user_data\\story\\Story01.dat の書き込みに失敗しました！";
-  struct Case {
-    std::string text;
-    int width;
-    TextLanguage language;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {refusal,
-       520,
-       EN,
-       {"The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's", "saves.",
-        "The game does not start, so that no file there is overwritten.",
-        "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this", "game's saves."}},
-      {replay,
-       520,
-       EN,
-       {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be", "saved."}},
-      // A word longer than a line starts a line of its own and breaks where it must.
-      {"see /a/very/long/path/name here", 60, EN, {"see", "/a/very/lo", "ng/path/na", "me here"}},
-      // Spaces at a break are in neither line, also before a line feed; a line's leading spaces stay.
-      {"aaaa bbbb   \ncc", 54, EN, {"aaaa bbbb", "cc"}},
-      {"  abcdefghijkl", 60, EN, {"  abcdefgh", "ijkl"}},
-      // A double-byte character whose second byte is the backslash's (ソ, 表) is one character:
-      // never a place to break, nor broken itself.
-      {"ab ソ表ソ表ソ表ソ表", 54, EN, {"ab", "ソ表ソ表", "ソ表ソ表"}},
-      // Japanese, an ASCII path in it, breaks at any character, as it always has.
-      {failedSave, 120, JA, {"user_data\\story\\Stor", "y01.dat の書き込みに", "失敗しました！"}},
-      {replay,
-       520,
-       JA,
-       {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved", "."}},
-  };
-  for (const Case& c : cases) {
-    const std::vector<std::string_view> lines = BreakLines(*face, c.text, c.width, c.language);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.lines) << c.text;
-  }
+  ExpectBreaks(
+      *face,
+      {
+          {refusal,
+           520,
+           {"The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's", "saves.",
+            "The game does not start, so that no file there is overwritten.",
+            "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this",
+            "game's saves."}},
+          {REPLAY, 520, {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be", "saved."}},
+          // A word longer than a line starts a line of its own and breaks where it must.
+          {"see /a/very/long/path/name here", 60, {"see", "/a/very/lo", "ng/path/na", "me here"}},
+          // Spaces at a break are in neither line, also before a line feed; a line's leading spaces stay.
+          {"aaaa bbbb   \ncc", 54, {"aaaa bbbb", "cc"}},
+          {"  abcdefghijkl", 60, {"  abcdefgh", "ijkl"}},
+          // A double-byte character whose second byte is the backslash's (ソ, 表) is one character:
+          // never a place to break, nor broken itself.
+          {"ab ソ表ソ表ソ表ソ表", 54, {"ab", "ソ表ソ表", "ソ表ソ表"}},
+      },
+      TextLanguage::English);
+}
+
+TEST(UiPainter, JapaneseLinesNeitherBeginWithAClosingMarkNorEndWithAnOpeningOneNorSplitAWordThatFits) {
+  const std::unique_ptr<text::Face> face = CellTwelveFace();
+  // The refusal's path puts the file's first letter at the end of a 520-pixel line.
+  const std::string refusal =
+      "「user_data」のリンク先 /home/player/saves/for-game には、このゲームのセーブではない notes.txt "
+      "があります。\nそのフォルダのファイルを書き換えないよう、起動を中止します。";
+  ExpectBreaks(
+      *face,
+      {
+          // A file name moves whole to the next line; the space before it stays with the line it ends.
+          {refusal,
+           520,
+           {"「user_data」のリンク先 /home/player/saves/for-game には、このゲームのセーブではない ",
+            "notes.txt があります。", "そのフォルダのファイルを書き換えないよう、起動を中止します。"}},
+          {"フォルダには notes.txt があります。", 120, {"フォルダには ", "notes.txt がありま", "す。"}},
+          // A stop takes the character before it along.
+          {"セーブできませんでした。", 132, {"セーブできませんでし", "た。"}},
+          // An opening bracket goes with what it opens.
+          {"ファイル「user_data」がありません", 84, {"ファイル", "「user_data」", "がありません"}},
+          // Neither the prolonged-sound mark nor a small kana, full-width or half-width, begins a line.
+          {"エラーメッセージ", 24, {"エ", "ラー", "メッ", "セー", "ジ"}},
+          {"データをチェックしてください", 60, {"データを", "チェックし", "てください"}},
+          {"ｱﾃﾞｰﾀ", 18, {"ｱ", "ﾃﾞｰ", "ﾀ"}},
+          // A name longer than a line fills the line and breaks inside; spaces at a break begin no line.
+          {"保存先 very_long_file_name_of_a_save.dat に書けません",
+           120,
+           {"保存先 very_long_fil", "e_name_of_a_save.dat", "に書けません"}},
+          {"user_data\\story\\Story01.dat の書き込みに失敗しました！",
+           120,
+           {"user_data\\story\\Stor", "y01.dat の書き込みに", "失敗しました！"}},
+          // English in a Japanese box: words move whole, and the stop stays with the last one.
+          {REPLAY, 520, {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be ", "saved."}},
+          // ボ's second byte is the value of '{': it is a kana, after which a line may end.
+          {"ボボボボ", 24, {"ボボ", "ボボ"}},
+      },
+      TextLanguage::Japanese);
 }
 
 TEST(UiPainter, ATextControlOfAnEnglishDialogIsDrawnBrokenBetweenWords) {
@@ -106,7 +139,7 @@ TEST(UiPainter, ATextControlOfAnEnglishDialogIsDrawnBrokenBetweenWords) {
     t.width = 80;
     t.height = 40;
     t.language = language;
-    t.controls = {{1, ControlKind::Static, "abc defghij", {4, 4, 60, 24}}};
+    t.controls = {{1, ControlKind::Static, "ab cdアイウ", {4, 4, 60, 24}}};
     DialogModel model(t, BaseUnits{4, 8});
     Frame frame;
     frame.width = 640;
@@ -120,8 +153,8 @@ TEST(UiPainter, ATextControlOfAnEnglishDialogIsDrawnBrokenBetweenWords) {
             frame.At(model.ClientX() + 4 + 6 * cell + 3, model.ClientY() + 4 + 12 * row + 6) == 0 ? '#' : '.';
     return lines;
   };
-  EXPECT_EQ(drawn(TextLanguage::English), (std::vector<std::string>{"###.......", "#######..."}));
-  EXPECT_EQ(drawn(TextLanguage::Japanese), (std::vector<std::string>{"###.######", "#........."}));
+  EXPECT_EQ(drawn(TextLanguage::English), (std::vector<std::string>{"##........", "########.."}));
+  EXPECT_EQ(drawn(TextLanguage::Japanese), (std::vector<std::string>{"##.######.", "##........"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/text/backslash_face.h"
 #include "platform/text/rasterizer.h"
+#include "platform/text_codec.h"
 
 namespace t4::platform::ui {
 
@@ -174,6 +175,74 @@ void PaintButton(Painter& p, const ControlState& c, const Rect& r, bool focused,
   if (focused) p.Dotted(Rect{b.x + 4, b.y + 4, b.w - 8, b.h - 8});
 }
 
+// Where the character at `i` of Shift-JIS text ends: a double-byte character is never split, and
+// its second byte (which may be a backslash's or an ASCII letter's) is never read as one.
+size_t CharEnd(std::string_view s, size_t i) { return i + (IsSjisPairAt(s, i) ? 2 : 1); }
+
+// A Japanese line begins with none of these: closing brackets and quotes, stops, commas, the
+// middle dots, the sound, iteration and prolonged-sound marks, units after a number, and the small
+// kana; in their half-width forms too. ASCII closing marks count where Japanese text stands before
+// them.
+constexpr std::string_view NO_LINE_START =
+    "、。，．・：；？！゛゜ヽヾゝゞ々ー‐～…‥’”）〕］｝〉》」』】°′″℃％"
+    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+    "\xA1\xA3\xA4\xA5\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF\xB0\xDE\xDF"
+    ")]}!?,.:;%";
+// Nor does it end with an opening bracket or quote.
+constexpr std::string_view NO_LINE_END = "‘“（〔［｛〈《「『【\xA2([{";
+
+bool IsOneOf(std::string_view set, std::string_view ch) {
+  for (size_t i = 0; i < set.size(); i = CharEnd(set, i))
+    if (set.substr(i, CharEnd(set, i) - i) == ch) return true;
+  return false;
+}
+
+// A Latin word or file name is a run of printable ASCII other than the space.
+bool IsWordByte(std::string_view ch) { return ch.size() == 1 && ch[0] > ' ' && ch[0] < 0x7F; }
+
+enum class Gap { Closed, InWord, Open };
+
+// Whether a Japanese line may end between the characters `before` and `after`.
+Gap JapaneseGap(std::string_view before, std::string_view after) {
+  if (IsOneOf(NO_LINE_START, after) || IsOneOf(NO_LINE_END, before)) return Gap::Closed;
+  return IsWordByte(before) && IsWordByte(after) ? Gap::InWord : Gap::Open;
+}
+
+// Where a line of Japanese text that starts at `start` and is full before the character at
+// `full` ends. It ends at the last gap where a line may end, provided that what follows up to the
+// next such gap (a word with the marks that cling to it) fits a line of its own; otherwise, as a
+// word longer than a line must, inside a word, and only where nothing at all allows it, at `full`.
+size_t JapaneseCut(text::Face& face, std::string_view s, size_t start, size_t full, int width) {
+  // The gaps of the paragraph from the line's first character to the next line feed.
+  std::vector<size_t> at;
+  for (size_t i = start; i < s.size() && s[i] != '\n'; i = CharEnd(s, i)) at.push_back(i);
+  const size_t paragraphEnd = at.empty() ? start : CharEnd(s, at.back());
+  at.push_back(paragraphEnd);
+  auto gap = [&](size_t k) {
+    return JapaneseGap(s.substr(at[k - 1], at[k] - at[k - 1]), s.substr(at[k], at[k + 1] - at[k]));
+  };
+  const size_t last = static_cast<size_t>(std::find(at.begin(), at.end(), full) - at.begin());
+  for (size_t k = last; k > 0; --k) {
+    if (gap(k) != Gap::Open) continue;
+    size_t next = k + 1;
+    while (next + 1 < at.size() && gap(next) != Gap::Open) ++next;
+    if (face.MeasureLine(s.substr(at[k], at[next] - at[k])).width <= width) return at[k];
+    break;
+  }
+  for (size_t k = last; k > 0; --k)
+    if (gap(k) != Gap::Closed) return at[k];
+  return full;
+}
+
+// Where the line after a break at `cut` begins: past the spaces there, which begin no line. A line
+// feed right after them ends the line just made, not another one.
+size_t SkipBreakSpaces(std::string_view s, size_t cut) {
+  size_t start = cut;
+  while (start < s.size() && s[start] == ' ') ++start;
+  if (start > cut && start < s.size() && s[start] == '\n') ++start;
+  return start;
+}
+
 }  // namespace
 
 std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width,
@@ -184,12 +253,18 @@ std::vector<std::string_view> BreakLines(text::Face& face, std::string_view text
   while (start < s.size()) {
     size_t end = start;
     while (end < s.size() && s[end] != '\n') {
-      const size_t next = std::min(s.size(), end + static_cast<size_t>(text::CharLengthAt(s.data() + end)));
+      const size_t next = CharEnd(s, end);
       if (end > start && face.MeasureLine(s.substr(start, next - start)).width > width) break;
       end = next;
     }
     const bool full = end < s.size() && s[end] != '\n';
-    if (!full || language == TextLanguage::Japanese) {
+    if (full && language == TextLanguage::Japanese) {
+      const size_t cut = JapaneseCut(face, s, start, end, width);
+      lines.push_back(s.substr(start, cut - start));
+      start = SkipBreakSpaces(s, cut);
+      continue;
+    }
+    if (!full) {
       lines.push_back(s.substr(start, end - start));
       start = end < s.size() && s[end] == '\n' ? end + 1 : end;
       continue;
@@ -203,10 +278,7 @@ std::vector<std::string_view> BreakLines(text::Face& face, std::string_view text
     while (kept > start && s[kept - 1] == ' ') --kept;
     if (kept == start) cut = kept = end;
     lines.push_back(s.substr(start, kept - start));
-    start = cut;
-    while (start < s.size() && s[start] == ' ') ++start;
-    // A line feed right after the spaces of a break ends the line just made, not another one.
-    if (start > cut && start < s.size() && s[start] == '\n') ++start;
+    start = SkipBreakSpaces(s, cut);
   }
   return lines;
 }
