@@ -1,9 +1,10 @@
 // Message box texts drawn with the installed IPA faces, as a player sees them: the path separator
-// of an English box against that of a Japanese one.
+// of an English box against that of a Japanese one, and where a Japanese box breaks its lines.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text/rasterizer.h"
 #include "platform/ui/dialog_painter.h"
@@ -105,6 +106,46 @@ TEST(BoxText, ACharacterWhoseSecondByteIsTheBackslashsLooksTheSameInAnEnglishBox
   ASSERT_EQ(english.x, japanese.x);
   ASSERT_EQ(english.y, japanese.y);
   EXPECT_TRUE(english.frame.pixels == japanese.frame.pixels);
+}
+
+TEST(BoxText, AJapaneseBoxMovesAFileNameWholeAndBeginsNoLineWithAStop) {
+  const std::unique_ptr<text::Rasterizer> freeType = text::MakeFreeTypeRasterizer();
+  text::ScopedRasterizer installed(*freeType);
+  const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
+  if (!face || face->FamilyName() != "IPAPGothic") GTEST_SKIP() << "the IPA fonts are not installed";
+  // The refusal of a link into a folder that holds notes.txt, its folder's name as long as brings
+  // the file name's first letter to the very end of the box's first line (520 pixels).
+  auto head = [](const std::string& folder) {
+    return "「user_data」のリンク先 /home/player/" + folder + " には、このゲームのセーブではない ";
+  };
+  const std::string names = "games/tarnwick4-sample-game-folder-with-saves";
+  std::string folder;
+  for (size_t k = 1; k <= names.size() && folder.empty(); ++k)
+    if (face->MeasureLine(head(names.substr(0, k)) + "n").width <= 520 &&
+        face->MeasureLine(head(names.substr(0, k)) + "no").width > 520)
+      folder = names.substr(0, k);
+  ASSERT_FALSE(folder.empty());
+  const std::string refusal = head(folder) +
+                              "notes.txt があります。\n"
+                              "そのフォルダのファイルを書き換えないよう、起動を中止します。\n"
+                              "「user_data」を消すか、空のフォルダかこのゲームのセーブだけがあるフォルダへの"
+                              "リンクにしてください。";
+  const std::unique_ptr<DialogModel> m = MakeMessageBoxModel(refusal, "エラー", MB_OK, *face, BoxLanguage::Japanese);
+  std::vector<std::string> lines;
+  for (const ControlState& c : m->Controls())
+    if (c.tmpl.kind == ControlKind::Static)
+      for (size_t at = 0; at <= c.text.size();) {
+        const size_t end = std::min(c.text.find('\n', at), c.text.size());
+        lines.push_back(c.text.substr(at, end - at));
+        at = end + 1;
+      }
+  ASSERT_GE(lines.size(), 4u) << refusal;
+  EXPECT_EQ(lines[0], head(folder));
+  EXPECT_EQ(lines[1], "notes.txt があります。");
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.substr(0, 2), "。") << line;
+    EXPECT_NE(line.substr(0, 2), "」") << line;
+  }
 }
 
 }  // namespace
