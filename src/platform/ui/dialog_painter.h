@@ -20,10 +20,13 @@ namespace t4::platform::ui {
 void PaintDialog(const DialogModel& model, text::Face& face, Frame& frame);
 
 // Shift-JIS text broken into lines at each line feed and wherever a line would pass `width`
-// pixels: Japanese text at any character, English text at the last space before that point (the
-// spaces there are left out), or inside a word longer than a whole line. A line keeps at least one
-// character. A text that ends with a line feed has no empty line after it. `face` measures as the
-// text is drawn (for English text, the face that draws the backslash).
+// pixels: English text at the last space before that point (the spaces there are left out);
+// Japanese text between any two characters but before a closing mark or small kana and after an
+// opening mark, with a run of ASCII (a Latin word, a file name) moved whole to the next line where
+// it fits there (spaces that would begin that line are left out); either, inside a word longer
+// than a whole line. A line keeps at least one character. A text that ends with a line feed has no
+// empty line after it. `face` measures as the text is drawn (for English text, the face that draws
+// the backslash).
 std::vector<std::string_view> BreakLines(text::Face& face, std::string_view textSjis, int width,
                                          TextLanguage language = TextLanguage::Japanese);
 
