@@ -107,8 +107,9 @@ TEST(UiPainter, JapaneseLinesNeitherBeginWithAClosingMarkNorEndWithAnOpeningOneN
            {"「user_data」のリンク先 /home/player/saves/for-game には、このゲームのセーブではない ",
             "notes.txt があります。", "そのフォルダのファイルを書き換えないよう、起動を中止します。"}},
           {"フォルダには notes.txt があります。", 120, {"フォルダには ", "notes.txt がありま", "す。"}},
-          // A stop takes the character before it along.
+          // A stop takes the character before it along, and an ideographic space stays after it.
           {"セーブできませんでした。", 132, {"セーブできませんでし", "た。"}},
+          {"失敗しました！　もう一度", 84, {"失敗しまし", "た！　もう一度"}},
           // An opening bracket goes with what it opens.
           {"ファイル「user_data」がありません", 84, {"ファイル", "「user_data」", "がありません"}},
           // Neither the prolonged-sound mark nor a small kana, full-width or half-width, begins a line.

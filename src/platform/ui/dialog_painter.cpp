@@ -180,11 +180,11 @@ void PaintButton(Painter& p, const ControlState& c, const Rect& r, bool focused,
 size_t CharEnd(std::string_view s, size_t i) { return i + (IsSjisPairAt(s, i) ? 2 : 1); }
 
 // A Japanese line begins with none of these: closing brackets and quotes, stops, commas, the
-// middle dots, the sound, iteration and prolonged-sound marks, units after a number, and the small
-// kana; in their half-width forms too. ASCII closing marks count where Japanese text stands before
-// them.
+// middle dots, the sound, iteration and prolonged-sound marks, units after a number, the small kana
+// and the ideographic space, which would look like an indent; in their half-width forms too. ASCII
+// closing marks count where Japanese text stands before them.
 constexpr std::string_view NO_LINE_START =
-    "、。，．・：；？！゛゜ヽヾゝゞ々ー‐～…‥’”）〕］｝〉》」』】°′″℃％"
+    "、。，．・：；？！゛゜ヽヾゝゞ々ー‐～…‥’”）〕］｝〉》」』】°′″℃％　"
     "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
     "\xA1\xA3\xA4\xA5\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF\xB0\xDE\xDF"
     ")]}!?,.:;%";
