@@ -42,7 +42,8 @@ TEST(UiPainter, DrawsTheDialogAtItsPlaceAndLeavesTheRestOfTheFrame) {
   EXPECT_EQ(frame.At(cx + 8 + 20, cy + 8 + 8), faceColour);
 }
 
-constexpr const char* REPLAY = "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved.";
+constexpr const char* REPLAY =
+    "The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be saved.";
 
 // The fixed-metric face of a 12-pixel cell: single-byte characters 6 wide, double-byte ones 12.
 std::unique_ptr<text::Face> CellTwelveFace() {
@@ -70,26 +71,27 @@ TEST(UiPainter, EnglishBreaksBetweenWords) {
       "The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's saves.\n"
       "The game does not start, so that no file there is overwritten.\n"
       "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this game's saves.";
-  ExpectBreaks(
-      *face,
-      {
-          {refusal,
-           520,
-           {"The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's", "saves.",
-            "The game does not start, so that no file there is overwritten.",
-            "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this",
-            "game's saves."}},
-          {REPLAY, 520, {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be", "saved."}},
-          // A word longer than a line starts a line of its own and breaks where it must.
-          {"see /a/very/long/path/name here", 60, {"see", "/a/very/lo", "ng/path/na", "me here"}},
-          // Spaces at a break are in neither line, also before a line feed; a line's leading spaces stay.
-          {"aaaa bbbb   \ncc", 54, {"aaaa bbbb", "cc"}},
-          {"  abcdefghijkl", 60, {"  abcdefgh", "ijkl"}},
-          // A double-byte character whose second byte is the backslash's (ソ, 表) is one character:
-          // never a place to break, nor broken itself.
-          {"ab ソ表ソ表ソ表ソ表", 54, {"ab", "ソ表ソ表", "ソ表ソ表"}},
-      },
-      TextLanguage::English);
+  ExpectBreaks(*face,
+               {
+                   {refusal,
+                    520,
+                    {"The \"user_data\" link leads to /mnt/saves, which holds notes, not one of this game's", "saves.",
+                     "The game does not start, so that no file there is overwritten.",
+                     "Remove \"user_data\" or make it a link to an empty folder or to one that holds only this",
+                     "game's saves."}},
+                   {REPLAY,
+                    520,
+                    {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be", "saved."}},
+                   // A word longer than a line starts a line of its own and breaks where it must.
+                   {"see /a/very/long/path/name here", 60, {"see", "/a/very/lo", "ng/path/na", "me here"}},
+                   // Spaces at a break are in neither line, also before a line feed; a line's leading spaces stay.
+                   {"aaaa bbbb   \ncc", 54, {"aaaa bbbb", "cc"}},
+                   {"  abcdefghijkl", 60, {"  abcdefgh", "ijkl"}},
+                   // A double-byte character whose second byte is the backslash's (ソ, 表) is one character:
+                   // never a place to break, nor broken itself.
+                   {"ab ソ表ソ表ソ表ソ表", 54, {"ab", "ソ表ソ表", "ソ表ソ表"}},
+               },
+               TextLanguage::English);
 }
 
 TEST(UiPainter, JapaneseLinesNeitherBeginWithAClosingMarkNorEndWithAnOpeningOneNorSplitAWordThatFits) {
@@ -98,37 +100,38 @@ TEST(UiPainter, JapaneseLinesNeitherBeginWithAClosingMarkNorEndWithAnOpeningOneN
   const std::string refusal =
       "「user_data」のリンク先 /home/player/saves/for-game には、このゲームのセーブではない notes.txt "
       "があります。\nそのフォルダのファイルを書き換えないよう、起動を中止します。";
-  ExpectBreaks(
-      *face,
-      {
-          // A file name moves whole to the next line; the space before it stays with the line it ends.
-          {refusal,
-           520,
-           {"「user_data」のリンク先 /home/player/saves/for-game には、このゲームのセーブではない ",
-            "notes.txt があります。", "そのフォルダのファイルを書き換えないよう、起動を中止します。"}},
-          {"フォルダには notes.txt があります。", 120, {"フォルダには ", "notes.txt がありま", "す。"}},
-          // A stop takes the character before it along, and an ideographic space stays after it.
-          {"セーブできませんでした。", 132, {"セーブできませんでし", "た。"}},
-          {"失敗しました！　もう一度", 84, {"失敗しまし", "た！　もう一度"}},
-          // An opening bracket goes with what it opens.
-          {"ファイル「user_data」がありません", 84, {"ファイル", "「user_data」", "がありません"}},
-          // Neither the prolonged-sound mark nor a small kana, full-width or half-width, begins a line.
-          {"エラーメッセージ", 24, {"エ", "ラー", "メッ", "セー", "ジ"}},
-          {"データをチェックしてください", 60, {"データを", "チェックし", "てください"}},
-          {"ｱﾃﾞｰﾀ", 18, {"ｱ", "ﾃﾞｰ", "ﾀ"}},
-          // A name longer than a line fills the line and breaks inside; spaces at a break begin no line.
-          {"保存先 very_long_file_name_of_a_save.dat に書けません",
-           120,
-           {"保存先 very_long_fil", "e_name_of_a_save.dat", "に書けません"}},
-          {"user_data\\story\\Story01.dat の書き込みに失敗しました！",
-           120,
-           {"user_data\\story\\Stor", "y01.dat の書き込みに", "失敗しました！"}},
-          // English in a Japanese box: words move whole, and the stop stays with the last one.
-          {REPLAY, 520, {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be ", "saved."}},
-          // ボ's second byte is the value of '{': it is a kana, after which a line may end.
-          {"ボボボボ", 24, {"ボボ", "ボボ"}},
-      },
-      TextLanguage::Japanese);
+  ExpectBreaks(*face,
+               {
+                   // A file name moves whole to the next line; the space before it stays with the line it ends.
+                   {refusal,
+                    520,
+                    {"「user_data」のリンク先 /home/player/saves/for-game には、このゲームのセーブではない ",
+                     "notes.txt があります。", "そのフォルダのファイルを書き換えないよう、起動を中止します。"}},
+                   {"フォルダには notes.txt があります。", 120, {"フォルダには ", "notes.txt がありま", "す。"}},
+                   // A stop takes the character before it along, and an ideographic space stays after it.
+                   {"セーブできませんでした。", 132, {"セーブできませんでし", "た。"}},
+                   {"失敗しました！　もう一度", 84, {"失敗しまし", "た！　もう一度"}},
+                   // An opening bracket goes with what it opens.
+                   {"ファイル「user_data」がありません", 84, {"ファイル", "「user_data」", "がありません"}},
+                   // Neither the prolonged-sound mark nor a small kana, full-width or half-width, begins a line.
+                   {"エラーメッセージ", 24, {"エ", "ラー", "メッ", "セー", "ジ"}},
+                   {"データをチェックしてください", 60, {"データを", "チェックし", "てください"}},
+                   {"ｱﾃﾞｰﾀ", 18, {"ｱ", "ﾃﾞｰ", "ﾀ"}},
+                   // A name longer than a line fills the line and breaks inside; spaces at a break begin no line.
+                   {"保存先 very_long_file_name_of_a_save.dat に書けません",
+                    120,
+                    {"保存先 very_long_fil", "e_name_of_a_save.dat", "に書けません"}},
+                   {"user_data\\story\\Story01.dat の書き込みに失敗しました！",
+                    120,
+                    {"user_data\\story\\Stor", "y01.dat の書き込みに", "失敗しました！"}},
+                   // English in a Japanese box: words move whole, and the stop stays with the last one.
+                   {REPLAY,
+                    520,
+                    {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be ", "saved."}},
+                   // ボ's second byte is the value of '{': it is a kana, after which a line may end.
+                   {"ボボボボ", 24, {"ボボ", "ボボ"}},
+               },
+               TextLanguage::Japanese);
 }
 
 TEST(UiPainter, ATextControlOfAnEnglishDialogIsDrawnBrokenBetweenWords) {
