@@ -181,8 +181,8 @@ size_t CharEnd(std::string_view s, size_t i) { return i + (IsSjisPairAt(s, i) ? 
 
 // A Japanese line begins with none of these: closing brackets and quotes, stops, commas, the
 // middle dots, the sound, iteration and prolonged-sound marks, units after a number, the small kana
-// and the ideographic space, which would look like an indent; in their half-width forms too. ASCII
-// closing marks count where Japanese text stands before them.
+// and the ideographic space, which would look like an indent; in their half-width forms too. The
+// ASCII ones count as well, so that a Latin word keeps its bracket or stop.
 constexpr std::string_view NO_LINE_START =
     "、。，．・：；？！゛゜ヽヾゝゞ々ー‐～…‥’”）〕］｝〉》」』】°′″℃％　"
     "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
@@ -208,30 +208,33 @@ Gap JapaneseGap(std::string_view before, std::string_view after) {
   return IsWordByte(before) && IsWordByte(after) ? Gap::InWord : Gap::Open;
 }
 
+// The character of Shift-JIS text at `i`.
+std::string_view CharAt(std::string_view s, size_t i) { return s.substr(i, CharEnd(s, i) - i); }
+
 // Where a line of Japanese text that starts at `start` and is full before the character at
 // `full` ends. It ends at the last gap where a line may end, provided that what follows up to the
 // next such gap (a word with the marks that cling to it) fits a line of its own; otherwise, as a
 // word longer than a line must, inside a word, and only where nothing at all allows it, at `full`.
+// One pass over the line and nothing allocated besides the measuring: the out-of-memory box breaks
+// its text here too.
 size_t JapaneseCut(text::Face& face, std::string_view s, size_t start, size_t full, int width) {
-  // The gaps of the paragraph from the line's first character to the next line feed.
-  std::vector<size_t> at;
-  for (size_t i = start; i < s.size() && s[i] != '\n'; i = CharEnd(s, i)) at.push_back(i);
-  const size_t paragraphEnd = at.empty() ? start : CharEnd(s, at.back());
-  at.push_back(paragraphEnd);
-  auto gap = [&](size_t k) {
-    return JapaneseGap(s.substr(at[k - 1], at[k] - at[k - 1]), s.substr(at[k], at[k + 1] - at[k]));
-  };
-  const size_t last = static_cast<size_t>(std::find(at.begin(), at.end(), full) - at.begin());
-  for (size_t k = last; k > 0; --k) {
-    if (gap(k) != Gap::Open) continue;
-    size_t next = k + 1;
-    while (next + 1 < at.size() && gap(next) != Gap::Open) ++next;
-    if (face.MeasureLine(s.substr(at[k], at[next] - at[k])).width <= width) return at[k];
-    break;
+  size_t open = start;  // the last gap where a line may end; `start` while there is none
+  size_t any = start;   // the last gap where a line may end or a word break
+  for (size_t before = start, at = CharEnd(s, start); at <= full; before = at, at = CharEnd(s, at)) {
+    const Gap gap = JapaneseGap(CharAt(s, before), CharAt(s, at));
+    if (gap == Gap::Open) open = at;
+    if (gap != Gap::Closed) any = at;
   }
-  for (size_t k = last; k > 0; --k)
-    if (gap(k) != Gap::Closed) return at[k];
-  return full;
+  if (open > start) {
+    size_t before = open;
+    size_t end = CharEnd(s, open);
+    while (end < s.size() && s[end] != '\n' && JapaneseGap(CharAt(s, before), CharAt(s, end)) != Gap::Open) {
+      before = end;
+      end = CharEnd(s, end);
+    }
+    if (face.MeasureLine(s.substr(open, end - open)).width <= width) return open;
+  }
+  return any > start ? any : full;
 }
 
 // Where the line after a break at `cut` begins: past the spaces there, which begin no line. A line
