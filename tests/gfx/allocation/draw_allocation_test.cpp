@@ -73,14 +73,16 @@ int DrawOnAThreadWithNoMemory(const std::function<std::vector<uint32_t>()>& draw
 // What each drawing keeps from one call to the next on its thread: the stretched copy's columns,
 // the textured quad's columns and rows, the blur's running sums.
 TEST(DrawAllocation, AThreadThatCanAllocateNothingDrawsWithoutEndingTheProcess) {
+  // Made beforehand: only the drawing itself runs short of memory.
   const Surface texture = Picture(PixelFormat::A8R8G8B8);
+  Surface target(64, 48, PixelFormat::A8R8G8B8);
   const std::function<std::vector<uint32_t>()> stretch = [&] {
-    Surface target(64, 48, PixelFormat::A8R8G8B8);
+    target.Fill(0);
     StretchRect(target, 3, 2, 57, 41, texture, 1, 1, 37, 27, std::nullopt);
     return PixelsOf(target);
   };
   const std::function<std::vector<uint32_t>()> quad = [&] {
-    Surface target(64, 48, PixelFormat::A8R8G8B8);
+    target.Fill(0);
     StageState st;
     st.colorOp = TOP_ADD;
     DrawRectQuad(target, 5, 4, 50, 39, &texture, 2, 1, 35, 26, 0x80204060, st);
