@@ -105,8 +105,7 @@ void FailDataRead(FILE* fp, const char* reason) {
   // the program's own, in the lines' language.
   WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（%s, at byte %ld）"
                                                 : "%s の読み込みに失敗しました！（%s、位置 %ld）",
-                 state.name[0] ? state.name : t4::platform::InLineLanguage("データファイル", "data file"),
-                 reason, pos);
+                 state.name[0] ? state.name : t4::platform::InLineLanguage("データファイル", "data file"), reason, pos);
 }
 
 bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }

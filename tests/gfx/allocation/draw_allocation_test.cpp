@@ -31,7 +31,8 @@ constexpr const char* DRAWER = "t4 fresh draw";
 Surface Picture(PixelFormat format) {
   Surface s(40, 30, format);
   for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, FromArgb(format, 0xFF000000u | (x * 6) << 16 | (y * 8) << 8 | 77));
+    for (int x = 0; x < s.Width(); ++x)
+      s.SetPixel(x, y, FromArgb(format, 0xFF000000u | (x * 6) << 16 | (y * 8) << 8 | 77));
   return s;
 }
 
@@ -127,9 +128,9 @@ TEST(DrawAllocation, AThreadThatCanAllocateNothingDrawsWithoutEndingTheProcess) 
 TEST(DrawAllocation, ABitmapWhoseOpenFindsNoMemoryIsMemoryRunOut) {
   DDFixture f;
   ASSERT_TRUE(f.Init(t4::test::kD3D32));
-  const std::string file = f.Bmp("Block.bmp", t4::test::MakeRgbImage(8, 8, 24, [](int x, int y) {
-                                   return static_cast<uint32_t>(x * 30 << 8 | y * 30);
-                                 }));
+  const std::string file =
+      f.Bmp("Block.bmp",
+            t4::test::MakeRgbImage(8, 8, 24, [](int x, int y) { return static_cast<uint32_t>(x * 30 << 8 | y * 30); }));
   std::strcpy(f.slots[1].szFile, file.c_str());
   const int slot[] = {1};
   // Of what a load allocates once its thread has loaded before, only the stream is this large
