@@ -247,6 +247,7 @@ bool StartFreeStage() {
   std::string newest;
   if (FindLastNumberedFileStr(newest, name, STAGE_FILE_EXT)) name = newest;
   if (!t4::platform::FileExists(name)) {
+    t4::platform::ThrowIfOutOfMemory(errno);
     WriteReportLogAndDebugLog("「%s」の読み込みに失敗しました！（%s）", name.c_str(),
                               t4::platform::OpenFailureReason(errno));
     g_SystemIni.m_szFreeStage[0] = '\0';

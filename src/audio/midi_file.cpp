@@ -50,6 +50,7 @@ void cSmf::LoadFile(const char* lpFile) {
   m_strFile = lpFile ? lpFile : "";
   FILE* fp = t4::platform::OpenFile(m_strFile, "rb");
   if (!fp) {
+    t4::platform::ThrowIfOutOfMemory(errno);
     WriteReportLogAndDebugLog("Midi %s Create ファイルが開けません（%s）", m_strFile.c_str(),
                               t4::platform::OpenFailureReason(errno));
     return;
@@ -60,7 +61,9 @@ void cSmf::LoadFile(const char* lpFile) {
   while ((got = std::fread(block, 1, sizeof(block), fp)) > 0 && contents.size() <= SMF_FILE_LIMIT) {
     contents.insert(contents.end(), block, block + got);
   }
+  const int readError = std::ferror(fp) ? errno : 0;
   std::fclose(fp);
+  t4::platform::ThrowIfOutOfMemory(readError);
   if (contents.size() > SMF_FILE_LIMIT) {
     Refuse(t4::platform::InLineLanguage("ファイルが大きすぎる", "the file is too large"));
     return;

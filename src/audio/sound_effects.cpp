@@ -97,6 +97,7 @@ class WAVEFILEREADER {
       }
       const ssize_t got = ::read(m_nFd, out + done, std::min(WAVE_FILE_PIECE, count - done));
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0) t4::platform::ThrowIfOutOfMemory(errno);
       if (got <= 0) break;
       done += static_cast<size_t>(got);
     }
@@ -112,7 +113,14 @@ class WAVEFILEREADER {
 // Reads a sound file's chunks; a sound too large for any buffer is refused from its header, unread.
 // `openError`: errno of an open that failed, 0 otherwise.
 FILEREAD ReadWaveFile(const char* lpFile, t4::platform::WavData& wav, int& openError, bool (*stop)()) {
-  FILE* fp = t4::platform::OpenFile(lpFile ? lpFile : "", "rb");
+  FILE* fp = nullptr;
+  try {
+    fp = t4::platform::OpenFile(lpFile ? lpFile : "", "rb");
+    if (!fp) t4::platform::ThrowIfOutOfMemory(errno);
+  } catch (const std::bad_alloc&) {
+    // Memory, not the file: the sound is left out with the line that says so.
+    return FILEREAD::NoMemory;
+  }
   if (!fp) {
     openError = errno;
     return FILEREAD::NotRead;

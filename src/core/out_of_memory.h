@@ -1,6 +1,9 @@
 // What the program does when memory runs out, on whatever thread: memory set aside at the start is
-// given back first, then one line, one box ("メモリが不足しています！") and an orderly close. Nothing
-// on the way from the failure to the box allocates, so that the way itself cannot fail.
+// given back first, then one line, one box ("メモリが不足しています！") and an orderly close. The
+// line, the handing of the box to the window thread and the close's request allocate nothing, so
+// they cannot fail for want of memory. The box itself allocates (its text, the box drawn over the
+// last frame), and so do the close's saves: that is what the memory given back is for. A box that
+// cannot have even that is not shown, and the close comes all the same.
 #pragma once
 
 // Sets the memory aside (once, at the start, on the window thread). The box and the close take what

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "core/report_log.h"
 #include "platform/files.h"
 #include "platform/language.h"
+#include "platform/open_failure.h"
 #include "platform/write_failure.h"
 
 static_assert(std::endian::native == std::endian::little, "data files are little-endian images of memory");
@@ -26,29 +28,29 @@ int32_t g_bStripCR = 1;
 namespace {
 
 // What the reader knows about the stream it is reading. One stream is read at a time per thread;
-// a read from another stream starts a fresh state.
+// a read from another stream starts a fresh state. Plain values only: a thread-local with a
+// destructor registers it at its first use, which allocates, and a registration that fails for want
+// of memory ends the process on the spot. The name is cut where it does not fit (only the log shows it).
 struct ReadState {
-  std::string name;
+  char name[PATH_MAX] = {};
   long size = -1;
   bool failed = false;
   int replaced = 0;  // values replaced so far, counted up to one past the logged ones
 };
 thread_local ReadState t_read;
-// The stream t_read describes, in a plain value of its own: a thread that only writes never
-// touches t_read, whose first use registers its destructor, which ends the process when there is
-// no memory left for the registration.
+// The stream t_read describes.
 thread_local FILE* t_readStream = nullptr;
 
-ReadState& StartRead(FILE* fp) {
-  t_read = ReadState{};
+ReadState& StartRead(FILE* fp, const char* name = "") {
+  std::snprintf(t_read.name, sizeof(t_read.name), "%s", name ? name : "");
+  t_read.size = -1;
+  t_read.failed = false;
+  t_read.replaced = 0;
   t_readStream = fp;
   return t_read;
 }
 
-void ForgetRead() {
-  t_read = ReadState{};
-  t_readStream = nullptr;
-}
+void ForgetRead() { StartRead(nullptr); }
 
 ReadState& StateFor(FILE* fp) { return t_readStream == fp ? t_read : StartRead(fp); }
 
@@ -103,8 +105,7 @@ void FailDataRead(FILE* fp, const char* reason) {
   // the program's own, in the lines' language.
   WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（%s, at byte %ld）"
                                                 : "%s の読み込みに失敗しました！（%s、位置 %ld）",
-                 state.name.empty() ? t4::platform::InLineLanguage("データファイル", "data file") : state.name.c_str(),
-                 reason, pos);
+                 state.name[0] ? state.name : t4::platform::InLineLanguage("データファイル", "data file"), reason, pos);
 }
 
 bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }
@@ -113,7 +114,7 @@ void ReportReplacedValue(FILE* fp, long pos, const char* name, const char* reaso
   ReadState& state = StateFor(fp);
   if (state.replaced > REPLACED_VALUE_LINES_MAX) return;
   const bool en = t4::platform::LinesInEnglish();
-  const char* file = state.name.empty() ? (en ? "data file" : "データファイル") : state.name.c_str();
+  const char* file = state.name[0] ? state.name : (en ? "data file" : "データファイル");
   if (state.replaced >= REPLACED_VALUE_LINES_MAX)
     WriteReportLog(en ? "%s: a value is not valid (more follow; none from byte %ld on is logged); the defaults are used"
                       : "%s の数値が不正です！（ほかにもあります、位置 %ld から先は記録しません）既定値を使います",
@@ -141,6 +142,7 @@ bool ReadData(FILE* fp, void* dst, size_t size) {
   if (StateFor(fp).failed) return false;
   if (size == 0) return true;
   if (std::fread(dst, 1, size, fp) != size) {
+    if (std::ferror(fp)) t4::platform::ThrowIfOutOfMemory(errno);
     FailDataRead(fp, t4::platform::InLineLanguage("ファイルが途中で終わっています", "the file ends early"));
     return false;
   }
@@ -186,13 +188,18 @@ void WriteInt32(FILE* fp, int32_t value) { WriteData(fp, &value, sizeof(value));
 
 FILE* BeginDataFileRead(FILE* fp, const char* name) {
   if (!fp) return nullptr;
-  StartRead(fp).name = name ? name : "";
+  StartRead(fp, name);
   int32_t version = 0;
   if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version)) {
+    if (std::ferror(fp)) {
+      const int error = errno;
+      ForgetRead();
+      t4::platform::ThrowIfOutOfMemory(error);
+    }
     // Too short for its header: a failed open, the version globals stay as they were.
     WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（it has no header）"
                                                   : "%s の読み込みに失敗しました！（ヘッダーがありません）",
-                   t_read.name.c_str());
+                   t_read.name);
     ForgetRead();
     return nullptr;
   }
@@ -209,7 +216,11 @@ FILE* BeginDataFileRead(FILE* fp, const char* name) {
 FILE* OpenDataFileForRead(const char* path) {
   std::string name = (path && *path) ? path : "err";
   FILE* fp = t4::platform::OpenFile(name, "rb");
-  if (!fp) return nullptr;
+  if (!fp) {
+    // Told as memory, not as a file that is not there; the version globals stay as they were.
+    t4::platform::ThrowIfOutOfMemory(errno);
+    return nullptr;
+  }
   if (!BeginDataFileRead(fp, name.c_str())) {
     std::fclose(fp);
     return nullptr;

@@ -24,7 +24,8 @@ extern int32_t g_bStripCR;
 
 // Opens a data file, reads its header into g_nFileVersion and refuses a newer one (unsigned
 // comparison) before any body byte is read. Null when the file is missing, too short to hold its
-// header, or newer.
+// header, or newer. An open or a read that fails for want of memory throws std::bad_alloc, here
+// and in the reading primitives below: memory run out, never a missing or damaged file.
 FILE* OpenDataFileForRead(const char* path);
 // The same check on a stream that is already open (positioned at the header); `name` is used in
 // report-log lines. On refusal the stream is left open and null is returned.

@@ -1,9 +1,11 @@
 #include "data/stage_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "core/globals.h"
@@ -203,7 +205,9 @@ int CheckStageFile(const char* path, int bCloseOnDamage) {
   int32_t marker = 0;
   bool ok = std::fseek(fp, -static_cast<long>(sizeof(marker)), SEEK_END) == 0 &&
             std::fread(&marker, sizeof(marker), 1, fp) == 1;
+  const int error = !ok && std::ferror(fp) ? errno : 0;
   CloseDataFile(fp);
+  t4::platform::ThrowIfOutOfMemory(error);
   if (ok && marker == STAGE_END_MARKER) return 1;
   ReportStageError("ステージファイル %s が破損しています！", path);
   if (bCloseOnDamage) PostCloseToMainWindow();
@@ -222,6 +226,19 @@ unsigned StageLoadThreadProc(void*) {
 unsigned (*g_lpfnStageLoadProc)(void*) = StageLoadThreadProc;
 
 namespace {
+
+// The last stage load ran out of memory: its thread's guard has told it, and the thread that waits
+// for the stage goes its own way for memory run out rather than report a file that did not load.
+std::atomic<bool> g_bStageLoadRanOut{false};
+
+unsigned RunStageLoad(void* param) {
+  try {
+    return g_lpfnStageLoadProc(param);
+  } catch (const std::bad_alloc&) {
+    g_bStageLoadRanOut.store(true);
+    throw;
+  }
+}
 
 // Pumps the calling thread's messages until the load thread ends. False when WM_QUIT arrived (the
 // load thread has then been ended, and the quit is left for the loop that waits for it) or when the
@@ -256,6 +273,7 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
   if (resolveNumbered) {
     std::string found;
     if (!FindLastNumberedFileStr(found, path, STAGE_FILE_EXT)) {
+      t4::platform::ThrowIfOutOfMemory(errno);
       // The caller's box names the stage; the log says why none of its versions could be read.
       WriteReportLog("ステージファイル %s の読み込みに失敗しました！（%s）", path.c_str(),
                      t4::platform::OpenFailureReason(errno));
@@ -268,10 +286,12 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
   if (!CheckStageFile(g_Stage.m_strPath.c_str(), bCloseOnDamage)) return 0;
 
   g_Stage.m_bLoaded = 0;
-  if (thStageLoad.Start(g_lpfnStageLoadProc, nullptr)) {
+  g_bStageLoadRanOut.store(false);
+  if (thStageLoad.Start(RunStageLoad, nullptr)) {
     if (!PumpUntilStageLoaded()) return 0;
     thStageLoad.Exit();
   }
+  if (g_bStageLoadRanOut.load()) throw std::bad_alloc();
   if (!g_Stage.m_bLoaded) {
     // A file read in part has logged where it went wrong; for one that could not be opened the
     // report log's line says why. The box shows the usual text.

@@ -28,7 +28,8 @@ int CheckStageFile(const char* path, int bCloseOnDamage = 1);
 // arrives while loading; a missing numbered file only in the report log, as the callers show a box
 // of their own for it). A damaged file or one without a hero
 // closes the program, except for a file the player picked himself (`bCloseOnDamage` 0): he is
-// told and may pick another.
+// told and may pick another. Memory run out, on the calling thread or in the load, throws
+// std::bad_alloc here, the load's having been told by its own thread.
 int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, cCharaDef* playerOut,
                     int bCloseOnDamage = 1);
 // Body of thStageLoad: reads g_Stage from its m_strPath.

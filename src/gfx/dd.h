@@ -69,6 +69,8 @@ void DDSetTextureFailText(const char* szText);
 void DDAllocSurfaceParts(DDSURFACEDATA* lpSD);
 bool DDCreateSurface(DDSURFACEDATA* lpSD, int nWidth, int nHeight, BOOL bColorKey, int nDDMemory, int nMemoryType,
                      DDSURFACEDATA* lpSrcSD, BOOL bReload = FALSE);
+// Memory run out while the bitmap is read, its open or a read included, throws std::bad_alloc:
+// not a load failure, whatever the caller would say of one.
 int DDCreateSurfaceFromFile(DDSURFACEDATA* lpSD, const char* szFile, BOOL bColorKey, int nBpp, int nDDMemory,
                             int nMemoryType, DDSURFACEDATA* lpSrcSD, BOOL bKeepPixels, int nMirrorW, int nMirrorH,
                             BOOL bReload);

@@ -20,7 +20,9 @@ std::optional<Bitmap> LoadBitmapFile(const char* szFile, int* lpOpenError) {
   if (!szFile || !*szFile) return std::nullopt;
   std::unique_ptr<FILE, int (*)(FILE*)> f(t4::platform::OpenFile(szFile, "rb"), &std::fclose);
   if (!f) {
-    if (lpOpenError) *lpOpenError = errno;
+    const int error = errno;
+    t4::platform::ThrowIfOutOfMemory(error);
+    if (lpOpenError) *lpOpenError = error;
     return std::nullopt;
   }
   // A bitmap of the largest accepted size at 32 bits, with headers.
@@ -32,6 +34,7 @@ std::optional<Bitmap> LoadBitmapFile(const char* szFile, int* lpOpenError) {
     if (bytes.size() + n > kMaxBytes) return std::nullopt;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
+  if (std::ferror(f.get())) t4::platform::ThrowIfOutOfMemory(errno);
   std::string error;
   auto bmp = ReadBmp(bytes, &error);
   if (!bmp) DebugLogf("%s: %s", szFile, error.c_str());

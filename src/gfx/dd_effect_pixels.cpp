@@ -1,6 +1,8 @@
 // Pixel access and one-quad draws shared by the picture effects.
 #include "gfx/dd_effect_pixels.h"
 
+#include <type_traits>
+
 using namespace t4::platform::raster;
 
 namespace t4::gfx {
@@ -14,6 +16,9 @@ WalkRange ClipWalk(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64
   r.i1 = std::min({h, dstH - y, srcH - sy});
   return r;
 }
+
+// Plain values: a thread-local with a destructor would register it at its first use, which allocates.
+static_assert(std::is_trivially_destructible_v<cFieldScale> && std::is_trivially_destructible_v<DDCOLORMASK>);
 
 const cFieldScale& FieldScaleFor(const DDCOLORMASK& m) {
   thread_local DDCOLORMASK built{};

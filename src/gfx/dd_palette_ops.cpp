@@ -1,10 +1,12 @@
 // Palette mixing and rotation, and the 8-bit colour-mixing table.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "gfx/dd_effects.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 
 BYTE g_HbtTable[65536];
 
@@ -44,9 +46,14 @@ bool DDLoadColorTable(BYTE* lpTable, const char* szFile) {
   if (lpDTCon) return true;
   if (!lpTable || !szFile) return false;
   FILE* fp = t4::platform::OpenFile(szFile, "rb");
-  if (!fp) return false;
+  if (!fp) {
+    t4::platform::ThrowIfOutOfMemory(errno);
+    return false;
+  }
   // A shorter file fills only its own length.
   std::fread(lpTable, 1, 65536, fp);
+  const int error = std::ferror(fp) ? errno : 0;
   std::fclose(fp);
+  t4::platform::ThrowIfOutOfMemory(error);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "persist/system_ini.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/report_log.h"
 #include "persist/system_data.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 #include "platform/language.h"
 
 namespace {
@@ -92,7 +94,11 @@ void ApplyIniDefaults(cSystemIni& ini, const cSafeVector<cIniKey>& keys) {
 
 bool ReadSystemIni(const char* path, cSystemIni& ini, const cSafeVector<cIniKey>& keys) {
   std::unique_ptr<FILE, FileCloser> file(t4::platform::OpenFile(path ? path : "", "rb"));
-  if (!file) return false;
+  if (!file) {
+    // Memory run out is no missing file: the settings are not taken for the defaults.
+    t4::platform::ThrowIfOutOfMemory(errno);
+    return false;
+  }
   return ReadSystemIniStream(file.get(), ini, keys);
 }
 
@@ -103,7 +109,10 @@ bool ReadSystemIniStream(FILE* fp, cSystemIni& ini, const cSafeVector<cIniKey>& 
     for (;;) {
       int c = std::fgetc(fp);
       // An "Exit" line that the file ends without a line feed still ends the settings.
-      if (c == EOF) return key == "Exit";
+      if (c == EOF) {
+        if (std::ferror(fp)) t4::platform::ThrowIfOutOfMemory(errno);
+        return key == "Exit";
+      }
       if (c == '=') {
         bValue = true;
         break;

@@ -1,11 +1,13 @@
 #include "persist/user_records.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/report_log.h"
 #include "data/data_file.h"
 #include "persist/system_ini.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 #include "platform/present/display.h"
 #include "platform/system_info.h"
 
@@ -47,6 +49,8 @@ bool ReadUserRecordFile(cRecord& read, const char* path) {
   const char* name = path ? path : "";
   FILE* fp = t4::platform::OpenFile(name, "rb");
   if (!fp) {
+    // Memory run out is neither: the player's settings are not replaced by the defaults.
+    t4::platform::ThrowIfOutOfMemory(errno);
     // Missing is a first start; there but not to be opened (a folder in its place) is damage.
     if (t4::platform::FileExists(name)) ReportSettingsDefaults(name);
     return false;

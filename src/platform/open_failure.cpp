@@ -1,6 +1,7 @@
 #include "platform/open_failure.h"
 
 #include <cerrno>
+#include <new>
 
 #include "platform/language.h"
 
@@ -19,8 +20,13 @@ const char* OpenFailureReason(int error) {
     case EINVAL: return en ? "not a plain file" : "通常のファイルではありません";
     case EILSEQ: return en ? "the name is not valid Shift-JIS" : "名前が Shift-JIS として正しくありません";
     case ENAMETOOLONG: return en ? "the name is too long" : "名前が長すぎます";
+    case ENOMEM: return en ? "not the memory to open it" : "メモリが不足しています";
     default: return en ? "it cannot be opened" : "開けません";
   }
+}
+
+void ThrowIfOutOfMemory(int error) {
+  if (error == ENOMEM) throw std::bad_alloc();
 }
 
 }  // namespace t4::platform

@@ -9,4 +9,11 @@ namespace t4::platform {
 // language of the program's lines (platform/language.h).
 const char* OpenFailureReason(int error);
 
+// An open or a read that failed for want of memory (the stream the C library makes for a file,
+// the system's own) is memory run out, not a file the game lacks or a damaged one: for `error`
+// ENOMEM this throws std::bad_alloc, which takes it where every failed allocation of the loader
+// goes (the out-of-memory box and the close, or a sound's own line). Called with the errno of the
+// failed open or read, before anything else can change it.
+void ThrowIfOutOfMemory(int error);
+
 }  // namespace t4::platform

@@ -1,11 +1,13 @@
 #include "stage/input.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "persist/user_records.h"
 #include "platform/files.h"
+#include "platform/open_failure.h"
 #include "platform/window/input_devices.h"
 
 cKeyConfig g_KeyConfig;
@@ -77,6 +79,8 @@ void SetDefaultKeyConfig(cKeyConfig* lpConfig) {
 int LoadKeyConfig(const char* path, cKeyConfig* lpConfig) {
   FILE* fp = t4::platform::OpenFile(path ? path : "", "rb");
   if (!fp) {
+    // Memory run out is neither: the player's keys are not replaced by the defaults.
+    t4::platform::ThrowIfOutOfMemory(errno);
     // Missing is a first start; there but not a file (a folder in its place) is damage.
     if (t4::platform::FileExists(path ? path : "")) ReportSettingsDefaults(path);
     return 0;
@@ -85,7 +89,9 @@ int LoadKeyConfig(const char* path, cKeyConfig* lpConfig) {
   uint8_t buffer[KEYCONFIG_FILE_SIZE] = {};
   const size_t size = fread(buffer, 1, sizeof(buffer), fp);
   const bool bReadFailed = ferror(fp) != 0;
+  const int readError = bReadFailed ? errno : 0;
   fclose(fp);
+  t4::platform::ThrowIfOutOfMemory(readError);
   // Nothing is taken from a damaged file: half a set-up, or keys made of random bytes, could leave
   // the player unable to move.
   cKeyConfig read = *lpConfig;

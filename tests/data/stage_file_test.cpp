@@ -2,7 +2,10 @@
 // settings copy and the player definition, and the refusals with their messages.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "core/globals.h"
+#include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "core/thread.h"
 #include "platform/message_box.h"
@@ -89,6 +92,24 @@ TEST_F(StageFileTest, EveryLoadStartsFromAFreshStage) {
   EXPECT_EQ(g_Stage.m_Areas[STAGE_AREA_HERO_SHOT].m_nTopOn, 0);
   ASSERT_EQ(LoadStageInGame("old.stg4_000", 0, nullptr, nullptr), 1);
   EXPECT_EQ(g_Stage.m_Areas[STAGE_AREA_HERO_SHOT].m_nTopOn, 1);
+}
+
+// Memory run out while the stage-load thread reads the file is memory run out for the thread that
+// waits for the stage too: its one box is the out-of-memory box, and no box or line calls the
+// stage a file that could not be read.
+TEST_F(StageFileTest, AStageLoadThatRunsOutOfMemoryIsToldAsMemory) {
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((m_LogDir.Path() / "Report_Game.txt").string())), 1);
+  m_Dir.WriteFile("w.stg4_000", StageFileImage(DATA_VERSION, {}));
+  ResetOutOfMemoryForTests();
+  g_lpfnStageLoadProc = [](void*) -> unsigned { throw std::bad_alloc(); };
+  EXPECT_THROW(LoadStageInGame("w.stg4_000", 0, nullptr, nullptr), std::bad_alloc);
+  g_lpfnStageLoadProc = &StageLoadThreadProc;
+  ResetOutOfMemoryForTests();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"メモリが不足しています！"});
+  EXPECT_EQ(m_LogDir.ReadFile("Report_Game.txt").find("の読み込みに失敗しました"), std::string::npos)
+      << m_LogDir.ReadFile("Report_Game.txt");
+  // With memory, the same file loads.
+  EXPECT_EQ(LoadStageInGame("w.stg4_000", 0, nullptr, nullptr), 1);
 }
 
 TEST_F(StageFileTest, RefusedFilesGiveTheirMessage) {

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/ogg/ogg_pages.h"
 #include "platform/ogg/vorbis_books.h"
+#include "platform/open_failure.h"
 
 namespace t4::platform {
 
@@ -258,7 +259,10 @@ OggLoad OggVoice::Load(const char* file) {
   Unload();
   // Read outside the lock: the mixer keeps pulling meanwhile.
   FILE* fp = OpenFile(file ? file : "", "rb");
-  if (!fp) return OggLoad::CannotRead;
+  if (!fp) {
+    ThrowIfOutOfMemory(errno);
+    return OggLoad::CannotRead;
+  }
   std::vector<uint8_t> bytes;
   uint8_t block[65536];
   size_t got = 0;
@@ -269,6 +273,7 @@ OggLoad OggVoice::Load(const char* file) {
   const int readError = errno;
   std::fclose(fp);
   if (failed) {
+    ThrowIfOutOfMemory(readError);
     errno = readError;
     return OggLoad::CannotRead;
   }

@@ -43,7 +43,8 @@ class OggVoice final : public MixerStream {
   OggVoice& operator=(const OggVoice&) = delete;
 
   // Reads and opens the file (a game path, resolved like every file of the game). The song loaded
-  // before is dropped either way. CannotRead leaves errno saying why.
+  // before is dropped either way. CannotRead leaves errno saying why; memory run out on the way,
+  // its open and reads included, throws std::bad_alloc.
   OggLoad Load(const char* file);
   // The same from the file's bytes.
   OggLoad LoadBytes(std::vector<uint8_t> bytes);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/raster/pixel_traits.h"
+#include "platform/raster/scratch.h"
 
 namespace t4::platform::raster {
 
@@ -137,8 +138,7 @@ bool StretchRect(Surface& dst, int dx, int dy, int dw, int dh, const Surface& sr
   // found by stepping the quotient and remainder instead of dividing.
   const int64_t i0 = std::max<int64_t>(0, -int64_t{dx}), i1 = std::min<int64_t>(dw, int64_t{dst.Width()} - dx);
   if (i0 >= i1) return true;
-  thread_local std::vector<int32_t> cols;
-  cols.resize(static_cast<size_t>(i1 - i0));
+  int32_t* cols = ScratchArray<int32_t>(Scratch::StretchColumns, static_cast<size_t>(i1 - i0));
   int64_t q = i0 * sw / dw, r = i0 * sw % dw;
   const int64_t qStep = sw / dw, rStep = sw % dw;
   for (int64_t i = i0; i < i1; ++i) {
@@ -152,9 +152,9 @@ bool StretchRect(Surface& dst, int dx, int dy, int dw, int dh, const Surface& sr
     }
   }
   switch (dst.BytesPerPixel()) {
-    case 1: StretchRows<uint8_t>(dst, src, dx, i0, i1, cols.data(), dy, dh, sy, sh, key); break;
-    case 2: StretchRows<uint16_t>(dst, src, dx, i0, i1, cols.data(), dy, dh, sy, sh, key); break;
-    case 4: StretchRows<uint32_t>(dst, src, dx, i0, i1, cols.data(), dy, dh, sy, sh, key); break;
+    case 1: StretchRows<uint8_t>(dst, src, dx, i0, i1, cols, dy, dh, sy, sh, key); break;
+    case 2: StretchRows<uint16_t>(dst, src, dx, i0, i1, cols, dy, dh, sy, sh, key); break;
+    case 4: StretchRows<uint32_t>(dst, src, dx, i0, i1, cols, dy, dh, sy, sh, key); break;
     default:
       for (int64_t j = 0; j < dh; ++j) {
         const int64_t ty = int64_t{dy} + j, vy = int64_t{sy} + j * sh / dh;

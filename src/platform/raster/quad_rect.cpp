@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
+#include <type_traits>
 
 #include "platform/raster/blit.h"
 #include "platform/raster/pixel_traits.h"
 #include "platform/raster/quad.h"
 #include "platform/raster/quad_pixels.h"
+#include "platform/raster/scratch.h"
 
 namespace t4::platform::raster {
 
@@ -103,6 +104,9 @@ struct CombinerCache {
   uint32_t diffuse = 0;
   Combiner cb;
 };
+
+// Plain values: a thread-local with a destructor would register it at its first use, which allocates.
+static_assert(std::is_trivially_destructible_v<CombinerCache>);
 
 const Combiner& CombinerFor(const StageState& st, uint32_t diffuse) {
   thread_local CombinerCache cache;
@@ -382,13 +386,12 @@ void DrawRectQuad(Surface& target, int x, int y, int w, int h, const Surface* te
   }
   // Texel columns and rows of the visible part, in buffers kept by the thread (no allocation once
   // they have grown to the screen's size).
-  thread_local std::vector<int32_t> cols, rows;
-  cols.resize(static_cast<size_t>(x1 - x0));
-  rows.resize(static_cast<size_t>(y1 - y0));
-  SampleSpan(cols.data(), x0 - x, x1 - x0, sx, sw, w, texture->Width());
-  SampleSpan(rows.data(), y0 - y, y1 - y0, sy, sh, h, texture->Height());
-  sp.cols = cols.data();
-  sp.rows = rows.data();
+  int32_t* cols = ScratchArray<int32_t>(Scratch::QuadColumns, static_cast<size_t>(x1 - x0));
+  int32_t* rows = ScratchArray<int32_t>(Scratch::QuadRows, static_cast<size_t>(y1 - y0));
+  SampleSpan(cols, x0 - x, x1 - x0, sx, sw, w, texture->Width());
+  SampleSpan(rows, y0 - y, y1 - y0, sy, sh, h, texture->Height());
+  sp.cols = cols;
+  sp.rows = rows;
   sp.oneToOne = sw == w && int64_t{cols[0]} + (x1 - x0) <= texture->Width();
   // A texture drawn onto itself is read as it is written: only the pixel-by-pixel order keeps that.
   if (texture != &target && DrawTextured(target, *texture, sp, CombinerFor(st, diffuse), st.alphaBlend)) return;

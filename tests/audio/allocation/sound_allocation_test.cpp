@@ -226,6 +226,27 @@ TEST_F(SoundAllocation, ASoundWithoutTheMemoryForItsSamplesIsLeftOutWithTheMemor
   }
 }
 
+// The stream the C library makes to open a sound's file is memory too: a sound whose open finds
+// none is left out with the memory line, not with the line of a file that cannot be opened.
+TEST_F(SoundAllocation, ASoundWhoseOpenFindsNoMemoryIsLeftOutWithTheMemoryLine) {
+  const char* file = g_SoundInfoList[1].szFile;
+  DSSOUNDDATA sound;
+  // Loaded once with memory: of what a load allocates after that, only the stream is this large
+  // before the file is read.
+  ASSERT_TRUE(DS_CreateSound(&sound, file, 1, 0));
+  constexpr size_t STREAM_BYTES = 400;
+  const size_t before = ReportLog().size();
+  t4::test::FailAllocations(ThisThreadName().c_str(), STREAM_BYTES, 0, 1);
+  EXPECT_FALSE(DS_CreateSound(&sound, file, 1, 0));
+  t4::test::StopFailingAllocations();
+  EXPECT_EQ(t4::test::AllocationsFailed(), 1u);
+  EXPECT_EQ(ReportLog().substr(before), std::string(file) + " の読み込みに失敗しました！（メモリ不足）\n");
+  EXPECT_TRUE(sound.Buffers.empty());
+  ASSERT_TRUE(DS_CreateSound(&sound, file, 1, 0));
+  EXPECT_TRUE(HeardAtItsLevel(sound));
+  DS_ReleaseSound(&sound);
+}
+
 // A sound left out for want of memory, whichever of its allocations failed, holds none of it once
 // it is left out: no buffer made before the failure keeps its samples for the rest of the game.
 TEST_F(SoundAllocation, ASoundLeftOutForMemoryKeepsNoneOfIt) {
