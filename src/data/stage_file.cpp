@@ -268,10 +268,11 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
   if (!CheckStageFile(g_Stage.m_strPath.c_str(), bCloseOnDamage)) return 0;
 
   g_Stage.m_bLoaded = 0;
-  if (thStageLoad.Start(g_lpfnStageLoadProc, nullptr)) {
-    if (!PumpUntilStageLoaded()) return 0;
-    thStageLoad.Exit();
-  }
+  // A load thread that could not be started has said why (memory run out: its box); the file was
+  // never read, so no box blames it.
+  if (!thStageLoad.Start(g_lpfnStageLoadProc, nullptr)) return 0;
+  if (!PumpUntilStageLoaded()) return 0;
+  thStageLoad.Exit();
   if (!g_Stage.m_bLoaded) {
     // A file read in part has logged where it went wrong; for one that could not be opened the
     // report log's line says why. The box shows the usual text.
