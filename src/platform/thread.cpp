@@ -61,9 +61,10 @@ HANDLE StartThread(ThreadProc proc, void* param, DWORD* threadId, const char* na
   control->state->id = detail::AllocateThreadId();
   try {
     control->thread = std::thread([state = control->state, proc, param, name] {
-      // Named before anything runs on it, its first allocation included.
-      if (name) NameThisThread(name);
+      // The message queue's holder registers its end with the C library here, before the thread
+      // is named: a thread's own allocations, which tests count by its name, begin with its work.
       detail::BindCurrentThreadId(state->id);
+      if (name) NameThisThread(name);
       t_state = state.get();
       proc(param);
       t_state = nullptr;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -107,17 +108,19 @@ TEST_F(ThreadStart, TheSignalWatcherServesACloseWithNoMemoryAtAll) {
 
 namespace {
 
-// A thread of ours whose allocations all fail once it has started: its safe points and its end need
-// none, and nothing they first touch registers an end with the C library at the thread's exit (a
-// registration that, failing, ends the process on the spot). The one allocation let through is
-// the start's own: the message queue's holder registers its end there, on purpose.
+// A thread of ours whose allocations all fail from the first under its name: its safe points and its
+// end need none, and nothing they first touch registers an end with the C library at the thread's
+// exit (a registration that, failing, ends the process on the spot).
 TEST(ThreadState, AThreadWhoseEveryAllocationFailsRunsToItsEnd) {
   std::atomic<bool> ran{false};
-  t4::test::FailAllocations("t4 no memory", 1, 1);
+  t4::test::FailAllocations("t4 no memory", 1, 0);
   const HANDLE h = t4::platform::StartThread(
       [](void* p) -> unsigned {
+        // The plan holds here: this thread's memory is out.
+        char* const probe = new (std::nothrow) char[64];
+        delete[] probe;
         t4::platform::ThreadSafePoint();
-        static_cast<std::atomic<bool>*>(p)->store(true);
+        static_cast<std::atomic<bool>*>(p)->store(probe == nullptr);
         return 0;
       },
       &ran, nullptr, "t4 no memory");
@@ -126,8 +129,7 @@ TEST(ThreadState, AThreadWhoseEveryAllocationFailsRunsToItsEnd) {
   t4::test::StopFailingAllocations();
   ASSERT_TRUE(ended) << "the thread did not end";
   t4::platform::CloseThreadHandle(h);
-  EXPECT_TRUE(ran.load());
-  EXPECT_GT(t4::test::AllocationsCounted(), 0u) << "nothing was counted on the thread: the plan missed it";
+  EXPECT_TRUE(ran.load()) << "the thread could still allocate: the plan missed it";
 }
 
 }  // namespace
