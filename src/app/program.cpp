@@ -137,7 +137,14 @@ void CloseOnSignal() {
   g_bCloseAsked = 1;
   // A box or dialog up now, or asked for during the close, ends as its close would end it.
   t4::platform::ui::SetClosingWithoutQuestion(true);
-  if (g_hWnd) PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
+  if (!g_hWnd) return;
+  // Served on the signal watcher, which must not end by memory run out: a close that cannot be
+  // posted the usual way goes through the place set aside, which needs no memory.
+  try {
+    PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
+  } catch (const std::bad_alloc&) {
+    t4::platform::PostMessageSetAside(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
+  }
 }
 
 // A display that went away closes the game as a signal does: no question can be shown any more,
@@ -404,27 +411,35 @@ int RunProgram(const RUNOPTIONS& o) {
                  ec ? "." : folder.c_str(), std::strerror(error));
     return 1;
   }
-  // An interrupt closes the game in order from here on, also during the second that the system
-  // report measures the processor clock and before the window exists; the threads started below
-  // leave the signals to the watcher.
-  t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
-  WriteReportLog("App : ver %d", DATA_VERSION);
-  // Memory run out later, on any thread, still has room for its box and the close.
-  ReserveMemoryForClose();
-  // The program's own lines and the reasons in the failed loads' lines follow the English setting
-  // as it stands when each is written.
-  t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
-  // From here on a lost display ends the program with one line, whatever X call meets it first.
-  if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
-  // The soundfont of the first song and the font configuration of the text load while the system
-  // report measures the processor clock; neither writes to the report log.
-  // A relative soundfont is the starting folder's.
-  if (!o.strSoundFont.empty()) g_MidiOutput.SetSoundFont(o.strSoundFont.c_str(), SoundFontFolder(o));
-  g_MidiOutput.SetSynthMaker(
-      [](const t4::platform::SoundFontFile& soundFont) { return t4::platform::FluidMidiSynth::Create(soundFont); });
-  g_MidiOutput.PreloadSynth();
-  std::future<std::unique_ptr<t4::platform::text::Rasterizer>> fontsLoading =
-      std::async(std::launch::async, &t4::platform::text::MakeFreeTypeRasterizer);
+  // A thread of the start that the system cannot make for want of memory (its stack cannot be
+  // mapped under a tight limit) fails the start with the out-of-memory line, naming the thread, and
+  // the box.
+  std::future<std::unique_ptr<t4::platform::text::Rasterizer>> fontsLoading;
+  try {
+    // An interrupt closes the game in order from here on, also during the second that the system
+    // report measures the processor clock and before the window exists; the threads started below
+    // leave the signals to the watcher.
+    t4::platform::InstallCloseSignalHandler(&CloseOnSignal, INTERRUPT_CLOSE_WAIT_MS);
+    WriteReportLog("App : ver %d", DATA_VERSION);
+    // Memory run out later, on any thread, still has room for its box and the close.
+    ReserveMemoryForClose();
+    // The program's own lines and the reasons in the failed loads' lines follow the English setting
+    // as it stands when each is written.
+    t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
+    // From here on a lost display ends the program with one line, whatever X call meets it first.
+    if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
+    // The soundfont of the first song and the font configuration of the text load while the system
+    // report measures the processor clock; neither writes to the report log.
+    // A relative soundfont is the starting folder's.
+    if (!o.strSoundFont.empty()) g_MidiOutput.SetSoundFont(o.strSoundFont.c_str(), SoundFontFolder(o));
+    g_MidiOutput.SetSynthMaker(
+        [](const t4::platform::SoundFontFile& soundFont) { return t4::platform::FluidMidiSynth::Create(soundFont); });
+    g_MidiOutput.PreloadSynth();
+    fontsLoading = t4::platform::StartNamedAsync("t4 font load", &t4::platform::text::MakeFreeTypeRasterizer);
+  } catch (const t4::platform::ThreadNotStarted& e) {
+    TellOutOfMemory(e.Thread());
+    return 1;
+  }
   WriteSystemReport();
   g_bTestPlay = o.bTestPlay ? 1 : 0;
   std::string editorSocket = o.strEditorSocket.Bytes();

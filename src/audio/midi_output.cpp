@@ -9,6 +9,7 @@
 #include "core/report_log.h"
 #include "platform/language.h"
 #include "platform/midi/midi_synth.h"
+#include "platform/thread.h"
 
 cMidiOutput g_MidiOutput;
 
@@ -32,11 +33,9 @@ void cMidiOutput::SetSynthMaker(SynthMaker maker) {
 void cMidiOutput::PreloadSynth() {
   std::lock_guard lock(m_Mutex);
   if (m_lpSynth || m_bFailed || !m_SynthMaker || m_Preload.valid()) return;
-  m_Preload =
-      std::async(std::launch::async,
-                 [maker = m_SynthMaker, font = t4::platform::ChooseSoundFont({m_nSoundFontFolder, m_strSoundFont})] {
-                   return maker(font);
-                 });
+  m_Preload = t4::platform::StartNamedAsync(
+      "t4 synth load", [maker = m_SynthMaker, font = t4::platform::ChooseSoundFont(
+                                                  {m_nSoundFontFolder, m_strSoundFont})] { return maker(font); });
 }
 
 void cMidiOutput::FinishPreload() {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/message_box.h"
+#include "core/out_of_memory.h"
 #include "core/path_helpers.h"
 #include "core/report_log.h"
 #include "core/thread.h"
@@ -208,7 +209,7 @@ void cMidiStreamPlayer::Open() {
     m_Headers[i].dwBufferLength = m_dwBufferSize;
     m_Headers[i].dwUser = static_cast<uintptr_t>(i);
   }
-  m_hThread = t4p::StartThread(MidiThreadProc, this, &m_dwThreadId);
+  m_hThread = t4p::StartThread(MidiThreadProc, this, &m_dwThreadId, "t4 midi stream");
   if (m_hThread) {
     // The stream posts to the thread's queue, which exists once the thread has begun: a matter of
     // microseconds, so the wait yields instead of sleeping a whole millisecond per try (a song
@@ -439,7 +440,14 @@ bool cMidiPlayerList::Play(int nChannel, const char* lpFile, bool bLoop) {
   // stream only to log each of its steps failing (the missing device or soundfont is logged once
   // where it was found missing).
   if (m_OutputReady && !m_OutputReady()) return false;
-  cMidiStreamPlayer* player = new cMidiStreamPlayer(lpFile);
+  cMidiStreamPlayer* player = nullptr;
+  try {
+    player = new cMidiStreamPlayer(lpFile);
+  } catch (const t4p::ThreadNotStarted& e) {
+    // Told here, naming the stream's thread: the caller's guard would name its own.
+    CloseForWantOfMemory(e.Thread());
+    return false;
+  }
   At(nChannel) = player;
   if (!player->GetImage()) return false;
   player->Play(bLoop);

@@ -38,10 +38,14 @@ std::atomic<bool> g_bHandedClose{false};
 
 void GiveBackReserve() { std::free(g_lpReserve.exchange(nullptr)); }
 
-// The line, formatted on the stack: the thread's name as the system keeps it.
-void WriteOutOfMemoryLine() {
+// The line, formatted on the stack: `lpThread`, else the calling thread's name as the system keeps
+// it.
+void WriteOutOfMemoryLine(const char* lpThread) {
   char thread[16] = {};
-  prctl(PR_GET_NAME, thread, 0, 0, 0);
+  if (lpThread)
+    std::snprintf(thread, sizeof thread, "%s", lpThread);
+  else
+    prctl(PR_GET_NAME, thread, 0, 0, 0);
   char line[160];
   std::snprintf(line, sizeof line,
                 t4::platform::LinesInEnglish() ? "Out of memory: the game closes (thread %s)."
@@ -92,12 +96,12 @@ bool HandToTeller(bool bClose) {
   return true;
 }
 
-bool Tell(bool bClose) noexcept {
+bool Tell(bool bClose, const char* lpThread) noexcept {
   GiveBackReserve();
   int expected = NOT_YET;
   if (!g_nState.compare_exchange_strong(expected, TELLING)) return false;
   try {
-    WriteOutOfMemoryLine();
+    WriteOutOfMemoryLine(lpThread);
   } catch (...) {
   }
   if (!HandToTeller(bClose)) ShowBoxAndClose(bClose);
@@ -117,12 +121,12 @@ void ReserveMemoryForClose() {
   g_lpReserve.store(std::malloc(RESERVE_BYTES));
 }
 
-bool TellOutOfMemory() noexcept { return Tell(false); }
+bool TellOutOfMemory(const char* lpThread) noexcept { return Tell(false, lpThread); }
 
 void ServeOutOfMemoryBox() noexcept {
   if (g_bHandedOver.exchange(false)) ShowBoxAndClose(g_bHandedClose.load());
 }
 
-void CloseForWantOfMemory() noexcept { Tell(true); }
+void CloseForWantOfMemory(const char* lpThread) noexcept { Tell(true, lpThread); }
 
 void ResetOutOfMemoryForTests() { g_nState.store(NOT_YET); }

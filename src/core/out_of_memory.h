@@ -13,12 +13,13 @@ void ReserveMemoryForClose();
 // Gives the memory set aside back, writes the line and shows the box, once per run: a second
 // failure, on this thread or another, while the box is up or after it, shows nothing. True for the
 // call that showed the box, which returns once it has been answered (or the program has begun to
-// end). A call that throws nothing: a box that fails is a box not shown.
-bool TellOutOfMemory() noexcept;
+// end). A call that throws nothing: a box that fails is a box not shown. The line names the thread
+// `lpThread` (a thread that could not be made), else the calling thread.
+bool TellOutOfMemory(const char* lpThread = nullptr) noexcept;
 // TellOutOfMemory, then, from the call that showed the box, a close without the quit question:
 // the thread that ran out may be gone, and a game left running without it could not go on.
 // (OutOfMemoryClose in message_box.h is this.)
-void CloseForWantOfMemory() noexcept;
+void CloseForWantOfMemory(const char* lpThread = nullptr) noexcept;
 // Shows the box that another thread has handed over to the window thread and waits for, if any:
 // for a loop of the window thread that waits for another thread without serving its messages.
 void ServeOutOfMemoryBox() noexcept;

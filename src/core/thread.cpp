@@ -9,10 +9,10 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 
-cThread thGame;
-cThread thPause;
-cThread thRanking;
-cThread thStageLoad;
+cThread thGame("t4 game");
+cThread thPause("t4 pause");
+cThread thRanking("t4 ranking");
+cThread thStageLoad("t4 stage load");
 
 // No other thread uses the object while it is destroyed: the destroying thread ends and releases
 // what is left, whoever started it.
@@ -36,6 +36,10 @@ unsigned GuardedThreadBody(void* p) {
   delete static_cast<ThreadStart*>(p);
   try {
     return start.proc(start.param);
+  } catch (const t4::platform::ThreadNotStarted& e) {
+    // A thread this one could not start: the line names that one.
+    CloseForWantOfMemory(e.Thread());
+    return 1;
   } catch (const std::bad_alloc&) {
     CloseForWantOfMemory();
     return 1;
@@ -54,15 +58,17 @@ int cThread::Start(Proc proc, void* param) {
   HANDLE h = nullptr;
   try {
     start = new ThreadStart{proc, param};
-    h = t4::platform::StartThread(GuardedThreadBody, start, &id);
+    h = t4::platform::StartThread(GuardedThreadBody, start, &id, m_lpName);
   } catch (const std::bad_alloc&) {
-    // A thread that cannot be had for want of memory is a thread not started, after the box.
+    // A thread that cannot be had for want of memory is a thread not started, after the box. The
+    // line names the thread that could not be had.
     delete start;
-    CloseForWantOfMemory();
+    CloseForWantOfMemory(m_lpName);
     return 0;
   }
   if (!h) {
     delete start;
+    WriteReportLog("thread %s could not be started", m_lpName ? m_lpName : "(unnamed)");
     return 0;
   }
   // The id first: whoever sees the handle can post to the thread.

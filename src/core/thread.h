@@ -18,11 +18,16 @@ class cThread {
  public:
   using Proc = unsigned (*)(void*);
 
-  cThread() = default;
+  // `name`: the thread's name, after its work (at most 15 bytes are kept).
+  explicit cThread(const char* name = nullptr) : m_lpName(name) {}
   ~cThread();
   cThread(const cThread&) = delete;
   cThread& operator=(const cThread&) = delete;
 
+  // A thread that the system cannot make for want of memory is memory run out: the line names the
+  // thread, the box, the close; Start answers 0 as for any other failed start, which the caller's
+  // own failure way follows. Another failure is written to the report log.
+  //
   // The thread that calls Start owns the handle: it alone releases it (Wait, Exit). Any other
   // thread (the window thread ending the workers at a close, suspending them for a dialog) uses
   // the handle only under m_Mutex, which the owner holds to release it, so that it never reads
@@ -58,6 +63,7 @@ class cThread {
   // The starter's release: joins an ended thread, gives up on one that did not end.
   void Release(bool ended);
 
+  const char* const m_lpName;
   std::mutex m_Mutex;
 };
 

@@ -287,10 +287,11 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
 
   g_Stage.m_bLoaded = 0;
   g_bStageLoadRanOut.store(false);
-  if (thStageLoad.Start(RunStageLoad, nullptr)) {
-    if (!PumpUntilStageLoaded()) return 0;
-    thStageLoad.Exit();
-  }
+  // A load thread that could not be started has said why (memory run out: its box); the file was
+  // never read, so no box blames it.
+  if (!thStageLoad.Start(RunStageLoad, nullptr)) return 0;
+  if (!PumpUntilStageLoaded()) return 0;
+  thStageLoad.Exit();
   if (g_bStageLoadRanOut.load()) throw std::bad_alloc();
   if (!g_Stage.m_bLoaded) {
     // A file read in part has logged where it went wrong; for one that could not be opened the

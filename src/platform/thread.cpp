@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,12 @@ struct ThreadState {
   bool parked = false;
 };
 
-thread_local std::shared_ptr<ThreadState> t_state;
+// The running thread's state, which its procedure's closure keeps alive for as long as it runs. A
+// plain pointer: a thread_local with a destructor would register it at its first use, with an
+// allocation that, failing, ends the process there and then.
+thread_local ThreadState* t_state = nullptr;
+// The thread the calling thread is starting (ThreadBeingStarted).
+thread_local const char* t_starting = nullptr;
 // The threads given up on, so that the program can still wait for them before it releases what
 // they use.
 std::mutex g_abandonedMutex;
@@ -38,19 +44,35 @@ struct ThreadControl {
   std::thread thread;
 };
 
-HANDLE StartThread(ThreadProc proc, void* param, DWORD* threadId) {
+void ThrowIfNoMemoryForThread(const std::system_error& error, const char* name) {
+  if (error.code().category() != std::generic_category() && error.code().category() != std::system_category()) return;
+  if (error.code().value() == ENOMEM || error.code().value() == EAGAIN) throw ThreadNotStarted(name);
+}
+
+const char* ThreadBeingStarted() { return t_starting; }
+
+detail::StartingThread::StartingThread(const char* name) noexcept : m_lpPrevious(t_starting) { t_starting = name; }
+detail::StartingThread::~StartingThread() { t_starting = m_lpPrevious; }
+
+HANDLE StartThread(ThreadProc proc, void* param, DWORD* threadId, const char* name) {
+  const detail::StartingThread starting(name);
   auto control = std::make_unique<ThreadControl>();
   control->state = std::make_shared<ThreadState>();
   control->state->id = detail::AllocateThreadId();
   try {
-    control->thread = std::thread([state = control->state, proc, param] {
+    control->thread = std::thread([state = control->state, proc, param, name] {
+      // The message queue's holder registers its end with the C library here, before the thread
+      // is named: a thread's own allocations, which tests count by its name, begin with its work.
       detail::BindCurrentThreadId(state->id);
-      t_state = state;
+      if (name) NameThisThread(name);
+      t_state = state.get();
       proc(param);
+      t_state = nullptr;
       detail::ReleaseCurrentThreadQueue();
       state->ended.store(true);
     });
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
+    ThrowIfNoMemoryForThread(error, name);
     return nullptr;
   }
   if (threadId) *threadId = control->state->id;
@@ -121,7 +143,7 @@ int ResumeThread(HANDLE h) {
 }
 
 void ThreadSafePoint() {
-  auto& state = t_state;
+  ThreadState* const state = t_state;
   if (!state) return;
   std::unique_lock lock(state->mutex);
   if (state->suspendCount == 0) return;

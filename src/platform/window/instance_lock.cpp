@@ -464,6 +464,54 @@ void OnSignal(int sig) {
   raise(sig);
   _exit(128 + sig);
 }
+// The watcher: takes every close request, the thread that serves signals. It allocates nothing, so
+// that a close asked for when memory has run out is still served: each request is served as it is
+// read.
+void WatchCloseSignals(int signalFd, int endWithinMs) {
+  // The first interrupt, and the moment it ends the process by; 0 while none came. A second
+  // copy's request sets no such moment: a close on a slow disk or a starved machine may take
+  // longer, and the copy that asked waits for it.
+  int first = 0;
+  long long endAt = 0;
+  const auto serve = [&](int sig) {
+    const bool interrupt = sig != CLOSE_REQUEST_SIGNAL;
+    // Once the game has closed, a second copy's request has nothing left to close.
+    if (g_endOnSignal) {
+      if (interrupt) EndBySignal(sig);
+      return;
+    }
+    if (interrupt && !first) {
+      first = sig;
+      endAt = RealMs() + endWithinMs;
+    }
+    // A close that could not be asked for (memory run out) still ends the process by the signal
+    // once its time is up.
+    try {
+      if (g_onClose) g_onClose();
+    } catch (...) {
+    }
+  };
+  for (;;) {
+    pollfd ready[2] = {{g_signalPipe[0], POLLIN, 0}, {signalFd, POLLIN, 0}};
+    const long long left = first ? endAt - RealMs() : -1;
+    if (first && left <= 0) EndBySignal(first);
+    const int r = poll(ready, signalFd < 0 ? 1 : 2, first ? static_cast<int>(std::min<long long>(left, INT_MAX)) : -1);
+    // A descriptor closed or broken would wake the wait at once, for ever: the watcher stops
+    // reading, but a close already asked for still ends the process in time.
+    if ((r < 0 && errno != EINTR) ||
+        (r > 0 && ((ready[0].revents | ready[1].revents) & (POLLNVAL | POLLHUP | POLLERR)))) {
+      if (!first) return;
+      SleepReal(static_cast<DWORD>(std::max<long long>(0, endAt - RealMs())));
+      EndBySignal(first);
+    }
+    if (r <= 0) continue;
+    signalfd_siginfo info;
+    while (signalFd >= 0 && read(signalFd, &info, sizeof(info)) == sizeof(info))
+      serve(static_cast<int>(info.ssi_signo));
+    char c;
+    while (read(g_signalPipe[0], &c, 1) == 1) serve(c);
+  }
+}
 }  // namespace
 
 void EndOnCloseSignals() { g_endOnSignal = true; }
@@ -499,50 +547,17 @@ void InstallCloseSignalHandler(void (*onClose)(), int endWithinMs) {
   pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
   const int signalFd = signalfd(-1, &closeSignals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signalFd < 0) pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
-  std::thread([signalFd, endWithinMs] {
-    // Named for the system's tools: it is the thread that takes every close request.
-    NameThisThread("t4 signals");
-    // The first interrupt, and the moment it ends the process by; 0 while none came. A second
-    // copy's request sets no such moment: a close on a slow disk or a starved machine may take
-    // longer, and the copy that asked waits for it.
-    int first = 0;
-    long long endAt = 0;
-    for (;;) {
-      pollfd ready[2] = {{g_signalPipe[0], POLLIN, 0}, {signalFd, POLLIN, 0}};
-      const long long left = first ? endAt - RealMs() : -1;
-      if (first && left <= 0) EndBySignal(first);
-      const int r =
-          poll(ready, signalFd < 0 ? 1 : 2, first ? static_cast<int>(std::min<long long>(left, INT_MAX)) : -1);
-      // A descriptor closed or broken would wake the wait at once, for ever: the watcher stops
-      // reading, but a close already asked for still ends the process in time.
-      if ((r < 0 && errno != EINTR) ||
-          (r > 0 && ((ready[0].revents | ready[1].revents) & (POLLNVAL | POLLHUP | POLLERR)))) {
-        if (!first) return;
-        SleepReal(static_cast<DWORD>(std::max<long long>(0, endAt - RealMs())));
-        EndBySignal(first);
-      }
-      if (r <= 0) continue;
-      std::vector<int> requests;
-      signalfd_siginfo info;
-      while (signalFd >= 0 && read(signalFd, &info, sizeof(info)) == sizeof(info))
-        requests.push_back(static_cast<int>(info.ssi_signo));
-      char c;
-      while (read(g_signalPipe[0], &c, 1) == 1) requests.push_back(c);
-      for (int sig : requests) {
-        const bool interrupt = sig != CLOSE_REQUEST_SIGNAL;
-        // Once the game has closed, a second copy's request has nothing left to close.
-        if (g_endOnSignal) {
-          if (interrupt) EndBySignal(sig);
-          continue;
-        }
-        if (interrupt && !first) {
-          first = sig;
-          endAt = RealMs() + endWithinMs;
-        }
-        if (g_onClose) g_onClose();
-      }
-    }
-  }).detach();
+  try {
+    StartNamedThread("t4 signals", [signalFd, endWithinMs] { WatchCloseSignals(signalFd, endWithinMs); }).detach();
+  } catch (...) {
+    // No watcher: the handler serves again everywhere, and until a close can be served (the
+    // start fails now) a signal ends the process as it would without one.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, CLOSE_REQUEST_SIGNAL})
+      if (sigismember(&closeSignals, sig)) signal(sig, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
+    if (signalFd >= 0) close(signalFd);
+    throw;
+  }
 }
 
 }  // namespace t4::platform

@@ -1,0 +1,135 @@
+// A thread of ours that the system cannot make for want of memory (its stack cannot be mapped):
+// the out-of-memory line names it, one box, and a failed start or an orderly close, never a silent
+// status 1. The signal watcher with no memory at all still serves a close, saves and all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/program_runner.h"
+#include "platform/text_codec.h"
+#include "platform/thread.h"
+#include "support/failing_allocation.h"
+#include "support/patience.h"
+
+namespace t4::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const char* sjis) { return t4::platform::Cp932ToUtf8Lossy(sjis); }
+
+class ThreadStart : public ProgramRun {
+ protected:
+  // The boxes the run showed (each is echoed on stderr as "caption: text").
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    const std::string err = Stderr();
+    const std::string caption = Utf8("エラー") + ": ";
+    for (size_t at = err.find(caption); at != std::string::npos; at = err.find(caption, at + 1)) {
+      if (at != 0 && err[at - 1] != '\n') continue;
+      boxes.push_back(err.substr(at + caption.size(), err.find('\n', at) - at - caption.size()));
+    }
+    return boxes;
+  }
+};
+
+TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesItAndTheBox) {
+  struct Case {
+    const char* thread;  // as T4_THREAD_START_FAILS names it (":EAGAIN": refused with EAGAIN)
+    const char* named;   // the name the line gives
+    int status;          // 1: the start fails; 0: the game closes in order
+  };
+  // The start's own threads, the game thread, the thread that loads the stage, and the MIDI
+  // stream's thread (the stage's song).
+  const Case cases[] = {
+      {"t4 signals", "t4 signals", 1},         {"t4 synth load", "t4 synth load", 1},
+      {"t4 font load", "t4 font load", 1},     {"t4 game", "t4 game", 1},
+      {"t4 game:EAGAIN", "t4 game", 1},        {"t4 stage load", "t4 stage load", 1},
+      {"t4 midi stream", "t4 midi stream", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thread);
+    fs::remove(project.Path() / "user_data" / "Window.dat");
+    fs::remove(project.Path() / "Report_Game.txt");
+    const int status = Run("--headless --frames 300 --test-play data/stg4/demo1-1.stg4_001",
+                           std::string("env T4_THREAD_START_FAILS='") + c.thread + "'", T4_PROGRAM);
+    EXPECT_EQ(status, c.status) << Stderr();
+    EXPECT_NE(Stderr().find("thread start program: 1 starts refused"), std::string::npos)
+        << "the thread was never started: " << Stderr();
+    // One box, the out-of-memory one: a stage whose load thread never ran is no bad file.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Utf8("メモリが不足しています！")}) << Stderr();
+    const std::string line = std::string("メモリが不足しています！ゲームを終了します。（スレッド ") + c.named + "）";
+    EXPECT_NE(Log().find(line), std::string::npos) << Utf8(Log().c_str());
+    // A failed start saves nothing; a close saves what it saves, whole.
+    EXPECT_EQ(fs::exists(project.Path() / "user_data" / "Window.dat"), c.status == 0);
+    for (const auto& entry : fs::recursive_directory_iterator(project.Path() / "user_data"))
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(ThreadStart, TheSignalWatcherServesACloseWithNoMemoryAtAll) {
+  // Every allocation of the watcher fails from its start; the close request then comes as each
+  // interrupt does, and the game closes in order and saves.
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    fs::remove(project.Path() / "user_data" / "Window.dat");
+    const int err = open((project.Path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(err, 0);
+    const pid_t pid =
+        StartHeadless(T4_PROGRAM, {}, project.Path().string(), err, {{"T4_THREAD_FAILS", "t4 signals:1"}});
+    close(err);
+    ASSERT_GT(pid, 0);
+    const bool played = WaitFor(60, 1, [&] { return GameThreadRuns(pid); });
+    if (played) kill(pid, sig);
+    int status = 0;
+    const bool ended = WaitFor(60, 1, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(played) << "the game never played\n" << Stderr();
+    ASSERT_TRUE(ended) << "the program did not end after the signal\n" << Stderr();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << Stderr();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+    EXPECT_TRUE(fs::exists(project.Path() / "user_data" / "Window.dat")) << "the close wrote no save";
+  }
+}
+
+}  // namespace
+}  // namespace t4::test
+
+namespace {
+
+// A thread of ours whose allocations all fail from the first under its name: its safe points and its
+// end need none, and nothing they first touch registers an end with the C library at the thread's
+// exit (a registration that, failing, ends the process on the spot).
+TEST(ThreadState, AThreadWhoseEveryAllocationFailsRunsToItsEnd) {
+  std::atomic<bool> ran{false};
+  t4::test::FailAllocations("t4 no memory", 1, 0);
+  const HANDLE h = t4::platform::StartThread(
+      [](void* p) -> unsigned {
+        // The plan holds here: this thread's memory is out.
+        char* const probe = new (std::nothrow) char[64];
+        delete[] probe;
+        t4::platform::ThreadSafePoint();
+        static_cast<std::atomic<bool>*>(p)->store(probe == nullptr);
+        return 0;
+      },
+      &ran, nullptr, "t4 no memory");
+  ASSERT_NE(h, nullptr);
+  const bool ended = t4::test::WaitFor(60, 1, [&] { return t4::platform::HasThreadEnded(h); });
+  t4::test::StopFailingAllocations();
+  ASSERT_TRUE(ended) << "the thread did not end";
+  t4::platform::CloseThreadHandle(h);
+  EXPECT_TRUE(ran.load()) << "the thread could still allocate: the plan missed it";
+}
+
+}  // namespace
