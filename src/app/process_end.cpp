@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <new>
 
+// The leak checker's own check, where the program is built with it: it would otherwise run at exit.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 namespace {
 
 std::atomic<bool> g_bEndAtExit{false};
@@ -36,5 +39,7 @@ void EndWithoutTeardownAtExit() {
 void EndProcess(int status) {
   FlushUnlessBusy(stdout);
   FlushUnlessBusy(stderr);
+  // Under the address sanitizer the end still looks for leaks, as the sanitizer's own exit would.
+  if (__lsan_do_leak_check) __lsan_do_leak_check();
   _exit(status);
 }
