@@ -14,7 +14,9 @@ class ProgramEnd : public t4::test::ProgramRun {};
 // device's thread, the song's stream locked around it: the process ends with that status, where the
 // music's static objects once waited for that lock for ever, the window up and no box.
 TEST_F(ProgramEnd, AnExitFromTheSoundDevicesThreadInsideTheMusicEndsTheProcess) {
-  const int status = Run("--headless --frames 100000", "env SDL_AUDIODRIVER=dummy", T4_ENDING_SYNTH_PROGRAM);
+  // Ended in the middle of its play, the run holds what it plays with: no leak check for it.
+  const int status = Run("--headless --frames 100000", "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0",
+                         T4_ENDING_SYNTH_PROGRAM);
   const std::string err = Stderr();
   ASSERT_NE(err.find("ending synth: exit from the sound device's thread"), std::string::npos)
       << "the song never played on the ending synthesiser\n"
