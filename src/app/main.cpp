@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "app/process_end.h"
 #include "app/program.h"
 #include "core/out_of_memory.h"
 #include "data/data_file.h"
@@ -73,10 +74,12 @@ int main(int argc, char** argv) {
   }
   // Memory run out in the start-up's own steps, before the window procedure or a thread's guard
   // can catch it: the line and the box, and a failed start, rather than an abort.
+  // The run's end is the process's: the libraries are not torn down after it.
+  int status = 1;
   try {
-    return RunProgram(options);
+    status = RunProgram(options);
   } catch (const std::bad_alloc&) {
     TellOutOfMemory();
-    return 1;
   }
+  EndProcess(status);
 }

@@ -15,6 +15,7 @@
 
 #include "stage/game.h"
 #include "app/main_window.h"
+#include "app/process_end.h"
 #include "stage/private_messages.h"
 #include "app/startup.h"
 #include "audio/midi_output.h"
@@ -392,6 +393,9 @@ class HeldProjectFolder {
 };
 
 int RunProgram(const RUNOPTIONS& o) {
+  // Once the close has done its saves the process ends without the libraries' teardown, whoever
+  // ends it and from whichever thread: before any thread of ours starts.
+  EndWithoutTeardownAtExit();
   // A write to a pipe whose reader has gone (stderr piped into a program that ended) fails instead
   // of ending the process, halfway through its close when it comes there.
   signal(SIGPIPE, SIG_IGN);
@@ -595,7 +599,7 @@ int RunProgram(const RUNOPTIONS& o) {
   // the held sound device its mixer and songs.
   if (t4::platform::AbandonedThreadCount() > 0 || DS_OutputHeld()) {
     g_MidiOutput.FinishPreload();
-    _exit(status);
+    EndProcess(status);
   }
   return status;
 }

@@ -18,6 +18,9 @@ float ReadSample(const uint8_t* pcm, uint32_t frame, int channel, const WAVEFORM
   return value / 32768.0f;
 }
 
+// Render mixes this many frames in one go without a ReserveRender: the sound device's buffer.
+constexpr size_t RENDER_FRAMES = 1024;
+
 // Source frames go through a voice's resampler this many at a time, and come out this many.
 constexpr size_t VOICE_IN_FRAMES = 1024;
 constexpr size_t VOICE_OUT_FRAMES = 256;
@@ -64,7 +67,10 @@ float VolumeToGain(int32_t volume) {
 }
 
 Mixer::Mixer()
-    : m_format(MakePcmFormat(22050, 8, 1)), m_voiceIn(VOICE_IN_FRAMES * 2), m_voiceOut(VOICE_OUT_FRAMES * 2) {}
+    : m_format(MakePcmFormat(22050, 8, 1)),
+      m_scratch(RENDER_FRAMES * OUTPUT_CHANNELS),
+      m_voiceIn(VOICE_IN_FRAMES * 2),
+      m_voiceOut(VOICE_OUT_FRAMES * 2) {}
 
 Mixer::Samples::~Samples() {
   if (claims) claims->fetch_sub(claimed);
@@ -388,24 +394,44 @@ void Mixer::Render(std::span<uint8_t> out, const WAVEFORMATEX& format) {
   }
   std::lock_guard lock(m_mutex);
   const size_t frames = out.size() / format.nBlockAlign;
-  const int channels = format.nChannels;
-  m_scratch.assign(frames * static_cast<size_t>(channels), 0.0f);
-  MixLocked(m_scratch, channels, format.nSamplesPerSec);
+  const auto channels = static_cast<size_t>(format.nChannels);
+  // The device's thread calls this: it mixes in the room made beforehand, allocating nothing.
+  const size_t piece = m_scratch.size() / channels;
   size_t o = 0;
-  if (format.wBitsPerSample == 8) {
-    for (float x : m_scratch) {
-      long v = std::lround(x * 128.0f) + 128;
-      out[o++] = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+  for (size_t done = 0; done < frames;) {
+    const size_t n = std::min(frames - done, piece);
+    const std::span<float> mixed(m_scratch.data(), n * channels);
+    std::fill(mixed.begin(), mixed.end(), 0.0f);
+    MixLocked(mixed, format.nChannels, format.nSamplesPerSec);
+    if (format.wBitsPerSample == 8) {
+      for (float x : mixed) {
+        long v = std::lround(x * 128.0f) + 128;
+        out[o++] = static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+      }
+    } else {
+      for (float x : mixed) {
+        long v = std::clamp(std::lround(x * 32768.0f), -32768L, 32767L);
+        uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
+        out[o++] = static_cast<uint8_t>(u & 0xFF);
+        out[o++] = static_cast<uint8_t>(u >> 8);
+      }
     }
-  } else {
-    for (float x : m_scratch) {
-      long v = std::clamp(std::lround(x * 32768.0f), -32768L, 32767L);
-      uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
-      out[o++] = static_cast<uint8_t>(u & 0xFF);
-      out[o++] = static_cast<uint8_t>(u >> 8);
-    }
+    done += n;
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(o), out.end(), silence);
+}
+
+bool Mixer::ReserveRender(size_t frames, int channels) {
+  if (channels < 1) return false;
+  std::lock_guard lock(m_mutex);
+  const size_t want = frames * static_cast<size_t>(channels);
+  if (want <= m_scratch.size()) return true;
+  try {
+    m_scratch.resize(want);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 void Mixer::Render(std::span<uint8_t> out) { Render(out, Format()); }

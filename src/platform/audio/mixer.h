@@ -131,6 +131,11 @@ class Mixer {
   // playable renders silence. Without a format: the primary format.
   void Render(std::span<uint8_t> out, const WAVEFORMATEX& format);
   void Render(std::span<uint8_t> out);
+  // Makes room for a Render of `frames` frames of `channels` channels in one go. Render itself never
+  // allocates: a longer one is mixed in pieces of the room there is. The sound device asks for its
+  // buffer's size before it starts, so that its thread mixes each buffer whole. False without the
+  // memory (the room stays as it was).
+  bool ReserveRender(size_t frames, int channels);
 
  private:
   struct Samples {
@@ -204,6 +209,8 @@ class Mixer {
   SoundBufferId m_nextId = 1;
   std::vector<std::shared_ptr<MixerStream>> m_streams;
   uint32_t m_renderRate = 0;  // of the last render; before one, the primary format's is expected
+  // What Render mixes in before it converts to the output's samples: sized when the mixer is made
+  // and by ReserveRender, never on the rendering thread.
   std::vector<float> m_scratch;
   // A voice's source frames on their way through its resampler, and what comes out.
   std::vector<float> m_voiceIn;

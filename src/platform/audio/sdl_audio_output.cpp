@@ -87,6 +87,9 @@ bool SdlAudioOutput::Open(Mixer& mixer) {
     return false;
   }
   m_lpPull = pull;
+  // Room for a whole buffer of the device before it starts: its thread allocates nothing. Without
+  // the memory the buffers are mixed in pieces.
+  mixer.ReserveRender(have.samples, have.channels);
   SDL_PauseAudioDevice(m_device, 0);
   return true;
 }

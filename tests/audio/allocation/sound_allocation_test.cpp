@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,15 @@
 #include <vector>
 
 #include "audio/sound_fixture.h"
+#include "platform/audio/audio_output.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/midi/fluid_midi_synth.h"
+#include "platform/midi/midi_stream.h"
 #include "support/failing_allocation.h"
 #include "support/line_language.h"
 #include "support/owned_child.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -415,6 +421,85 @@ TEST(SoundAllocationMixing, AConverterStartingAfreshOnTheAudioThreadAllocatesNot
   ASSERT_TRUE(mixer.Play(id, true));
   const std::vector<float> heard = RenderWithoutAllocating(mixer, OUTPUT_RATE, 4096);
   EXPECT_NEAR(heard.back(), 0.25f, 0.002f);
+}
+
+// A synthesiser that makes no sound and keeps nothing: what the stream around it does is judged.
+class QuietSynth final : public t4::platform::MidiSynth {
+ public:
+  void ShortMessage(uint32_t) override {}
+  void LongMessage(std::span<const uint8_t>) override {}
+  void AllNotesOff() override {}
+  void Reset() override {}
+  void Render(std::span<float>, int, uint32_t) override {}
+};
+
+// Counts its mixes and keeps the name of the thread that mixed it.
+class WatchingStream final : public t4::platform::MixerStream {
+ public:
+  void Mix(std::span<float>, int, uint32_t) override {
+    if (m_calls.load() == 0) prctl(PR_GET_NAME, m_thread, 0, 0, 0);
+    m_calls.fetch_add(1);
+  }
+  int Calls() const { return m_calls.load(); }
+  std::string Thread() const { return m_calls.load() > 0 ? m_thread : ""; }
+
+ private:
+  std::atomic<int> m_calls{0};
+  char m_thread[16] = {};
+};
+
+// The sound device's own thread, from its first buffer on, mixing effects on each of their ways to
+// the device's rate and a MIDI stream that posts its position: no allocation of ours. SDL's dummy
+// driver pulls the mix on a thread of its own, as a sound card's does. (The Ogg decoder library
+// allocates as a song's first packets decode there, which the song's own tests look at.)
+TEST(SoundAllocationMixing, TheSoundDevicesThreadAllocatesNothingFromItsFirstBuffer) {
+  using namespace t4::platform;
+  // What SDL names the thread of the first device a process has open.
+  constexpr const char* DEVICE_THREAD = "SDLAudioP2";
+  const t4::test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  Mixer mixer;
+  // At the device's rate, converted whole, and a loop converted as it plays.
+  const std::string direct = t4::test::Pcm16(std::vector<int>(OUTPUT_RATE / 10, 4096));
+  const std::string whole = t4::test::Pcm16(std::vector<int>(22050 / 10, 4096));
+  const std::string streamed = t4::test::Pcm16(std::vector<int>(32000 / 10 + 1, 4096));
+  for (const auto& [rate, pcm] :
+       {std::pair{OUTPUT_RATE, &direct}, std::pair{22050u, &whole}, std::pair{32000u, &streamed}}) {
+    const SoundBufferId id =
+        mixer.CreateBuffer(MakePcmFormat(rate, 16, 1), std::vector<uint8_t>(pcm->begin(), pcm->end()));
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(mixer.Play(id, true));
+  }
+  // A note every tenth of a beat, its last record posting the stream's position to this thread.
+  EnsureMessageQueue();
+  auto midi = std::make_shared<MidiStream>(std::make_shared<QuietSynth>(), GetCurrentThreadId());
+  std::vector<DWORD> records;
+  for (int i = 0; i < 40; ++i) records.insert(records.end(), {DWORD{10}, 0, MEVT_F_SHORT | 0x403C90u});
+  records.back() |= MEVT_F_CALLBACK;
+  MIDIHDR header;
+  header.lpData = reinterpret_cast<char*>(records.data());
+  header.dwBufferLength = header.dwBytesRecorded = static_cast<DWORD>(records.size() * sizeof(DWORD));
+  header.dwFlags = MHDR_PREPARED;
+  ASSERT_EQ(midi->Out(&header), MMSYSERR_NOERROR);
+  ASSERT_EQ(midi->Restart(), MMSYSERR_NOERROR);
+  ASSERT_TRUE(mixer.AddStream(midi));
+  auto watching = std::make_shared<WatchingStream>();
+  ASSERT_TRUE(mixer.AddStream(watching));
+
+  t4::test::FailAllocations(DEVICE_THREAD, 1, 0);
+  SdlAudioOutput output;
+  ASSERT_TRUE(output.Open(mixer));
+  for (int waited = 0; waited < 60000 && (watching->Calls() < 40 || !(LoadHeaderFlags(&header) & MHDR_DONE)); ++waited)
+    SleepReal(1);
+  output.Close();
+  const uint64_t failed = t4::test::AllocationsFailed();
+  t4::test::StopFailingAllocations();
+  MSG posted;
+  while (PeekMessage(&posted, PM_REMOVE)) {
+  }
+  ASSERT_GE(watching->Calls(), 40) << "the device did not mix within a minute";
+  EXPECT_TRUE(LoadHeaderFlags(&header) & MHDR_DONE) << "the MIDI stream did not play its buffer out";
+  ASSERT_EQ(watching->Thread(), DEVICE_THREAD) << "the device's thread has another name: nothing was looked at";
+  EXPECT_EQ(failed, 0u) << "the device's thread asked for memory";
 }
 
 }  // namespace

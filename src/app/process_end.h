@@ -1,0 +1,16 @@
+// How the process ends once a close has done its saves: without tearing the libraries down. Their
+// teardown can crash where memory has run out (the MIDI library's, recursing on its own failed
+// allocation), and the static objects' destructors could wait for a lock that the thread ending
+// the process holds (a library that calls exit() on the sound device's thread, inside the music's
+// mix). Nothing of ours is left to write by then: the report log is written a whole line at a
+// time, and the saves are written and put in place by the close.
+#pragma once
+
+// From now on an exit(), from main's return or from a library on any thread, ends the process at
+// once with its status, before any static destructor of ours or the libraries' teardown. Called
+// before any thread of ours starts.
+void EndWithoutTeardownAtExit();
+
+// Ends the process with `status`, without the static destructors or the libraries' teardown; what
+// the standard streams still buffer is written first, where no other thread is writing to them.
+[[noreturn]] void EndProcess(int status);
