@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
-#include <thread>
 
 #include "core/report_log.h"
 #include "core/system_queries.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
 #include "platform/text_codec.h"
@@ -75,10 +75,10 @@ double MeasureCPUClock() {
   int64_t q1 = QueryPerformanceCounter();
   uint64_t t0 = ReadTimeStampCounter();
   DWORD start = GetTickCount();
-  // The wait gives the processor up between its reads: the pictures and sounds load on other
-  // threads meanwhile, and on a small machine they, not this loop, should have the cores.
-  while (GetTickCount() - start < 1000) {
-    std::this_thread::yield();
+  // The counters run on while the thread sleeps, so the second is slept, not spun: the pictures
+  // and sounds load on other threads meanwhile, and on a small machine they should have the cores.
+  for (DWORD waited = 0; waited < 1000; waited = GetTickCount() - start) {
+    t4::platform::Sleep(1000 - waited);
   }
   int64_t q2 = QueryPerformanceCounter();
   uint64_t t1 = ReadTimeStampCounter();
