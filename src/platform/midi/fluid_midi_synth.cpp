@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace t4::platform {
 
@@ -16,10 +17,16 @@ namespace {
 
 // The synthesiser reads the soundfont through these, so that a name in a folder held open is
 // reached by openat on that folder. Its open takes nothing but a name: the file is the one whose
-// load runs on this thread. Each open reads by its own position.
+// load runs on this thread. Each open reads by its own position, through a window of the file read
+// ahead: the library reads a soundfont a few bytes at a time, and a system call for each of them
+// made the load cost more than the rest of the start.
 struct SoundFontReader {
+  static constexpr size_t AHEAD = 64 * 1024;
   int fd = -1;
   fluid_long_long_t pos = 0;
+  fluid_long_long_t aheadAt = 0;  // the file's offset of ahead[0]
+  size_t aheadLen = 0;
+  char ahead[AHEAD];
 };
 
 thread_local const SoundFontFile* t_loadingFont = nullptr;
@@ -27,19 +34,49 @@ thread_local const SoundFontFile* t_loadingFont = nullptr;
 void* OpenSoundFontFile(const char*) {
   const int fd = t_loadingFont ? OpenSoundFont(*t_loadingFont) : -1;
   if (fd < 0) return nullptr;
-  return new SoundFontReader{fd, 0};
+  auto* reader = new (std::nothrow) SoundFontReader;
+  if (!reader) {
+    close(fd);
+    return nullptr;
+  }
+  reader->fd = fd;
+  return reader;
+}
+
+// Reads up to `count` bytes at `at` into `to`: the bytes read, 0 at the file's end, -1 on an error.
+ssize_t ReadAt(int fd, char* to, size_t count, fluid_long_long_t at) {
+  for (;;) {
+    const ssize_t n = pread(fd, to, count, static_cast<off_t>(at));
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 int ReadSoundFontFile(void* buf, fluid_long_long_t count, void* handle) {
   auto* reader = static_cast<SoundFontReader*>(handle);
   char* to = static_cast<char*>(buf);
   while (count > 0) {
-    const ssize_t n = pread(reader->fd, to, static_cast<size_t>(count), static_cast<off_t>(reader->pos));
-    if (n < 0 && errno == EINTR) continue;
+    const fluid_long_long_t inAhead = reader->pos - reader->aheadAt;
+    if (inAhead >= 0 && inAhead < static_cast<fluid_long_long_t>(reader->aheadLen)) {
+      const fluid_long_long_t n = std::min<fluid_long_long_t>(count, reader->aheadLen - inAhead);
+      std::copy_n(reader->ahead + inAhead, n, to);
+      to += n;
+      count -= n;
+      reader->pos += n;
+      continue;
+    }
+    // A long read (the samples) goes straight to the caller's memory; a short one fills the window.
+    const bool direct = count >= static_cast<fluid_long_long_t>(SoundFontReader::AHEAD);
+    const ssize_t n = direct ? ReadAt(reader->fd, to, static_cast<size_t>(count), reader->pos)
+                             : ReadAt(reader->fd, reader->ahead, SoundFontReader::AHEAD, reader->pos);
     if (n <= 0) return FLUID_FAILED;
-    to += n;
-    count -= n;
-    reader->pos += n;
+    if (direct) {
+      to += n;
+      count -= n;
+      reader->pos += n;
+    } else {
+      reader->aheadAt = reader->pos;
+      reader->aheadLen = static_cast<size_t>(n);
+    }
   }
   return FLUID_OK;
 }
