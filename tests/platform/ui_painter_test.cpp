@@ -130,6 +130,10 @@ TEST(UiPainter, JapaneseLinesNeitherBeginWithAClosingMarkNorEndWithAnOpeningOneN
                     {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be ", "saved."}},
                    // ボ's second byte is the value of '{': it is a kana, after which a line may end.
                    {"ボボボボ", 24, {"ボボ", "ボボ"}},
+                   // Where no gap allows a break, or a line holds less than a character, lines still end.
+                   {"。。。。。", 24, {"。。", "。。", "。"}},
+                   {"「「「", 0, {"「", "「", "「"}},
+                   {"あ\x82", 12, {"あ", "\x82"}},
                },
                TextLanguage::Japanese);
 }
