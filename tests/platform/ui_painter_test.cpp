@@ -138,6 +138,19 @@ TEST(UiPainter, JapaneseLinesNeitherBeginWithAClosingMarkNorEndWithAnOpeningOneN
                TextLanguage::Japanese);
 }
 
+TEST(UiPainter, ATextIsDrawnUpToANulAsFarAsItIsMeasured) {
+  const std::unique_ptr<text::Face> face = CellTwelveFace();
+  Frame frame;
+  frame.width = 60;
+  frame.height = 12;
+  frame.pixels.assign(60 * 12, 0x123456);
+  const std::string text("ab\0cd", 5);
+  EXPECT_EQ(PaintText(frame, *face, 0, 0, text, 0, Rect{0, 0, 60, 12}), face->MeasureLine(text).width);
+  std::string inked;
+  for (int cell = 0; cell < 5; ++cell) inked += frame.At(6 * cell + 3, 6) == 0 ? '#' : '.';
+  EXPECT_EQ(inked, "##...");
+}
+
 TEST(UiPainter, ATextControlOfAnEnglishDialogIsDrawnBrokenBetweenWords) {
   const std::unique_ptr<text::Face> face = CellTwelveFace();
   // The fixed face draws each character as a solid box, a blank as nothing: each line read back
