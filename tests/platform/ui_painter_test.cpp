@@ -130,8 +130,25 @@ TEST(UiPainter, JapaneseLinesNeitherBeginWithAClosingMarkNorEndWithAnOpeningOneN
                     {"The replay file user_data\\rpl4\\stage01_best_run_of_the_day.rpl4_902 could not be ", "saved."}},
                    // ボ's second byte is the value of '{': it is a kana, after which a line may end.
                    {"ボボボボ", 24, {"ボボ", "ボボ"}},
+                   // Where no gap allows a break, or a line holds less than a character, lines still end.
+                   {"。。。。。", 24, {"。。", "。。", "。"}},
+                   {"「「「", 0, {"「", "「", "「"}},
+                   {"あ\x82", 12, {"あ", "\x82"}},
                },
                TextLanguage::Japanese);
+}
+
+TEST(UiPainter, ATextIsDrawnUpToANulAsFarAsItIsMeasured) {
+  const std::unique_ptr<text::Face> face = CellTwelveFace();
+  Frame frame;
+  frame.width = 60;
+  frame.height = 12;
+  frame.pixels.assign(60 * 12, 0x123456);
+  const std::string text("ab\0cd", 5);
+  EXPECT_EQ(PaintText(frame, *face, 0, 0, text, 0, Rect{0, 0, 60, 12}), face->MeasureLine(text).width);
+  std::string inked;
+  for (int cell = 0; cell < 5; ++cell) inked += frame.At(6 * cell + 3, 6) == 0 ? '#' : '.';
+  EXPECT_EQ(inked, "##...");
 }
 
 TEST(UiPainter, ATextControlOfAnEnglishDialogIsDrawnBrokenBetweenWords) {

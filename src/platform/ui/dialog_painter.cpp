@@ -291,7 +291,9 @@ int PaintText(Frame& frame, text::Face& face, int x, int y, std::string_view tex
   const std::string owned(textSjis);
   const char* p = owned.c_str();
   const char* end = p + owned.size();
-  while (p < end && *p != '\n') {
+  // A NUL ends the text, as it ends the measuring (and a character length of nought would never
+  // move on).
+  while (p < end && *p != '\n' && *p != '\0') {
     const int len = text::CharLengthAt(p);
     const text::CharCode code = text::CharCodeAt(p, len);
     const text::GlyphBitmap g = face.Render(code, text::GlyphMode::Mono);
