@@ -73,8 +73,8 @@ SANITIZER_LEFT_OUT='source'
 
 # The tests keep the heap's freed memory in the process: by default the C library hands large
 # blocks back to the kernel as they are freed and takes fresh pages for the next, so that every
-# stage a test loads faults in its surfaces anew (in the release build about three quarters of the
-# stage suite's processor time, a third of it the kernel's). What the tests check does not change:
+# stage a test loads faults in its surfaces anew (in the release build, about a third of the
+# stage suite's processor time in its shuffled run). What the tests check does not change:
 # what a program allocates and frees is the same, and the sanitizer builds, which find the faults
 # of freed memory, bring allocators of their own that this setting does not reach.
 # Usage: with_kept_heap COMMAND [ARGUMENTS...]
