@@ -4,9 +4,12 @@
 #
 # - GoogleTest and the most used standard headers are precompiled once per test target that
 #   compiles in more than one translation unit.
-# - Test code is optimised at -O1 in every build type: the program's own libraries keep the build
+# - Test code is optimised at -O1 in the plain build: the program's own libraries keep the build
 #   type's level (-O3 in Release), so what the tests check is the optimised program; only the test
-#   bodies around it build faster.
+#   bodies around it build faster. Under the address sanitizer the test code is not optimised at
+#   all: instrumenting large test bodies at -O1 took twice the processor time of -O0, and the
+#   sanitizers check unoptimised code as fully (but for the object-size check, which in the test
+#   bodies then knows fewer sizes).
 # - Test code compiles in unity batches of sixteen files, twice the program's.
 option(T4_TEST_PCH "Precompile GoogleTest and the standard headers for test targets" ON)
 
@@ -30,7 +33,11 @@ set(T4_TEST_PCH_HEADERS
 # t4_test_code(TARGET [NO_GTEST]): NO_GTEST for test code that does not link GoogleTest.
 function(t4_test_code target)
   cmake_parse_arguments(ARG "NO_GTEST" "" "" ${ARGN})
-  target_compile_options(${target} PRIVATE -O1)
+  if(T4_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   # gcc 12 at -O1 inlines libstdc++'s std::string copies and concatenations in table-driven tests
   # only partly and then reports them as out of bounds, overflowing or over-reading (false positives
   # inside char_traits, e.g. `std::string(".H") + std::string(58, '.')`). Only test code is built at

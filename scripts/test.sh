@@ -71,10 +71,21 @@ trap 'exit 143' TERM
 PLAIN_LEFT_OUT='one|shard'
 SANITIZER_LEFT_OUT='source'
 
+# The tests keep the heap's freed memory in the process: by default the C library hands large
+# blocks back to the kernel as they are freed and takes fresh pages for the next, so that every
+# stage a test loads faults in its surfaces anew (in the release build, about a third of the
+# stage suite's processor time in its shuffled run). What the tests check does not change:
+# what a program allocates and frees is the same, and the sanitizer builds, which find the faults
+# of freed memory, bring allocators of their own that this setting does not reach.
+# Usage: with_kept_heap COMMAND [ARGUMENTS...]
+with_kept_heap() {
+  GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432 "$@"
+}
+
 # The headless tests share the cores.
 # Usage: headless_tests DIR LABELS_LEFT_OUT
 headless_tests() {
-  ctest --test-dir "$1" -j "$JOBS" --output-on-failure -LE "^(window|$2)\$" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  with_kept_heap ctest --test-dir "$1" -j "$JOBS" --output-on-failure -LE "^(window|$2)\$" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
 }
 
 # The tests that open windows (label "window") each start a private X server and wait on what the
@@ -84,7 +95,7 @@ headless_tests() {
 # against the key repeat runs alone (RUN_SERIAL).
 # Usage: window_tests DIR LABELS_LEFT_OUT
 window_tests() {
-  ctest --test-dir "$1" -j 2 --output-on-failure -L window -LE "^($2)\$" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
+  with_kept_heap ctest --test-dir "$1" -j 2 --output-on-failure -L window -LE "^($2)\$" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"}
 }
 
 # -O1 as for the other sanitizer: it is there to find races, not to run fast.

@@ -19,7 +19,7 @@
 #include "platform/audio/resampler.h"
 #include "platform/language.h"
 #include "sound_fixture.h"
-#include "support/usable_cores.h"
+#include "support/told_cores.h"
 
 namespace {
 
@@ -249,8 +249,9 @@ struct LoadStop {
 // A close stops each sound's conversion at its next piece, and no conversion of what was read
 // ahead begins after it: each converting thread asks once more at most, and is told to stop.
 TEST_F(SoundLoadConversion, AStoppedLoadConvertsNoFurtherPieceOrSound) {
-  const int threads = std::min(t4::test::UsableCores(), 4);
-  if (threads < 2) GTEST_SKIP() << "on one core the loading thread converts the sounds itself";
+  // Told of four cores, the load starts its four converting threads on a machine of one core too.
+  constexpr int threads = 4;
+  const t4::test::ToldCores told(threads);
   constexpr size_t COUNT = 12;
   DefineLongSounds(COUNT);
   LoadStop::loader = std::this_thread::get_id();

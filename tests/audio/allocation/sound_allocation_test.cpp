@@ -30,6 +30,7 @@
 #include "support/line_language.h"
 #include "support/owned_child.h"
 #include "support/scoped_env.h"
+#include "support/told_cores.h"
 
 namespace {
 
@@ -161,8 +162,10 @@ class SoundAllocation : public t4::test::SoundFixture {
   }
 };
 
-// The converters' own allocations and ours alike, on the threads that convert the sounds.
+// The converters' own allocations and ours alike, on the threads that convert the sounds: told of
+// two cores, the load starts them on a machine of one core too.
 TEST_F(SoundAllocation, AnAllocationFailingOnTheLoadThreadsLeavesTheGameRunning) {
+  const t4::test::ToldCores twoCores(2);
   SweepFailures("t4 sound load", true);
 }
 
