@@ -1,6 +1,8 @@
 #include "data/ed_shot.h"
 
+#include "data/data_objects.h"
 #include "data/data_refs.h"
+#include "platform/late_object.h"
 
 cEdShot::cEdShot() {
   UseLayout(DATA_VERSION);
@@ -118,9 +120,20 @@ void cEdShot::Validate() {
 
 void MakeEdShot(boost::shared_ptr<cEdShot>& pShot) { pShot.reset(new cEdShot()); }
 
-static const cParamDesc UNUSED_PARAM("", 0, 0, 0);
+namespace {
+t4::platform::LateObject<cSafeVector<cParamDesc>> s_shotFormationParams;
+t4::platform::LateObject<cSafeVector<cParamDesc>> s_shotMoveTypeParams;
+const t4::platform::MadeBeforeMain s_shotParamTablesBeforeMain(&MakeDataObjects);
+}  // namespace
 
-const cSafeVector<cParamDesc> g_ShotFormationParams = {
+const cSafeVector<cParamDesc>& g_ShotFormationParams =
+    *reinterpret_cast<cSafeVector<cParamDesc>*>(s_shotFormationParams.bytes);
+const cSafeVector<cParamDesc>& g_ShotMoveTypeParams =
+    *reinterpret_cast<cSafeVector<cParamDesc>*>(s_shotMoveTypeParams.bytes);
+
+void MakeShotParamTables() {
+  const cParamDesc UNUSED_PARAM("", 0, 0, 0);
+  s_shotFormationParams.Make(cSafeVector<cParamDesc>{
     // 0 "直進A"
     {"間隔(hbl)", 0, 40, 0},
     UNUSED_PARAM,
@@ -145,9 +158,8 @@ const cSafeVector<cParamDesc> g_ShotFormationParams = {
     {"距離(hbl)", 0, 40, 6},
     UNUSED_PARAM,
     UNUSED_PARAM,
-};
-
-const cSafeVector<cParamDesc> g_ShotMoveTypeParams = {
+});
+  s_shotMoveTypeParams.Make(cSafeVector<cParamDesc>{
     // 0 "直進"
     UNUSED_PARAM,
     UNUSED_PARAM,
@@ -188,4 +200,5 @@ const cSafeVector<cParamDesc> g_ShotMoveTypeParams = {
     {"軌道変更(hbl)", 0, 40, 0},
     UNUSED_PARAM,
     UNUSED_PARAM,
-};
+  });
+}

@@ -4,7 +4,21 @@
 #include <cstdint>
 #include <limits>
 
-const cSafeVector<cNamedInt> g_CmdKindTable = {
+#include "data/data_objects.h"
+#include "platform/late_object.h"
+
+namespace {
+t4::platform::LateObject<cSafeVector<cNamedInt>> s_cmdKindTable;
+t4::platform::LateObject<cSafeVector<cNamedInt>> s_itemCmdKindTable;
+const t4::platform::MadeBeforeMain s_flowKindTablesBeforeMain(&MakeDataObjects);
+}  // namespace
+
+const cSafeVector<cNamedInt>& g_CmdKindTable = *reinterpret_cast<cSafeVector<cNamedInt>*>(s_cmdKindTable.bytes);
+const cSafeVector<cNamedInt>& g_ItemCmdKindTable =
+    *reinterpret_cast<cSafeVector<cNamedInt>*>(s_itemCmdKindTable.bytes);
+
+static cSafeVector<cNamedInt> MakeCmdKindTable() {
+  return {
     {"", 0},
     {"ウエイト", 0},
     {"直線移動", 0},
@@ -45,7 +59,8 @@ const cSafeVector<cNamedInt> g_CmdKindTable = {
     {"コードの実行", 0},
     {"アレンジ", 5},
     {"ループ", 2},
-};
+  };
+}
 
 static cSafeVector<cNamedInt> MakeItemCmdKindTable() {
   cSafeVector<cNamedInt> table = {{"", 0}, {"フローの変更", 2}};
@@ -53,7 +68,10 @@ static cSafeVector<cNamedInt> MakeItemCmdKindTable() {
   return table;
 }
 
-const cSafeVector<cNamedInt> g_ItemCmdKindTable = MakeItemCmdKindTable();
+void MakeFlowKindTables() {
+  s_cmdKindTable.Make(MakeCmdKindTable());
+  s_itemCmdKindTable.Make(MakeItemCmdKindTable());
+}
 
 int GetCmdParamCount(int nCategory, int nKind) {
   const cSafeVector<cNamedInt>& table = nCategory == CMDCAT_ITEM ? g_ItemCmdKindTable : g_CmdKindTable;

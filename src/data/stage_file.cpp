@@ -17,9 +17,6 @@
 #include "platform/open_failure.h"
 #include "platform/winapi.h"
 
-cStage g_Stage;
-cStage g_StageSettings;
-cCharaDef g_PlayerCharaDef;
 
 namespace {
 

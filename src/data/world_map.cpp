@@ -7,7 +7,6 @@
 #include "core/path_helpers.h"
 #include "platform/language.h"
 
-cWorldMap g_WorldMap;
 
 namespace {
 

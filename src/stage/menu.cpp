@@ -8,7 +8,6 @@
 #include "gfx/font.h"
 #include "stage/input.h"
 
-cMenuCursor g_MenuCursor;
 
 void cMenuCursor::Relink() {
   const int n = static_cast<int>(m_States.size());
