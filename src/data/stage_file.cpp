@@ -17,7 +17,6 @@
 #include "platform/open_failure.h"
 #include "platform/winapi.h"
 
-
 namespace {
 
 // Definitions of the stage palette name kind 2 while they are played: g_Stage's own lists.
