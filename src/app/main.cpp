@@ -12,6 +12,13 @@
 #include "app/program.h"
 #include "core/out_of_memory.h"
 #include "data/data_file.h"
+#include "data/data_objects.h"
+#include "persist/persist_objects.h"
+#include "stage/stage_objects.h"
+
+// The libraries' long-lived objects are built at the start of main, not before it, where memory run
+// out could only end the process.
+extern "C" const char t4_objects_made_in_main = 1;
 
 namespace {
 
@@ -37,6 +44,14 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    MakeDataObjects();
+    MakePersistObjects();
+    MakeStageObjects();
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+    EndProcess(1);
+  }
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--version") == 0) {
       printf("tarnwick4 %s (data version %d)\n", T4_VERSION, DATA_VERSION);

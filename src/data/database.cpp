@@ -88,7 +88,6 @@ const char* const DATABASE_FILES[DATABASE_FILE_COUNT] = {
     "data\\database\\Bgm.dat",
 };
 
-cDatabase g_Database;
 cSafeVector<ANIMEFRAMELIST> g_AnimeTable;
 cSafeVector<ANIMEFRAMELIST> g_EffectAnimeTable;
 

@@ -43,7 +43,7 @@ class cDatabase : public cRecord {
   cSafeVector<cScrEffectDef> m_ScrEffectsBack;
 };
 
-extern cDatabase g_Database;
+extern cDatabase& g_Database;
 
 // One entry of a frame list: a pattern shown for a number of frames, with its hold flag. A
 // negative pattern ends the list: -4 after an animation that plays through, -2 (hold 1) after

@@ -1,6 +1,8 @@
 #include "data/ed_shot.h"
 
+#include "data/data_objects.h"
 #include "data/data_refs.h"
+#include "platform/late_object.h"
 
 cEdShot::cEdShot() {
   UseLayout(DATA_VERSION);
@@ -118,74 +120,85 @@ void cEdShot::Validate() {
 
 void MakeEdShot(boost::shared_ptr<cEdShot>& pShot) { pShot.reset(new cEdShot()); }
 
-static const cParamDesc UNUSED_PARAM("", 0, 0, 0);
+namespace {
+t4::platform::LateObject<cSafeVector<cParamDesc>> s_shotFormationParams;
+t4::platform::LateObject<cSafeVector<cParamDesc>> s_shotMoveTypeParams;
+const t4::platform::MadeBeforeMain s_shotParamTablesBeforeMain(&MakeDataObjects);
+}  // namespace
 
-const cSafeVector<cParamDesc> g_ShotFormationParams = {
-    // 0 "直進A"
-    {"間隔(hbl)", 0, 40, 0},
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    // 1 "直進B"
-    {"間隔(hbl)", 0, 40, 0},
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    // 2 "拡散"
-    {"角度", 0, 180, 30},
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    // 3 "落雷"
-    {"間隔(hbl)", 0, 40, 0},
-    {"列の数", 1, 50, 1},
-    {"列の間隔(hbl)", 0, 40, 0},
-    // 4 "爆発"
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    // 5 "包囲"
-    {"距離(hbl)", 0, 40, 6},
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-};
+const cSafeVector<cParamDesc>& g_ShotFormationParams =
+    *reinterpret_cast<cSafeVector<cParamDesc>*>(s_shotFormationParams.bytes);
+const cSafeVector<cParamDesc>& g_ShotMoveTypeParams =
+    *reinterpret_cast<cSafeVector<cParamDesc>*>(s_shotMoveTypeParams.bytes);
 
-const cSafeVector<cParamDesc> g_ShotMoveTypeParams = {
-    // 0 "直進"
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    // 1 "主人公を狙う"
-    {"軌道変更(hbl)", 0, 40, 0},
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    // 2 "近いキャラを狙う"
-    {"軌道変更(hbl)", 0, 40, 0},
-    {"対象勢力", 0, 7, 0},
-    UNUSED_PARAM,
-    // 3 "ターゲットを狙う"
-    {"軌道変更(hbl)", 0, 40, 0},
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-    // 4 "主人公へ誘導"
-    {"誘導開始(hbl)", 0, 40, 0},
-    {"誘導終了(hbl)", 0, 999, 999},
-    UNUSED_PARAM,
-    // 5 "近いキャラへ誘導（対象死亡時、誘導を無効化）"
-    {"誘導開始(hbl)", 0, 40, 0},
-    {"誘導終了(hbl)", 0, 999, 999},
-    {"対象勢力", 0, 7, 0},
-    // 6 "ターゲットへ誘導"
-    {"誘導開始(hbl)", 0, 40, 0},
-    {"誘導終了(hbl)", 0, 999, 999},
-    UNUSED_PARAM,
-    // 7 "近いキャラへ誘導（対象死亡時、対象を変更）"
-    {"誘導開始(hbl)", 0, 40, 0},
-    {"誘導終了(hbl)", 0, 999, 999},
-    {"対象勢力", 0, 7, 0},
-    // 8 "ウェーブ"
-    {"波の最大(hbl)", 0, 100, 4},
-    {"波の速度", 0, 100, 4},
-    {"開始角度", 0, 359, 0},
-    // 9 "落下"
-    {"軌道変更(hbl)", 0, 40, 0},
-    UNUSED_PARAM,
-    UNUSED_PARAM,
-};
+void MakeShotParamTables() {
+  const cParamDesc UNUSED_PARAM("", 0, 0, 0);
+  s_shotFormationParams.Make(cSafeVector<cParamDesc>{
+      // 0 "直進A"
+      {"間隔(hbl)", 0, 40, 0},
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      // 1 "直進B"
+      {"間隔(hbl)", 0, 40, 0},
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      // 2 "拡散"
+      {"角度", 0, 180, 30},
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      // 3 "落雷"
+      {"間隔(hbl)", 0, 40, 0},
+      {"列の数", 1, 50, 1},
+      {"列の間隔(hbl)", 0, 40, 0},
+      // 4 "爆発"
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      // 5 "包囲"
+      {"距離(hbl)", 0, 40, 6},
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+  });
+  s_shotMoveTypeParams.Make(cSafeVector<cParamDesc>{
+      // 0 "直進"
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      // 1 "主人公を狙う"
+      {"軌道変更(hbl)", 0, 40, 0},
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      // 2 "近いキャラを狙う"
+      {"軌道変更(hbl)", 0, 40, 0},
+      {"対象勢力", 0, 7, 0},
+      UNUSED_PARAM,
+      // 3 "ターゲットを狙う"
+      {"軌道変更(hbl)", 0, 40, 0},
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+      // 4 "主人公へ誘導"
+      {"誘導開始(hbl)", 0, 40, 0},
+      {"誘導終了(hbl)", 0, 999, 999},
+      UNUSED_PARAM,
+      // 5 "近いキャラへ誘導（対象死亡時、誘導を無効化）"
+      {"誘導開始(hbl)", 0, 40, 0},
+      {"誘導終了(hbl)", 0, 999, 999},
+      {"対象勢力", 0, 7, 0},
+      // 6 "ターゲットへ誘導"
+      {"誘導開始(hbl)", 0, 40, 0},
+      {"誘導終了(hbl)", 0, 999, 999},
+      UNUSED_PARAM,
+      // 7 "近いキャラへ誘導（対象死亡時、対象を変更）"
+      {"誘導開始(hbl)", 0, 40, 0},
+      {"誘導終了(hbl)", 0, 999, 999},
+      {"対象勢力", 0, 7, 0},
+      // 8 "ウェーブ"
+      {"波の最大(hbl)", 0, 100, 4},
+      {"波の速度", 0, 100, 4},
+      {"開始角度", 0, 359, 0},
+      // 9 "落下"
+      {"軌道変更(hbl)", 0, 40, 0},
+      UNUSED_PARAM,
+      UNUSED_PARAM,
+  });
+}

@@ -126,5 +126,5 @@ class cEdShot : public cRecord {
 void MakeEdShot(boost::shared_ptr<cEdShot>& pShot);
 
 // Ranges of the formation-specific and movement-type-specific values, row = type x 3 + value.
-extern const cSafeVector<cParamDesc> g_ShotFormationParams;
-extern const cSafeVector<cParamDesc> g_ShotMoveTypeParams;
+extern const cSafeVector<cParamDesc>& g_ShotFormationParams;
+extern const cSafeVector<cParamDesc>& g_ShotMoveTypeParams;

@@ -4,48 +4,62 @@
 #include <cstdint>
 #include <limits>
 
-const cSafeVector<cNamedInt> g_CmdKindTable = {
-    {"", 0},
-    {"ウエイト", 0},
-    {"直線移動", 0},
-    {"地上折り返し移動", 0},
-    {"円移動", 0},
-    {"突撃移動", 0},
-    {"誘導移動", 0},
-    {"画面外回避移動", 0},
-    {"移動の無効化", 0},
-    {"向き変更", 1},
-    {"ジャンプ", 5},
-    {"ショット", 0},
-    {"ソード", 0},
-    {"ブロック召喚", 0},
-    {"キャラ召喚", 0},
-    {"アイテム召喚", 0},
-    {"フローの操作", 4},
-    {"ステージクリア", 9},
-    {"ゲームウエイト", 1},
-    {"メッセージ", 19},
-    {"ワープ", 0},
-    {"ターゲットの設定", 16},
-    {"ステータスの操作", 22},
-    {"ステータスの操作2", 5},
-    {"消滅", 3},
-    {"アイテムの取得", 2},
-    {"グラフィックの変更", 3},
-    {"基本アニメセットの変更", 1},
-    {"アニメの実行", 2},
-    {"エフェクトの実行", 9},
-    {"キャラエフェクトの実行", 3},
-    {"画面エフェクトの実行", 3},
-    {"ピクチャーの表示", 16},
-    {"画面の色を変更", 8},
-    {"背景の変更", 2},
-    {"効果音の再生", 1},
-    {"BGMの再生", 2},
-    {"コードの実行", 0},
-    {"アレンジ", 5},
-    {"ループ", 2},
-};
+#include "data/data_objects.h"
+#include "platform/late_object.h"
+
+namespace {
+t4::platform::LateObject<cSafeVector<cNamedInt>> s_cmdKindTable;
+t4::platform::LateObject<cSafeVector<cNamedInt>> s_itemCmdKindTable;
+const t4::platform::MadeBeforeMain s_flowKindTablesBeforeMain(&MakeDataObjects);
+}  // namespace
+
+const cSafeVector<cNamedInt>& g_CmdKindTable = *reinterpret_cast<cSafeVector<cNamedInt>*>(s_cmdKindTable.bytes);
+const cSafeVector<cNamedInt>& g_ItemCmdKindTable = *reinterpret_cast<cSafeVector<cNamedInt>*>(s_itemCmdKindTable.bytes);
+
+static cSafeVector<cNamedInt> MakeCmdKindTable() {
+  return {
+      {"", 0},
+      {"ウエイト", 0},
+      {"直線移動", 0},
+      {"地上折り返し移動", 0},
+      {"円移動", 0},
+      {"突撃移動", 0},
+      {"誘導移動", 0},
+      {"画面外回避移動", 0},
+      {"移動の無効化", 0},
+      {"向き変更", 1},
+      {"ジャンプ", 5},
+      {"ショット", 0},
+      {"ソード", 0},
+      {"ブロック召喚", 0},
+      {"キャラ召喚", 0},
+      {"アイテム召喚", 0},
+      {"フローの操作", 4},
+      {"ステージクリア", 9},
+      {"ゲームウエイト", 1},
+      {"メッセージ", 19},
+      {"ワープ", 0},
+      {"ターゲットの設定", 16},
+      {"ステータスの操作", 22},
+      {"ステータスの操作2", 5},
+      {"消滅", 3},
+      {"アイテムの取得", 2},
+      {"グラフィックの変更", 3},
+      {"基本アニメセットの変更", 1},
+      {"アニメの実行", 2},
+      {"エフェクトの実行", 9},
+      {"キャラエフェクトの実行", 3},
+      {"画面エフェクトの実行", 3},
+      {"ピクチャーの表示", 16},
+      {"画面の色を変更", 8},
+      {"背景の変更", 2},
+      {"効果音の再生", 1},
+      {"BGMの再生", 2},
+      {"コードの実行", 0},
+      {"アレンジ", 5},
+      {"ループ", 2},
+  };
+}
 
 static cSafeVector<cNamedInt> MakeItemCmdKindTable() {
   cSafeVector<cNamedInt> table = {{"", 0}, {"フローの変更", 2}};
@@ -53,7 +67,10 @@ static cSafeVector<cNamedInt> MakeItemCmdKindTable() {
   return table;
 }
 
-const cSafeVector<cNamedInt> g_ItemCmdKindTable = MakeItemCmdKindTable();
+void MakeFlowKindTables() {
+  s_cmdKindTable.Make(MakeCmdKindTable());
+  s_itemCmdKindTable.Make(MakeItemCmdKindTable());
+}
 
 int GetCmdParamCount(int nCategory, int nKind) {
   const cSafeVector<cNamedInt>& table = nCategory == CMDCAT_ITEM ? g_ItemCmdKindTable : g_CmdKindTable;

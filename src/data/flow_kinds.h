@@ -268,8 +268,8 @@ class cNamedInt {
   int32_t m_nValue = 0;
 };
 
-extern const cSafeVector<cNamedInt> g_CmdKindTable;
-extern const cSafeVector<cNamedInt> g_ItemCmdKindTable;
+extern const cSafeVector<cNamedInt>& g_CmdKindTable;
+extern const cSafeVector<cNamedInt>& g_ItemCmdKindTable;
 
 // Parameter count of a command kind of the category, or -1 for a kind outside the tables.
 int GetCmdParamCount(int nCategory, int nKind);

@@ -40,8 +40,6 @@ cPalette& DefaultStagePalette() {
 
 }  // namespace
 
-cPalette g_CommonPalette;
-
 cPalette::cPalette() : m_Blocks(1), m_Charas(1), m_Items(1) { UseLayout(DATA_VERSION); }
 
 void cPalette::Register(int) { ClearMemberTables(); }

@@ -40,7 +40,7 @@ class cPalette : public cRecord {
   cSafeVector<cItemDef> m_Items;
 };
 
-extern cPalette g_CommonPalette;
+extern cPalette& g_CommonPalette;
 
 // The stage palette: the stage record installs its lists when it is built; until then (and for
 // tools and tests) a palette holding one default entry per list, as a fresh stage has, stands in.

@@ -19,10 +19,6 @@
 #include "platform/open_failure.h"
 #include "platform/winapi.h"
 
-cStage g_Stage;
-cStage g_StageSettings;
-cCharaDef g_PlayerCharaDef;
-
 namespace {
 
 // Definitions of the stage palette name kind 2 while they are played: g_Stage's own lists.

@@ -16,10 +16,10 @@ constexpr int32_t STAGE_MARKER_CHECK_VERSION = 174;
 constexpr const char* STAGE_FILE_EXT = "stg4";
 
 // The stage as loaded and played, and the copy of its settings made by the loader.
-extern cStage g_Stage;
-extern cStage g_StageSettings;
+extern cStage& g_Stage;
+extern cStage& g_StageSettings;
 // A copy of the player placement's definition, made by the loader.
-extern cCharaDef g_PlayerCharaDef;
+extern cCharaDef& g_PlayerCharaDef;
 
 // 1 when the file may be loaded; 0 after reporting a file of version 174 or later that does not
 // end with the end marker (the main window is then asked to close, unless `bCloseOnDamage` is 0).

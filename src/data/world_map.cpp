@@ -7,8 +7,6 @@
 #include "core/path_helpers.h"
 #include "platform/language.h"
 
-cWorldMap g_WorldMap;
-
 namespace {
 
 // Smallest stored forms: a record body, plus a point's entry count.

@@ -153,7 +153,7 @@ class cWorldMap : public cRecord {
   void UpgradeChips();
 };
 
-extern cWorldMap g_WorldMap;
+extern cWorldMap& g_WorldMap;
 
 // Shift of the row pitch for a width: how often width - 1 can be halved before it reaches 0.
 int32_t WorldMapPitchShift(int32_t width);

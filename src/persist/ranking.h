@@ -69,7 +69,7 @@ class cRanking : public cRecord {
   cSafeVector<cRankingList> m_Lists;
 };
 
-extern cRanking g_Ranking;
+extern cRanking& g_Ranking;
 
 // The ranking file of a stage in a game mode (story, challenge or free play); false when the mode
 // has none or the name does not fit a path.

@@ -66,8 +66,8 @@ class cReplay : public cRecord {
   int32_t m_nFileVersion = DATA_VERSION;
 };
 
-extern cReplay g_Replay;
-extern cReplay g_ReplayLast;
+extern cReplay& g_Replay;
+extern cReplay& g_ReplayLast;
 
 // The save dialog's default name, relative to the project folder:
 // user_data\rpl4\<stage>__YYYY__MM_DD__hh_mm.rpl4_902, numbered " (2)" to " (999)" while the name

@@ -215,6 +215,6 @@ class cSaveData : public cRecord {
 // before a final ".". Nothing when varSet is 0.
 void AppendStageSuffix(std::string& name, int varSet, int varIndex, int varValue);
 
-extern cSaveData g_SaveData;
-extern cSaveData g_SaveDataStart;
-extern cSaveData g_SaveDataPrev;
+extern cSaveData& g_SaveData;
+extern cSaveData& g_SaveDataStart;
+extern cSaveData& g_SaveDataPrev;

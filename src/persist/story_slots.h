@@ -29,7 +29,7 @@ class cSlotInfo : public cRecord {
   SYSTEMTIME m_Time;
 };
 
-extern cSafeVector<cSlotInfo> g_StorySlots;
+extern cSafeVector<cSlotInfo>& g_StorySlots;
 
 // The slot's file name (slot 0 is Story01.dat) into a buffer of MAX_PATH bytes.
 void GetSlotPath(char* path, int slot);

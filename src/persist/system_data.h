@@ -231,7 +231,7 @@ class cSystemData : public cRecord {
   void ClampSceneBgm();
 };
 
-extern cSystemData g_SystemData;
+extern cSystemData& g_SystemData;
 
 // The screen texts first .. first + count - 1 of g_SystemData, one a line, in one box of the
 // second game font on the back buffer, each after a blank cell for the menu cursor when bCursor

@@ -40,7 +40,7 @@ struct cSystemIni {
   char m_szFreeStage[MAX_PATH] = {};  // a stage file started directly at start-up
 };
 
-extern cSystemIni g_SystemIni;
+extern cSystemIni& g_SystemIni;
 
 // Gives every setting the default of its key.
 void ApplyIniDefaults(cSystemIni& ini, const cSafeVector<cIniKey>& keys);

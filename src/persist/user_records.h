@@ -105,6 +105,6 @@ bool LoadUserRecord(RECORD& record, const char* path) {
   return true;
 }
 
-extern cOptionData g_OptionData;
-extern cBootData g_BootData;
-extern cWindowData g_WindowData;
+extern cOptionData& g_OptionData;
+extern cBootData& g_BootData;
+extern cWindowData& g_WindowData;

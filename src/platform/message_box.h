@@ -6,7 +6,7 @@
 // to stderr, so that nothing is ever lost silently.
 #pragma once
 
-#include <deque>
+#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,7 +50,7 @@ class ScriptedMessageBoxBackend final : public MessageBoxBackend {
  private:
   mutable std::mutex m_mutex;
   std::vector<Box> m_boxes;
-  std::deque<int> m_answers;
+  std::list<int> m_answers;
   bool m_bEchoToStderr;
 };
 

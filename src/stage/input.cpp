@@ -11,7 +11,6 @@
 #include "platform/window/input_devices.h"
 
 cKeyConfig g_KeyConfig;
-cSafeVector<cInput> g_Input(1);
 
 namespace {
 

@@ -93,4 +93,4 @@ class cInput {
                  const DWORD* lpY, int nJoys) const;
 };
 
-extern cSafeVector<cInput> g_Input;
+extern cSafeVector<cInput>& g_Input;

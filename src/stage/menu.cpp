@@ -8,8 +8,6 @@
 #include "gfx/font.h"
 #include "stage/input.h"
 
-cMenuCursor g_MenuCursor;
-
 void cMenuCursor::Relink() {
   const int n = static_cast<int>(m_States.size());
   m_lpCurrent = n > 0 ? &m_States.At(n - 1) : nullptr;

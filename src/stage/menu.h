@@ -38,7 +38,7 @@ class cMenuCursor {
   void Relink();
 };
 
-extern cMenuCursor g_MenuCursor;
+extern cMenuCursor& g_MenuCursor;
 
 // Left edge that centres the choice window of `menu` on x.
 int GetCmdWindowX(int x, const cSafeVector<cCmd>& menu);
