@@ -142,6 +142,20 @@ int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, v
   return real(&ReportThenMain, argc, argv, init, fini, rtldFini, stackEnd);
 }
 
+// A static object's destructor is registered with the C library, which takes a block for every 32
+// of them. That is the library's bookkeeping, not the object's work: a registration that finds no
+// memory drops a destructor that never runs anyway, since the program ends without them, and the
+// process goes on. Its allocations are not counted.
+int __cxa_atexit(void (*destructor)(void*), void* object, void* dso) {
+  using Register = int (*)(void (*)(void*), void*, void*);
+  static const auto real = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__cxa_atexit"));
+  const bool outer = !t_inside;
+  t_inside = true;
+  const int result = real(destructor, object, dso);
+  if (outer) t_inside = false;
+  return result;
+}
+
 void* malloc(size_t bytes) {
   Note(bytes);
   return __libc_malloc(bytes);
