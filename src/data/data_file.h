@@ -65,6 +65,11 @@ bool SkipData(FILE* fp, size_t size);
 // Marks the stream as damaged (for checks made by a record itself) and logs `reason` once.
 void FailDataRead(FILE* fp, const char* reason);
 bool IsDataReadFailed(FILE* fp);
+// From now on the reads of `fp` write no line, and a record with more members than it knows asks
+// for no close: for a judge that only asks whether a file reads (what fails there is not the
+// player's to hear of). CloseDataFile ends it with the stream.
+void QuietDataRead(FILE* fp);
+bool IsDataReadQuiet(FILE* fp);
 // Logs a value of the member `name` (none when null) read at `pos` that cannot be used as it
 // stands and was replaced by `replacement`;
 // the stream is not marked as damaged. A file may hold such a value in every record: past the

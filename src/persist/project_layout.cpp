@@ -1,12 +1,14 @@
 #include "persist/project_layout.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +16,11 @@
 #include "core/message_box.h"
 #include "core/report_log.h"
 #include "data/data_file.h"
+#include "data/record.h"
 #include "data/stage.h"
 #include "persist/key_config_file.h"
 #include "persist/ranking.h"
+#include "persist/replay.h"
 #include "persist/save_data.h"
 #include "persist/system_ini.h"
 #include "persist/user_records.h"
@@ -318,10 +322,34 @@ SaveKind SaveKindOf(std::string_view folder, std::string_view name, bool& tempor
   return StartsWithIgnoringCase(path, replays) && path.size() > replays.size() ? SaveKind::REPLAY : SaveKind::NONE;
 }
 
-// Whether the plain file `name` of the folder `dirFd`, of the kind `kind`, reads as one: the size
-// and header that its loader checks (a name alone says nothing of what another program put
-// there). A temporary file may be cut anywhere by the interrupted save: only the header it has
-// is judged.
+// The most bytes a file of the kind can hold: options, window placement and the start-up choice
+// are one small record each, a story save or a ranking a few lists the game keeps short, a
+// replay a stage with its input. A bigger file is none of the program's.
+long LargestSave(SaveKind kind) {
+  switch (kind) {
+    case SaveKind::OPTION:
+    case SaveKind::BOOT:
+    case SaveKind::WINDOW: return 64L << 10;
+    case SaveKind::KEY_CONFIG: return KEYCONFIG_FILE_SIZE;
+    case SaveKind::SAVE_DATA:
+    case SaveKind::RANKING: return 16L << 20;
+    case SaveKind::REPLAY: return 64L << 20;
+    default: return 0;
+  }
+}
+
+// Whether the stream, after a data file's header, reads as a replay file: the stage, the replay's
+// input and, from the version that keeps it, the save it started from.
+bool ReadsReplay(FILE* fp) {
+  cStage stage;
+  cSaveData save;
+  return cReplay().LoadParts(fp, stage, save);
+}
+
+// Whether the plain file `name` of the folder `dirFd`, of the kind `kind`, reads whole as one, as
+// its loader reads it and ending where the loader ends (a name, or a save's first bytes, say
+// nothing of what another program put there). A temporary file may be cut anywhere by the
+// interrupted save: only the header it has is judged.
 bool ReadsAsSave(int dirFd, const std::string& name, SaveKind kind, bool temporary) {
   const int fd = t4::platform::OpenPlainFileForReading(dirFd, name.c_str(), O_NOFOLLOW);
   FILE* fp = fd >= 0 ? fdopen(fd, "rb") : nullptr;
@@ -329,8 +357,11 @@ bool ReadsAsSave(int dirFd, const std::string& name, SaveKind kind, bool tempora
     if (fd >= 0) close(fd);
     return false;
   }
+  struct stat st {};
   bool reads = false;
-  if (kind == SaveKind::KEY_CONFIG) {
+  if (fstat(fileno(fp), &st) != 0 || st.st_size > LargestSave(kind)) {
+    // Too big for the kind: not read at all.
+  } else if (kind == SaveKind::KEY_CONFIG) {
     // The program never writes it: no temporary file of it is the program's either.
     uint8_t bytes[KEYCONFIG_FILE_SIZE] = {};
     cKeyConfig config;
@@ -340,18 +371,21 @@ bool ReadsAsSave(int dirFd, const std::string& name, SaveKind kind, bool tempora
     const size_t got = std::fread(&version, 1, sizeof(version), fp);
     reads = got < sizeof(version) || static_cast<uint32_t>(version) <= static_cast<uint32_t>(g_nDataVersion);
   } else {
-    // Each kind as its loader reads it; a replay starts with its stage.
+    // Each kind as its loader reads it, into records of its own.
+    const auto record = [](auto made) { return [made](FILE* stream) mutable { return made.Load(stream) != 0; }; };
+    std::function<bool(FILE*)> load;
     switch (kind) {
-      case SaveKind::OPTION: reads = cOptionData().BeginsDataFile(fp); break;
-      case SaveKind::BOOT: reads = cBootData().BeginsDataFile(fp); break;
-      case SaveKind::WINDOW: reads = cWindowData().BeginsDataFile(fp); break;
-      case SaveKind::SAVE_DATA: reads = cSaveData().BeginsDataFile(fp); break;
-      case SaveKind::RANKING: reads = cRanking().BeginsDataFile(fp); break;
-      case SaveKind::REPLAY: reads = cStage().BeginsDataFile(fp); break;
+      case SaveKind::OPTION: load = record(cOptionData()); break;
+      case SaveKind::BOOT: load = record(cBootData()); break;
+      case SaveKind::WINDOW: load = record(cWindowData()); break;
+      case SaveKind::SAVE_DATA: load = record(cSaveData()); break;
+      case SaveKind::RANKING: load = record(cRanking()); break;
+      case SaveKind::REPLAY: load = ReadsReplay; break;
       default: break;
     }
+    reads = load && ReadsWholeDataFile(fp, LargestSave(kind), load);
   }
-  std::fclose(fp);
+  CloseDataFile(fp);
   return reads;
 }
 

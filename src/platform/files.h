@@ -92,7 +92,7 @@ std::optional<std::string> ResolvePath(GamePath gamePath);
 // writer's business. Null when the path cannot be resolved or the file cannot be opened, and
 // when something other than a regular file (folder, pipe, device) stands at the path.
 //
-// Whatever writes (a mode with 'w', 'a' or '+', and CreateDirectory, RemoveFile, ReplaceFile)
+// Whatever writes (a mode with 'w', 'a' or '+', and CreateDirectory, RemoveFile, OpenForReplacing)
 // keeps to the project: a game folder may hold links, which an archive keeps, and none of them
 // may lead a write to a file elsewhere.
 // - A symbolic link, or a file with another name (a hard link), is never written through. A
@@ -150,7 +150,8 @@ class Replacement {
   Replacement& operator=(const Replacement&) = delete;
   ~Replacement() { Release(); }
 
-  // Renames the temporary file over the target in one step and syncs the folder (ReplaceFile);
+  // Renames the temporary file over the target in one step, so that a reader sees the old or the
+  // new file, never half of one, and syncs the folder, so that the new name survives a power cut;
   // false, with errno, when the rename fails. Nothing to do for a write in place.
   bool Commit();
   // Removes the temporary file (a write in place has none).
@@ -164,7 +165,7 @@ class Replacement {
   int m_targetDir = -1;
   std::string m_targetName;
 };
-// Opens `tempGamePath` for the new content of `targetGamePath`, which ReplaceFile then puts in
+// Opens `tempGamePath` for the new content of `targetGamePath`, which Commit then puts in
 // place, with the rules of writing of OpenFile. The temporary file gets the target's mode, its
 // extended attributes and access list (ACL), and its owner and group where the process may give
 // them (else they are the process's own, and the group's rights, the list's among them, are not
@@ -269,9 +270,6 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(GamePath gamePath);
 // Creates one folder; false when it exists already or cannot be made.
 bool CreateDirectory(GamePath gamePath);
 bool RemoveFile(GamePath gamePath);
-// Renames `from` over `to` in one step: a reader sees the old or the new file, never half of one.
-// The folder is synced after the rename, so the new name survives a power cut.
-bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath);
 // Flushes a written stream's data to the disk (fflush, then fsync); false when either fails.
 bool FlushToDisk(FILE* fp);
 

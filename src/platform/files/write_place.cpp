@@ -260,23 +260,6 @@ bool RemoveFile(GamePath gamePath) {
          unlinkat(place.Dir(), place.Name().c_str(), 0) == 0;
 }
 
-bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath) {
-  std::optional<std::string> from = ResolvePath(fromGamePath);
-  std::optional<std::string> to = ResolvePath(toGamePath);
-  if (!from || !to || from->empty() || to->empty()) return false;
-  detail::WritePlace source;
-  detail::WritePlace target;
-  if (!detail::FindWritePlace(*from, source) || !detail::FindWritePlace(*to, target)) return false;
-  // A link at the target's name is replaced itself; what it named is left alone.
-  if (renameat(source.Dir(), source.Name().c_str(), target.Dir(), target.Name().c_str()) != 0) return false;
-  const int fd = openat(target.Dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-  return true;
-}
-
 bool FlushToDisk(FILE* fp) {
   if (!fp || std::fflush(fp) != 0) return false;
   return fsync(fileno(fp)) == 0;
