@@ -51,6 +51,8 @@
 #include "platform/present/display.h"
 #include "platform/random.h"
 #include "platform/system_info.h"
+#include "platform/text_codec.h"
+#include "platform/write_failure.h"
 #include "platform/window/window_host.h"
 #include "platform/winapi.h"
 #include "core/system_queries.h"

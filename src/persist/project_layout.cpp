@@ -491,7 +491,24 @@ int CheckPlayerFolder() {
     OwnErrorBox(text.c_str());
     return 0;
   }
-  if (!folder.link) return 1;
+  // Where the player may not make files (another user's folder, or one without the right), every
+  // save would fail too: the system's reason, and who can mend it.
+  constexpr const char* MEND_JA =
+      "そのフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが書き込めるようにしてください。";
+  constexpr const char* MEND_EN =
+      "Change the owner or the mode of that folder so that the user who plays the game may write in it.";
+  if (!folder.link) {
+    if (folder.notWritable == 0) return 1;
+    const std::string path = t4::platform::Utf8ToCp932StandIn(folder.leadsTo);
+    FormatString(text,
+                 InLineLanguage("「user_data」フォルダ %s に書き込めません（%s）。\n%s%s",
+                                "Nothing can be written in the \"user_data\" folder %s (%s).\n%s%s"),
+                 path.c_str(), t4::platform::WriteFailureReason(folder.notWritable),
+                 InLineLanguage(NO_SAVES_JA, NO_SAVES_EN), InLineLanguage(MEND_JA, MEND_EN));
+    WriteReportLogAndDebugLog(text.c_str());
+    OwnErrorBox(text.c_str());
+    return 0;
+  }
   // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
   // cannot spell as '?'.
   const std::string target = t4::platform::Utf8ToCp932StandIn(folder.target);
@@ -533,6 +550,16 @@ int CheckPlayerFolder() {
                                   "\"user_data\" is a link to %s, which is not a folder.\n%s"
                                   "Remove \"user_data\" or make it a link to a folder."),
                    named, no);
+    else if (folder.unreachable == EACCES || folder.unreachable == EPERM)
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s に入れません（%s）。\n%s"
+                                  "そのフォルダとその上のフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが"
+                                  "入れるようにするか、「user_data」を消すか、使えるフォルダへのリンクにしてください。",
+                                  "\"user_data\" is a link to %s, which cannot be entered (%s).\n%s"
+                                  "Change the owner or the mode of that folder and of the folders above it so that "
+                                  "the user who plays the game may enter it, or remove \"user_data\" or make it a "
+                                  "link to a folder the game may use."),
+                   named, UnreachableReason(folder.unreachable), no);
     else
       FormatString(text,
                    InLineLanguage("「user_data」のリンク先 %s に入れません（%s）。\n%s"
@@ -566,6 +593,17 @@ int CheckPlayerFolder() {
                                   "Remove \"user_data\" or make it a link to an empty folder or to one that "
                                   "holds only this game's saves."),
                    named, stranger.c_str());
+  } else if (folder.notWritable != 0) {
+    const char* named = !reached.empty() ? reached.c_str() : target.c_str();
+    FormatString(text,
+                 InLineLanguage("「user_data」のリンク先 %s に書き込めません（%s）。\n%s"
+                                "そのフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが書き込めるようにするか、"
+                                "「user_data」を消すか、使えるフォルダへのリンクにしてください。",
+                                "\"user_data\" is a link to %s, where nothing can be written (%s).\n%s"
+                                "Change the owner or the mode of that folder so that the user who plays the game "
+                                "may write in it, or remove \"user_data\" or make it a link to a folder the game "
+                                "may use."),
+                 named, t4::platform::WriteFailureReason(folder.notWritable), InLineLanguage(NO_SAVES_JA, NO_SAVES_EN));
   } else {
     return 1;
   }

@@ -230,11 +230,14 @@ void SetSaveFolderTest(SaveFolderTest test);
 // `unreachable` is the error (ENOENT where it leads nowhere, ENOTDIR where it leads to a file) of a
 // link that reaches no folder, and `names` the absolute path its text names, read from the project
 // folder's path with each ".." taken by its text (a link found there is read on the same way, so
-// a chain of them names its last folder). Else `holdsOthers` says whether the folder it
-// reaches fails the save folder test (`stranger`: what stands in the way); nothing is written
-// there either. A folder that passes is the link's folder for the run: every write through the
-// link that reaches it is let through, whatever the player puts there later; a write through the
-// link that reaches any other folder is judged afresh by both tests.
+// a chain of them names its last folder); a folder on the way that the player may not enter is
+// told that way too (EACCES), not taken for another game's, as whose it is cannot be known. Else
+// `holdsOthers` says whether the folder it reaches fails the save folder test (`stranger`: what
+// stands in the way); nothing is written there either. Else, and for a `user_data` that is a
+// folder, `notWritable` is the system's reason (EACCES, EROFS) why the player may not make files
+// in the folder, 0 where they may, with the folder's absolute path in `leadsTo`. A folder that passes is the link's
+// folder for the run: every write through the link that reaches it is let through, whatever the player puts there
+// later; a write through the link that reaches any other folder is judged afresh by both tests.
 struct PlayerFolder {
   bool notFolder = false;
   bool link = false;
@@ -246,6 +249,7 @@ struct PlayerFolder {
   std::string names;
   bool holdsOthers = false;
   std::string stranger;
+  int notWritable = 0;
 };
 PlayerFolder InspectPlayerFolder();
 // The names in the folder `dirFd`, "." and ".." left out, in byte order; nullopt when it cannot be

@@ -62,11 +62,12 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     // Through a link it must also reach a folder that may hold the saves.
     bool linked = false;
     int next = playerFolder && JudgesGameFolders()
-                   ? OpenFolderStepByStep(dirFd, part, InAnotherGame,
-                                          [&linked](const struct stat&) {
-                                            linked = true;
-                                            return false;
-                                          })
+                   ? OpenFolderStepByStep(
+                         dirFd, part, [](int at) { return InAnotherGame(at); },
+                         [&linked](const struct stat&) {
+                           linked = true;
+                           return false;
+                         })
                    : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
     reached.Set(next, {});
     if (next >= 0 && linked && !MayHoldSaves(next)) {
