@@ -258,28 +258,21 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
       "Change the owner or the mode of that folder so that the user who plays the game may "
       "write in it";
   const std::string writeJa = "そのフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが書き込めるように";
+  // A link to secret/saves, where `folder` (one of the two) has the mode `mode`.
+  const auto NotEntered = [&](const fs::path& folder, fs::perms mode) {
+    fs::create_directories(elsewhere.Path() / "secret" / "saves");
+    fs::permissions(folder, mode);
+    LinkTo("secret/saves");
+  };
+  const std::string notEnteredEn = "Error: \"user_data\" is a link to " + there +
+                                   "/secret/saves, which cannot be entered (entering it is not permitted).";
+  const std::string notEnteredJa =
+      "エラー: 「user_data」のリンク先 " + there + "/secret/saves に入れません（入る権限がありません）。";
   const Case cases[] = {
-      {"a link to a folder of mode 000",
-       [&] {
-         fs::create_directories(elsewhere.Path() / "secret" / "saves");
-         fs::permissions(elsewhere.Path() / "secret" / "saves", fs::perms::none);
-         LinkTo("secret/saves");
-       },
-       "Error: \"user_data\" is a link to " + there +
-           "/secret/saves, which cannot be entered (entering it is not "
-           "permitted).",
-       "エラー: 「user_data」のリンク先 " + there + "/secret/saves に入れません（入る権限がありません）。", enterEn,
-       enterJa},
+      {"a link to a folder of mode 000", [&] { NotEntered(elsewhere.Path() / "secret" / "saves", fs::perms::none); },
+       notEnteredEn, notEnteredJa, enterEn, enterJa},
       {"a link through another user's folder of mode 0700",
-       [&] {
-         fs::create_directories(elsewhere.Path() / "secret" / "saves");
-         fs::permissions(elsewhere.Path() / "secret", fs::perms::owner_all);
-         LinkTo("secret/saves");
-       },
-       "Error: \"user_data\" is a link to " + there +
-           "/secret/saves, which cannot be entered (entering it is not "
-           "permitted).",
-       "エラー: 「user_data」のリンク先 " + there + "/secret/saves に入れません（入る権限がありません）。", enterEn,
+       [&] { NotEntered(elsewhere.Path() / "secret", fs::perms::owner_all); }, notEnteredEn, notEnteredJa, enterEn,
        enterJa},
       {"a link to an empty folder of mode 0555",
        [&] {
