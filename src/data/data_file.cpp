@@ -19,7 +19,7 @@
 static_assert(std::endian::native == std::endian::little, "data files are little-endian images of memory");
 
 int32_t g_nDataVersion = DATA_VERSION;
-int32_t g_nFileVersion = DATA_VERSION;
+thread_local int32_t g_nFileVersion = DATA_VERSION;
 int32_t g_bFileTooNew = 0;
 int32_t g_bStripCR = 1;
 

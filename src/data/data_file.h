@@ -15,8 +15,9 @@ constexpr int32_t DATA_VERSION = 902;
 // that records built before start-up register for the right version whatever the order of static
 // construction.
 extern int32_t g_nDataVersion;
-// Header version of the file most recently opened for reading (loads never overlap).
-extern int32_t g_nFileVersion;
+// Header version of the file this thread most recently opened for reading: each thread's loads
+// read the layout of their own file, whatever another thread opens meanwhile.
+extern thread_local int32_t g_nFileVersion;
 // 1 after a file was refused because it is newer than g_nDataVersion, 0 after one was accepted.
 extern int32_t g_bFileTooNew;
 // When set, every text read from a data file loses its CR bytes.

@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "data/palette.h"
 #include "platform/language.h"
 
 int32_t g_nDummyMember = 0;
@@ -226,17 +227,19 @@ bool ReadsWholeDataFile(FILE* fp, long maxBytes, const std::function<bool(FILE* 
   if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version) ||
       static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion))
     return false;
-  const int32_t fileVersion = std::exchange(g_nFileVersion, version);
+  // The loads read into this thread's own state (the file's version, a palette of their own for
+  // the definitions they validate): the game, loading or playing on another thread, never sees it.
+  cPalette own;
+  struct OwnState {
+    int32_t version;
+    cPalette* palette;
+    ~OwnState() {
+      g_nFileVersion = version;
+      UseStagePaletteOnThisThread(palette);
+    }
+  } kept{std::exchange(g_nFileVersion, version), UseStagePaletteOnThisThread(&own)};
   QuietDataRead(fp);
-  bool whole = false;
-  try {
-    whole = load(fp) && !IsDataReadFailed(fp) && std::ftell(fp) == st.st_size;
-  } catch (const std::bad_alloc&) {
-    g_nFileVersion = fileVersion;
-    throw;
-  }
-  g_nFileVersion = fileVersion;
-  return whole;
+  return load(fp) && !IsDataReadFailed(fp) && std::ftell(fp) == st.st_size;
 }
 
 int cRecord::LoadStrings(FILE* fp) {

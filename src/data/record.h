@@ -129,8 +129,9 @@ class cRecord {
 // (a kind's loader, given the stream after the header): a header of a version no newer than this
 // program's, then `load` without a fault, ending where the file ends. A file of another program's
 // that only has a save's name, or a save's bytes with more after them, is told from a save this
-// way. A bigger file is not read at all. Nothing is logged; g_nFileVersion is kept, as one loader
-// at a time reads. The caller closes the stream with CloseDataFile.
+// way. A bigger file is not read at all. Nothing is logged, and the loads read with this thread's
+// own file version and stage palette, so that a load or the play on another thread meanwhile is
+// untouched (both are as they were afterwards). The caller closes the stream with CloseDataFile.
 bool ReadsWholeDataFile(FILE* fp, long maxBytes, const std::function<bool(FILE* fp)>& load);
 
 // Smallest body a record can have: its member count and its string count.
