@@ -324,7 +324,9 @@ SaveKind SaveKindOf(std::string_view folder, std::string_view name, bool& tempor
 
 // The most bytes a file of the kind can hold: options, window placement and the start-up choice
 // are one small record each, a story save or a ranking a few lists the game keeps short, a
-// replay a stage with its input. A bigger file is none of the program's.
+// replay a whole stage with its input (a map of the biggest area with a plain block in every cell
+// alone is 62 MiB; characters with their flows and named blocks add to it). A bigger file is none
+// of the program's.
 long LargestSave(SaveKind kind) {
   switch (kind) {
     case SaveKind::OPTION:
@@ -333,7 +335,7 @@ long LargestSave(SaveKind kind) {
     case SaveKind::KEY_CONFIG: return KEYCONFIG_FILE_SIZE;
     case SaveKind::SAVE_DATA:
     case SaveKind::RANKING: return 16L << 20;
-    case SaveKind::REPLAY: return 64L << 20;
+    case SaveKind::REPLAY: return 256L << 20;
     default: return 0;
   }
 }

@@ -563,6 +563,35 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
   }
 }
 
+// A replay holds the stage played, as big as a stage may be: one of a big map with many placed
+// blocks, each named at length, is bigger than 64 MiB as the program writes it, and a save. (A map
+// of the biggest area with a plain block in every cell alone comes to 62 MiB.)
+TEST_F(WrittenFileLinks, AReplayOfABigStageIsASave) {
+  cStage stage;
+  stage.m_nWidth = 1000;
+  stage.m_nHeight = 1000;
+  stage.m_BlockPlaces.assign(14000, cBlock());
+  for (size_t i = 0; i < stage.m_BlockPlaces.size(); ++i) {
+    stage.m_BlockPlaces[i].m_sBlockX = static_cast<int16_t>(i % 1000);
+    stage.m_BlockPlaces[i].m_sBlockY = static_cast<int16_t>(i / 1000);
+    stage.m_BlockPlaces[i].m_strName.assign(5000, 'b');
+  }
+  cStage settings;
+  settings.CopySettingsFrom(stage);
+  const fs::path saves = m_dir.Path() / "player" / "saves";
+  fs::create_directories(saves / "rpl4");
+  const std::string path = (saves / "rpl4" / "big.rpl4_902").string();
+  cSaveData save;
+  ASSERT_EQ(cReplay().SaveReplayFile(path.c_str(), stage, settings, save), 1);
+  EXPECT_GT(fs::file_size(path), uintmax_t{64} << 20);
+  fs::remove_all(Project() / "user_data");
+  fs::create_directory_symlink(saves, Project() / "user_data");
+  t4::platform::ScriptedMessageBoxBackend boxes;
+  t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  EXPECT_EQ(CheckPlayerFolder(), 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 // The folder the link reached at the start keeps the saves whatever the player puts beside them
 // later; a link pointed at another folder while the game runs is judged again at each write.
 TEST_F(WrittenFileLinks, TheLinkedFolderTakenAtTheStartKeepsTheSavesAndAnotherIsJudgedAtEachWrite) {
