@@ -235,9 +235,20 @@ namespace {
 // no saves: the start stops with the system's reason and the cure, the folder named whole, in
 // either language, and nothing is made there. Played as another user than root.
 TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayingWhy) {
+  // Root plays as another user; an ordinary user plays as themself, where the folders of mode 000
+  // and 0555 are theirs (another user's folders need root to be made).
+  const bool root = geteuid() == 0;
   const std::string asUser = PlayerOtherThanRoot();
-  if (asUser.empty()) GTEST_SKIP() << "the tests cannot play as another user than root here";
+  if (root && asUser.empty()) GTEST_SKIP() << "the tests cannot play as another user than root here";
   t4::test::TempDir elsewhere;
+  // What is there, as far as the user who runs the tests may look.
+  const auto Listed = [&elsewhere] {
+    std::string listed;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(elsewhere.Path(), fs::directory_options::skip_permission_denied))
+      listed += entry.path().string() + "\n";
+    return listed;
+  };
   const std::string there = fs::canonical(elsewhere.Path()).string();
   const std::string game = fs::canonical(project.Path()).string();
   // A link as an archive keeps it: relative, from the game's folder.
@@ -249,6 +260,7 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
     std::function<void()> plant;
     std::string english, japanese;  // the box's echo on stderr
     std::string englishCure, japaneseCure;
+    bool anotherUsers = false;  // made only by root
   };
   const std::string enterEn =
       "Change the owner or the mode of that folder and of the folders above it so that the user "
@@ -273,11 +285,13 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
        notEnteredEn, notEnteredJa, enterEn, enterJa},
       {"a link through another user's folder of mode 0700",
        [&] { NotEntered(elsewhere.Path() / "secret", fs::perms::owner_all); }, notEnteredEn, notEnteredJa, enterEn,
-       enterJa},
+       enterJa, true},
       {"a link to an empty folder of mode 0555",
        [&] {
          fs::create_directories(elsewhere.Path() / "saves");
-         ASSERT_EQ(chown((elsewhere.Path() / "saves").c_str(), 65534, 65534), 0);
+         if (root) {
+           ASSERT_EQ(chown((elsewhere.Path() / "saves").c_str(), 65534, 65534), 0);
+         }
          fs::permissions(elsewhere.Path() / "saves", fs::perms::owner_read | fs::perms::owner_exec |
                                                          fs::perms::group_read | fs::perms::group_exec |
                                                          fs::perms::others_read | fs::perms::others_exec);
@@ -295,13 +309,16 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
        "Error: Nothing can be written in the \"user_data\" folder " + game + "/user_data (" + std::strerror(EACCES) +
            ").",
        "エラー: 「user_data」フォルダ " + game + "/user_data に書き込めません（書き込みが許可されていません）。",
-       writeEn, writeJa},
+       writeEn, writeJa, true},
   };
   for (const Case& c : cases) {
+    if (c.anotherUsers && !root) continue;
     fs::remove_all(project.Path() / "user_data");
-    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + project.Str() + "'").c_str()), 0);
+    if (root) {
+      ASSERT_EQ(std::system(("chown -R 65534:65534 '" + project.Str() + "'").c_str()), 0);
+    }
     c.plant();
-    const std::string before = t4::test::ListTree(elsewhere.Path());
+    const std::string before = Listed();
     for (const bool english : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (english ? ", English" : ", Japanese"));
       SetEnglish(english);
@@ -313,11 +330,15 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
       EXPECT_EQ(said.find(english ? "another game's folder" : t4::platform::Cp932ToUtf8Lossy("ほかのゲーム")),
                 std::string::npos)
           << said;
-      EXPECT_EQ(t4::test::ListTree(elsewhere.Path()), before);
+      EXPECT_EQ(Listed(), before);
     }
     fs::remove_all(project.Path() / "user_data");
-    for (const auto& entry : fs::recursive_directory_iterator(elsewhere.Path()))
-      fs::permissions(entry.path(), fs::perms::owner_all);
+    // The folders a case took the rights of, each above the next: an ordinary user cannot look
+    // into one of mode 000 before it is given back.
+    for (const char* folder : {"secret", "secret/saves", "saves"}) {
+      std::error_code ec;
+      fs::permissions(elsewhere.Path() / folder, fs::perms::owner_all, ec);
+    }
     fs::remove_all(elsewhere.Path() / "secret");
     fs::remove_all(elsewhere.Path() / "saves");
   }
