@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "stage/game.h"
 #include "app/main_window.h"
@@ -407,13 +408,17 @@ int RunProgram(const RUNOPTIONS& o) {
     return 1;
   }
   InitDebugLog(false, "RU_Dovo.txt");
+  // Without its report log the game does not start; the box that says why comes once boxes can be
+  // shown, in the language System.ini asks for.
+  int reportLogError = 0;
+  std::string reportLogFolder = ".";
   if (!InitReportLog(t4::platform::SystemPath("Report_Game.txt"))) {
-    const int error = errno;
+    reportLogError = errno;
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::current_path(ec);
+    if (!ec) reportLogFolder = folder.string();
     std::fprintf(stderr, "tarnwick4: cannot create the report log Report_Game.txt in the folder %s (%s)\n",
-                 ec ? "." : folder.c_str(), std::strerror(error));
-    return 1;
+                 reportLogFolder.c_str(), std::strerror(reportLogError));
   }
   // A thread of the start that the system cannot make for want of memory (its stack cannot be
   // mapped under a tight limit) fails the start with the out-of-memory line, naming the thread, and
@@ -497,6 +502,10 @@ int RunProgram(const RUNOPTIONS& o) {
   // The pads are started before the first box, a second copy's question, so that they answer it.
   std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;
   if (!o.bHeadless) sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);
+  if (reportLogError != 0) {
+    RefuseWithoutReportLog(reportLogFolder.c_str(), reportLogError);
+    return 1;
+  }
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
   t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
   // A close asked for already ends the program before it could take a running copy's place.

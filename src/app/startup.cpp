@@ -51,6 +51,8 @@
 #include "platform/present/display.h"
 #include "platform/random.h"
 #include "platform/system_info.h"
+#include "platform/text_codec.h"
+#include "platform/write_failure.h"
 #include "platform/window/window_host.h"
 #include "platform/winapi.h"
 #include "core/system_queries.h"
@@ -271,6 +273,20 @@ bool StartFreeStage() {
 }
 
 }  // namespace
+
+void RefuseWithoutReportLog(const char* folder, int error) {
+  const bool english = g_SystemIni.m_nEnglish != 0;
+  std::string text;
+  FormatString(text,
+               english ? "The report log Report_Game.txt cannot be made in the game's folder %s (%s).\n"
+                         "The game does not start: nothing it saved would be kept there either.\n"
+                         "Copy the game's folder into a folder of your own and start it from there."
+                       : "ゲームのフォルダ %s に記録ファイル Report_Game.txt を作れません（%s）。\n"
+                         "そこにはセーブも残せないため、起動を中止します。\n"
+                         "ゲームのフォルダを自分のフォルダにコピーして、そこから起動してください。",
+               t4::platform::Utf8ToCp932StandIn(folder).c_str(), t4::platform::WriteFailureReason(error, english));
+  OwnErrorBox(text.c_str());
+}
 
 bool InitGame(const char* szCmdLine, int) {
   SetSceneFactory(&CreateScene);

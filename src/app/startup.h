@@ -13,4 +13,8 @@ struct STARTOVERRIDES {
 extern STARTOVERRIDES g_StartOverrides;
 
 bool InitGame(const char* szCmdLine, int nCmdShow);
+// Tells the player, in a box of the language System.ini asks for, that the report log could not
+// be made in the game's folder `folder` (as the system spells it) for errno `error`, and what to
+// do: the game does not start. For a game started from a file manager, which shows no stderr.
+void RefuseWithoutReportLog(const char* folder, int error);
 void ExitGame();

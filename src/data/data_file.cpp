@@ -21,7 +21,7 @@
 static_assert(std::endian::native == std::endian::little, "data files are little-endian images of memory");
 
 int32_t g_nDataVersion = DATA_VERSION;
-int32_t g_nFileVersion = DATA_VERSION;
+thread_local int32_t g_nFileVersion = DATA_VERSION;
 int32_t g_bFileTooNew = 0;
 int32_t g_bStripCR = 1;
 
@@ -35,7 +35,8 @@ struct ReadState {
   char name[PATH_MAX] = {};
   long size = -1;
   bool failed = false;
-  int replaced = 0;  // values replaced so far, counted up to one past the logged ones
+  bool quiet = false;  // a judge's read: its faults are nobody's to hear of
+  int replaced = 0;    // values replaced so far, counted up to one past the logged ones
 };
 thread_local ReadState t_read;
 // The stream t_read describes.
@@ -100,6 +101,7 @@ void FailDataRead(FILE* fp, const char* reason) {
   ReadState& state = StateFor(fp);
   if (state.failed) return;
   state.failed = true;
+  if (state.quiet) return;
   long pos = std::ftell(fp);
   // The failure is said in the kit's own words in either language; the reason and the place are
   // the program's own, in the lines' language.
@@ -110,9 +112,13 @@ void FailDataRead(FILE* fp, const char* reason) {
 
 bool IsDataReadFailed(FILE* fp) { return StateFor(fp).failed; }
 
+void QuietDataRead(FILE* fp) { StateFor(fp).quiet = true; }
+
+bool IsDataReadQuiet(FILE* fp) { return StateFor(fp).quiet; }
+
 void ReportReplacedValue(FILE* fp, long pos, const char* name, const char* reason, double replacement) {
   ReadState& state = StateFor(fp);
-  if (state.replaced > REPLACED_VALUE_LINES_MAX) return;
+  if (state.quiet || state.replaced > REPLACED_VALUE_LINES_MAX) return;
   const bool en = t4::platform::LinesInEnglish();
   const char* file = state.name[0] ? state.name : (en ? "data file" : "データファイル");
   if (state.replaced >= REPLACED_VALUE_LINES_MAX)

@@ -15,8 +15,9 @@ constexpr int32_t DATA_VERSION = 902;
 // that records built before start-up register for the right version whatever the order of static
 // construction.
 extern int32_t g_nDataVersion;
-// Header version of the file most recently opened for reading (loads never overlap).
-extern int32_t g_nFileVersion;
+// Header version of the file this thread most recently opened for reading: each thread's loads
+// read the layout of their own file, whatever another thread opens meanwhile.
+extern thread_local int32_t g_nFileVersion;
 // 1 after a file was refused because it is newer than g_nDataVersion, 0 after one was accepted.
 extern int32_t g_bFileTooNew;
 // When set, every text read from a data file loses its CR bytes.
@@ -66,6 +67,11 @@ bool SkipData(FILE* fp, size_t size);
 // Marks the stream as damaged (for checks made by a record itself) and logs `reason` once.
 void FailDataRead(FILE* fp, const char* reason);
 bool IsDataReadFailed(FILE* fp);
+// From now on the reads of `fp` write no line, and a record with more members than it knows asks
+// for no close: for a judge that only asks whether a file reads (what fails there is not the
+// player's to hear of). CloseDataFile ends it with the stream.
+void QuietDataRead(FILE* fp);
+bool IsDataReadQuiet(FILE* fp);
 // Logs a value of the member `name` (none when null) read at `pos` that cannot be used as it
 // stands and was replaced by `replacement`;
 // the stream is not marked as damaged. A file may hold such a value in every record: past the

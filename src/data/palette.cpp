@@ -1,5 +1,7 @@
 #include "data/palette.h"
 
+#include <utility>
+
 namespace {
 
 // Smallest stored forms: a record body (member and string counts) plus what each class adds.
@@ -9,6 +11,9 @@ constexpr size_t MIN_ITEM_BYTES = 8 + 4 + 4 + 4 + 4;
 constexpr size_t MIN_PALETTE_ENTRIES = 2;
 
 cPalette* g_pStagePalette = nullptr;
+// The calling thread's own, over the installed one while set. No destructor: nothing is
+// registered at a thread's first use.
+thread_local cPalette* t_pThreadStagePalette = nullptr;
 
 template <class T>
 int LoadList(cSafeVector<T>& list, FILE* fp, size_t minBytes) {
@@ -95,7 +100,12 @@ int cPalette::Normalize() {
 
 void SetStagePalette(cPalette* palette) { g_pStagePalette = palette; }
 
-cPalette& GetStagePalette() { return g_pStagePalette ? *g_pStagePalette : DefaultStagePalette(); }
+cPalette& GetStagePalette() {
+  if (t_pThreadStagePalette) return *t_pThreadStagePalette;
+  return g_pStagePalette ? *g_pStagePalette : DefaultStagePalette();
+}
+
+cPalette* UseStagePaletteOnThisThread(cPalette* palette) { return std::exchange(t_pThreadStagePalette, palette); }
 
 namespace {
 cPalette* PaletteOfKind(int kind) {

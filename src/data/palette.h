@@ -46,6 +46,10 @@ extern cPalette& g_CommonPalette;
 // tools and tests) a palette holding one default entry per list, as a fresh stage has, stands in.
 void SetStagePalette(cPalette* palette);
 cPalette& GetStagePalette();
+// Makes `palette` (null: none) the stage palette of the calling thread alone, over the installed
+// one, and returns the one it replaces: a stage loaded on one thread, or a file judged there,
+// never changes the palette the game reads on another.
+cPalette* UseStagePaletteOnThisThread(cPalette* palette);
 
 // The list a definition names by kind (1 common, 2 stage); null for any other kind.
 cSafeVector<cBlock>* GetPaletteBlocks(int kind);

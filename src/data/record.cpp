@@ -1,15 +1,19 @@
 #include "data/record.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
 #include <utility>
 
+#include "data/palette.h"
 #include "platform/language.h"
 
 int32_t g_nDummyMember = 0;
@@ -204,7 +208,7 @@ int cRecord::Load(FILE* fp) {
   if (ok && n > tableSize) {
     // A damaged or foreign file: the surplus has no member to go to. Reported once, with the
     // close request of a bad index, and the load fails instead of writing into another member.
-    ReportBadIndex('V', tableSize, tableSize, static_cast<int>(sizeof(RECORDMEMBER)));
+    if (!IsDataReadQuiet(fp)) ReportBadIndex('V', tableSize, tableSize, static_cast<int>(sizeof(RECORDMEMBER)));
     FailDataRead(fp, t4::platform::InLineLanguage("メンバー数が多すぎます", "it has too many members"));
     ok = false;
   }
@@ -213,43 +217,29 @@ int cRecord::Load(FILE* fp) {
   return ok ? 1 : 0;
 }
 
-bool cRecord::BeginsDataFile(FILE* fp) {
-  int32_t version = 0;
-  const long start = fp && std::fread(&version, 1, sizeof(version), fp) == sizeof(version) ? std::ftell(fp) : -1;
-  // The reader's refusal of a newer file, by an unsigned comparison.
-  if (start < 0 || static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion) ||
-      std::fseek(fp, 0, SEEK_END) != 0)
+bool ReadsWholeDataFile(FILE* fp, long maxBytes, const std::function<bool(FILE* fp)>& load) {
+  struct stat st {};
+  // A bigger file is not read at all: the loader's memory goes with the file's size.
+  if (!fp || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes ||
+      std::fseek(fp, 0, SEEK_SET) != 0)
     return false;
-  const long end = std::ftell(fp);
-  if (end < start || std::fseek(fp, start, SEEK_SET) != 0) return false;
-  int64_t left = end - start;
-  const auto readInt = [fp, &left](int32_t& value) {
-    if (left < 4 || std::fread(&value, 1, sizeof(value), fp) != sizeof(value)) return false;
-    left -= 4;
-    return true;
-  };
-  UseLayout(version);
-  // Load takes fewer members than the layout of the file's version holds, never more. None at all
-  // is no writer's of a kind that has members, and keeps another kind's record, one with no
-  // members (a ranking), from passing for it.
-  const int members = GetMemberCount();
-  int32_t n = 0;
-  bool ok = readInt(n) && n <= members && (members == 0 ? n == 0 : n >= 1);
-  for (int i = 0; ok && i < n; ++i) left -= m_pLayout->members.At(i).GetBytes();
-  int32_t m = 0;
-  ok = ok && left >= 0 && std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0 && readInt(m) && m >= 0 &&
-       m <= GetStringCount();
-  // Each text as LoadStrings takes it: a length within the file, no bytes for an empty one.
-  for (int i = 0; ok && i < m; ++i) {
-    int32_t length = 0;
-    ok = readInt(length) && length >= 0 && length <= left;
-    if (ok && length > 1) {
-      left -= length;
-      ok = std::fseek(fp, static_cast<long>(end - left), SEEK_SET) == 0;
+  int32_t version = 0;
+  if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version) ||
+      static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion))
+    return false;
+  // The loads read into this thread's own state (the file's version, a palette of their own for
+  // the definitions they validate): the game, loading or playing on another thread, never sees it.
+  cPalette own;
+  struct OwnState {
+    int32_t version;
+    cPalette* palette;
+    ~OwnState() {
+      g_nFileVersion = version;
+      UseStagePaletteOnThisThread(palette);
     }
-  }
-  UseLayout(g_nDataVersion);
-  return ok;
+  } kept{std::exchange(g_nFileVersion, version), UseStagePaletteOnThisThread(&own)};
+  QuietDataRead(fp);
+  return load(fp) && !IsDataReadFailed(fp) && std::ftell(fp) == st.st_size;
 }
 
 int cRecord::LoadStrings(FILE* fp) {

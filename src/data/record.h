@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -73,13 +74,6 @@ class cRecord {
   // Reads a record body of g_nFileVersion's layout; 0 when the file is short or damaged, in which
   // case the record keeps a usable state and the tables describe the current layout again.
   virtual int Load(FILE* fp);
-  // Whether the stream, at a data file's start, begins as a record of this kind that Load would
-  // read: a header of a version no newer than this program's, a member count of at least one and
-  // at most that version's layout holds (none where the layout has none) with the bytes of those
-  // members, and at most the layout's texts, each within the file. Nothing is logged and no value
-  // is read into the record: a file of another program's, which only has a save's name, is told
-  // from a save this way.
-  bool BeginsDataFile(FILE* fp);
   // Writes the record body in the current layout. Write errors stay in the stream's error flag,
   // which CloseDataFile reports.
   virtual void Save(FILE* fp);
@@ -130,6 +124,15 @@ class cRecord {
 
   static const RECORDLAYOUT* EmptyLayout();
 };
+
+// Whether the open data file `fp`, of at most `maxBytes` bytes, reads whole as what `load` reads
+// (a kind's loader, given the stream after the header): a header of a version no newer than this
+// program's, then `load` without a fault, ending where the file ends. A file of another program's
+// that only has a save's name, or a save's bytes with more after them, is told from a save this
+// way. A bigger file is not read at all. Nothing is logged, and the loads read with this thread's
+// own file version and stage palette, so that a load or the play on another thread meanwhile is
+// untouched (both are as they were afterwards). The caller closes the stream with CloseDataFile.
+bool ReadsWholeDataFile(FILE* fp, long maxBytes, const std::function<bool(FILE* fp)>& load);
 
 // Smallest body a record can have: its member count and its string count.
 constexpr size_t MIN_RECORD_BODY_BYTES = 8;

@@ -322,8 +322,6 @@ void cStage::ClearDefinitionLists() {
 
 // ---- cStagePaletteScope ----
 
-cStagePaletteScope::cStagePaletteScope(cStage& stage) : m_lpPrevious(&GetStagePalette()) {
-  SetStagePalette(&stage.m_Palette);
-}
+cStagePaletteScope::cStagePaletteScope(cStage& stage) : m_lpPrevious(UseStagePaletteOnThisThread(&stage.m_Palette)) {}
 
-cStagePaletteScope::~cStagePaletteScope() { SetStagePalette(m_lpPrevious); }
+cStagePaletteScope::~cStagePaletteScope() { UseStagePaletteOnThisThread(m_lpPrevious); }

@@ -233,8 +233,9 @@ class cStage : public cRecord {
   void WriteBody(FILE* fp, cStage& settings);
 };
 
-// Installs a stage's palette as the stage palette for a scope, so that the definitions of that
-// stage find their own palette whichever stage is the installed one.
+// Installs a stage's palette as the stage palette of this thread for a scope, so that the
+// definitions of that stage find their own palette whichever stage is the installed one, and the
+// other threads (the game playing the installed stage) never see it.
 class cStagePaletteScope {
  public:
   explicit cStagePaletteScope(cStage& stage);

@@ -1,12 +1,14 @@
 #include "persist/project_layout.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +16,11 @@
 #include "core/message_box.h"
 #include "core/report_log.h"
 #include "data/data_file.h"
+#include "data/record.h"
 #include "data/stage.h"
 #include "persist/key_config_file.h"
 #include "persist/ranking.h"
+#include "persist/replay.h"
 #include "persist/save_data.h"
 #include "persist/system_ini.h"
 #include "persist/user_records.h"
@@ -318,10 +322,36 @@ SaveKind SaveKindOf(std::string_view folder, std::string_view name, bool& tempor
   return StartsWithIgnoringCase(path, replays) && path.size() > replays.size() ? SaveKind::REPLAY : SaveKind::NONE;
 }
 
-// Whether the plain file `name` of the folder `dirFd`, of the kind `kind`, reads as one: the size
-// and header that its loader checks (a name alone says nothing of what another program put
-// there). A temporary file may be cut anywhere by the interrupted save: only the header it has
-// is judged.
+// The most bytes a file of the kind can hold: options, window placement and the start-up choice
+// are one small record each, a story save or a ranking a few lists the game keeps short, a
+// replay a whole stage with its input (a map of the biggest area with a plain block in every cell
+// alone is 62 MiB; characters with their flows and named blocks add to it). A bigger file is none
+// of the program's.
+long LargestSave(SaveKind kind) {
+  switch (kind) {
+    case SaveKind::OPTION:
+    case SaveKind::BOOT:
+    case SaveKind::WINDOW: return 64L << 10;
+    case SaveKind::KEY_CONFIG: return KEYCONFIG_FILE_SIZE;
+    case SaveKind::SAVE_DATA:
+    case SaveKind::RANKING: return 16L << 20;
+    case SaveKind::REPLAY: return 256L << 20;
+    default: return 0;
+  }
+}
+
+// Whether the stream, after a data file's header, reads as a replay file: the stage, the replay's
+// input and, from the version that keeps it, the save it started from.
+bool ReadsReplay(FILE* fp) {
+  cStage stage;
+  cSaveData save;
+  return cReplay().LoadParts(fp, stage, save);
+}
+
+// Whether the plain file `name` of the folder `dirFd`, of the kind `kind`, reads whole as one, as
+// its loader reads it and ending where the loader ends (a name, or a save's first bytes, say
+// nothing of what another program put there). A temporary file may be cut anywhere by the
+// interrupted save: only the header it has is judged.
 bool ReadsAsSave(int dirFd, const std::string& name, SaveKind kind, bool temporary) {
   const int fd = t4::platform::OpenPlainFileForReading(dirFd, name.c_str(), O_NOFOLLOW);
   FILE* fp = fd >= 0 ? fdopen(fd, "rb") : nullptr;
@@ -329,8 +359,11 @@ bool ReadsAsSave(int dirFd, const std::string& name, SaveKind kind, bool tempora
     if (fd >= 0) close(fd);
     return false;
   }
+  struct stat st {};
   bool reads = false;
-  if (kind == SaveKind::KEY_CONFIG) {
+  if (fstat(fileno(fp), &st) != 0 || st.st_size > LargestSave(kind)) {
+    // Too big for the kind: not read at all.
+  } else if (kind == SaveKind::KEY_CONFIG) {
     // The program never writes it: no temporary file of it is the program's either.
     uint8_t bytes[KEYCONFIG_FILE_SIZE] = {};
     cKeyConfig config;
@@ -340,18 +373,21 @@ bool ReadsAsSave(int dirFd, const std::string& name, SaveKind kind, bool tempora
     const size_t got = std::fread(&version, 1, sizeof(version), fp);
     reads = got < sizeof(version) || static_cast<uint32_t>(version) <= static_cast<uint32_t>(g_nDataVersion);
   } else {
-    // Each kind as its loader reads it; a replay starts with its stage.
+    // Each kind as its loader reads it, into records of its own.
+    const auto record = [](auto made) { return [made](FILE* stream) mutable { return made.Load(stream) != 0; }; };
+    std::function<bool(FILE*)> load;
     switch (kind) {
-      case SaveKind::OPTION: reads = cOptionData().BeginsDataFile(fp); break;
-      case SaveKind::BOOT: reads = cBootData().BeginsDataFile(fp); break;
-      case SaveKind::WINDOW: reads = cWindowData().BeginsDataFile(fp); break;
-      case SaveKind::SAVE_DATA: reads = cSaveData().BeginsDataFile(fp); break;
-      case SaveKind::RANKING: reads = cRanking().BeginsDataFile(fp); break;
-      case SaveKind::REPLAY: reads = cStage().BeginsDataFile(fp); break;
+      case SaveKind::OPTION: load = record(cOptionData()); break;
+      case SaveKind::BOOT: load = record(cBootData()); break;
+      case SaveKind::WINDOW: load = record(cWindowData()); break;
+      case SaveKind::SAVE_DATA: load = record(cSaveData()); break;
+      case SaveKind::RANKING: load = record(cRanking()); break;
+      case SaveKind::REPLAY: load = ReadsReplay; break;
       default: break;
     }
+    reads = load && ReadsWholeDataFile(fp, LargestSave(kind), load);
   }
-  std::fclose(fp);
+  CloseDataFile(fp);
   return reads;
 }
 
@@ -457,7 +493,24 @@ int CheckPlayerFolder() {
     OwnErrorBox(text.c_str());
     return 0;
   }
-  if (!folder.link) return 1;
+  // Where the player may not make files (another user's folder, or one without the right), every
+  // save would fail too: the system's reason, and who can mend it.
+  constexpr const char* MEND_JA =
+      "そのフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが書き込めるようにしてください。";
+  constexpr const char* MEND_EN =
+      "Change the owner or the mode of that folder so that the user who plays the game may write in it.";
+  if (!folder.link) {
+    if (folder.notWritable == 0) return 1;
+    const std::string path = t4::platform::Utf8ToCp932StandIn(folder.leadsTo);
+    FormatString(text,
+                 InLineLanguage("「user_data」フォルダ %s に書き込めません（%s）。\n%s%s",
+                                "Nothing can be written in the \"user_data\" folder %s (%s).\n%s%s"),
+                 path.c_str(), t4::platform::WriteFailureReason(folder.notWritable),
+                 InLineLanguage(NO_SAVES_JA, NO_SAVES_EN), InLineLanguage(MEND_JA, MEND_EN));
+    WriteReportLogAndDebugLog(text.c_str());
+    OwnErrorBox(text.c_str());
+    return 0;
+  }
   // The link's text is the system's: the log, which is Shift-JIS, shows a character Shift-JIS
   // cannot spell as '?'.
   const std::string target = t4::platform::Utf8ToCp932StandIn(folder.target);
@@ -499,6 +552,16 @@ int CheckPlayerFolder() {
                                   "\"user_data\" is a link to %s, which is not a folder.\n%s"
                                   "Remove \"user_data\" or make it a link to a folder."),
                    named, no);
+    else if (folder.unreachable == EACCES || folder.unreachable == EPERM)
+      FormatString(text,
+                   InLineLanguage("「user_data」のリンク先 %s に入れません（%s）。\n%s"
+                                  "そのフォルダとその上のフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが"
+                                  "入れるようにするか、「user_data」を消すか、使えるフォルダへのリンクにしてください。",
+                                  "\"user_data\" is a link to %s, which cannot be entered (%s).\n%s"
+                                  "Change the owner or the mode of that folder and of the folders above it so that "
+                                  "the user who plays the game may enter it, or remove \"user_data\" or make it a "
+                                  "link to a folder the game may use."),
+                   named, UnreachableReason(folder.unreachable), no);
     else
       FormatString(text,
                    InLineLanguage("「user_data」のリンク先 %s に入れません（%s）。\n%s"
@@ -532,6 +595,17 @@ int CheckPlayerFolder() {
                                   "Remove \"user_data\" or make it a link to an empty folder or to one that "
                                   "holds only this game's saves."),
                    named, stranger.c_str());
+  } else if (folder.notWritable != 0) {
+    const char* named = !reached.empty() ? reached.c_str() : target.c_str();
+    FormatString(text,
+                 InLineLanguage("「user_data」のリンク先 %s に書き込めません（%s）。\n%s"
+                                "そのフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが書き込めるようにするか、"
+                                "「user_data」を消すか、使えるフォルダへのリンクにしてください。",
+                                "\"user_data\" is a link to %s, where nothing can be written (%s).\n%s"
+                                "Change the owner or the mode of that folder so that the user who plays the game "
+                                "may write in it, or remove \"user_data\" or make it a link to a folder the game "
+                                "may use."),
+                 named, t4::platform::WriteFailureReason(folder.notWritable), InLineLanguage(NO_SAVES_JA, NO_SAVES_EN));
   } else {
     return 1;
   }

@@ -165,6 +165,12 @@ int cReplay::SaveReplayFile(const char* path, cStage& stage, cStage& settings, c
   return CloseDataFile(fp);
 }
 
+bool cReplay::LoadParts(FILE* fp, cStage& stage, cSaveData& saveData) {
+  const int32_t v = g_nFileVersion;
+  m_nFileVersion = v;
+  return stage.Load(fp) && Load(fp) && (v <= REPLAY_NO_SAVE_DATA_VERSION || saveData.Load(fp));
+}
+
 int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData) {
   const bool english = t4::platform::LinesInEnglish();
   std::string notLoaded;
@@ -176,16 +182,12 @@ int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, c
     LogFileNotLoaded(notLoaded, path, english);
     return 0;
   }
-  const int32_t v = g_nFileVersion;
   // Everything is read into copies first: a damaged file must not leave a half-loaded stage or
   // replay behind.
   cStage loadedStage;
   cReplay loaded;
   cSaveData loadedSave = saveData;
-  loaded.m_nFileVersion = v;
-  bool ok = loadedStage.Load(fp) && loaded.Load(fp);
-  if (ok && v > REPLAY_NO_SAVE_DATA_VERSION) ok = loadedSave.Load(fp) != 0;
-  ok = ok && !IsDataReadFailed(fp);
+  bool ok = loaded.LoadParts(fp, loadedStage, loadedSave) && !IsDataReadFailed(fp);
   CloseDataFile(fp);
   if (!ok) {
     WriteReportLog("%s", notLoaded.c_str());

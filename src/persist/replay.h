@@ -51,6 +51,10 @@ class cReplay : public cRecord {
   // 1 read; 0 when the file is missing, newer than this program or damaged, in which case this
   // record, the stage, the settings and the save data are left as they were.
   int LoadReplayFile(const char* path, cStage& stage, cStage& settings, cSaveData& saveData);
+  // Reads a replay file's parts after its header (of the version g_nFileVersion) into `stage`,
+  // this record and `saveData` (kept as it is for a file of a version that holds none): what
+  // LoadReplayFile reads, for a judge of whether a file is a replay too. False on a damaged part.
+  bool LoadParts(FILE* fp, cStage& stage, cSaveData& saveData);
 
   cSafeVector<int16_t> m_DirValues;
   cSafeVector<int16_t> m_ButtonValues;

@@ -92,7 +92,7 @@ std::optional<std::string> ResolvePath(GamePath gamePath);
 // writer's business. Null when the path cannot be resolved or the file cannot be opened, and
 // when something other than a regular file (folder, pipe, device) stands at the path.
 //
-// Whatever writes (a mode with 'w', 'a' or '+', and CreateDirectory, RemoveFile, ReplaceFile)
+// Whatever writes (a mode with 'w', 'a' or '+', and CreateDirectory, RemoveFile, OpenForReplacing)
 // keeps to the project: a game folder may hold links, which an archive keeps, and none of them
 // may lead a write to a file elsewhere.
 // - A symbolic link, or a file with another name (a hard link), is never written through. A
@@ -150,7 +150,8 @@ class Replacement {
   Replacement& operator=(const Replacement&) = delete;
   ~Replacement() { Release(); }
 
-  // Renames the temporary file over the target in one step and syncs the folder (ReplaceFile);
+  // Renames the temporary file over the target in one step, so that a reader sees the old or the
+  // new file, never half of one, and syncs the folder, so that the new name survives a power cut;
   // false, with errno, when the rename fails. Nothing to do for a write in place.
   bool Commit();
   // Removes the temporary file (a write in place has none).
@@ -164,7 +165,7 @@ class Replacement {
   int m_targetDir = -1;
   std::string m_targetName;
 };
-// Opens `tempGamePath` for the new content of `targetGamePath`, which ReplaceFile then puts in
+// Opens `tempGamePath` for the new content of `targetGamePath`, which Commit then puts in
 // place, with the rules of writing of OpenFile. The temporary file gets the target's mode, its
 // extended attributes and access list (ACL), and its owner and group where the process may give
 // them (else they are the process's own, and the group's rights, the list's among them, are not
@@ -229,11 +230,14 @@ void SetSaveFolderTest(SaveFolderTest test);
 // `unreachable` is the error (ENOENT where it leads nowhere, ENOTDIR where it leads to a file) of a
 // link that reaches no folder, and `names` the absolute path its text names, read from the project
 // folder's path with each ".." taken by its text (a link found there is read on the same way, so
-// a chain of them names its last folder). Else `holdsOthers` says whether the folder it
-// reaches fails the save folder test (`stranger`: what stands in the way); nothing is written
-// there either. A folder that passes is the link's folder for the run: every write through the
-// link that reaches it is let through, whatever the player puts there later; a write through the
-// link that reaches any other folder is judged afresh by both tests.
+// a chain of them names its last folder); a folder on the way that the player may not enter is
+// told that way too (EACCES), not taken for another game's, as whose it is cannot be known. Else
+// `holdsOthers` says whether the folder it reaches fails the save folder test (`stranger`: what
+// stands in the way); nothing is written there either. Else, and for a `user_data` that is a
+// folder, `notWritable` is the system's reason (EACCES, EROFS) why the player may not make files
+// in the folder, 0 where they may, with the folder's absolute path in `leadsTo`. A folder that passes is the link's
+// folder for the run: every write through the link that reaches it is let through, whatever the player puts there
+// later; a write through the link that reaches any other folder is judged afresh by both tests.
 struct PlayerFolder {
   bool notFolder = false;
   bool link = false;
@@ -245,6 +249,7 @@ struct PlayerFolder {
   std::string names;
   bool holdsOthers = false;
   std::string stranger;
+  int notWritable = 0;
 };
 PlayerFolder InspectPlayerFolder();
 // The names in the folder `dirFd`, "." and ".." left out, in byte order; nullopt when it cannot be
@@ -269,9 +274,6 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(GamePath gamePath);
 // Creates one folder; false when it exists already or cannot be made.
 bool CreateDirectory(GamePath gamePath);
 bool RemoveFile(GamePath gamePath);
-// Renames `from` over `to` in one step: a reader sees the old or the new file, never half of one.
-// The folder is synced after the rename, so the new name survives a power cut.
-bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath);
 // Flushes a written stream's data to the disk (fflush, then fsync); false when either fails.
 bool FlushToDisk(FILE* fp);
 

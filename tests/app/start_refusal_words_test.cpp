@@ -1,12 +1,15 @@
 // What the program says when it refuses to start: with English=1 in System.ini, the refusals of a
 // lock that cannot be used, of a user_data link into another game's or another program's folder
 // or to a folder that does not exist, and of a user_data that is a file, are English (in Japanese
-// mode they stay as they were), and a report log that cannot be made is named with its folder and
-// the reason. The program's own lines about player settings it cannot use, files it cannot open
+// mode they stay as they were), a report log that cannot be made is named with its folder and the
+// reason, in a box too, and a user_data the player may not enter or write is refused with the
+// system's reason in either language. The program's own lines about player settings it cannot use, files it cannot open
 // and a soundfont it cannot load are English there too.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 
 #include "platform/text_codec.h"
 #include "program_runner.h"
+#include "support/temp_dir.h"
 
 using t4::test::ProgramRun;
 
@@ -29,6 +33,13 @@ class StartRefusalWords : public ProgramRun {
   void SetEnglish(bool english, const std::string& extra = "") {
     if (m_ini.empty()) m_ini = Read("System.ini");
     std::ofstream(project.Path() / "System.ini", std::ios::trunc) << (english ? "English=1\r\n" : "") << extra << m_ini;
+  }
+  // The command that makes the program another user than root (root may enter and write any
+  // folder); empty where the tests do not run as root, or where setpriv cannot do it here.
+  static std::string PlayerOtherThanRoot() {
+    const std::string asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (geteuid() != 0 || std::system((asUser + "true > /dev/null 2>&1").c_str()) != 0) return "";
+    return asUser;
   }
   std::string m_ini;
 };
@@ -169,15 +180,168 @@ TEST_F(StartRefusalWords, InEnglishModeTheProgramsOwnLogLinesAreEnglish) {
   }
 }
 
-TEST_F(StartRefusalWords, AReportLogThatCannotBeMadeIsNamedWithItsFolderAndWhy) {
-  // A folder at the log's name: no file can be made there, whoever runs the program.
-  fs::remove(project.Path() / "Report_Game.txt");
-  fs::create_directory(project.Path() / "Report_Game.txt");
-  EXPECT_EQ(Run("--headless --frames 5"), 1);
-  EXPECT_NE(Stderr().find("tarnwick4: cannot create the report log Report_Game.txt in the folder " +
-                          fs::canonical(project.Path()).string() + " (" + std::strerror(EISDIR) + ")"),
-            std::string::npos)
-      << Stderr();
+// A game started from a file manager shows no stderr: a report log that cannot be made (a game
+// unpacked by another user, a folder in the log's place) is said in a box too, in the language
+// System.ini asks for, with the folder and what to do.
+TEST_F(StartRefusalWords, AReportLogThatCannotBeMadeIsNamedWithItsFolderAndWhyInABox) {
+  const std::string folder = fs::canonical(project.Path()).string();
+  const bool root = geteuid() == 0;
+  const std::string asUser = PlayerOtherThanRoot();
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string env;
+    int error;
+  };
+  const Case cases[] = {
+      // A folder at the log's name: no file can be made there, whoever runs the program.
+      {"a folder at the log's name", [&] { fs::create_directory(project.Path() / "Report_Game.txt"); }, "", EISDIR},
+      // The game's folder is root's, the player another user.
+      {"a game folder of another user's", [] {}, asUser, EACCES},
+  };
+  for (const Case& c : cases) {
+    if (c.error == EACCES && (!root || asUser.empty())) continue;
+    fs::remove_all(project.Path() / "Report_Game.txt");
+    c.plant();
+    for (const bool english : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (english ? ", English" : ", Japanese"));
+      SetEnglish(english);
+      EXPECT_EQ(Run("--headless --frames 5", c.env), 1);
+      const std::string said = Stderr();
+      EXPECT_NE(said.find("tarnwick4: cannot create the report log Report_Game.txt in the folder " + folder + " (" +
+                          std::strerror(c.error) + ")"),
+                std::string::npos)
+          << said;
+      const std::string box =
+          english ? "Error: The report log Report_Game.txt cannot be made in the game's folder " + folder + " ("
+                  : t4::platform::Cp932ToUtf8Lossy("エラー: ゲームのフォルダ " + folder +
+                                                   " に記録ファイル Report_Game.txt を作れません（");
+      const std::string cure = english
+                                   ? "Copy the game's folder into a folder of your own and start it from there."
+                                   : t4::platform::Cp932ToUtf8Lossy(
+                                         "ゲームのフォルダを自分のフォルダにコピーして、そこから起動してください。");
+      EXPECT_NE(said.find(box), std::string::npos) << said;
+      EXPECT_NE(said.find(cure), std::string::npos) << said;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A user_data the player may not enter (its folder or one above it of mode 000, or another user's
+// 0700) or may not write (an empty folder of mode 0555, a user_data folder of another user's) holds
+// no saves: the start stops with the system's reason and the cure, the folder named whole, in
+// either language, and nothing is made there. Played as another user than root.
+TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayingWhy) {
+  // Root plays as another user; an ordinary user plays as themself, where the folders of mode 000
+  // and 0555 are theirs (another user's folders need root to be made).
+  const bool root = geteuid() == 0;
+  const std::string asUser = PlayerOtherThanRoot();
+  if (root && asUser.empty()) GTEST_SKIP() << "the tests cannot play as another user than root here";
+  t4::test::TempDir elsewhere;
+  // What is there, as far as the user who runs the tests may look.
+  const auto Listed = [&elsewhere] {
+    std::string listed;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(elsewhere.Path(), fs::directory_options::skip_permission_denied))
+      listed += entry.path().string() + "\n";
+    return listed;
+  };
+  const std::string there = fs::canonical(elsewhere.Path()).string();
+  const std::string game = fs::canonical(project.Path()).string();
+  // A link as an archive keeps it: relative, from the game's folder.
+  const auto LinkTo = [&](const std::string& below) {
+    fs::create_directory_symlink(fs::relative(elsewhere.Path(), project.Path()) / below, project.Path() / "user_data");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string english, japanese;  // the box's echo on stderr
+    std::string englishCure, japaneseCure;
+    bool anotherUsers = false;  // made only by root
+  };
+  const std::string enterEn =
+      "Change the owner or the mode of that folder and of the folders above it so that the user "
+      "who plays the game may enter it";
+  const std::string enterJa = "そのフォルダとその上のフォルダの持ち主か権限を直して";
+  const std::string writeEn =
+      "Change the owner or the mode of that folder so that the user who plays the game may "
+      "write in it";
+  const std::string writeJa = "そのフォルダの持ち主か権限を直して、ゲームを遊ぶユーザーが書き込めるように";
+  // A link to secret/saves, where `folder` (one of the two) has the mode `mode`.
+  const auto NotEntered = [&](const fs::path& folder, fs::perms mode) {
+    fs::create_directories(elsewhere.Path() / "secret" / "saves");
+    fs::permissions(folder, mode);
+    LinkTo("secret/saves");
+  };
+  const std::string notEnteredEn = "Error: \"user_data\" is a link to " + there +
+                                   "/secret/saves, which cannot be entered (entering it is not permitted).";
+  const std::string notEnteredJa =
+      "エラー: 「user_data」のリンク先 " + there + "/secret/saves に入れません（入る権限がありません）。";
+  const Case cases[] = {
+      {"a link to a folder of mode 000", [&] { NotEntered(elsewhere.Path() / "secret" / "saves", fs::perms::none); },
+       notEnteredEn, notEnteredJa, enterEn, enterJa},
+      {"a link through another user's folder of mode 0700",
+       [&] { NotEntered(elsewhere.Path() / "secret", fs::perms::owner_all); }, notEnteredEn, notEnteredJa, enterEn,
+       enterJa, true},
+      {"a link to an empty folder of mode 0555",
+       [&] {
+         fs::create_directories(elsewhere.Path() / "saves");
+         if (root) {
+           ASSERT_EQ(chown((elsewhere.Path() / "saves").c_str(), 65534, 65534), 0);
+         }
+         fs::permissions(elsewhere.Path() / "saves", fs::perms::owner_read | fs::perms::owner_exec |
+                                                         fs::perms::group_read | fs::perms::group_exec |
+                                                         fs::perms::others_read | fs::perms::others_exec);
+         LinkTo("saves");
+       },
+       "Error: \"user_data\" is a link to " + there + "/saves, where nothing can be written (" + std::strerror(EACCES) +
+           ").",
+       "エラー: 「user_data」のリンク先 " + there + "/saves に書き込めません（書き込みが許可されていません）。",
+       writeEn, writeJa},
+      {"a user_data folder of another user's",
+       [&] {
+         fs::create_directories(project.Path() / "user_data");
+         ASSERT_EQ(chown((project.Path() / "user_data").c_str(), 0, 0), 0);
+       },
+       "Error: Nothing can be written in the \"user_data\" folder " + game + "/user_data (" + std::strerror(EACCES) +
+           ").",
+       "エラー: 「user_data」フォルダ " + game + "/user_data に書き込めません（書き込みが許可されていません）。",
+       writeEn, writeJa, true},
+  };
+  for (const Case& c : cases) {
+    if (c.anotherUsers && !root) continue;
+    fs::remove_all(project.Path() / "user_data");
+    if (root) {
+      ASSERT_EQ(std::system(("chown -R 65534:65534 '" + project.Str() + "'").c_str()), 0);
+    }
+    c.plant();
+    const std::string before = Listed();
+    for (const bool english : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (english ? ", English" : ", Japanese"));
+      SetEnglish(english);
+      EXPECT_EQ(Run("--headless --frames 5", asUser), 1) << Stderr();
+      const std::string said = Stderr();
+      EXPECT_NE(said.find(english ? c.english : t4::platform::Cp932ToUtf8Lossy(c.japanese)), std::string::npos) << said;
+      EXPECT_NE(said.find(english ? c.englishCure : t4::platform::Cp932ToUtf8Lossy(c.japaneseCure)), std::string::npos)
+          << said;
+      EXPECT_EQ(said.find(english ? "another game's folder" : t4::platform::Cp932ToUtf8Lossy("ほかのゲーム")),
+                std::string::npos)
+          << said;
+      EXPECT_EQ(Listed(), before);
+    }
+    fs::remove_all(project.Path() / "user_data");
+    // The folders a case took the rights of, each above the next: an ordinary user cannot look
+    // into one of mode 000 before it is given back.
+    for (const char* folder : {"secret", "secret/saves", "saves"}) {
+      std::error_code ec;
+      fs::permissions(elsewhere.Path() / folder, fs::perms::owner_all, ec);
+    }
+    fs::remove_all(elsewhere.Path() / "secret");
+    fs::remove_all(elsewhere.Path() / "saves");
+  }
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "data/data_file.h"
+#include "data/palette.h"
 #include "data/record.h"
+#include "data/stage.h"
 #include "data_test_util.h"
 #include "support/file_size_limit.h"
+#include "support/patience.h"
 #include "support/scoped_value.h"
 #include "support/temp_dir.h"
 
@@ -220,9 +227,8 @@ TEST(RecordBase, RecordsOfAKindShareTablesThatNoneOfThemChanges) {
 }
 
 TEST(RecordBase, RecordsMadeOnSeveralThreadsAtOnceGetTheirKindsLayouts) {
-  // Every thread makes records of both kinds, one of them loading old bodies meanwhile (one load
-  // at a time: the version being read is process-wide); each record must come out with its own
-  // kind's current tables.
+  // Every thread makes records of both kinds, one of them loading old bodies meanwhile; each
+  // record must come out with its own kind's current tables.
   LeWriter oldBody;
   oldBody.I32(4).U8(9).I16(-3).I32(4).I32(5).I32(6).I32(0x55555555).I32(1).Str("old");
   const std::string old = oldBody.Bytes();
@@ -263,6 +269,61 @@ TEST(DataFile, NewerFilesAreRefusedBeforeTheBody) {
   auto good = dir.WriteFile("good.dat", LeWriter().I32(902).Raw(SaveBody(r)).Bytes()).string();
   EXPECT_EQ(r.LoadFromFile(good.c_str()), 1);
   EXPECT_EQ(g_bFileTooNew, 0);
+}
+
+// A save is judged while the game goes on (a write through a user_data link that was pointed
+// elsewhere during play): the judge reads with its own file version and stage palette, and the game
+// loading or playing on another thread reads with its own, whatever either opens meanwhile.
+TEST(DataFile, AJudgedFileAndALoadOnAnotherThreadEachReadWithTheirOwnVersionAndPalette) {
+  t4::test::TempDir dir;
+  LeWriter oldBody;
+  oldBody.I32(499).I32(4).U8(9).I16(-3).I32(4).I32(5).I32(6).I32(0x55555555).I32(1).Str("old");
+  const std::string oldPath = dir.WriteFile("old.dat", oldBody.Bytes()).string();
+  cTestRecord current = Filled();
+  const std::string currentPath =
+      dir.WriteFile("current.dat", LeWriter().I32(DATA_VERSION).Raw(SaveBody(current)).Bytes()).string();
+  cPalette& installed = GetStagePalette();
+
+  std::atomic<int> step{0};  // 1: the judge is reading; 2: the game has loaded
+  const auto waitFor = [&step](int wanted, const char* what) {
+    return t4::test::WaitFor(60, 1, [&] { return step.load() >= wanted; }) ? std::string() : std::string(what);
+  };
+  const auto advance = [&step](int to) { step = to; };
+  bool judged = false;
+  std::string judgeSaw;
+  std::thread judge([&] {
+    FILE* fp = std::fopen(oldPath.c_str(), "rb");
+    if (!fp) {
+      judgeSaw = "the old file could not be opened";
+      advance(1);
+      return;
+    }
+    judged = ReadsWholeDataFile(fp, 1 << 16, [&](FILE* stream) {
+      // As a replay's stage does while it loads.
+      cStage stage;
+      const cStagePaletteScope scope(stage);
+      advance(1);
+      judgeSaw += waitFor(2, "the game's load did not end within 60 s");
+      if (g_nFileVersion != 499) judgeSaw += " the judge's version became another thread's;";
+      if (&GetStagePalette() != &stage.m_Palette) judgeSaw += " the judge's stage palette changed;";
+      cTestRecord r;
+      return r.Load(stream) != 0;
+    });
+    CloseDataFile(fp);
+  });
+  const std::string judging = waitFor(1, "the judge did not start reading within 60 s");
+  EXPECT_EQ(judging, "");
+  // The game's own reading meanwhile: the version of its own file and the installed palette.
+  t4::test::ScopedRestore<int32_t> fileVersion(g_nFileVersion);
+  EXPECT_EQ(&GetStagePalette(), &installed) << "the game reads the stage palette of the judge's replay";
+  cTestRecord loaded;
+  EXPECT_EQ(loaded.LoadFromFile(currentPath.c_str()), 1);
+  ExpectSameMembers(loaded, Filled());
+  advance(2);
+  judge.join();
+  EXPECT_TRUE(judged) << judgeSaw;
+  EXPECT_EQ(judgeSaw, "");
+  EXPECT_EQ(&GetStagePalette(), &installed);
 }
 
 TEST(DataFile, MissingOrHeaderlessFilesFailWithoutTouchingTheFlags) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -449,7 +450,12 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     const char* stranger;  // named by the refusal; null: it holds the saves
     // Files with a save's name that hold something else: (name, content).
     std::vector<std::pair<std::string, std::string>> foreign = {};
+    // The size the first of them is grown to (with zeros, taking no disk), where not 0.
+    uintmax_t grownTo = 0;
   };
+  // Another program's file that begins as a one-member record would: version 1, one member (7),
+  // no texts.
+  const std::string recordHead("\x01\0\0\0\x01\0\0\0\x07\0\0\0\0\0\0\0", 16);
   const Case cases[] = {
       {"an empty folder", {}, {}, nullptr},
       {"a folder of this game's saves", saves, {}, nullptr},
@@ -481,6 +487,37 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
       {"a replay of another program's", saves, {}, "rpl4/notes.txt", {{"rpl4/notes.txt", "precious\n"}}},
       {"a key configuration of another program's", {}, {}, "KeyConfig.dat", {{"KeyConfig.dat", std::string(108, 'k')}}},
       {"a temporary file that no save begins", {}, {}, "Option.dat.tmp", {{"Option.dat.tmp", "precious\n"}}},
+      // A save only where the whole file reads as one: a file that only begins as one is no save.
+      {"another program's Window.dat that begins as a record",
+       {},
+       {},
+       "Window.dat",
+       {{"Window.dat", recordHead + std::string(360, 'x')}}},
+      {"a Window.dat with more after the save",
+       {},
+       {},
+       "Window.dat",
+       {{"Window.dat", real["Window.dat"] + std::string(4096, 'x')}}},
+      // Bigger than any file of its kind: not read, and no save however it begins.
+      {"a Window.dat of 1 MiB that begins as the save",
+       {},
+       {},
+       "Window.dat",
+       {{"Window.dat", real["Window.dat"]}},
+       1u << 20},
+      {"a temporary file of 1 MiB that begins as a save",
+       {},
+       {},
+       "Option.dat.tmp",
+       {{"Option.dat.tmp", real["Option.dat"]}},
+       1u << 20},
+      {"a story slot with more after the save",
+       saves,
+       {},
+       "story/Story02.dat",
+       {{"story/Story02.dat", real["story/Story01.dat"] + "more"}}},
+      {"a ranking with more after it", saves, {}, "free/c02.rkg", {{"free/c02.rkg", real["free/c01.rkg"] + "more"}}},
+      {"a replay with more after it", saves, {}, "rpl4/more.run", {{"rpl4/more.run", replay + "more"}}},
   };
   t4::platform::ScriptedMessageBoxBackend boxes;
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
@@ -490,6 +527,7 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     fs::create_directories(target);
     for (const std::string& file : c.files) m_dir.WriteFile("elsewhere/" + file, Content(file));
     for (const auto& [file, bytes] : c.foreign) m_dir.WriteFile("elsewhere/" + file, bytes);
+    if (c.grownTo) fs::resize_file(target / c.foreign.at(0).first, c.grownTo);
     for (const std::string& folder : c.folders) fs::create_directories(target / folder);
     fs::remove_all(Project() / "user_data");
     fs::create_directory_symlink("../elsewhere", Project() / "user_data");
@@ -523,6 +561,35 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     }
     EXPECT_TRUE(fs::is_symlink(Project() / "user_data"));
   }
+}
+
+// A replay holds the stage played, as big as a stage may be: one of a big map with many placed
+// blocks, each named at length, is bigger than 64 MiB as the program writes it, and a save. (A map
+// of the biggest area with a plain block in every cell alone comes to 62 MiB.)
+TEST_F(WrittenFileLinks, AReplayOfABigStageIsASave) {
+  cStage stage;
+  stage.m_nWidth = 1000;
+  stage.m_nHeight = 1000;
+  stage.m_BlockPlaces.assign(14000, cBlock());
+  for (size_t i = 0; i < stage.m_BlockPlaces.size(); ++i) {
+    stage.m_BlockPlaces[i].m_sBlockX = static_cast<int16_t>(i % 1000);
+    stage.m_BlockPlaces[i].m_sBlockY = static_cast<int16_t>(i / 1000);
+    stage.m_BlockPlaces[i].m_strName.assign(5000, 'b');
+  }
+  cStage settings;
+  settings.CopySettingsFrom(stage);
+  const fs::path saves = m_dir.Path() / "player" / "saves";
+  fs::create_directories(saves / "rpl4");
+  const std::string path = (saves / "rpl4" / "big.rpl4_902").string();
+  cSaveData save;
+  ASSERT_EQ(cReplay().SaveReplayFile(path.c_str(), stage, settings, save), 1);
+  EXPECT_GT(fs::file_size(path), uintmax_t{64} << 20);
+  fs::remove_all(Project() / "user_data");
+  fs::create_directory_symlink(saves, Project() / "user_data");
+  t4::platform::ScriptedMessageBoxBackend boxes;
+  t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  EXPECT_EQ(CheckPlayerFolder(), 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // The folder the link reached at the start keeps the saves whatever the player puts beside them

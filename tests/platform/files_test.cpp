@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "support/temp_dir.h"
 #include "utf8_literal.h"
@@ -60,9 +62,17 @@ TEST_F(GamePaths, FileOperations) {
   EXPECT_FALSE(IsDirectory("data\\stage\\new.txt"));
   EXPECT_FALSE(FileExists("data\\none.txt"));
 
-  EXPECT_TRUE(ReplaceFile("data\\stage\\new.txt", "data\\stage\\map01.dat"));
-  EXPECT_EQ(m_dir.ReadFile("Data/Stage/Map01.DAT"), "new");
-  EXPECT_FALSE(FileExists("data\\stage\\new.txt"));
+  {
+    // A save's way: the new content under a temporary name, put over the file found without regard to case.
+    Replacement r = OpenForReplacing("data\\stage\\map01.dat", "data\\stage\\map01.dat.tmp");
+    ASSERT_NE(r.fp, nullptr);
+    EXPECT_FALSE(r.inPlace);
+    std::fputs("saved", r.fp);
+    ASSERT_EQ(std::fclose(std::exchange(r.fp, nullptr)), 0);
+    EXPECT_TRUE(r.Commit());
+  }
+  EXPECT_EQ(m_dir.ReadFile("Data/Stage/Map01.DAT"), "saved");
+  EXPECT_FALSE(FileExists("data\\stage\\map01.dat.tmp"));
 
   EXPECT_TRUE(CreateDirectory("data\\保存"));
   EXPECT_TRUE(fs::is_directory(m_dir.Path() / Utf8(u8"Data/保存")));

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -70,13 +71,12 @@ int SaveAs(uid_t user, bool become, bool refuseUnnamed = false) {
   if (child == 0) {
     if (become && !Become(user, user, {})) _exit(2);
     if (refuseUnnamed && !RefuseUnnamedFiles()) _exit(3);
-    const t4::platform::Replacement r =
-        t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
+    t4::platform::Replacement r = t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
     if (!r.fp || r.inPlace) _exit(1);
     std::fputs("new", r.fp);
     const bool flushed = t4::platform::FlushToDisk(r.fp);
-    const bool closed = std::fclose(r.fp) == 0;
-    _exit(flushed && closed && t4::platform::ReplaceFile("user_data\\Window.dat.tmp", "user_data\\Window.dat") ? 0 : 1);
+    const bool closed = std::fclose(std::exchange(r.fp, nullptr)) == 0;
+    _exit(flushed && closed && r.Commit() ? 0 : 1);
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -420,14 +420,12 @@ TEST(SaveAttributes, NoOtherUserOpensTheNewFileAtAnyMomentOfTheSave) {
         if (!Become(PLAYER, PLAYER, c.playerGroups)) _exit(2);
         if (!unnamed && !RefuseUnnamedFiles()) _exit(3);
         for (int i = 0; i < 40 || (race->met == 0 && i < 4000); ++i) {
-          const t4::platform::Replacement r =
+          t4::platform::Replacement r =
               t4::platform::OpenForReplacing("user_data\\Window.dat", "user_data\\Window.dat.tmp");
           if (!r.fp || r.inPlace) _exit(1);
           std::fputs("new", r.fp);
           const bool flushed = t4::platform::FlushToDisk(r.fp);
-          if (std::fclose(r.fp) != 0 || !flushed ||
-              !t4::platform::ReplaceFile("user_data\\Window.dat.tmp", "user_data\\Window.dat"))
-            _exit(1);
+          if (std::fclose(std::exchange(r.fp, nullptr)) != 0 || !flushed || !r.Commit()) _exit(1);
         }
         _exit(0);
       }

@@ -159,7 +159,7 @@ TEST_F(WriteLinks, NoLinkedFolderBelowTheProjectIsWrittenThroughButTheLinkedPlay
     EXPECT_EQ(t4::platform::OpenFile(path, "wb"), nullptr);
     EXPECT_EQ(t4::platform::OpenFile(path, "ab"), nullptr);
     EXPECT_FALSE(t4::platform::RemoveFile(path));
-    EXPECT_FALSE(t4::platform::ReplaceFile("data\\new.tmp", path));
+    EXPECT_EQ(t4::platform::OpenForReplacing(path, std::string(path) + ".tmp").fp, nullptr);
   }
   EXPECT_FALSE(t4::platform::CreateDirectory("data\\stg4\\old_ver"));
   EXPECT_FALSE(t4::platform::CreateDirectory("bmp\\back"));

@@ -40,11 +40,14 @@ bool ProjectIdentity(struct stat& st) { return fstatat(detail::Base(), ".", &st,
 // Walks from the folder `fd` up its real parents (links already followed) to the root, asking
 // `decide` of each (its descriptor, its identity, and its parent's descriptor, -1 at the root):
 // the first answer it gives, `atRoot` once the root has been asked, and `ifUnknown` when a folder
-// on the way cannot be looked at.
+// on the way cannot be looked at (the system's reason then in `unknownError`, where given).
 template <class Decide>
-bool ClimbFolders(int fd, bool ifUnknown, bool atRoot, Decide decide) {
+bool ClimbFolders(int fd, bool ifUnknown, bool atRoot, Decide decide, int* unknownError = nullptr) {
   int at = dup(fd);
-  if (at < 0) return ifUnknown;
+  if (at < 0) {
+    if (unknownError) *unknownError = errno;
+    return ifUnknown;
+  }
   std::optional<bool> answer;
   for (int depth = 0; depth < 4096 && !answer; ++depth) {
     struct stat here {};
@@ -52,6 +55,7 @@ bool ClimbFolders(int fd, bool ifUnknown, bool atRoot, Decide decide) {
     struct stat parent {};
     if (fstat(at, &here) != 0 || (up = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0 ||
         fstat(up, &parent) != 0) {
+      if (unknownError) *unknownError = errno;
       if (up >= 0) close(up);
       answer = ifUnknown;
       break;
@@ -114,6 +118,45 @@ std::optional<std::string> PathOfFolder(int dirFd) {
   return path.empty() ? "/" : path;
 }
 
+// The absolute path `text` names, taken by its text from the project folder's path (each ".."
+// by its text too), for a folder whose real path cannot be found.
+fs::path PathByText(const std::string& text) {
+  fs::path named(text);
+  const int project = openat(detail::Base(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (named.is_relative() && project >= 0) named = fs::path(PathOfFolder(project).value_or("")) / named;
+  if (project >= 0) close(project);
+  return named.lexically_normal();
+}
+
+// Whether the player may write anything of the folder `dirFd`: the folder itself, or a plain file
+// or a folder in it or, `depth` levels on, below it (links not followed), as the system answers for
+// this process's user.
+bool WritesAnything(int dirFd, int depth) {
+  if (faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) == 0) return true;
+  const std::optional<std::vector<std::string>> names = depth > 0 ? NamesInFolder(dirFd) : std::nullopt;
+  for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    if (!S_ISDIR(st.st_mode)) continue;
+    const int sub = openat(dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool writes = sub >= 0 && WritesAnything(sub, depth - 1);
+    if (sub >= 0) close(sub);
+    if (writes) return true;
+  }
+  return false;
+}
+
+// Why the player may not write the saves in the folder `dirFd` (its mode, its owner, an access
+// list, a read-only disk): the system's reason for the folder, where nothing in it (a save, or a
+// folder of them) may be written either; 0 where something may, as in a read-only install whose
+// saves are writable, which are written in place.
+int WriteRefusal(int dirFd) {
+  if (faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) == 0) return 0;
+  const int error = errno;
+  return WritesAnything(dirFd, 2) ? 0 : error;
+}
+
 }  // namespace
 
 namespace detail {
@@ -135,15 +178,18 @@ bool WithinProject(int fd) {
   });
 }
 
-bool InAnotherGame(int dirFd) {
+bool InAnotherGame(int dirFd, int* unknownError) {
   const GameFolderTest holdsGame = g_holdsGame;
   struct stat project {};
   if (!holdsGame || !ProjectIdentity(project)) return false;
-  return ClimbFolders(dirFd, true, false, [&](int at, const struct stat& here, int) -> std::optional<bool> {
-    if (SameFolder(here, project)) return false;
-    if (holdsGame(at)) return true;
-    return std::nullopt;
-  });
+  return ClimbFolders(
+      dirFd, true, false,
+      [&](int at, const struct stat& here, int) -> std::optional<bool> {
+        if (SameFolder(here, project)) return false;
+        if (holdsGame(at)) return true;
+        return std::nullopt;
+      },
+      unknownError);
 }
 
 bool JudgesGameFolders() { return g_holdsGame.load() != nullptr; }
@@ -254,6 +300,13 @@ PlayerFolder InspectPlayerFolder() {
   if (fstatat(detail::Base(), stored->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return out;
   if (!S_ISLNK(st.st_mode)) {
     out.notFolder = !S_ISDIR(st.st_mode);
+    if (!out.notFolder) {
+      const int fd = openat(detail::Base(), stored->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      out.notWritable = fd >= 0 ? WriteRefusal(fd) : errno;
+      if (out.notWritable != 0) out.leadsTo = fd >= 0 ? PathOfFolder(fd).value_or("") : "";
+      if (out.leadsTo.empty()) out.leadsTo = PathByText(*stored).string();
+      if (fd >= 0) close(fd);
+    }
     return out;
   }
   out.link = true;
@@ -266,20 +319,25 @@ PlayerFolder InspectPlayerFolder() {
     close(fd);
   }
   // Every step of the way is judged, as a write through the link judges it.
-  const int judged = OpenFolderStepByStep(detail::Base(), *stored, [&out](int at) {
-    if (!detail::InAnotherGame(at)) return false;
+  // A folder on the way that the player may not enter (its mode, or another user's) cannot be
+  // climbed from, so whose it is stays unknown: nothing is written there, and the start says the
+  // system's reason for it rather than taking it for another game's.
+  int notEntered = 0;
+  const int judged = OpenFolderStepByStep(detail::Base(), *stored, [&out, &notEntered](int at) {
+    int unknown = 0;
+    if (!detail::InAnotherGame(at, &unknown)) return false;
+    if (unknown == EACCES || unknown == EPERM) {
+      notEntered = unknown;
+      return true;
+    }
     out.inAnotherGame = true;
     out.anotherGame = PathOfFolder(at).value_or("");
     return true;
   });
   if (judged < 0 && !out.inAnotherGame) {
-    out.unreachable = errno != 0 ? errno : EIO;
+    out.unreachable = notEntered != 0 ? notEntered : errno != 0 ? errno : EIO;
     // Taken by its text: the folders on the way may not exist either, so no real path is found.
-    fs::path named(out.target);
-    const int project = openat(detail::Base(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (named.is_relative() && project >= 0) named = fs::path(PathOfFolder(project).value_or("")) / named;
-    if (project >= 0) close(project);
-    named = named.lexically_normal();
+    fs::path named = PathByText(out.target);
     // A link at the end of the way that leads on (to nowhere) is not the folder to make: the
     // folder its own text names is, and so on along a chain of them.
     std::error_code error;
@@ -294,7 +352,9 @@ PlayerFolder InspectPlayerFolder() {
   if (judged >= 0) {
     const SaveFolderTest mayHoldSaves = g_mayHoldSaves;
     out.holdsOthers = mayHoldSaves && !mayHoldSaves(judged, out.stranger);
-    if (!out.holdsOthers) SetSavesFolder(judged);
+    // A folder that holds only saves but that the player may not write takes none either.
+    if (!out.holdsOthers) out.notWritable = WriteRefusal(judged);
+    if (!out.holdsOthers && out.notWritable == 0) SetSavesFolder(judged);
     close(judged);
   }
   return out;

@@ -22,8 +22,9 @@ bool IsProjectFolder(int fd);
 bool WithinProject(int fd);
 // Whether the folder `dirFd` is, or lies below, a folder of another game than the held project.
 // Judged by the folders it really passes through up to the root; the project folder and what lies
-// below it are the game's own. Unknown is taken for the worse.
-bool InAnotherGame(int dirFd);
+// below it are the game's own. Unknown is taken for the worse; the system's reason for it is then
+// in `unknownError`, where given (EACCES for a folder on the way up that may not be entered).
+bool InAnotherGame(int dirFd, int* unknownError = nullptr);
 // Whether a layer has said what makes a folder a game's own (SetGameFolderTest); until one has,
 // a `user_data` link is not written through.
 bool JudgesGameFolders();

@@ -62,11 +62,12 @@ bool FindWritePlace(const std::string& native, WritePlace& place) {
     // Through a link it must also reach a folder that may hold the saves.
     bool linked = false;
     int next = playerFolder && JudgesGameFolders()
-                   ? OpenFolderStepByStep(dirFd, part, InAnotherGame,
-                                          [&linked](const struct stat&) {
-                                            linked = true;
-                                            return false;
-                                          })
+                   ? OpenFolderStepByStep(
+                         dirFd, part, [](int at) { return InAnotherGame(at); },
+                         [&linked](const struct stat&) {
+                           linked = true;
+                           return false;
+                         })
                    : openat(dirFd, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
     reached.Set(next, {});
     if (next >= 0 && linked && !MayHoldSaves(next)) {
@@ -258,23 +259,6 @@ bool RemoveFile(GamePath gamePath) {
   detail::WritePlace place;
   return native && !native->empty() && detail::FindWritePlace(*native, place) &&
          unlinkat(place.Dir(), place.Name().c_str(), 0) == 0;
-}
-
-bool ReplaceFile(GamePath fromGamePath, GamePath toGamePath) {
-  std::optional<std::string> from = ResolvePath(fromGamePath);
-  std::optional<std::string> to = ResolvePath(toGamePath);
-  if (!from || !to || from->empty() || to->empty()) return false;
-  detail::WritePlace source;
-  detail::WritePlace target;
-  if (!detail::FindWritePlace(*from, source) || !detail::FindWritePlace(*to, target)) return false;
-  // A link at the target's name is replaced itself; what it named is left alone.
-  if (renameat(source.Dir(), source.Name().c_str(), target.Dir(), target.Name().c_str()) != 0) return false;
-  const int fd = openat(target.Dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-  return true;
 }
 
 bool FlushToDisk(FILE* fp) {
