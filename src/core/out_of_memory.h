@@ -1,5 +1,6 @@
 // What the program does when memory runs out, on whatever thread: memory set aside at the start is
-// given back first, then one line, one box ("メモリが不足しています！") and an orderly close. Nothing
+// given back first, then one line, one box ("メモリが不足しています！", or "Out of memory: the game
+// closes." captioned "Error" while the program's lines are English) and an orderly close. Nothing
 // on the way from the failure to the box allocates, so that the way itself cannot fail.
 #pragma once
 
