@@ -420,10 +420,15 @@ int RunProgram(const RUNOPTIONS& o) {
     std::fprintf(stderr, "tarnwick4: cannot create the report log Report_Game.txt in the folder %s (%s)\n",
                  reportLogFolder.c_str(), std::strerror(reportLogError));
   }
+  // The program's own lines and the reasons in the failed loads' lines follow the English setting
+  // as it stands when each is written.
+  t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
   // A thread of the start that the system cannot make for want of memory (its stack cannot be
   // mapped under a tight limit) fails the start with the out-of-memory line, naming the thread, and
-  // the box.
+  // the box, told once the boxes can be shown and speak the game's language.
   std::future<std::unique_ptr<t4::platform::text::Rasterizer>> fontsLoading;
+  bool bThreadRefused = false;
+  const char* lpThreadRefused = nullptr;
   try {
     // An interrupt closes the game in order from here on, also during the second that the system
     // report measures the processor clock and before the window exists; the threads started below
@@ -432,9 +437,6 @@ int RunProgram(const RUNOPTIONS& o) {
     WriteReportLog("App : ver %d", DATA_VERSION);
     // Memory run out later, on any thread, still has room for its box and the close.
     ReserveMemoryForClose();
-    // The program's own lines and the reasons in the failed loads' lines follow the English setting
-    // as it stands when each is written.
-    t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
     // From here on a lost display ends the program with one line, whatever X call meets it first.
     if (!o.bHeadless) t4::platform::EndOnDisplayLoss(&EndOnStartupDisplayLoss);
     // The soundfont of the first song and the font configuration of the text load while the system
@@ -446,10 +448,10 @@ int RunProgram(const RUNOPTIONS& o) {
     g_MidiOutput.PreloadSynth();
     fontsLoading = t4::platform::StartNamedAsync("t4 font load", &t4::platform::text::MakeFreeTypeRasterizer);
   } catch (const t4::platform::ThreadNotStarted& e) {
-    TellOutOfMemory(e.Thread());
-    return 1;
+    bThreadRefused = true;
+    lpThreadRefused = e.Thread();
   }
-  WriteSystemReport();
+  if (!bThreadRefused) WriteSystemReport();
   g_bTestPlay = o.bTestPlay ? 1 : 0;
   std::string editorSocket = o.strEditorSocket.Bytes();
   if (editorSocket.empty() && std::getenv("TARNWICK4_EDITOR_SOCKET"))
@@ -460,7 +462,9 @@ int RunProgram(const RUNOPTIONS& o) {
   // early return leaves the process pointing at a destroyed one.
   t4::platform::SdlDeviceFacts deviceFacts;
   t4::platform::ScopedDeviceFacts installedFacts(deviceFacts);
-  const std::unique_ptr<t4::platform::text::Rasterizer> freeType = fontsLoading.get();
+  // The fonts of the box of a start that could not have their thread are loaded here.
+  const std::unique_ptr<t4::platform::text::Rasterizer> freeType =
+      fontsLoading.valid() ? fontsLoading.get() : t4::platform::text::MakeFreeTypeRasterizer();
   t4::platform::text::ScopedRasterizer installedRasterizer(*freeType);
   t4::platform::ManualClock manualClock;
   t4::platform::SteadyClock steadyClock;
@@ -498,6 +502,10 @@ int RunProgram(const RUNOPTIONS& o) {
   // The boxes before System.ini is read (a second copy's question, the default data's) read in
   // its language too; start-up reads the whole file later.
   g_SystemIni.m_nEnglish = ReadEnglishSettingEarly(SYSTEM_INI_PATH);
+  if (bThreadRefused) {
+    TellOutOfMemory(lpThreadRefused);
+    return 1;
+  }
   if (!o.strSoundFont.empty()) ReportUnusableSoundFont(o);
   // The pads are started before the first box, a second copy's question, so that they answer it.
   std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;

@@ -57,7 +57,10 @@ void WriteOutOfMemoryLine(const char* lpThread) {
 // The box and, when asked, the close, on the thread that calls.
 void ShowBoxAndClose(bool bClose) noexcept {
   try {
-    ErrorBox("メモリが不足しています！");
+    // In the lines' language, as the program's own boxes are; texts fixed here, nothing formatted.
+    const bool english = t4::platform::LinesInEnglish();
+    ShowMessageBox(english ? "Out of memory: the game closes." : "メモリが不足しています！",
+                   english ? "Error" : "エラー", MB_OK);
   } catch (...) {
     // Even the memory given back was not enough for the box: the close still comes.
   }

@@ -1,5 +1,6 @@
 // What the program does when memory runs out, on whatever thread: memory set aside at the start is
-// given back first, then one line, one box ("メモリが不足しています！") and an orderly close. The
+// given back first, then one line, one box ("メモリが不足しています！", or "Out of memory: the game
+// closes." captioned "Error" while the program's lines are English) and an orderly close. The
 // line, the handing of the box to the window thread and the close's request allocate nothing, so
 // they cannot fail for want of memory. The box itself allocates (its text, the box drawn over the
 // last frame), and so do the close's saves: that is what the memory given back is for. A box that

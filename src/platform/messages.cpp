@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <thread>  // durations and clocks; <chrono> itself cannot be built for Shift-JIS literals
 #include <condition_variable>
@@ -100,12 +102,23 @@ Registry& TheRegistry() {
 }
 std::atomic<bool> g_shuttingDown{false};
 
-// Removes the thread's queue when the thread ends, also for threads not started by StartThread.
-struct QueueHolder {
-  std::shared_ptr<Queue> queue;
-  ~QueueHolder() { detail::ReleaseCurrentThreadQueue(); }
-};
-thread_local QueueHolder t_holder;
+// The calling thread's own reference to its queue. A plain pointer: a thread_local with a
+// destructor registers it with the C library at its first use, by an allocation whose failure ends
+// the process there and then. The thread's end releases it: StartThread's threads at their end,
+// any other thread through the key's destructor.
+thread_local std::shared_ptr<Queue>* t_queue = nullptr;
+
+void ReleaseQueueAtThreadEnd(void*) { detail::ReleaseCurrentThreadQueue(); }
+
+// Made at the first queue, which the window thread has before any other thread starts.
+pthread_key_t QueueEndKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made{};
+    pthread_key_create(&made, &ReleaseQueueAtThreadEnd);
+    return made;
+  }();
+  return key;
+}
 
 std::shared_ptr<Queue> FindQueue(DWORD threadId) {
   Registry& r = TheRegistry();
@@ -115,19 +128,26 @@ std::shared_ptr<Queue> FindQueue(DWORD threadId) {
 }
 
 std::shared_ptr<Queue> CurrentQueue() {
-  auto& q = t_holder.queue;
-  if (q) {
+  if (t_queue) {
+    const std::shared_ptr<Queue>& q = *t_queue;
     std::lock_guard lock(q->mutex);
     if (!q->closed) return q;
   }
+  // Everything allocated before the queue is registered: a failure leaves no queue half made.
+  std::unique_ptr<std::shared_ptr<Queue>> holder;
+  if (!t_queue) holder = std::make_unique<std::shared_ptr<Queue>>();
   auto fresh = std::make_shared<Queue>(GetCurrentThreadId());
   {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     r.queues[fresh->threadId] = fresh;
   }
-  q = fresh;
-  return q;
+  if (holder) {
+    t_queue = holder.release();
+    pthread_setspecific(QueueEndKey(), t_queue);
+  }
+  *t_queue = fresh;
+  return fresh;
 }
 
 bool IsLive(HWND hWnd, DWORD* ownerThread) {
@@ -212,18 +232,15 @@ namespace detail {
 
 DWORD AllocateThreadId() { return g_nextThreadId.fetch_add(1); }
 
-void BindCurrentThreadId(DWORD id) {
-  t_threadId = id;
-  // The holder's end is registered with the C library at its first use, which allocates: done at
-  // the thread's start, so that a first message call after memory has run out does not end the
-  // process.
-  static_cast<void>(&t_holder);
-}
+void BindCurrentThreadId(DWORD id) { t_threadId = id; }
 
 void ReleaseCurrentThreadQueue() {
-  auto q = t_holder.queue;
-  if (!q) return;
-  t_holder.queue.reset();
+  std::shared_ptr<Queue>* const holder = t_queue;
+  if (!holder) return;
+  t_queue = nullptr;
+  pthread_setspecific(QueueEndKey(), nullptr);
+  const std::shared_ptr<Queue> q = std::move(*holder);
+  delete holder;
   {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);

@@ -61,10 +61,10 @@ HANDLE StartThread(ThreadProc proc, void* param, DWORD* threadId, const char* na
   control->state->id = detail::AllocateThreadId();
   try {
     control->thread = std::thread([state = control->state, proc, param, name] {
-      // The message queue's holder registers its end with the C library here, before the thread
-      // is named: a thread's own allocations, which tests count by its name, begin with its work.
-      detail::BindCurrentThreadId(state->id);
+      // Named first: nothing of the thread's start allocates, so that one started when memory has
+      // run out still reaches its work and its end.
       if (name) NameThisThread(name);
+      detail::BindCurrentThreadId(state->id);
       t_state = state.get();
       proc(param);
       t_state = nullptr;

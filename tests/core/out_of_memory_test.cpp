@@ -11,6 +11,7 @@
 
 #include "core/message_box.h"
 #include "core_fixture.h"
+#include "platform/language.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -91,6 +92,27 @@ TEST_F(OutOfMemory, TwoThreadsRunningOutShowOneBoxAndTheCloseFollowsIt) {
   const std::string line = "メモリが不足しています！ゲームを終了します。（スレッド ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "one line, as one box";
+}
+
+TEST_F(OutOfMemory, TheBoxIsInTheLanguageOfTheProgramsLines) {
+  struct Case {
+    bool english;
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {{false, "メモリが不足しています！", "エラー"},
+                        {true, "Out of memory: the game closes.", "Error"}};
+  m_boxes.Answer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english ? "English" : "Japanese");
+    ResetOutOfMemoryForTests();
+    t4::platform::SetLineLanguage(c.english ? +[] { return true; } : nullptr);
+    const bool shown = TellOutOfMemory();
+    t4::platform::SetLineLanguage(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_boxes.m_text, c.text);
+    EXPECT_EQ(m_boxes.m_caption, c.caption);
+  }
 }
 
 }  // namespace

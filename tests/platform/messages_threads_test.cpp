@@ -102,6 +102,22 @@ TEST_F(MessageLayerTest, ThreadMessagesNeedTheQueueThatTheFirstMessageCallMakes)
   EXPECT_FALSE(tp::PostThreadMessage(id, 0x8000, 0, 0));
 }
 
+TEST_F(MessageLayerTest, AThreadNotStartedByTheThreadLayerLosesItsQueueAtItsEnd) {
+  // Its queue is released by the thread's end alone.
+  std::atomic<DWORD> id{0};
+  std::atomic<bool> release{false};
+  std::thread worker([&] {
+    tp::EnsureMessageQueue();
+    id = tp::GetCurrentThreadId();
+    while (!release) tp::SleepReal(1);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return id.load() != 0; })) << "the thread made no queue";
+  EXPECT_TRUE(tp::PostThreadMessage(id, 0x8000, 0, 0));
+  release = true;
+  worker.join();
+  EXPECT_FALSE(tp::PostThreadMessage(id, 0x8000, 0, 0)) << "the ended thread's queue is still there";
+}
+
 TEST_F(MessageLayerTest, PostedWindowMessagesAreDispatchedToTheProcedure) {
   HWND w = tp::CreateMessageWindow(RecordingProc, nullptr);
   ASSERT_TRUE(tp::PostMessage(w, WM_USER + 7, 1, 0));

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,17 +29,23 @@ std::string Utf8(const char* sjis) { return t4::platform::Cp932ToUtf8Lossy(sjis)
 
 class ThreadStart : public ProgramRun {
  protected:
-  // The boxes the run showed (each is echoed on stderr as "caption: text").
-  std::vector<std::string> Boxes() {
+  // The boxes the run showed with the caption `caption` (each is echoed on stderr as "caption: text").
+  std::vector<std::string> Boxes(const std::string& boxCaption) {
     std::vector<std::string> boxes;
     const std::string err = Stderr();
-    const std::string caption = Utf8("エラー") + ": ";
+    const std::string caption = boxCaption + ": ";
     for (size_t at = err.find(caption); at != std::string::npos; at = err.find(caption, at + 1)) {
       if (at != 0 && err[at - 1] != '\n') continue;
       boxes.push_back(err.substr(at + caption.size(), err.find('\n', at) - at - caption.size()));
     }
     return boxes;
   }
+  // Sets System.ini's English switch (the demo's file otherwise as it came).
+  void SetEnglish(bool english) {
+    if (m_ini.empty()) m_ini = Read("System.ini");
+    std::ofstream(project.Path() / "System.ini", std::ios::trunc) << (english ? "English=1\r\n" : "") << m_ini;
+  }
+  std::string m_ini;
 };
 
 TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesItAndTheBox) {
@@ -46,17 +53,21 @@ TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesI
     const char* thread;  // as T4_THREAD_START_FAILS names it (":EAGAIN": refused with EAGAIN)
     const char* named;   // the name the line gives
     int status;          // 1: the start fails; 0: the game closes in order
+    bool english;        // English=1 in System.ini
   };
   // The start's own threads, the game thread, the thread that loads the stage, and the MIDI
-  // stream's thread (the stage's song).
+  // stream's thread (the stage's song); the start's threads, refused before the settings are
+  // read, in both languages.
   const Case cases[] = {
-      {"t4 signals", "t4 signals", 1},         {"t4 synth load", "t4 synth load", 1},
-      {"t4 font load", "t4 font load", 1},     {"t4 game", "t4 game", 1},
-      {"t4 game:EAGAIN", "t4 game", 1},        {"t4 stage load", "t4 stage load", 1},
-      {"t4 midi stream", "t4 midi stream", 0},
+      {"t4 signals", "t4 signals", 1, false},         {"t4 synth load", "t4 synth load", 1, false},
+      {"t4 font load", "t4 font load", 1, false},     {"t4 game", "t4 game", 1, false},
+      {"t4 game:EAGAIN", "t4 game", 1, false},        {"t4 stage load", "t4 stage load", 1, false},
+      {"t4 midi stream", "t4 midi stream", 0, false}, {"t4 signals", "t4 signals", 1, true},
+      {"t4 font load", "t4 font load", 1, true},      {"t4 game", "t4 game", 1, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.thread);
+    SCOPED_TRACE(std::string(c.thread) + (c.english ? ", English" : ", Japanese"));
+    SetEnglish(c.english);
     fs::remove(project.Path() / "user_data" / "Window.dat");
     fs::remove(project.Path() / "Report_Game.txt");
     const int status = Run("--headless --frames 300 --test-play data/stg4/demo1-1.stg4_001",
@@ -64,9 +75,13 @@ TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesI
     EXPECT_EQ(status, c.status) << Stderr();
     EXPECT_NE(Stderr().find("thread start program: 1 starts refused"), std::string::npos)
         << "the thread was never started: " << Stderr();
-    // One box, the out-of-memory one: a stage whose load thread never ran is no bad file.
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Utf8("メモリが不足しています！")}) << Stderr();
-    const std::string line = std::string("メモリが不足しています！ゲームを終了します。（スレッド ") + c.named + "）";
+    // One box, the out-of-memory one, in the game's language: a stage whose load thread never ran
+    // is no bad file.
+    const std::string text = c.english ? "Out of memory: the game closes." : Utf8("メモリが不足しています！");
+    EXPECT_EQ(Boxes(c.english ? "Error" : Utf8("エラー")), std::vector<std::string>{text}) << Stderr();
+    const std::string line =
+        c.english ? std::string("Out of memory: the game closes (thread ") + c.named + ")."
+                  : std::string("メモリが不足しています！ゲームを終了します。（スレッド ") + c.named + "）";
     EXPECT_NE(Log().find(line), std::string::npos) << Utf8(Log().c_str());
     // A failed start saves nothing; a close saves what it saves, whole.
     EXPECT_EQ(fs::exists(project.Path() / "user_data" / "Window.dat"), c.status == 0);
