@@ -6,9 +6,10 @@
 // time, and the saves are written and put in place by the close.
 #pragma once
 
-// From now on an exit(), from main's return or from a library on any thread, ends the process at
-// once with its status, before any static destructor of ours or the libraries' teardown. Called
-// before any thread of ours starts.
+// From now on an exit(), from main's return or from a library on any thread, ends the process
+// with its status before the static objects made before main are destroyed and before the
+// libraries' teardown (what is registered later, the exiting thread's thread_local destructors
+// among it, still runs first). Called before any thread of ours starts.
 void EndWithoutTeardownAtExit();
 
 // Ends the process with `status`, without the static destructors or the libraries' teardown; what

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "audio/midi_output.h"
 #include "support/failing_allocation.h"
 
 namespace {
@@ -21,8 +22,17 @@ namespace {
 std::string g_thread;
 uint64_t g_after = 0;
 
-void LimitTheHeap() { t4::test::LimitHeap(g_thread.c_str(), g_after); }
-void FailTheThread() { t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1); }
+// The soundfont begins to load before start-up, on a thread that carries the main thread's name;
+// a busy machine can leave it loading past the start's end. It is waited for before the count
+// begins, so that the count is the run's own work and the same in every run.
+void LimitTheHeap() {
+  g_MidiOutput.FinishPreload();
+  t4::test::LimitHeap(g_thread.c_str(), g_after);
+}
+void FailTheThread() {
+  g_MidiOutput.FinishPreload();
+  t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1);
+}
 
 // "THREAD:N" into the thread's name and N.
 bool ReadPoint(const char* point) {
