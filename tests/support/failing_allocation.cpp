@@ -37,6 +37,18 @@ thread_local uint64_t t_count = 0;
 // LimitHeap: the count on the named thread only starts the limit; from then on every thread
 // allocates only within what the heap has been given back since (`g_grown` at most 0).
 std::atomic<bool> g_limitPlanned{false};
+std::atomic<t4::test::SharedAllocationCounts*> g_shared{nullptr};
+
+void CountOne() {
+  g_counted.fetch_add(1, std::memory_order_relaxed);
+  if (auto* shared = g_shared.load(std::memory_order_relaxed))
+    __atomic_fetch_add(&shared->counted, 1, __ATOMIC_RELAXED);
+}
+
+void FailOne() {
+  g_failed.fetch_add(1, std::memory_order_relaxed);
+  if (auto* shared = g_shared.load(std::memory_order_relaxed)) __atomic_fetch_add(&shared->failed, 1, __ATOMIC_RELAXED);
+}
 std::atomic<bool> g_limited{false};
 std::atomic<int64_t> g_grown{0};
 
@@ -46,7 +58,7 @@ bool LimitRefuses(size_t bytes) {
   const int64_t grow = static_cast<int64_t>(bytes);
   if (g_grown.fetch_add(grow) + grow <= 0) return false;
   g_grown.fetch_sub(grow);
-  g_failed.fetch_add(1, std::memory_order_relaxed);
+  FailOne();
   return true;
 }
 
@@ -74,7 +86,7 @@ bool ShouldFail(size_t bytes) {
     t_plan = plan;
     t_count = 0;
   }
-  g_counted.fetch_add(1, std::memory_order_relaxed);
+  CountOne();
   const uint64_t at = t_count++;
   if (at < g_after) return false;
   if (g_limitPlanned.load(std::memory_order_relaxed)) {
@@ -85,7 +97,7 @@ bool ShouldFail(size_t bytes) {
   } else if (at - g_after >= g_failures) {
     return false;
   }
-  g_failed.fetch_add(1, std::memory_order_relaxed);
+  FailOne();
   return true;
 }
 
@@ -103,6 +115,7 @@ void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t 
   g_failures = failures;
   g_counted.store(0);
   g_failed.store(0);
+  if (auto* shared = g_shared.load()) *shared = SharedAllocationCounts{};
   g_plan.fetch_add(1);
   g_armed.store(true, std::memory_order_release);
 }
@@ -119,6 +132,8 @@ void StopFailingAllocations() {
 
 uint64_t AllocationsCounted() { return g_counted.load(); }
 uint64_t AllocationsFailed() { return g_failed.load(); }
+
+void ShareAllocationCounts(SharedAllocationCounts* shared) { g_shared.store(shared); }
 
 uint64_t AllocationsCountedHere() { return t_plan == g_plan.load() ? t_count : 0; }
 

@@ -27,4 +27,12 @@ uint64_t AllocationsCounted();
 uint64_t AllocationsCountedHere();
 uint64_t AllocationsFailed();
 
+// The same two counts, kept also where a parent process can read them after this one has ended,
+// however it ended (memory shared with it, mapped before the fork).
+struct SharedAllocationCounts {
+  uint64_t counted;
+  uint64_t failed;
+};
+void ShareAllocationCounts(SharedAllocationCounts* shared);
+
 }  // namespace t4::test

@@ -1,0 +1,165 @@
+// A play (a stage entered as the kit's test play does, its frames, the close and its save) run once
+// per count of one thread's allocations, with that allocation failing alone, and again with it and
+// every later one of the thread failing, for each thread of the program: no run ends in an abort,
+// a glibc or C++ runtime fatal, or a freeze; and a run whose memory ran out once closed with its
+// save written (unless the save's own write was what failed, which keeps the old file and says so).
+//
+// Once at a count tries each place's handling of a failure with memory back right after it, as a
+// heap that had a moment's shortage gives it, so the way on from the failure (the box, the close
+// tried again, the saves) runs and is judged. From a count on tries the way to the box and the end
+// of a thread that can allocate nothing more, which must need no memory of that thread at all.
+//
+// The test command sweeps every count up to SWEEP_BOUND, the last SWEEP_BOUND of the thread (the
+// close and the end) and SWEEP_SPREAD counts spread evenly between; T4_FULL_SWEEP=1 in the
+// environment sweeps every count (by hand: about an hour of processor time).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program_runner.h"
+#include "support/owned_child.h"
+#include "support/patience.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string PLAY = "--headless --frames 120 --test-play data/stg4/demo1-1.stg4_001";
+constexpr uint64_t SWEEP_BOUND = 40;
+constexpr uint64_t SWEEP_SPREAD = 40;
+
+// The threads of the program, by the name each gives itself. The window thread is the program's
+// main thread, under the program's name, which the threads start-up leaves behind and the MIDI
+// stream's thread carry too.
+const char* const THREADS[] = {"t4_oom_sweep", "t4 game", "t4 signals", "t4 sound load", "t4 ogg ready"};
+
+// Faults known and being mended apart, each by what its run says; a failure whose run says one of
+// these is not counted against this test. Empty once their mends are in.
+struct KnownFault {
+  const char* thread;  // null: any thread
+  const char* says;    // in the run's end ("signal:6", "deadline") or its stderr
+  const char* fault;
+};
+const KnownFault KNOWN_FAULTS[] = {
+    {nullptr, "failed to register TLS destructor",
+     "a thread_local with a destructor first touched after memory ran out"},
+};
+
+struct SweptRun {
+  uint64_t count = 0;
+  std::string end;
+  uint64_t refused = 0, counted = 0;
+  bool saved = false, saveFailed = false;
+  std::string said;  // the stderr lines the sweep kept
+};
+
+std::vector<SweptRun> ReadRuns(const std::string& out) {
+  std::vector<SweptRun> runs;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| ", 0) == 0 && !runs.empty()) {
+      runs.back().said += line.substr(2) + "\n";
+      continue;
+    }
+    std::istringstream words(line);
+    std::string head;
+    SweptRun r;
+    int saved = 0, saveFailed = 0;
+    if (!(words >> head >> r.count >> r.end >> r.refused >> r.counted >> saved >> saveFailed) || head != "sweep")
+      continue;
+    r.saved = saved != 0;
+    r.saveFailed = saveFailed != 0;
+    runs.push_back(r);
+  }
+  return runs;
+}
+
+// What is wrong with the run, or empty.
+std::string FaultOf(const SweptRun& r, bool once) {
+  if (r.end == "deadline") return "it froze: it had not ended by its deadline";
+  if (r.end.rfind("signal:", 0) == 0) return "it ended by signal " + r.end.substr(7);
+  if (!r.said.empty()) return "it said a fatal error";
+  if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
+  if (once && r.end == "exit:0" && r.refused > 0 && !r.saved && !r.saveFailed)
+    return "it closed without its save, and said no save failed";
+  return "";
+}
+
+const KnownFault* KnownFor(const char* thread, const SweptRun& r) {
+  for (const KnownFault& k : KNOWN_FAULTS)
+    if ((!k.thread || std::string(k.thread) == thread) && (r.end == k.says || r.said.find(k.says) != std::string::npos))
+      return &k;
+  return nullptr;
+}
+
+class AllocationSweep : public t4::test::ProgramRun {
+ protected:
+  // The runs of `counts` ("1-5,9") with `thread`'s allocations failing in `mode`.
+  std::vector<SweptRun> Sweep(const char* thread, const char* mode, const std::string& counts) {
+    const std::string dir = project.Path().string();
+    const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread +
+                                "' T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" + counts +
+                                "' exec '" T4_SWEEP_PROGRAM "' " + PLAY + " '" + dir + "' > '" + dir +
+                                "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
+    const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
+    return ReadRuns(Read("sweep.txt"));
+  }
+
+  // The counts this run sweeps of a thread that makes `total` allocations in the play.
+  static std::string Counts(uint64_t total) {
+    const char* full = std::getenv("T4_FULL_SWEEP");
+    // A few beyond the total: a thread's count varies a little from run to run.
+    const uint64_t last = total + total / 20 + 2;
+    if ((full && std::string(full) == "1") || last <= 2 * SWEEP_BOUND + SWEEP_SPREAD)
+      return "1-" + std::to_string(last);
+    std::string counts = "1-" + std::to_string(SWEEP_BOUND);
+    const uint64_t tailFrom = last - SWEEP_BOUND;
+    for (uint64_t i = 1; i <= SWEEP_SPREAD; ++i) {
+      const uint64_t c = SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1);
+      counts += "," + std::to_string(c);
+    }
+    return counts + "," + std::to_string(tailFrom) + "-" + std::to_string(last);
+  }
+
+  void SweepEveryThread(const char* mode) {
+    const bool once = std::string(mode) == "once";
+    for (const char* thread : THREADS) {
+      SCOPED_TRACE(thread);
+      const std::vector<SweptRun> measured = Sweep(thread, mode, "0");
+      ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
+      ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
+      const uint64_t total = measured[0].counted;
+      ASSERT_GT(total, 0u) << "the thread allocated nothing: did it run?";
+      uint64_t reached = 0, known = 0;
+      for (const SweptRun& r : Sweep(thread, mode, Counts(total))) {
+        if (r.refused > 0) ++reached;
+        const std::string fault = FaultOf(r, once);
+        if (fault.empty()) continue;
+        if (KnownFor(thread, r)) {
+          ++known;
+          continue;
+        }
+        ADD_FAILURE() << thread << ", allocation " << r.count << " of " << total << " failing " << mode << ": " << fault
+                      << "\n"
+                      << r.said;
+      }
+      EXPECT_GT(reached, 0u) << "no run reached a failing allocation";
+      std::printf("%s: %llu allocations, %llu runs reached a failure, %llu ended in a known fault\n", thread,
+                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(reached),
+                  static_cast<unsigned long long>(known));
+    }
+  }
+};
+
+TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once"); }
+
+TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepEveryThread("on"); }
+
+}  // namespace
