@@ -32,6 +32,8 @@ std::atomic<uint64_t> g_counted{0};
 std::atomic<uint64_t> g_failed{0};
 
 thread_local uint32_t t_plan = 0;
+// Whether this thread called FailAllocations last (the plan's counts on it are shared apart).
+thread_local uint32_t t_planned = 0;
 thread_local uint64_t t_count = 0;
 
 // LimitHeap: the count on the named thread only starts the limit; from then on every thread
@@ -39,10 +41,17 @@ thread_local uint64_t t_count = 0;
 std::atomic<bool> g_limitPlanned{false};
 std::atomic<t4::test::SharedAllocationCounts*> g_shared{nullptr};
 
-void CountOne() {
+// One more allocation counted, the thread's `nth`.
+void CountOne(uint64_t nth) {
   g_counted.fetch_add(1, std::memory_order_relaxed);
-  if (auto* shared = g_shared.load(std::memory_order_relaxed))
-    __atomic_fetch_add(&shared->counted, 1, __ATOMIC_RELAXED);
+  auto* shared = g_shared.load(std::memory_order_relaxed);
+  if (!shared) return;
+  __atomic_fetch_add(&shared->counted, 1, __ATOMIC_RELAXED);
+  uint64_t most = __atomic_load_n(&shared->most, __ATOMIC_RELAXED);
+  while (nth > most &&
+         !__atomic_compare_exchange_n(&shared->most, &most, nth, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
+  if (t_planned == g_plan.load(std::memory_order_relaxed)) __atomic_store_n(&shared->planner, nth, __ATOMIC_RELAXED);
 }
 
 void FailOne() {
@@ -86,8 +95,8 @@ bool ShouldFail(size_t bytes) {
     t_plan = plan;
     t_count = 0;
   }
-  CountOne();
   const uint64_t at = t_count++;
+  CountOne(at + 1);
   if (at < g_after) return false;
   if (g_limitPlanned.load(std::memory_order_relaxed)) {
     // The limit starts here, with this allocation its first refusal.
@@ -116,7 +125,7 @@ void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t 
   g_counted.store(0);
   g_failed.store(0);
   if (auto* shared = g_shared.load()) *shared = SharedAllocationCounts{};
-  g_plan.fetch_add(1);
+  t_planned = g_plan.fetch_add(1) + 1;
   g_armed.store(true, std::memory_order_release);
 }
 

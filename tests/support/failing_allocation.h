@@ -27,11 +27,15 @@ uint64_t AllocationsCounted();
 uint64_t AllocationsCountedHere();
 uint64_t AllocationsFailed();
 
-// The same two counts, kept also where a parent process can read them after this one has ended,
-// however it ended (memory shared with it, mapped before the fork).
+// The same two counts, the most allocations counted on one of the threads, and those counted on the
+// thread that called FailAllocations (when it is one of them), kept also where a
+// parent process can read them after this one has ended, however it ended (memory shared with it,
+// mapped before the fork).
 struct SharedAllocationCounts {
   uint64_t counted;
   uint64_t failed;
+  uint64_t most;
+  uint64_t planner;
 };
 void ShareAllocationCounts(SharedAllocationCounts* shared);
 

@@ -7,14 +7,16 @@
 // fork for the main thread, at a thread's naming for the others. The same arguments as the program.
 //
 // For each count, one line on stdout:
-//   sweep COUNT END REFUSED COUNTED SAVED SAVE_FAILED
+//   sweep COUNT END REFUSED COUNTED MOST MAIN SAVED SAVE_FAILED
 // END is "exit:S", "signal:N" or "deadline" (the run had not ended after T4_SWEEP_DEADLINE
 // seconds, 60 by default, stretched at a lower priority, and was killed). With T4_SWEEP_TERM=1 the
 // run is closed by a TERM, as a desktop's log-out closes it, once its game thread plays; REFUSED and COUNTED the
-// allocations refused and counted on the thread; SAVED 1 when the run left user_data\Window.dat
-// (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
+// allocations refused and counted on the thread (on all threads of its name), MOST the most
+// counted on one of them, MAIN those on the main thread (when it is one of them); SAVED 1 when the run left
+// user_data\Window.dat (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
 // written. A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
 // followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
+#include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -118,6 +120,54 @@ bool ReadUntilEnd(int fd, int64_t deadlineMs, std::string& out, pid_t pid, bool 
   }
 }
 
+// The lines of `said` that a backtrace gave for this program's own frames ("PROGRAM(+0xOFFSET)"),
+// named by addr2line; the others as they are.
+std::string NameFrames(const std::string& said) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> lines;
+  std::vector<size_t> ours;
+  std::string offsets;
+  std::istringstream in(said);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.rfind(self + "(+0x", 0) == 0 ? self.size() + 2 : std::string::npos;
+    if (line.rfind(self + "(_Z", 0) == 0) {
+      // An exported frame: its name, readable.
+      const std::string mangled = line.substr(self.size() + 1, line.find('+', self.size()) - self.size() - 1);
+      int failed = 0;
+      if (char* name = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &failed)) {
+        line = std::string("  at ") + name;
+        std::free(name);
+      }
+    } else if (at != std::string::npos) {
+      // The return address, one byte back into the call.
+      const uint64_t offset = std::strtoull(line.c_str() + at, nullptr, 16);
+      char hex[24];
+      std::snprintf(hex, sizeof hex, " 0x%llx", static_cast<unsigned long long>(offset - 1));
+      offsets += hex;
+      ours.push_back(lines.size());
+    }
+    lines.push_back(line);
+  }
+  if (!ours.empty()) {
+    std::string names;
+    if (FILE* named = popen(("addr2line -C -f -a -e '" + self + "'" + offsets + " 2> /dev/null").c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, named)) > 0;) names.append(buffer, n);
+      pclose(named);
+    }
+    // Three lines per address: the address, the function, the file and line.
+    std::istringstream named(names);
+    for (const size_t i : ours) {
+      std::string address, function, place;
+      if (!std::getline(named, address) || !std::getline(named, function) || !std::getline(named, place)) break;
+      lines[i] = "  at " + function;
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -188,13 +238,15 @@ int main(int argc, char** argv) {
     const bool saveFailed =
         ReadFile(project / "Report_Game.txt").find("Window.dat の書き込みに失敗") != std::string::npos ||
         ReadFile(project / "Report_Game.txt").find("Window.dat could not be written") != std::string::npos;
-    std::printf("sweep %llu %s %llu %llu %d %d\n", static_cast<unsigned long long>(count), end.c_str(),
+    std::printf("sweep %llu %s %llu %llu %llu %llu %d %d\n", static_cast<unsigned long long>(count), end.c_str(),
                 static_cast<unsigned long long>(__atomic_load_n(&shared->failed, __ATOMIC_RELAXED)),
                 static_cast<unsigned long long>(__atomic_load_n(&shared->counted, __ATOMIC_RELAXED)),
+                static_cast<unsigned long long>(__atomic_load_n(&shared->most, __ATOMIC_RELAXED)),
+                static_cast<unsigned long long>(__atomic_load_n(&shared->planner, __ATOMIC_RELAXED)),
                 fs::exists(save) ? 1 : 0, saveFailed ? 1 : 0);
     if (fatal) {
       std::deque<std::string> tail;
-      std::istringstream lines(said);
+      std::istringstream lines(NameFrames(said));
       for (std::string line; std::getline(lines, line);) {
         tail.push_back(line);
         if (tail.size() > TAIL_LINES) tail.pop_front();
