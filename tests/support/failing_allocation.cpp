@@ -39,6 +39,8 @@ thread_local uint64_t t_count = 0;
 // LimitHeap: the count on the named thread only starts the limit; from then on every thread
 // allocates only within what the heap has been given back since (`g_grown` at most 0).
 std::atomic<bool> g_limitPlanned{false};
+// FailAllocationsHere: only the thread that planned counts.
+std::atomic<bool> g_plannerOnly{false};
 std::atomic<t4::test::SharedAllocationCounts*> g_shared{nullptr};
 
 // One more allocation counted, the thread's `nth`.
@@ -91,6 +93,7 @@ bool ShouldFail(size_t bytes) {
   prctl(PR_GET_NAME, name, 0, 0, 0);
   if (std::strncmp(name, g_thread, sizeof(name)) != 0) return false;
   const uint32_t plan = g_plan.load(std::memory_order_relaxed);
+  if (g_plannerOnly.load(std::memory_order_relaxed) && t_planned != plan) return false;
   if (t_plan != plan) {
     t_plan = plan;
     t_count = 0;
@@ -118,6 +121,7 @@ void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t 
   g_armed.store(false, std::memory_order_release);
   g_limited.store(false, std::memory_order_release);
   g_limitPlanned.store(false);
+  g_plannerOnly.store(false);
   std::strncpy(g_thread, thread, sizeof(g_thread) - 1);
   g_bytes = bytes;
   g_after = after;
@@ -127,6 +131,13 @@ void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t 
   if (auto* shared = g_shared.load()) *shared = SharedAllocationCounts{};
   t_planned = g_plan.fetch_add(1) + 1;
   g_armed.store(true, std::memory_order_release);
+}
+
+void FailAllocationsHere(uint64_t after, uint64_t failures) {
+  char name[16] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  FailAllocations(name, 1, after, failures);
+  g_plannerOnly.store(true);
 }
 
 void LimitHeap(const char* thread, uint64_t after) {

@@ -14,6 +14,8 @@ namespace t4::test {
 // thread counted apart from the others; `failures` of them at most, all of them by default, the
 // later ones succeeding again. A thread keeps its count until the next call.
 void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t failures = UINT64_MAX);
+// The same for the calling thread alone, not the others of its name.
+void FailAllocationsHere(uint64_t after, uint64_t failures = UINT64_MAX);
 // Memory run out as a full heap runs out: once `after` allocations have been made on the thread
 // named `thread`, the heap grows no further, on any thread. An allocation succeeds again only
 // within what has been freed since (on any thread), as memory given back makes room.

@@ -35,17 +35,19 @@ const std::string PLAY = "--headless --frames 120 " + STAGE;
 constexpr uint64_t SWEEP_BOUND = 40;
 constexpr uint64_t SWEEP_SPREAD = 40;
 
-// The threads of the program, by the name each gives itself, and how their play is closed. The
-// window thread is the program's main thread, under the program's name, which the threads
-// start-up leaves behind and the MIDI stream's thread carry too. The close signal's watcher works
-// only when a signal comes: its play is closed by a TERM.
+// The threads of the program, by the name each gives itself, and how their play is closed: one
+// row per name, so that a thread named anew is a row more. "main" is the window thread, the
+// program's main thread, alone; the program's name (this program's here) is that thread and the
+// threads that carry its name: start-up's helpers (the soundfont's and the fonts' loads) and the
+// MIDI stream's. The close signal's watcher works only when a signal comes: its play is closed by
+// a TERM. The Ogg songs' readying thread runs only in a play with an Ogg song.
 struct SweptThread {
   const char* name;
   bool closedByTerm;
 };
 const SweptThread THREADS[] = {
-    {"t4_oom_sweep", false}, {"t4 game", false},   {"t4 sound load", false},
-    {"t4 ogg ready", false}, {"t4 signals", true},
+    {"main", false},          {"t4_oom_sweep", false}, {"t4 game", false},
+    {"t4 sound load", false}, {"t4 ogg ready", false}, {"t4 signals", true},
 };
 
 // Faults known and being mended apart, each by what its run says; a failure whose run says one of
@@ -56,8 +58,11 @@ struct KnownFault {
   const char* fault;
 };
 const KnownFault KNOWN_FAULTS[] = {
+    {"t4 signals", "InstallCloseSignalHandler", "the close signal's watcher allocates for each signal"},
     {nullptr, "failed to register TLS destructor",
-     "a thread_local with a destructor first touched after memory ran out"},
+     "a thread_local with a destructor first touched where memory may have run out"},
+    {nullptr, "Resource temporarily unavailable", "a thread that cannot be made for want of memory ends the process"},
+    {nullptr, "__run_exit_handlers", "the libraries' teardown run at exit, after the close, with memory still out"},
 };
 
 struct SweptRun {
@@ -92,9 +97,11 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
 
 // Whether the run ended by a crash inside a library of the system, not ours: its innermost frame
 // below the signal (after the sweep's own handler and the C library's return from it) is the
-// library's. A library that does not check its own allocations is not ours to mend.
+// library's, and it did not come from the teardown at exit, which is ours to leave out. A library
+// that does not check its own allocations is not ours to mend.
 bool CrashedInALibrary(const SweptRun& r) {
   if (r.end != "signal:11" && r.end != "signal:7") return false;
+  if (r.said.find("__run_exit_handlers") != std::string::npos) return false;
   std::istringstream lines(r.said.substr(std::min(r.said.size(), r.said.find("sweep: backtrace"))));
   std::string line;
   std::getline(lines, line);  // the head

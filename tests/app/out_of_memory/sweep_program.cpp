@@ -1,6 +1,7 @@
 // The program as main runs it, run once per count with one thread's allocations failing at that
-// count (support/failing_allocation.h): T4_SWEEP_THREAD names the thread (this program's own name
-// for the main thread, the window thread), T4_SWEEP_COUNTS the counts ("1-50,70,90-95"; 0 fails
+// count (support/failing_allocation.h): T4_SWEEP_THREAD names the thread ("main" for the main
+// thread alone, the window thread; this program's own name for it and the threads that carry its
+// name), T4_SWEEP_COUNTS the counts ("1-50,70,90-95"; 0 fails
 // nothing and only counts), T4_SWEEP_MODE "once" (that allocation alone fails) or "on" (it and
 // every later one of the thread fail). Each run is a fork of this process, made before any thread
 // exists, so that loading and linking the program are paid once; its own count starts at the
@@ -53,14 +54,28 @@ namespace fs = std::filesystem;
 // What glibc and the C++ runtime say before they end a process of themselves.
 const char* const FATAL_WORDS[] = {
     "terminate called", "failed to register TLS destructor", "malloc(): ", "free(): ", "double free", "corrupted"};
-constexpr size_t TAIL_LINES = 60;
+constexpr size_t TAIL_LINES = 80;
+
+// The innermost frames and the outermost: a recursion that overflowed the stack has thousands
+// between, and where it began is in the outermost.
+constexpr int INNER_FRAMES = 24;
+constexpr int OUTER_FRAMES = 24;
+void* g_frames[1 << 17];
 
 void SayBacktrace(int number) {
   static const char head[] = "sweep: backtrace of the signal\n";
+  static const char skipped[] = "...\n";
   if (write(2, head, sizeof head - 1) < 0) {
   }
-  void* frames[64];
-  backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+  const int n = backtrace(g_frames, static_cast<int>(std::size(g_frames)));
+  if (n <= INNER_FRAMES + OUTER_FRAMES) {
+    backtrace_symbols_fd(g_frames, n, 2);
+  } else {
+    backtrace_symbols_fd(g_frames, INNER_FRAMES, 2);
+    if (write(2, skipped, sizeof skipped - 1) < 0) {
+    }
+    backtrace_symbols_fd(g_frames + n - OUTER_FRAMES, OUTER_FRAMES, 2);
+  }
   signal(number, SIG_DFL);
   raise(number);
 }
@@ -69,7 +84,14 @@ void SayBacktraceOnCrash() {
   // The unwinder is loaded now, while memory is there: backtrace() loads it at its first call.
   void* frames[4];
   backtrace(frames, 4);
-  for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) signal(s, &SayBacktrace);
+  // On a stack of its own, for a stack that overflowed (a recursion on failed allocations).
+  static char stack[256 * 1024];
+  const stack_t own{stack, 0, sizeof stack};
+  sigaltstack(&own, nullptr);
+  struct sigaction action {};
+  action.sa_handler = &SayBacktrace;
+  action.sa_flags = SA_ONSTACK;
+  for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(s, &action, nullptr);
 }
 
 std::vector<uint64_t> ReadCounts(const char* text) {
@@ -220,7 +242,11 @@ int main(int argc, char** argv) {
       dup2(null, 1);
       SayBacktraceOnCrash();
       t4::test::ShareAllocationCounts(shared);
-      t4::test::FailAllocations(thread, 1, count == 0 ? UINT64_MAX : count - 1, once ? 1 : UINT64_MAX);
+      const uint64_t after = count == 0 ? UINT64_MAX : count - 1;
+      if (std::strcmp(thread, "main") == 0)
+        t4::test::FailAllocationsHere(after, once ? 1 : UINT64_MAX);
+      else
+        t4::test::FailAllocations(thread, 1, after, once ? 1 : UINT64_MAX);
       std::exit(ProgramMain(argc, argv));
     }
     close(err[1]);
