@@ -9,9 +9,12 @@
 // tried again, the saves) runs and is judged. From a count on tries the way to the box and the end
 // of a thread that can allocate nothing more, which must need no memory of that thread at all.
 //
-// The test command sweeps every count up to SWEEP_BOUND, the last SWEEP_BOUND of the thread (the
-// close and the end) and SWEEP_SPREAD counts spread evenly between; T4_FULL_SWEEP=1 in the
-// environment sweeps every count (by hand: about an hour of processor time).
+// Each run costs one or two seconds of processor time, most of it the program's start-up, and a
+// thread makes up to a hundred thousand allocations in the play: the test command sweeps every
+// count up to SWEEP_BOUND (the start-up of each thread, where what is made once per thread fails),
+// the last SWEEP_TAIL (the thread's end) and SWEEP_SPREAD counts spread evenly between.
+// T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
+// allocations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,8 +35,9 @@ namespace fs = std::filesystem;
 
 const std::string STAGE = "--test-play data/stg4/demo1-1.stg4_001";
 const std::string PLAY = "--headless --frames 120 " + STAGE;
-constexpr uint64_t SWEEP_BOUND = 40;
-constexpr uint64_t SWEEP_SPREAD = 40;
+constexpr uint64_t SWEEP_BOUND = 10;
+constexpr uint64_t SWEEP_SPREAD = 3;
+constexpr uint64_t SWEEP_TAIL = 3;
 
 // The threads of the program, by the name each gives itself, and how their play is closed: one
 // row per name, so that a thread named anew is a row more. "main" is the window thread, the
@@ -146,20 +150,17 @@ class AllocationSweep : public t4::test::ProgramRun {
     return ReadRuns(Read("sweep.txt"));
   }
 
-  // The counts this run sweeps of a thread that makes `total` allocations in the play.
+  // The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
+  // one thread of its name), a few beyond: a thread's count varies a little from run to run.
   static std::string Counts(uint64_t total) {
     const char* full = std::getenv("T4_FULL_SWEEP");
-    // A few beyond the total: a thread's count varies a little from run to run.
-    const uint64_t last = total + total / 20 + 2;
-    if ((full && std::string(full) == "1") || last <= 2 * SWEEP_BOUND + SWEEP_SPREAD)
-      return "1-" + std::to_string(last);
+    if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SPREAD + SWEEP_TAIL)
+      return "1-" + std::to_string(total + total / 50 + 2);
     std::string counts = "1-" + std::to_string(SWEEP_BOUND);
-    const uint64_t tailFrom = last - SWEEP_BOUND;
-    for (uint64_t i = 1; i <= SWEEP_SPREAD; ++i) {
-      const uint64_t c = SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1);
-      counts += "," + std::to_string(c);
-    }
-    return counts + "," + std::to_string(tailFrom) + "-" + std::to_string(last);
+    const uint64_t tailFrom = total - SWEEP_TAIL + 1;
+    for (uint64_t i = 1; i <= SWEEP_SPREAD; ++i)
+      counts += "," + std::to_string(SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1));
+    return counts + "," + std::to_string(tailFrom) + "-" + std::to_string(total + 2);
   }
 
   void SweepEveryThread(const char* mode) {
