@@ -18,9 +18,11 @@
 // written. A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
 // followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -196,6 +198,38 @@ std::string ReadFile(const fs::path& path) {
 }
 
 }  // namespace
+
+// Every thread gets a stack of its own for the signals too, so that one that overflows its stack
+// (a recursion on failed allocations) still says where. Mapped, not allocated: the sweep counts
+// allocations.
+namespace {
+constexpr size_t SIGNAL_STACK_BYTES = 256 * 1024;
+struct Start {
+  void* (*routine)(void*);
+  void* arg;
+};
+void* StartWithSignalStack(void* start) {
+  const Start s = *static_cast<Start*>(start);
+  munmap(start, sizeof(Start));
+  void* stack = mmap(nullptr, SIGNAL_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (stack != MAP_FAILED) {
+    const stack_t own{stack, 0, SIGNAL_STACK_BYTES};
+    sigaltstack(&own, nullptr);
+  }
+  return s.routine(s.arg);
+}
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  void* start = mmap(nullptr, sizeof(Start), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return create(thread, attr, routine, arg);
+  *static_cast<Start*>(start) = Start{routine, arg};
+  const int made = create(thread, attr, &StartWithSignalStack, start);
+  if (made != 0) munmap(start, sizeof(Start));
+  return made;
+}
 
 // A yield gives the processor up for a moment instead of returning at once on an idle core: the
 // system report's second of measuring the processor clock, a loop of yields, would otherwise cost
