@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 const std::string STAGE = "--test-play data/stg4/demo1-1.stg4_001";
 const std::string PLAY = "--headless --frames 120 " + STAGE;
-constexpr uint64_t SWEEP_BOUND = 10;
+constexpr uint64_t SWEEP_BOUND = 12;
 constexpr uint64_t SWEEP_SPREAD = 3;
 constexpr uint64_t SWEEP_TAIL = 3;
 
@@ -66,7 +66,8 @@ const KnownFault KNOWN_FAULTS[] = {
     {nullptr, "failed to register TLS destructor",
      "a thread_local with a destructor first touched where memory may have run out"},
     {nullptr, "Resource temporarily unavailable", "a thread that cannot be made for want of memory ends the process"},
-    {nullptr, "__run_exit_handlers", "the libraries' teardown run at exit, after the close, with memory still out"},
+    {nullptr, "sweep: the process was exiting",
+     "the libraries' teardown (the MIDI library's, by the static g_MidiOutput) run at exit with memory still out"},
 };
 
 struct SweptRun {
@@ -105,7 +106,7 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
 // that does not check its own allocations is not ours to mend.
 bool CrashedInALibrary(const SweptRun& r) {
   if (r.end != "signal:11" && r.end != "signal:7") return false;
-  if (r.said.find("__run_exit_handlers") != std::string::npos) return false;
+  if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
   std::istringstream lines(r.said.substr(std::min(r.said.size(), r.said.find("sweep: backtrace"))));
   std::string line;
   std::getline(lines, line);  // the head

@@ -63,10 +63,15 @@ constexpr size_t TAIL_LINES = 80;
 constexpr int INNER_FRAMES = 24;
 constexpr int OUTER_FRAMES = 24;
 void* g_frames[1 << 17];
+// Set once exit() has begun: the static objects made before main are destroyed after it.
+volatile sig_atomic_t g_bExiting = 0;
 
 void SayBacktrace(int number) {
   static const char head[] = "sweep: backtrace of the signal\n";
+  static const char exiting[] = "sweep: the process was exiting (the static objects' destructors)\n";
   static const char skipped[] = "...\n";
+  if (g_bExiting && write(2, exiting, sizeof exiting - 1) < 0) {
+  }
   if (write(2, head, sizeof head - 1) < 0) {
   }
   const int n = backtrace(g_frames, static_cast<int>(std::size(g_frames)));
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       SayBacktraceOnCrash();
+      atexit([] { g_bExiting = 1; });
       t4::test::ShareAllocationCounts(shared);
       const uint64_t after = count == 0 ? UINT64_MAX : count - 1;
       if (std::strcmp(thread, "main") == 0)
