@@ -98,7 +98,7 @@ void SayBacktraceOnCrash() {
   struct sigaction action {};
   action.sa_handler = &SayBacktrace;
   action.sa_flags = SA_ONSTACK;
-  for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(s, &action, nullptr);
+  for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(s, &action, nullptr);
 }
 
 std::vector<uint64_t> ReadCounts(const char* text) {
