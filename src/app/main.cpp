@@ -33,9 +33,9 @@ void PrintUsage(FILE* out) {
           "  --help                 show this help and exit\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Reads the options and enters the project folder: -1 to go on with the run, else the status the
+// start ends with.
+int ReadOptionsAndEnterFolder(int argc, char** argv, RUNOPTIONS& options) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--version") == 0) {
       printf("tarnwick4 %s (data version %d)\n", T4_VERSION, DATA_VERSION);
@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  RUNOPTIONS options;
   std::string error;
   if (!ParseRunOptions(argc, argv, options, error)) {
     fprintf(stderr, "tarnwick4: %s\n", error.c_str());
@@ -71,9 +70,18 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;
   }
-  // Memory run out in the start-up's own steps, before the window procedure or a thread's guard
-  // can catch it: the line and the box, and a failed start, rather than an abort.
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RUNOPTIONS options;
+  // Memory run out in the start-up's own steps (the options' reading among them), before the
+  // window procedure or a thread's guard can catch it: the line and the box, and a failed start,
+  // rather than an abort.
   try {
+    if (const int ended = ReadOptionsAndEnterFolder(argc, argv, options); ended >= 0) return ended;
     return RunProgram(options);
   } catch (const std::bad_alloc&) {
     TellOutOfMemory();
