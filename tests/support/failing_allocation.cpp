@@ -88,12 +88,13 @@ void Giving(void* p) {
 bool ShouldFail(size_t bytes) {
   if (LimitRefuses(bytes)) return true;
   if (!g_armed.load(std::memory_order_acquire) || bytes < g_bytes) return false;
+  // Asked before the name, which costs a system call on every allocation of every thread.
+  const uint32_t plan = g_plan.load(std::memory_order_relaxed);
+  if (g_plannerOnly.load(std::memory_order_relaxed) && t_planned != plan) return false;
   // The name is asked each time: a thread is named after it starts, and asking allocates nothing.
   char name[16] = {};
   prctl(PR_GET_NAME, name, 0, 0, 0);
   if (std::strncmp(name, g_thread, sizeof(name)) != 0) return false;
-  const uint32_t plan = g_plan.load(std::memory_order_relaxed);
-  if (g_plannerOnly.load(std::memory_order_relaxed) && t_planned != plan) return false;
   if (t_plan != plan) {
     t_plan = plan;
     t_count = 0;

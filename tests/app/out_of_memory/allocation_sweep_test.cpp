@@ -141,11 +141,13 @@ class AllocationSweep : public t4::test::ProgramRun {
   // The runs of `counts` ("1-5,9") with `thread`'s allocations failing in `mode`.
   std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts) {
     const std::string dir = project.Path().string();
-    const std::string command = "TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread.name +
-                                "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode +
-                                " T4_SWEEP_COUNTS='" + counts + "' exec '" T4_SWEEP_PROGRAM "' " +
-                                (thread.closedByTerm ? "--headless " + STAGE : PLAY) + " '" + dir + "' > '" + dir +
-                                "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
+    // The synthesiser's parallel workers wait without spinning: their spin between renders cost
+    // a tenth of each run's processor time, and the runs are many.
+    const std::string command =
+        "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread.name +
+        "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
+        counts + "' exec '" T4_SWEEP_PROGRAM "' " + (thread.closedByTerm ? "--headless " + STAGE : PLAY) + " '" + dir +
+        "' > '" + dir + "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
     return ReadRuns(Read("sweep.txt"));
