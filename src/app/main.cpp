@@ -41,17 +41,9 @@ void PrintUsage(FILE* out) {
           "  --help                 show this help and exit\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  try {
-    MakeDataObjects();
-    MakePersistObjects();
-    MakeStageObjects();
-  } catch (const std::bad_alloc&) {
-    TellOutOfMemory();
-    EndProcess(1);
-  }
+// Reads the options and enters the project folder: -1 to go on with the run, else the status the
+// start ends with.
+int ReadOptionsAndEnterFolder(int argc, char** argv, RUNOPTIONS& options) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--version") == 0) {
       printf("tarnwick4 %s (data version %d)\n", T4_VERSION, DATA_VERSION);
@@ -62,7 +54,6 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  RUNOPTIONS options;
   std::string error;
   if (!ParseRunOptions(argc, argv, options, error)) {
     fprintf(stderr, "tarnwick4: %s\n", error.c_str());
@@ -87,12 +78,24 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tarnwick4: cannot enter the project folder %s\n", options.strProjectDir.c_str());
     return 1;
   }
-  // Memory run out in the start-up's own steps, before the window procedure or a thread's guard
-  // can catch it: the line and the box, and a failed start, rather than an abort.
-  // The run's end is the process's: the libraries are not torn down after it.
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory run out in the start-up's own steps (the objects' making and the options' reading
+  // among them), before the window procedure or a thread's guard can catch it: the line and the
+  // box, and a failed start, rather than an abort. The run's end is the process's: the libraries
+  // are not torn down after it.
   int status = 1;
   try {
-    status = RunProgram(options);
+    MakeDataObjects();
+    MakePersistObjects();
+    MakeStageObjects();
+    RUNOPTIONS options;
+    const int ended = ReadOptionsAndEnterFolder(argc, argv, options);
+    status = ended >= 0 ? ended : RunProgram(options);
   } catch (const std::bad_alloc&) {
     TellOutOfMemory();
   }

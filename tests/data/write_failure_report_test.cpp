@@ -15,6 +15,7 @@
 
 #include "core/report_log.h"
 #include "data/data_file.h"
+#include "platform/write_failure.h"
 #include "support/line_language.h"
 #include "support/temp_dir.h"
 
@@ -74,6 +75,27 @@ TEST_F(WriteFailureReport, SuccessfulWriteReplacesTheFileSilently) {
   const std::string bytes = dir.ReadFile("Option.dat");
   ASSERT_EQ(bytes.size(), 8u);
   EXPECT_EQ(bytes.substr(4), std::string("\x4D\0\0\0", 4));
+  EXPECT_FALSE(fs::exists(dir.Path() / "Option.dat.tmp"));
+}
+
+// A write that fails twice before its close (the disk full, then memory for the stream's buffer)
+// is told by its first failure, the one that lost the data: a full disk is not taken for memory
+// run out, which would end the game.
+TEST_F(WriteFailureReport, TheFirstFailureOfAWriteIsTheOneTold) {
+  dir.WriteFile("Option.dat", "old");
+  testing::internal::CaptureStderr();
+  FILE* fp = OpenDataFileForWrite("Option.dat");
+  ASSERT_NE(fp, nullptr);
+  WriteInt32(fp, 77);
+  FailDataWrite(fp, ENOSPC);
+  FailDataWrite(fp, ENOMEM);
+  EXPECT_EQ(CloseDataFile(fp), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(DataWriteError(), ENOSPC);
+  const std::string line =
+      std::string("Option.dat の書き込みに失敗しました！（") + t4::platform::WriteFailureReason(ENOSPC, false) + "）";
+  EXPECT_NE(dir.ReadFile("Report_Game.txt").find(line), std::string::npos) << dir.ReadFile("Report_Game.txt");
+  EXPECT_EQ(dir.ReadFile("Option.dat"), "old");
   EXPECT_FALSE(fs::exists(dir.Path() / "Option.dat.tmp"));
 }
 

@@ -32,11 +32,34 @@ std::atomic<uint64_t> g_counted{0};
 std::atomic<uint64_t> g_failed{0};
 
 thread_local uint32_t t_plan = 0;
+// Whether this thread called FailAllocations last (the plan's counts on it are shared apart).
+thread_local uint32_t t_planned = 0;
 thread_local uint64_t t_count = 0;
 
 // LimitHeap: the count on the named thread only starts the limit; from then on every thread
 // allocates only within what the heap has been given back since (`g_grown` at most 0).
 std::atomic<bool> g_limitPlanned{false};
+// FailAllocationsHere: only the thread that planned counts.
+std::atomic<bool> g_plannerOnly{false};
+std::atomic<t4::test::SharedAllocationCounts*> g_shared{nullptr};
+
+// One more allocation counted, the thread's `nth`.
+void CountOne(uint64_t nth) {
+  g_counted.fetch_add(1, std::memory_order_relaxed);
+  auto* shared = g_shared.load(std::memory_order_relaxed);
+  if (!shared) return;
+  __atomic_fetch_add(&shared->counted, 1, __ATOMIC_RELAXED);
+  uint64_t most = __atomic_load_n(&shared->most, __ATOMIC_RELAXED);
+  while (nth > most &&
+         !__atomic_compare_exchange_n(&shared->most, &most, nth, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
+  if (t_planned == g_plan.load(std::memory_order_relaxed)) __atomic_store_n(&shared->planner, nth, __ATOMIC_RELAXED);
+}
+
+void FailOne() {
+  g_failed.fetch_add(1, std::memory_order_relaxed);
+  if (auto* shared = g_shared.load(std::memory_order_relaxed)) __atomic_fetch_add(&shared->failed, 1, __ATOMIC_RELAXED);
+}
 std::atomic<bool> g_limited{false};
 std::atomic<int64_t> g_grown{0};
 
@@ -46,7 +69,7 @@ bool LimitRefuses(size_t bytes) {
   const int64_t grow = static_cast<int64_t>(bytes);
   if (g_grown.fetch_add(grow) + grow <= 0) return false;
   g_grown.fetch_sub(grow);
-  g_failed.fetch_add(1, std::memory_order_relaxed);
+  FailOne();
   return true;
 }
 
@@ -65,17 +88,19 @@ void Giving(void* p) {
 bool ShouldFail(size_t bytes) {
   if (LimitRefuses(bytes)) return true;
   if (!g_armed.load(std::memory_order_acquire) || bytes < g_bytes) return false;
+  // Asked before the name, which costs a system call on every allocation of every thread.
+  const uint32_t plan = g_plan.load(std::memory_order_relaxed);
+  if (g_plannerOnly.load(std::memory_order_relaxed) && t_planned != plan) return false;
   // The name is asked each time: a thread is named after it starts, and asking allocates nothing.
   char name[16] = {};
   prctl(PR_GET_NAME, name, 0, 0, 0);
   if (std::strncmp(name, g_thread, sizeof(name)) != 0) return false;
-  const uint32_t plan = g_plan.load(std::memory_order_relaxed);
   if (t_plan != plan) {
     t_plan = plan;
     t_count = 0;
   }
-  g_counted.fetch_add(1, std::memory_order_relaxed);
   const uint64_t at = t_count++;
+  CountOne(at + 1);
   if (at < g_after) return false;
   if (g_limitPlanned.load(std::memory_order_relaxed)) {
     // The limit starts here, with this allocation its first refusal.
@@ -85,7 +110,7 @@ bool ShouldFail(size_t bytes) {
   } else if (at - g_after >= g_failures) {
     return false;
   }
-  g_failed.fetch_add(1, std::memory_order_relaxed);
+  FailOne();
   return true;
 }
 
@@ -97,14 +122,23 @@ void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t 
   g_armed.store(false, std::memory_order_release);
   g_limited.store(false, std::memory_order_release);
   g_limitPlanned.store(false);
+  g_plannerOnly.store(false);
   std::strncpy(g_thread, thread, sizeof(g_thread) - 1);
   g_bytes = bytes;
   g_after = after;
   g_failures = failures;
   g_counted.store(0);
   g_failed.store(0);
-  g_plan.fetch_add(1);
+  if (auto* shared = g_shared.load()) *shared = SharedAllocationCounts{};
+  t_planned = g_plan.fetch_add(1) + 1;
   g_armed.store(true, std::memory_order_release);
+}
+
+void FailAllocationsHere(uint64_t after, uint64_t failures) {
+  char name[16] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  FailAllocations(name, 1, after, failures);
+  g_plannerOnly.store(true);
 }
 
 void LimitHeap(const char* thread, uint64_t after) {
@@ -119,6 +153,8 @@ void StopFailingAllocations() {
 
 uint64_t AllocationsCounted() { return g_counted.load(); }
 uint64_t AllocationsFailed() { return g_failed.load(); }
+
+void ShareAllocationCounts(SharedAllocationCounts* shared) { g_shared.store(shared); }
 
 uint64_t AllocationsCountedHere() { return t_plan == g_plan.load() ? t_count : 0; }
 

@@ -14,6 +14,8 @@ namespace t4::test {
 // thread counted apart from the others; `failures` of them at most, all of them by default, the
 // later ones succeeding again. A thread keeps its count until the next call.
 void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t failures = UINT64_MAX);
+// The same for the calling thread alone, not the others of its name.
+void FailAllocationsHere(uint64_t after, uint64_t failures = UINT64_MAX);
 // Memory run out as a full heap runs out: once `after` allocations have been made on the thread
 // named `thread`, the heap grows no further, on any thread. An allocation succeeds again only
 // within what has been freed since (on any thread), as memory given back makes room.
@@ -26,5 +28,17 @@ uint64_t AllocationsCounted();
 // Of those, the calling thread's.
 uint64_t AllocationsCountedHere();
 uint64_t AllocationsFailed();
+
+// The same two counts, the most allocations counted on one of the threads, and those counted on the
+// thread that called FailAllocations (when it is one of them), kept also where a
+// parent process can read them after this one has ended, however it ended (memory shared with it,
+// mapped before the fork).
+struct SharedAllocationCounts {
+  uint64_t counted;
+  uint64_t failed;
+  uint64_t most;
+  uint64_t planner;
+};
+void ShareAllocationCounts(SharedAllocationCounts* shared);
 
 }  // namespace t4::test

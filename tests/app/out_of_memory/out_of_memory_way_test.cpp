@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/globals.h"
 #include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "platform/message_box.h"
@@ -22,6 +23,7 @@
 #include "platform/thread.h"
 #include "platform/ui/dialog_message_box_backend.h"
 #include "support/failing_allocation.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -117,6 +119,85 @@ TEST(OutOfMemoryWay, TheShutdownBeginsWithNoMemory) {
               return 0;
             }),
             0);
+}
+
+// Fills the calling thread's queue with posts to `hWnd` until one more would need memory; the posts
+// made. Allocations of the thread named `thread` fail from then on.
+int FillQueue(HWND hWnd, const char* thread) {
+  t4::test::FailAllocations(thread, 1, 0);
+  int posts = 0;
+  try {
+    while (t4::platform::PostMessage(hWnd, WM_APP + 7, 0, 0)) ++posts;
+  } catch (const std::bad_alloc&) {
+  }
+  return posts;
+}
+
+// The window thread of RunInChild's child for the box and the close below: its queue full, the box
+// shown and the close posted (with its escape from the quit question) once it serves its messages.
+std::atomic<int> g_nClosesPosted{0};
+FixedBoxes* g_lpBoxes = nullptr;
+
+LRESULT CloseCountingProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_CLOSE && wParam == CLOSE_WITHOUT_QUESTION) ++g_nClosesPosted;
+  return 0;
+}
+
+// Serves the window thread's messages until the box has been shown and the close has come; 0 when
+// they did, else why not (the exit status of the child).
+unsigned ServeUntilTheClose() {
+  const bool served = t4::test::WaitFor(10, 1, [] {
+    MSG msg;
+    while (t4::platform::PeekMessage(&msg, PM_REMOVE)) t4::platform::DispatchMessage(&msg);
+    return g_lpBoxes->m_nShown.load() == 1 && g_nClosesPosted.load() == 1;
+  });
+  if (served) return 0;
+  return g_lpBoxes->m_nShown.load() == 1 ? 3 : 4;
+}
+
+unsigned WindowThreadOfAFullQueue(bool windowThreadRunsOut) {
+  t4::platform::EnsureMessageQueue();
+  t4::platform::NameThisThread("t4 oom window");
+  FixedBoxes boxes;
+  g_lpBoxes = &boxes;
+  t4::platform::ScopedMessageBoxBackend installed(boxes);
+  ResetOutOfMemoryForTests();
+  ReserveMemoryForClose();
+  g_hWnd = t4::platform::CreateMessageWindow(&CloseCountingProc, nullptr);
+  if (FillQueue(g_hWnd, "t4 oom window") == 0) return 5;
+  if (windowThreadRunsOut) {
+    CloseForWantOfMemory();
+    t4::test::StopFailingAllocations();
+    return ServeUntilTheClose();
+  }
+  t4::test::StopFailingAllocations();
+  // Its box waits for the window thread, which serves it below.
+  std::thread other([] {
+    t4::platform::NameThisThread("t4 oom other");
+    t4::test::FailAllocations("t4 oom other", 1, 0);
+    CloseForWantOfMemory();
+  });
+  const unsigned served = ServeUntilTheClose();
+  other.join();
+  return served;
+}
+
+// The box of memory run out, and the close that follows it, reach the window thread through the
+// place set aside in its queue, when that queue is full (a post the usual way would need memory to
+// grow it) and the thread that ran out can allocate nothing: whether that thread is another one,
+// whose box the window thread shows, or the window thread itself. Status 3: the box was shown but
+// the close never came; 4: neither.
+TEST(OutOfMemoryWay, TheBoxAndTheCloseReachAWindowThreadWhoseQueueIsFull) {
+  for (const bool windowThreadRunsOut : {false, true}) {
+    static bool s_bWindowThreadRunsOut;
+    s_bWindowThreadRunsOut = windowThreadRunsOut;
+    EXPECT_EQ(RunInChild([](void*) -> unsigned {
+                if (const unsigned why = WindowThreadOfAFullQueue(s_bWindowThreadRunsOut)) _exit(static_cast<int>(why));
+                return 0;
+              }),
+              0)
+        << (windowThreadRunsOut ? "the window thread ran out" : "another thread ran out");
+  }
 }
 
 // Posts to a queue that has held as many messages before allocate nothing: a song's position

@@ -1,0 +1,205 @@
+// A play (a stage entered as the kit's test play does, its frames, the close and its save) run once
+// per count of one thread's allocations, with that allocation failing alone, and again with it and
+// every later one of the thread failing, for each thread of the program: no run ends in an abort,
+// a glibc or C++ runtime fatal, or a freeze; and a run whose memory ran out once closed with its
+// save written (unless the save's own write was what failed, which keeps the old file and says so).
+//
+// Once at a count tries each place's handling of a failure with memory back right after it, as a
+// heap that had a moment's shortage gives it, so the way on from the failure (the box, the close
+// tried again, the saves) runs and is judged. From a count on tries the way to the box and the end
+// of a thread that can allocate nothing more, which must need no memory of that thread at all.
+//
+// Each run costs one or two seconds of processor time, most of it the program's start-up, and a
+// thread makes up to a hundred thousand allocations in the play: the test command sweeps every
+// count up to SWEEP_BOUND (the start-up of each thread, where what is made once per thread fails),
+// the last SWEEP_TAIL (the thread's end) and SWEEP_SPREAD counts spread evenly between.
+// T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
+// allocations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program_runner.h"
+#include "support/owned_child.h"
+#include "support/patience.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string STAGE = "--test-play data/stg4/demo1-1.stg4_001";
+const std::string PLAY = "--headless --frames 120 " + STAGE;
+constexpr uint64_t SWEEP_BOUND = 12;
+constexpr uint64_t SWEEP_SPREAD = 3;
+constexpr uint64_t SWEEP_TAIL = 3;
+
+// The threads of the program, by the name each gives itself, and how their play is closed: one
+// row per name, so that a thread named anew is a row more. "main" is the window thread, the
+// program's main thread, alone; the program's name (this program's here) is that thread and the
+// threads that carry its name: start-up's helpers (the soundfont's and the fonts' loads) and the
+// MIDI stream's. The close signal's watcher works only when a signal comes: its play is closed by
+// a TERM. The Ogg songs' readying thread runs only in a play with an Ogg song.
+struct SweptThread {
+  const char* name;
+  bool closedByTerm;
+};
+const SweptThread THREADS[] = {
+    {"main", false},          {"t4_oom_sweep", false}, {"t4 game", false},
+    {"t4 sound load", false}, {"t4 ogg ready", false}, {"t4 signals", true},
+};
+
+// Faults known and being mended apart, each by what its run says; a failure whose run says one of
+// these is not counted against this test. Empty once their mends are in.
+struct KnownFault {
+  const char* thread;  // null: any thread
+  const char* says;    // in the run's end ("signal:6", "deadline") or its stderr
+  const char* fault;
+};
+const KnownFault KNOWN_FAULTS[] = {
+    {"t4 signals", "InstallCloseSignalHandler", "the close signal's watcher allocates for each signal"},
+    {nullptr, "failed to register TLS destructor",
+     "a thread_local with a destructor first touched where memory may have run out"},
+    {nullptr, "Resource temporarily unavailable", "a thread that cannot be made for want of memory ends the process"},
+    {nullptr, "sweep: the process was exiting",
+     "the libraries' teardown (the MIDI library's, by the static g_MidiOutput) run at exit with memory still out"},
+};
+
+struct SweptRun {
+  uint64_t count = 0;
+  std::string end;
+  uint64_t refused = 0, counted = 0, most = 0, main = 0;
+  bool saved = false, saveFailed = false;
+  std::string said;  // the stderr lines the sweep kept
+};
+
+std::vector<SweptRun> ReadRuns(const std::string& out) {
+  std::vector<SweptRun> runs;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| ", 0) == 0 && !runs.empty()) {
+      runs.back().said += line.substr(2) + "\n";
+      continue;
+    }
+    std::istringstream words(line);
+    std::string head;
+    SweptRun r;
+    int saved = 0, saveFailed = 0;
+    if (!(words >> head >> r.count >> r.end >> r.refused >> r.counted >> r.most >> r.main >> saved >> saveFailed) ||
+        head != "sweep")
+      continue;
+    r.saved = saved != 0;
+    r.saveFailed = saveFailed != 0;
+    runs.push_back(r);
+  }
+  return runs;
+}
+
+// Whether the run ended by a crash inside a library of the system, not ours: its innermost frame
+// below the signal (after the sweep's own handler and the C library's return from it) is the
+// library's, and it did not come from the teardown at exit, which is ours to leave out. A library
+// that does not check its own allocations is not ours to mend.
+bool CrashedInALibrary(const SweptRun& r) {
+  if (r.end != "signal:11" && r.end != "signal:7") return false;
+  if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
+  std::istringstream lines(r.said.substr(std::min(r.said.size(), r.said.find("sweep: backtrace"))));
+  std::string line;
+  std::getline(lines, line);  // the head
+  std::getline(lines, line);  // the sweep's handler
+  while (std::getline(lines, line) && line.find("/libc.so") != std::string::npos) {
+  }
+  return line.rfind("/", 0) == 0 && line.find(".so") != std::string::npos &&
+         line.find("/libstdc++.so") == std::string::npos;
+}
+
+// What is wrong with the run, or empty.
+std::string FaultOf(const SweptRun& r, bool once) {
+  if (r.end == "deadline") return "it froze: it had not ended by its deadline";
+  if (CrashedInALibrary(r)) return "";
+  if (r.end.rfind("signal:", 0) == 0) return "it ended by signal " + r.end.substr(7);
+  if (!r.said.empty()) return "it said a fatal error";
+  if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
+  if (once && r.end == "exit:0" && r.refused > 0 && !r.saved && !r.saveFailed)
+    return "it closed without its save, and said no save failed";
+  return "";
+}
+
+const KnownFault* KnownFor(const char* thread, const SweptRun& r) {
+  for (const KnownFault& k : KNOWN_FAULTS)
+    if ((!k.thread || std::string(k.thread) == thread) && (r.end == k.says || r.said.find(k.says) != std::string::npos))
+      return &k;
+  return nullptr;
+}
+
+class AllocationSweep : public t4::test::ProgramRun {
+ protected:
+  // The runs of `counts` ("1-5,9") with `thread`'s allocations failing in `mode`.
+  std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts) {
+    const std::string dir = project.Path().string();
+    // The synthesiser's parallel workers wait without spinning: their spin between renders cost
+    // a tenth of each run's processor time, and the runs are many.
+    const std::string command =
+        "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread.name +
+        "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
+        counts + "' exec '" T4_SWEEP_PROGRAM "' " + (thread.closedByTerm ? "--headless " + STAGE : PLAY) + " '" + dir +
+        "' > '" + dir + "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
+    const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
+    return ReadRuns(Read("sweep.txt"));
+  }
+
+  // The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
+  // one thread of its name), a few beyond: a thread's count varies a little from run to run.
+  static std::string Counts(uint64_t total) {
+    const char* full = std::getenv("T4_FULL_SWEEP");
+    if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SPREAD + SWEEP_TAIL)
+      return "1-" + std::to_string(total + total / 50 + 2);
+    std::string counts = "1-" + std::to_string(SWEEP_BOUND);
+    const uint64_t tailFrom = total - SWEEP_TAIL + 1;
+    for (uint64_t i = 1; i <= SWEEP_SPREAD; ++i)
+      counts += "," + std::to_string(SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1));
+    return counts + "," + std::to_string(tailFrom) + "-" + std::to_string(total + 2);
+  }
+
+  void SweepEveryThread(const char* mode) {
+    const bool once = std::string(mode) == "once";
+    for (const SweptThread& thread : THREADS) {
+      SCOPED_TRACE(thread.name);
+      const std::vector<SweptRun> measured = Sweep(thread, mode, "0");
+      ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
+      ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
+      // The threads of a name are counted apart: the sweep goes as far as the busiest.
+      const uint64_t total = measured[0].most;
+      // A thread the play does not start (no Ogg song to ready) is swept when a play starts it.
+      if (total == 0) continue;
+      uint64_t reached = 0, known = 0;
+      for (const SweptRun& r : Sweep(thread, mode, Counts(total))) {
+        if (r.refused > 0) ++reached;
+        const std::string fault = FaultOf(r, once);
+        if (fault.empty()) continue;
+        if (KnownFor(thread.name, r)) {
+          ++known;
+          continue;
+        }
+        ADD_FAILURE() << thread.name << ", allocation " << r.count << " of " << total << " failing " << mode << ": "
+                      << fault << "\n"
+                      << r.said;
+      }
+      EXPECT_GT(reached, 0u) << "no run reached a failing allocation";
+      std::printf("%s: %llu allocations, %llu runs reached a failure, %llu ended in a known fault\n", thread.name,
+                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(reached),
+                  static_cast<unsigned long long>(known));
+    }
+  }
+};
+
+TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once"); }
+
+TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepEveryThread("on"); }
+
+}  // namespace

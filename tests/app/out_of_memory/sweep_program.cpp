@@ -1,0 +1,325 @@
+// The program as main runs it, run once per count with one thread's allocations failing at that
+// count (support/failing_allocation.h): T4_SWEEP_THREAD names the thread ("main" for the main
+// thread alone, the window thread; this program's own name for it and the threads that carry its
+// name), T4_SWEEP_COUNTS the counts ("1-50,70,90-95"; 0 fails
+// nothing and only counts), T4_SWEEP_MODE "once" (that allocation alone fails) or "on" (it and
+// every later one of the thread fail). Each run is a fork of this process, made before any thread
+// exists, so that loading and linking the program are paid once; its own count starts at the
+// fork for the main thread, at a thread's naming for the others. The same arguments as the program.
+//
+// For each count, one line on stdout:
+//   sweep COUNT END REFUSED COUNTED MOST MAIN SAVED SAVE_FAILED
+// END is "exit:S", "signal:N" or "deadline" (the run had not ended after T4_SWEEP_DEADLINE
+// seconds, 60 by default, stretched at a lower priority, and was killed). With T4_SWEEP_TERM=1 the
+// run is closed by a TERM, as a desktop's log-out closes it, once its game thread plays; REFUSED and COUNTED the
+// allocations refused and counted on the thread (on all threads of its name), MOST the most
+// counted on one of them, MAIN those on the main thread (when it is one of them); SAVED 1 when the run left
+// user_data\Window.dat (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
+// written. A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
+// followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "support/failing_allocation.h"
+#include "support/patience.h"
+
+// src/app/main.cpp's main, renamed for this program (tests/app/CMakeLists.txt).
+int ProgramMain(int argc, char** argv);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What glibc and the C++ runtime say before they end a process of themselves.
+const char* const FATAL_WORDS[] = {
+    "terminate called", "failed to register TLS destructor", "malloc(): ", "free(): ", "double free", "corrupted"};
+constexpr size_t TAIL_LINES = 80;
+
+// The innermost frames and the outermost: a recursion that overflowed the stack has thousands
+// between, and where it began is in the outermost.
+constexpr int INNER_FRAMES = 24;
+constexpr int OUTER_FRAMES = 24;
+void* g_frames[1 << 17];
+// Set once exit() has begun: the static objects made before main are destroyed after it.
+volatile sig_atomic_t g_bExiting = 0;
+
+void SayBacktrace(int number) {
+  static const char head[] = "sweep: backtrace of the signal\n";
+  static const char exiting[] = "sweep: the process was exiting (the static objects' destructors)\n";
+  static const char skipped[] = "...\n";
+  if (g_bExiting && write(2, exiting, sizeof exiting - 1) < 0) {
+  }
+  if (write(2, head, sizeof head - 1) < 0) {
+  }
+  const int n = backtrace(g_frames, static_cast<int>(std::size(g_frames)));
+  if (n <= INNER_FRAMES + OUTER_FRAMES) {
+    backtrace_symbols_fd(g_frames, n, 2);
+  } else {
+    backtrace_symbols_fd(g_frames, INNER_FRAMES, 2);
+    if (write(2, skipped, sizeof skipped - 1) < 0) {
+    }
+    backtrace_symbols_fd(g_frames + n - OUTER_FRAMES, OUTER_FRAMES, 2);
+  }
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void SayBacktraceOnCrash() {
+  // The unwinder is loaded now, while memory is there: backtrace() loads it at its first call.
+  void* frames[4];
+  backtrace(frames, 4);
+  // On a stack of its own, for a stack that overflowed (a recursion on failed allocations).
+  static char stack[256 * 1024];
+  const stack_t own{stack, 0, sizeof stack};
+  sigaltstack(&own, nullptr);
+  struct sigaction action {};
+  action.sa_handler = &SayBacktrace;
+  action.sa_flags = SA_ONSTACK;
+  for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(s, &action, nullptr);
+}
+
+std::vector<uint64_t> ReadCounts(const char* text) {
+  std::vector<uint64_t> counts;
+  std::istringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) {
+    const size_t dash = item.find('-');
+    const uint64_t first = std::strtoull(item.c_str(), nullptr, 10);
+    const uint64_t last = dash == std::string::npos ? first : std::strtoull(item.c_str() + dash + 1, nullptr, 10);
+    for (uint64_t c = first; c <= last; ++c) counts.push_back(c);
+  }
+  return counts;
+}
+
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Whether process `pid` has a thread named "t4 game" (it names itself once start-up is done).
+bool GamePlays(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "t4 game") return true;
+  }
+  return false;
+}
+
+// Reads `fd` until it ends or `deadlineMs` passes; false at the deadline. `term`: process `pid`
+// gets a TERM once its game plays.
+bool ReadUntilEnd(int fd, int64_t deadlineMs, std::string& out, pid_t pid, bool term) {
+  char buffer[4096];
+  for (;;) {
+    if (term && GamePlays(pid)) {
+      kill(pid, SIGTERM);
+      term = false;
+    }
+    const int64_t left = deadlineMs - NowMs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left, term ? 10 : 1000))) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return true;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// The lines of `said` that a backtrace gave for this program's own frames ("PROGRAM(+0xOFFSET)"),
+// named by addr2line; the others as they are.
+std::string NameFrames(const std::string& said) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> lines;
+  std::vector<size_t> ours;
+  std::string offsets;
+  std::istringstream in(said);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.rfind(self + "(+0x", 0) == 0 ? self.size() + 2 : std::string::npos;
+    if (line.rfind(self + "(_Z", 0) == 0) {
+      // An exported frame: its name, readable.
+      const std::string mangled = line.substr(self.size() + 1, line.find('+', self.size()) - self.size() - 1);
+      int failed = 0;
+      if (char* name = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &failed)) {
+        line = std::string("  at ") + name;
+        std::free(name);
+      }
+    } else if (at != std::string::npos) {
+      // The return address, one byte back into the call.
+      const uint64_t offset = std::strtoull(line.c_str() + at, nullptr, 16);
+      char hex[24];
+      std::snprintf(hex, sizeof hex, " 0x%llx", static_cast<unsigned long long>(offset - 1));
+      offsets += hex;
+      ours.push_back(lines.size());
+    }
+    lines.push_back(line);
+  }
+  if (!ours.empty()) {
+    std::string names;
+    if (FILE* named = popen(("addr2line -C -f -a -e '" + self + "'" + offsets + " 2> /dev/null").c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, named)) > 0;) names.append(buffer, n);
+      pclose(named);
+    }
+    // Three lines per address: the address, the function, the file and line.
+    std::istringstream named(names);
+    for (const size_t i : ours) {
+      std::string address, function, place;
+      if (!std::getline(named, address) || !std::getline(named, function) || !std::getline(named, place)) break;
+      lines[i] = "  at " + function;
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Every thread gets a stack of its own for the signals too, so that one that overflows its stack
+// (a recursion on failed allocations) still says where. Mapped, not allocated: the sweep counts
+// allocations.
+namespace {
+constexpr size_t SIGNAL_STACK_BYTES = 256 * 1024;
+struct Start {
+  void* (*routine)(void*);
+  void* arg;
+};
+void* StartWithSignalStack(void* start) {
+  const Start s = *static_cast<Start*>(start);
+  munmap(start, sizeof(Start));
+  void* stack = mmap(nullptr, SIGNAL_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (stack != MAP_FAILED) {
+    const stack_t own{stack, 0, SIGNAL_STACK_BYTES};
+    sigaltstack(&own, nullptr);
+  }
+  return s.routine(s.arg);
+}
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  void* start = mmap(nullptr, sizeof(Start), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return create(thread, attr, routine, arg);
+  *static_cast<Start*>(start) = Start{routine, arg};
+  const int made = create(thread, attr, &StartWithSignalStack, start);
+  if (made != 0) munmap(start, sizeof(Start));
+  return made;
+}
+
+// A yield gives the processor up for a moment instead of returning at once on an idle core: the
+// system report's second of measuring the processor clock, a loop of yields, would otherwise cost
+// a second of processor time, most of a run's, and the runs are many.
+extern "C" int sched_yield() {
+  const timespec moment{0, 200'000};
+  nanosleep(&moment, nullptr);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  const char* thread = std::getenv("T4_SWEEP_THREAD");
+  const char* countsText = std::getenv("T4_SWEEP_COUNTS");
+  const char* mode = std::getenv("T4_SWEEP_MODE");
+  if (!thread || !countsText || !mode || (std::strcmp(mode, "once") != 0 && std::strcmp(mode, "on") != 0)) {
+    std::fprintf(stderr, "sweep: set T4_SWEEP_THREAD, T4_SWEEP_COUNTS and T4_SWEEP_MODE (once or on)\n");
+    return 2;
+  }
+  const bool once = std::strcmp(mode, "once") == 0;
+  const char* termText = std::getenv("T4_SWEEP_TERM");
+  const bool term = termText && std::strcmp(termText, "1") == 0;
+  const char* deadlineText = std::getenv("T4_SWEEP_DEADLINE");
+  const int64_t deadlineMs = int64_t{deadlineText ? std::atoi(deadlineText) : 60} * 1000 * t4::test::Patience();
+  // The project folder is the last argument, as for the program.
+  const fs::path project = argc > 1 ? fs::path(argv[argc - 1]) : fs::current_path();
+  const fs::path save = project / "user_data" / "Window.dat";
+  auto* shared = static_cast<t4::test::SharedAllocationCounts*>(mmap(
+      nullptr, sizeof(t4::test::SharedAllocationCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  if (shared == MAP_FAILED) return 2;
+
+  for (const uint64_t count : ReadCounts(countsText)) {
+    std::error_code ignored;
+    fs::remove(save, ignored);
+    *shared = {};
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return 2;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(err[1], 2);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      SayBacktraceOnCrash();
+      atexit([] { g_bExiting = 1; });
+      t4::test::ShareAllocationCounts(shared);
+      const uint64_t after = count == 0 ? UINT64_MAX : count - 1;
+      if (std::strcmp(thread, "main") == 0)
+        t4::test::FailAllocationsHere(after, once ? 1 : UINT64_MAX);
+      else
+        t4::test::FailAllocations(thread, 1, after, once ? 1 : UINT64_MAX);
+      std::exit(ProgramMain(argc, argv));
+    }
+    close(err[1]);
+    std::string said;
+    const bool ended = ReadUntilEnd(err[0], NowMs() + deadlineMs, said, child, term);
+    close(err[0]);
+    int status = 0;
+    if (!ended) kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    std::string end = !ended                ? "deadline"
+                      : WIFSIGNALED(status) ? "signal:" + std::to_string(WTERMSIG(status))
+                                            : "exit:" + std::to_string(WEXITSTATUS(status));
+    bool fatal = !ended || WIFSIGNALED(status);
+    for (const char* words : FATAL_WORDS) fatal = fatal || said.find(words) != std::string::npos;
+    const bool saveFailed =
+        ReadFile(project / "Report_Game.txt").find("Window.dat の書き込みに失敗") != std::string::npos ||
+        ReadFile(project / "Report_Game.txt").find("Window.dat could not be written") != std::string::npos;
+    std::printf("sweep %llu %s %llu %llu %llu %llu %d %d\n", static_cast<unsigned long long>(count), end.c_str(),
+                static_cast<unsigned long long>(__atomic_load_n(&shared->failed, __ATOMIC_RELAXED)),
+                static_cast<unsigned long long>(__atomic_load_n(&shared->counted, __ATOMIC_RELAXED)),
+                static_cast<unsigned long long>(__atomic_load_n(&shared->most, __ATOMIC_RELAXED)),
+                static_cast<unsigned long long>(__atomic_load_n(&shared->planner, __ATOMIC_RELAXED)),
+                fs::exists(save) ? 1 : 0, saveFailed ? 1 : 0);
+    if (fatal) {
+      std::deque<std::string> tail;
+      std::istringstream lines(NameFrames(said));
+      for (std::string line; std::getline(lines, line);) {
+        tail.push_back(line);
+        if (tail.size() > TAIL_LINES) tail.pop_front();
+      }
+      for (const std::string& line : tail) std::printf("| %s\n", line.c_str());
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
