@@ -191,11 +191,10 @@ FILE* BeginDataFileRead(FILE* fp, const char* name) {
   StartRead(fp, name);
   int32_t version = 0;
   if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version)) {
-    if (std::ferror(fp)) {
-      const int error = errno;
-      ForgetRead();
-      t4::platform::ThrowIfOutOfMemory(error);
-    }
+    // Memory run out leaves no state behind; any other failed read is logged with its name below.
+    const int error = std::ferror(fp) ? errno : 0;
+    if (error == ENOMEM) ForgetRead();
+    t4::platform::ThrowIfOutOfMemory(error);
     // Too short for its header: a failed open, the version globals stay as they were.
     WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（it has no header）"
                                                   : "%s の読み込みに失敗しました！（ヘッダーがありません）",
