@@ -72,8 +72,7 @@ TEST(RasterScratch, AThreadsBuffersGoBackWhenItEnds) {
 TEST(RasterScratchDeathTest, DrawingGoesOnWhenTheSystemHasNoThreadKeyLeft) {
   // A process of its own, in which nothing has drawn before.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(DrawWithNoKeyLeft(), ::testing::ExitedWithCode(0), "")
-      << "2: told as memory run out, 3: drew otherwise";
+  EXPECT_EXIT(DrawWithNoKeyLeft(), ::testing::ExitedWithCode(0), "") << "2: told as memory run out, 3: drew otherwise";
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ void* ScratchBuffer(Scratch which, size_t bytes) {
   // first few needs no memory for that; a later one may, and fails as any allocation here does.
   // Without a key (the system had none left, which is no want of memory) the buffers still serve;
   // they are only not given back when the thread ends.
-  if (end.made && pthread_getspecific(end.key) != &b && pthread_setspecific(end.key, &b) != 0)
-    throw std::bad_alloc();
+  if (end.made && pthread_getspecific(end.key) != &b && pthread_setspecific(end.key, &b) != 0) throw std::bad_alloc();
   void* grown = std::malloc(bytes > 0 ? bytes : 1);
   if (!grown) throw std::bad_alloc();
   std::free(b.data[i]);
