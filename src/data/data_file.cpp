@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/message_box.h"
@@ -37,6 +38,7 @@ struct ReadState {
   bool failed = false;
   int replaced = 0;  // values replaced so far, counted up to one past the logged ones
 };
+static_assert(std::is_trivially_destructible_v<ReadState>, "a destructor would be registered at the first use");
 thread_local ReadState t_read;
 // The stream t_read describes.
 thread_local FILE* t_readStream = nullptr;
