@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/message_box.h"
@@ -38,6 +39,7 @@ struct ReadState {
   bool quiet = false;  // a judge's read: its faults are nobody's to hear of
   int replaced = 0;    // values replaced so far, counted up to one past the logged ones
 };
+static_assert(std::is_trivially_destructible_v<ReadState>, "a destructor would be registered at the first use");
 thread_local ReadState t_read;
 // The stream t_read describes.
 thread_local FILE* t_readStream = nullptr;
@@ -197,11 +199,10 @@ FILE* BeginDataFileRead(FILE* fp, const char* name) {
   StartRead(fp, name);
   int32_t version = 0;
   if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version)) {
-    if (std::ferror(fp)) {
-      const int error = errno;
-      ForgetRead();
-      t4::platform::ThrowIfOutOfMemory(error);
-    }
+    // Memory run out leaves no state behind; any other failed read is logged with its name below.
+    const int error = std::ferror(fp) ? errno : 0;
+    if (error == ENOMEM) ForgetRead();
+    t4::platform::ThrowIfOutOfMemory(error);
     // Too short for its header: a failed open, the version globals stay as they were.
     WriteReportLog(t4::platform::LinesInEnglish() ? "%s の読み込みに失敗しました！（it has no header）"
                                                   : "%s の読み込みに失敗しました！（ヘッダーがありません）",

@@ -132,7 +132,10 @@ bool ReadSystemIniStream(FILE* fp, cSystemIni& ini, const cSafeVector<cIniKey>& 
     std::string value;
     for (;;) {
       int c = std::fgetc(fp);
-      if (c == EOF) return false;
+      if (c == EOF) {
+        if (std::ferror(fp)) t4::platform::ThrowIfOutOfMemory(errno);
+        return false;
+      }
       if (c == ' ' || c == '\t' || c == '/' || c == '\n' || c == '\0') break;
       if (c == '\r') continue;
       if (value.size() >= INI_TEXT_MAX) return false;

@@ -1,8 +1,11 @@
 // The data files' own lines follow the game's English setting: why a file could not be read, a
 // value replaced, a file not written. The words of the failed read itself stay as they are.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -75,6 +78,18 @@ TEST_F(EnglishLines, ReasonsReplacedValuesAndFailedWritesFollowTheLanguage) {
        },
        "y.dat の読み込みに失敗しました！（it has no header）",
        "y.dat の読み込みに失敗しました！（ヘッダーがありません）"},
+      {"a header that cannot be read (a folder read as a stream)",
+       [&] {
+         std::filesystem::create_directory(dir.Path() / "z.dat");
+         const int fd = open((dir.Path() / "z.dat").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+         ASSERT_GE(fd, 0);
+         FILE* fp = fdopen(fd, "rb");
+         ASSERT_NE(fp, nullptr);
+         EXPECT_EQ(BeginDataFileRead(fp, "z.dat"), nullptr);
+         std::fclose(fp);
+       },
+       "z.dat の読み込みに失敗しました！（it has no header）",
+       "z.dat の読み込みに失敗しました！（ヘッダーがありません）"},
       {"a setting that is no number", [&] { Read(LeWriter().I32(1).F64(nan).I32(0).Bytes()); },
        "x.dat: a value is not valid (m_dSpeed is not a finite number, at byte 8); the default 1.5 is used",
        "x.dat の数値が不正です！（m_dSpeed が有限の実数ではありません、位置 8）既定値 1.5 を使います"},

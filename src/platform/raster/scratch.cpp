@@ -43,8 +43,9 @@ void* ScratchBuffer(Scratch which, size_t bytes) {
   static const EndKey end;
   // Made known first: a buffer had and never given back would outlive the thread. A key of the
   // first few needs no memory for that; a later one may, and fails as any allocation here does.
-  if (!end.made || (pthread_getspecific(end.key) != &b && pthread_setspecific(end.key, &b) != 0))
-    throw std::bad_alloc();
+  // Without a key (the system had none left, which is no want of memory) the buffers still serve;
+  // they are only not given back when the thread ends.
+  if (end.made && pthread_getspecific(end.key) != &b && pthread_setspecific(end.key, &b) != 0) throw std::bad_alloc();
   void* grown = std::malloc(bytes > 0 ? bytes : 1);
   if (!grown) throw std::bad_alloc();
   std::free(b.data[i]);

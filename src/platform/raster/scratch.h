@@ -3,7 +3,7 @@
 // with one registers it with the C library at its first use, which allocates, and a registration
 // that fails for want of memory ends the process on the spot, with no box and no saves. Their
 // memory goes back when the thread ends, through a key of the thread library, made known before
-// the first buffer is had.
+// the first buffer is had (where the system has a key to give).
 #pragma once
 
 #include <cstddef>
