@@ -41,33 +41,19 @@ constexpr uint64_t SWEEP_TAIL = 3;
 
 // The threads of the program, by the name each gives itself, and how their play is closed: one
 // row per name, so that a thread named anew is a row more. "main" is the window thread, the
-// program's main thread, alone; the program's name (this program's here) is that thread and the
-// threads that carry its name: start-up's helpers (the soundfont's and the fonts' loads) and the
-// MIDI stream's. The close signal's watcher works only when a signal comes: its play is closed by
-// a TERM. The Ogg songs' readying thread runs only in a play with an Ogg song.
+// program's main thread. Threads a library starts carry the name of the thread that started them
+// and are not swept apart. The close signal's watcher works only when a signal comes: its play is
+// closed by a TERM. A thread the play does not start (the Ogg songs' readying thread, with no Ogg
+// song; the stage's load thread, where the test play loads the stage itself) measures nothing and
+// is skipped.
 struct SweptThread {
   const char* name;
   bool closedByTerm;
 };
 const SweptThread THREADS[] = {
-    {"main", false},          {"t4_oom_sweep", false}, {"t4 game", false},
-    {"t4 sound load", false}, {"t4 ogg ready", false}, {"t4 signals", true},
-};
-
-// Faults known and being mended apart, each by what its run says; a failure whose run says one of
-// these is not counted against this test. Empty once their mends are in.
-struct KnownFault {
-  const char* thread;  // null: any thread
-  const char* says;    // in the run's end ("signal:6", "deadline") or its stderr
-  const char* fault;
-};
-const KnownFault KNOWN_FAULTS[] = {
-    {"t4 signals", "InstallCloseSignalHandler", "the close signal's watcher allocates for each signal"},
-    {nullptr, "failed to register TLS destructor",
-     "a thread_local with a destructor first touched where memory may have run out"},
-    {nullptr, "Resource temporarily unavailable", "a thread that cannot be made for want of memory ends the process"},
-    {nullptr, "sweep: the process was exiting",
-     "the libraries' teardown (the MIDI library's, by the static g_MidiOutput) run at exit with memory still out"},
+    {"main", false},          {"t4 synth load", false}, {"t4 font load", false},
+    {"t4 game", false},       {"t4 stage load", false}, {"t4 midi stream", false},
+    {"t4 sound load", false}, {"t4 ogg ready", false},  {"t4 signals", true},
 };
 
 struct SweptRun {
@@ -129,13 +115,6 @@ std::string FaultOf(const SweptRun& r, bool once) {
   return "";
 }
 
-const KnownFault* KnownFor(const char* thread, const SweptRun& r) {
-  for (const KnownFault& k : KNOWN_FAULTS)
-    if ((!k.thread || std::string(k.thread) == thread) && (r.end == k.says || r.said.find(k.says) != std::string::npos))
-      return &k;
-  return nullptr;
-}
-
 class AllocationSweep : public t4::test::ProgramRun {
  protected:
   // The runs of `counts` ("1-5,9") with `thread`'s allocations failing in `mode`.
@@ -177,23 +156,18 @@ class AllocationSweep : public t4::test::ProgramRun {
       const uint64_t total = measured[0].most;
       // A thread the play does not start (no Ogg song to ready) is swept when a play starts it.
       if (total == 0) continue;
-      uint64_t reached = 0, known = 0;
+      uint64_t reached = 0;
       for (const SweptRun& r : Sweep(thread, mode, Counts(total))) {
         if (r.refused > 0) ++reached;
         const std::string fault = FaultOf(r, once);
         if (fault.empty()) continue;
-        if (KnownFor(thread.name, r)) {
-          ++known;
-          continue;
-        }
         ADD_FAILURE() << thread.name << ", allocation " << r.count << " of " << total << " failing " << mode << ": "
                       << fault << "\n"
                       << r.said;
       }
       EXPECT_GT(reached, 0u) << "no run reached a failing allocation";
-      std::printf("%s: %llu allocations, %llu runs reached a failure, %llu ended in a known fault\n", thread.name,
-                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(reached),
-                  static_cast<unsigned long long>(known));
+      std::printf("%s: %llu allocations, %llu runs reached a failure\n", thread.name,
+                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(reached));
     }
   }
 };
