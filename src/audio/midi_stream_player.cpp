@@ -214,7 +214,13 @@ void cMidiStreamPlayer::Open() {
     // The stream posts to the thread's queue, which exists once the thread has begun: a matter of
     // microseconds, so the wait yields instead of sleeping a whole millisecond per try (a song
     // started on every frame would otherwise hold the game for several of them).
-    while (!t4p::PostThreadMessage(m_dwThreadId, THREAD_START_MSG, 0, 0)) std::this_thread::yield();
+    while (!t4p::PostThreadMessage(m_dwThreadId, THREAD_START_MSG, 0, 0)) {
+      // A thread that runs out of memory before its queue exists hands its box to this thread and
+      // waits for it to be shown, then ends: serve it, and stop waiting for a queue that never comes.
+      ServeOutOfMemoryBox();
+      if (t4p::HasThreadEnded(m_hThread)) break;
+      std::this_thread::yield();
+    }
   }
   UINT device = t4p::MIDI_MAPPER;
   MMRESULT r = t4p::midiStreamOpen(&m_hStream, &device, 1, m_dwThreadId, 0, t4p::CALLBACK_THREAD);
