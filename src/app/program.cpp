@@ -577,6 +577,9 @@ int RunProgram(const RUNOPTIONS& o) {
     // close's quit.
     status = PumpMessages(*host, hWnd);
     ReleaseGameUnlessAbandoned();
+    // Memory run out before the game began (a helper of the start, the stage loaded for a test
+    // play) is a failed start, as one run out on the start's own thread is.
+    if (status == 0 && HasRunOutOfMemory()) status = 1;
   } else if (!started || !StartGameThread()) {
     // A game thread that could not start is a failed start-up too.
     t4::platform::BeginShutdown();

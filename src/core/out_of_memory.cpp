@@ -132,4 +132,6 @@ void ServeOutOfMemoryBox() noexcept {
 
 void CloseForWantOfMemory(const char* lpThread) noexcept { Tell(true, lpThread); }
 
+bool HasRunOutOfMemory() noexcept { return g_nState.load() != NOT_YET; }
+
 void ResetOutOfMemoryForTests() { g_nState.store(NOT_YET); }

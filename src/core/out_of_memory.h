@@ -25,5 +25,8 @@ void CloseForWantOfMemory(const char* lpThread = nullptr) noexcept;
 // for a loop of the window thread that waits for another thread without serving its messages.
 void ServeOutOfMemoryBox() noexcept;
 
+// Whether memory has run out in this run (its line written, its box shown or on its way).
+bool HasRunOutOfMemory() noexcept;
+
 // Test support: the next failure shows its box again.
 void ResetOutOfMemoryForTests();
