@@ -91,7 +91,10 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
 // library's, and it did not come from the teardown at exit, which is ours to leave out. A library
 // that does not check its own allocations is not ours to mend.
 bool CrashedInALibrary(const SweptRun& r) {
-  if (r.end != "signal:11" && r.end != "signal:7") return false;
+  // An abort too: a library that does not check its allocations may end on its own failed one
+  // (GLib aborts, saying so); an abort of the C++ runtime (terminate) or a fatal error of the C
+  // library raised from our code leaves libstdc++ or our frames innermost, and is ours.
+  if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6") return false;
   if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
   std::istringstream lines(r.said.substr(std::min(r.said.size(), r.said.find("sweep: backtrace"))));
   std::string line;
