@@ -139,7 +139,9 @@ build_fuzz_tree() {
 TIMEFORMAT="-- stage done: %U s user, %S s system, %R s elapsed"
 
 ASAN_TREE=(build-asan -DT4_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELEASE=-O1)
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+# The leak check says nothing of the suppressions it used: a test that reads the program's stderr
+# (a close during the start says nothing) would otherwise find their table there.
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 echo "== release build (assertions on) =="
 time {
