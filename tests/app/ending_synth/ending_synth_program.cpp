@@ -3,7 +3,6 @@
 // process by exit(3) from inside a render: on the device's thread, while the song's stream holds
 // its lock, as the MIDI library's parallel runtime does when an allocation of its own fails there.
 // The synthesiser takes over once start-up is done, so the first song plays on it.
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/test_program_main.h"
 #include "audio/midi_output.h"
 #include "platform/audio/audio_output.h"
 #include "platform/midi/midi_synth.h"
@@ -45,12 +45,7 @@ void PlayMusicOnTheEndingSynth() {
 
 int main(int argc, char** argv) {
   RUNOPTIONS options;
-  std::string error;
-  if (!ParseRunOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "ending synth: %s\n", error.c_str());
-    return 2;
-  }
-  if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) return 1;
+  if (const int status = t4::test::ReadProgramCommandLine(argc, argv, "ending synth", options)) return status;
   t4::platform::SdlAudioOutput device;
   options.lpSoundOutput = &device;
   options.lpfnStarted = &PlayMusicOnTheEndingSynth;

@@ -2,7 +2,6 @@
 // the mix on a thread of its own in real time, as a sound card's does), with one more voice once
 // start-up is done: a voice whose mix never returns. The audio thread then stays inside the
 // mixer, holding its lock, as it would in a song whose decoding never ends.
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/test_program_main.h"
 #include "audio/sound_effects.h"
 #include "platform/audio/audio_output.h"
 
@@ -35,12 +35,7 @@ void AddNeverReturningVoice() {
 
 int main(int argc, char** argv) {
   RUNOPTIONS options;
-  std::string error;
-  if (!ParseRunOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "held sound: %s\n", error.c_str());
-    return 2;
-  }
-  if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) return 1;
+  if (const int status = t4::test::ReadProgramCommandLine(argc, argv, "held sound", options)) return status;
   t4::platform::SdlAudioOutput device;
   options.lpSoundOutput = &device;
   options.lpfnStarted = &AddNeverReturningVoice;

@@ -6,14 +6,13 @@
 // have memory as before. At its end it says on
 // stderr how many allocations were counted, how many of them on its main thread (the window
 // thread), and how many were refused.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/program.h"
+#include "app/test_program_main.h"
 #include "audio/midi_output.h"
 #include "support/failing_allocation.h"
 
@@ -34,30 +33,16 @@ void FailTheThread() {
   t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1);
 }
 
-// "THREAD:N" into the thread's name and N.
-bool ReadPoint(const char* point) {
-  const char* colon = std::strrchr(point, ':');
-  if (!colon) return false;
-  g_thread.assign(point, colon);
-  g_after = std::strtoull(colon + 1, nullptr, 10);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   RUNOPTIONS options;
-  std::string error;
-  if (!ParseRunOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "oom program: %s\n", error.c_str());
-    return 2;
-  }
-  if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) return 1;
+  if (const int status = t4::test::ReadProgramCommandLine(argc, argv, "oom program", options)) return status;
   if (const char* limit = std::getenv("T4_HEAP_LIMIT")) {
-    if (!ReadPoint(limit)) return 2;
+    if (!t4::test::ReadThreadCount(limit, g_thread, g_after)) return 2;
     options.lpfnStarted = &LimitTheHeap;
   } else if (const char* fails = std::getenv("T4_THREAD_FAILS")) {
-    if (!ReadPoint(fails) || g_after == 0) return 2;
+    if (!t4::test::ReadThreadCount(fails, g_thread, g_after) || g_after == 0) return 2;
     options.lpfnStarted = &FailTheThread;
   }
   const int status = RunProgram(options);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/program.h"
+#include "app/test_program_main.h"
 #include "support/patience.h"
 
 namespace {
@@ -82,12 +83,7 @@ void Press(SDL_JoystickID id, SDL_JoystickID spare, const std::string& presses) 
 
 int main(int argc, char** argv) {
   RUNOPTIONS options;
-  std::string error;
-  if (!ParseRunOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "pad: %s\n", error.c_str());
-    return 2;
-  }
-  if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) return 1;
+  if (const int status = t4::test::ReadProgramCommandLine(argc, argv, "pad", options)) return status;
   if (const char* presses = std::getenv("T4_TEST_PAD")) {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
       std::fprintf(stderr, "pad: no joysticks: %s\n", SDL_GetError());

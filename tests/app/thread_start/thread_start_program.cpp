@@ -3,15 +3,14 @@
 // (":EAGAIN" at the end: with EAGAIN), from the very start. T4_THREAD_FAILS="THREAD:N" makes every
 // allocation of the thread named THREAD fail from its Nth on, counted from the program's start.
 // At its end it says on stderr how many starts and allocations were refused.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/program.h"
+#include "app/test_program_main.h"
 #include "support/failing_allocation.h"
 #include "support/failing_thread_start.h"
 
@@ -26,12 +25,7 @@ void FailTheThread() { t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 
 
 int main(int argc, char** argv) {
   RUNOPTIONS options;
-  std::string error;
-  if (!ParseRunOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "thread start program: %s\n", error.c_str());
-    return 2;
-  }
-  if (!options.strProjectDir.empty() && chdir(options.strProjectDir.c_str()) != 0) return 1;
+  if (const int status = t4::test::ReadProgramCommandLine(argc, argv, "thread start program", options)) return status;
   if (const char* refused = std::getenv("T4_THREAD_START_FAILS")) {
     const std::string name = refused;
     const size_t colon = name.rfind(':');
@@ -39,11 +33,7 @@ int main(int argc, char** argv) {
     t4::test::FailThreadStarts(name.substr(0, again ? colon : name.size()).c_str(), again ? EAGAIN : ENOMEM);
   }
   if (const char* fails = std::getenv("T4_THREAD_FAILS")) {
-    const char* colon = std::strrchr(fails, ':');
-    if (!colon) return 2;
-    g_thread.assign(fails, colon);
-    g_after = std::strtoull(colon + 1, nullptr, 10);
-    if (g_after == 0) return 2;
+    if (!t4::test::ReadThreadCount(fails, g_thread, g_after) || g_after == 0) return 2;
     FailTheThread();
   }
   const int status = RunProgram(options);
