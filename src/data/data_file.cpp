@@ -48,6 +48,7 @@ ReadState& StartRead(FILE* fp, const char* name = "") {
   std::snprintf(t_read.name, sizeof(t_read.name), "%s", name ? name : "");
   t_read.size = -1;
   t_read.failed = false;
+  t_read.quiet = false;
   t_read.replaced = 0;
   t_readStream = fp;
   return t_read;

@@ -270,7 +270,7 @@ int cRecord::LoadStrings(FILE* fp) {
     if (ok) text.assign(buffer.c_str());
   }
   if (ok && m > tableSize) {
-    ReportBadIndex('V', tableSize, tableSize, static_cast<int>(sizeof(RECORDSTRING)));
+    if (!IsDataReadQuiet(fp)) ReportBadIndex('V', tableSize, tableSize, static_cast<int>(sizeof(RECORDSTRING)));
     FailDataRead(fp, t4::platform::InLineLanguage("文字列の数が多すぎます", "it has too many texts"));
     ok = false;
   }

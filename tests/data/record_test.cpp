@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/report_log.h"
 #include "data/data_file.h"
 #include "data/palette.h"
 #include "data/record.h"
 #include "data/stage.h"
+#include "platform/files.h"
 #include "data_test_util.h"
 #include "support/file_size_limit.h"
 #include "support/patience.h"
@@ -324,6 +326,36 @@ TEST(DataFile, AJudgedFileAndALoadOnAnotherThreadEachReadWithTheirOwnVersionAndP
   EXPECT_TRUE(judged) << judgeSaw;
   EXPECT_EQ(judgeSaw, "");
   EXPECT_EQ(&GetStagePalette(), &installed);
+}
+
+// A judge only asks whether a file reads: what it finds wrong is nobody's to hear of, and no
+// close is asked for (another program's file with a save's name, read at the start or at a save).
+// The loads after it on the same thread are the game's own, and say what they find again.
+TEST(DataFile, AJudgesReadIsQuietAndTheNextLoadIsNot) {
+  t4::test::TempDir dir;
+  const auto members = [] { return LeWriter().U8(1).I16(2).I32(3).I32(4).I32(5).F64(6); };
+  const struct {
+    const char* what;
+    std::string body;
+  } damaged[] = {
+      {"a surplus member", LeWriter().I32(5).Append(members()).I32(7).I32(0).Bytes()},
+      {"a surplus text", LeWriter().I32(4).Append(members()).I32(3).Str("a").Str("b").Str("c").Bytes()},
+      {"a body that ends early", LeWriter().I32(4).U8(1).Bytes()},
+  };
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())));
+    const std::string path = dir.WriteFile("x.dat", LeWriter().I32(DATA_VERSION).Raw(c.body).Bytes()).string();
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_FALSE(ReadsWholeDataFile(fp, 1 << 16, [](FILE* stream) { return cTestRecord().Load(stream) != 0; }));
+    CloseDataFile(fp);
+    EXPECT_EQ(dir.ReadFile("Report_Game.txt"), "") << "the judge's read was heard";
+    cTestRecord loaded;
+    EXPECT_EQ(loaded.LoadFromFile(path.c_str()), 0);
+    EXPECT_NE(dir.ReadFile("Report_Game.txt").find("x.dat"), std::string::npos)
+        << "the game's load after the judge's said nothing of its damaged file";
+  }
 }
 
 TEST(DataFile, MissingOrHeaderlessFilesFailWithoutTouchingTheFlags) {

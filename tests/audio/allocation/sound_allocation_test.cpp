@@ -189,6 +189,9 @@ TEST_F(SoundAllocation, OneFailedAllocationOnTheLoadingThreadLeavesOutOneSoundAt
 // the game's language, not with the line of a file that could not be read; the sounds after it in
 // the list load.
 TEST_F(SoundAllocation, ASoundWithoutTheMemoryForItsSamplesIsLeftOutWithTheMemoryLine) {
+  // The other sounds are converted on the load's own threads, as on any machine of more than one
+  // core: on the loading thread, whose large allocations fail here, their converters would fail too.
+  const t4::test::ToldCores twoCores(2);
   const std::string big = BigWave();
   // Second in the list, so that sounds come after it.
   std::vector<DSSOUNDINFO> infos(g_SoundInfoList.begin(), g_SoundInfoList.end());
