@@ -50,6 +50,16 @@ namespace {
 FileDialogFn g_lpfnFileDialog = nullptr;
 NameDialogFn g_lpfnNameDialog = nullptr;
 
+// The workers stay suspended for as long as it lives, and run again also when what is done
+// meanwhile throws.
+class cWorkersSuspended {
+ public:
+  cWorkersSuspended() { SuspendWorkerThreads(); }
+  ~cWorkersSuspended() { ResumeWorkerThreads(); }
+  cWorkersSuspended(const cWorkersSuspended&) = delete;
+  cWorkersSuspended& operator=(const cWorkersSuspended&) = delete;
+};
+
 bool ShowFileDialog(int nMode, const std::string& defaultName, std::string& path) {
   if (!g_lpfnFileDialog) return false;
   DDSetDialogMode(TRUE);
@@ -168,9 +178,13 @@ LRESULT cMainWnd::OnClose(HWND hWnd, WPARAM wParam) {
   const bool bAsk = wParam != CLOSE_WITHOUT_QUESTION && !m_bCloseConfirmed && !g_bFreeStageStart && !g_bTestPlay &&
                     g_SystemIni.m_nWindowMode != 0 && g_Game.m_nScene != SCENE_TITLE;
   if (bAsk) {
-    SuspendWorkerThreads();
-    const bool yes = ConfirmQuit(hWnd, g_SystemIni.m_nEnglish != 0);
-    ResumeWorkerThreads();
+    // A question that runs out of memory is followed by the close without it, which must find the
+    // workers running: a presentation suspended here would never see its quit.
+    bool yes = false;
+    {
+      const cWorkersSuspended suspended;
+      yes = ConfirmQuit(hWnd, g_SystemIni.m_nEnglish != 0);
+    }
     if (!yes) return 0;
   }
   // Decided: the close that the play scene sends back once its presentation has ended must not

@@ -1,27 +1,35 @@
 // The main window's procedure: an error escaping a handler closes the program in order, a close
-// during a blocking presentation closes the play scene too, and a replay that cannot be loaded or
-// saved is shown in a box while the game goes on.
+// during a blocking presentation closes the play scene too, a close whose question runs out of
+// memory still saves and ends, and a replay that cannot be loaded or saved is shown in a box while
+// the game goes on.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/main_window.h"
 #include "stage/private_messages.h"
 #include "core/globals.h"
+#include "core/out_of_memory.h"
 #include "core/report_log.h"
 #include "core/thread.h"
+#include "persist/project_layout.h"
 #include "persist/replay.h"
 #include "persist/system_data.h"
 #include "persist/system_ini.h"
+#include "persist/user_records.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
+#include "platform/window/window_host.h"
 #include "stage/game.h"
 #include "stage/scene_play.h"
+#include "support/patience.h"
 #include "support/scoped_value.h"
 #include "support/temp_dir.h"
 
@@ -108,6 +116,113 @@ TEST_F(MainWindowTest, YesToTheQuestionDuringAPresentationEndsItAndClosesThePlay
     g_hWnd = m_hWnd;
   }
   g_bAppActive = wasActive;
+}
+
+// Boxes as the scripted backend keeps them, except every question, which runs out of memory.
+class QuestionRunsOut final : public tp::MessageBoxBackend {
+ public:
+  int Show(std::string_view text, std::string_view caption, UINT type) override {
+    if ((type & 0x0F) == MB_YESNO) {
+      ++m_nQuestions;
+      throw std::bad_alloc();
+    }
+    return m_Shown.Show(text, caption, type);
+  }
+  std::atomic<int> m_nQuestions{0};
+  tp::ScriptedMessageBoxBackend m_Shown;
+};
+
+// A close whose quit question runs out of memory tells it once and is done again without the
+// question, so that it still saves the window's placement and ends; with a blocking presentation
+// running, the workers suspended for the question must be running again for it to end.
+TEST_F(MainWindowTest, ACloseWhoseQuestionRunsOutOfMemoryStillSavesAndEnds) {
+  const std::string outOfMemoryLine = "メモリが不足しています！ゲームを終了します。";
+  const std::filesystem::path saved = m_dir.Path() / "user_data" / "Window.dat";
+  std::filesystem::create_directories(saved.parent_path());
+  t4::test::ScopedCurrentDir cwd(m_dir.Path());
+  tp::HeadlessWindowHost window;
+  ScopedMainWindowHost installedWindow(window);
+  window.MoveTo(120, 60);
+  t4::test::ScopedRestore<cWindowData> windowData(g_WindowData);
+  t4::test::ScopedValue<int32_t> windowed(g_SystemIni.m_nWindowMode, 1);
+  t4::test::ScopedValue<int32_t> scene(g_Game.m_nScene, SCENE_PLAY);
+  t4::test::ScopedValue<int32_t> gameStarted(g_bGameThreadStarted, 1);
+  // An inactive application: the pause thread only waits for its end, drawing nothing. Put back
+  // after a failed assertion too, with the box that is shown once per run.
+  struct Restore {
+    const int32_t wasActive = g_bAppActive.exchange(0);
+    ~Restore() {
+      g_bAppActive = wasActive;
+      ResetOutOfMemoryForTests();
+    }
+  } restore;
+  for (const bool presentation : {false, true}) {
+    SCOPED_TRACE(presentation ? "during a presentation" : "without a worker");
+    std::filesystem::remove(saved);
+    ResetOutOfMemoryForTests();
+    QuestionRunsOut boxes;
+    tp::ScopedMessageBoxBackend installedBoxes(boxes);
+    cScenePlay play;
+    t4::test::ScopedValue<cScenePlay*> current(g_lpScenePlay, &play);
+    std::atomic<bool> ended{false};
+    std::thread game;
+    if (presentation) {
+      game = std::thread([&] {
+        play.m_Wait.Set(WAIT_GAME, 0, 1 << 30, 1);
+        play.RunPauseThread(1);
+        ended = true;
+      });
+      // Running, with its message queue made (it drops the start message).
+      ASSERT_TRUE(t4::test::WaitFor(10, 1, [] {
+        return thPause.m_hThread && tp::PostThreadMessage(thPause.m_dwThreadId, THREAD_START_MSG, 0, 0);
+      })) << "the presentation did not start";
+    }
+    const size_t linesBefore = m_dir.ReadFile("Report_Game.txt").size();
+
+    EXPECT_EQ(tp::SendMessage(m_hWnd, WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(boxes.m_nQuestions.load(), 1);
+    cWindowData placement;
+    if (LoadUserRecord(placement, g_Paths[PATH_WINDOW])) {
+      EXPECT_EQ(placement.m_nX, 120);
+      EXPECT_EQ(placement.m_nY, 60);
+    } else {
+      ADD_FAILURE() << "the close saved no Window.dat";
+    }
+    const std::vector<tp::ScriptedMessageBoxBackend::Box> shown = boxes.m_Shown.Boxes();
+    EXPECT_EQ(shown.size(), 1u);
+    if (!shown.empty()) {
+      EXPECT_EQ(shown[0].caption, "エラー");
+      EXPECT_EQ(shown[0].text, "メモリが不足しています！");
+    }
+    const std::string lines = m_dir.ReadFile("Report_Game.txt").substr(linesBefore);
+    const size_t line = lines.find(outOfMemoryLine);
+    EXPECT_NE(line, std::string::npos) << lines;
+    EXPECT_EQ(lines.find(outOfMemoryLine, line + 1), std::string::npos) << lines;
+
+    if (presentation) {
+      // The close ends the presentation and marks the play closing; the play scene sends the
+      // close back once the game thread is free, which ends the program without a question.
+      if (t4::test::WaitFor(10, 1, [&] { return ended.load(); })) {
+        game.join();
+        EXPECT_EQ(play.m_bClosing.load(), 1);
+        EXPECT_TRUE(tp::IsWindow(m_hWnd)) << "the first close only ends the presentation";
+        tp::SendMessage(m_hWnd, WM_CLOSE, 0, 0);
+        EXPECT_EQ(boxes.m_nQuestions.load(), 1);
+      } else {
+        ADD_FAILURE() << "the presentation never ended: the close left its thread suspended";
+        // Ends the workers, suspended or not, so that the game thread can be joined.
+        g_MainWindow.EndWorkersAndDestroy(m_hWnd);
+        game.join();
+      }
+    }
+    EXPECT_FALSE(tp::IsWindow(m_hWnd));
+    EXPECT_EQ(thPause.m_hThread.load(), nullptr);
+
+    g_MainWindow.m_bCloseConfirmed = 0;
+    tp::ResetMessageLayerForTests();
+    m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
+    g_hWnd = m_hWnd;
+  }
 }
 
 // The file the replay dialogs answer with.
