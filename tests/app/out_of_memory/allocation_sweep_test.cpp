@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "app/program_runner.h"
-#include "support/demo_plays.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
 
@@ -36,8 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The play's keys from the program's first frame (support/demo_plays.h's spans), a frame being one
-// the program shows. The play has as many frames as its keys: the frame limit closes the program
-// right after them.
+// the program shows. The play closes itself, by the title's quit.
 const char* const PLAY_KEYS =
     // The title's menu once its fade-in is done (frame 10): the new game, then the first story
     // slot.
@@ -47,14 +45,17 @@ const char* const PLAY_KEYS =
     "20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 "
     // The stage's two captions (frames 64 to 222), then two shots at the slime ahead.
     "178 1B 9 1B 9 "
-    // Space (frame 243): the pause menu, its cursor on going on with the play, chosen.
-    "1P 2 1A "
-    // The play again (frame 247): right, then F1 (frame 267) saves it as a replay (the headless
-    // save dialog takes its default name), and two frames more.
-    "20R 1F 2";
-const std::string PLAY = "--headless --frames " + std::to_string(t4::test::KeysFromScript(PLAY_KEYS).size());
+    // F1 (frame 243): the play so far saved as a replay (the headless save dialog takes its
+    // default name).
+    "1F 4 "
+    // Space (frame 248): the pause menu, its cursor on going on with the play; up to quitting,
+    // chosen (frame 253), and the stage fades out to the title.
+    "1P 2 1U 1 1A "
+    // The title's menu again (frame 274), its cursor on the new game: up, round to the quit,
+    // chosen, which closes the program (and saves Window.dat).
+    "20 1U 1 1A";
 // What a play that went as its keys say reached (sweep_program.cpp): a stage in play, its pause
-// menu and the play again after it, and one replay file saved.
+// menu and the title after it, and one replay file saved.
 constexpr unsigned PLAY_REACHED = 1 | 2 | 4;
 constexpr uint64_t PLAY_REPLAYS = 1;
 constexpr uint64_t SWEEP_BOUND = 12;
@@ -62,23 +63,24 @@ constexpr uint64_t SWEEP_SPREAD = 3;
 constexpr uint64_t SWEEP_TAIL = 3;
 
 // The threads of the program, by the name each gives itself, how their play is closed, and whether
-// the play must start them: one row per name, so that a thread named anew is a row more. "main" is
-// the window thread, the program's main thread. Threads a library starts carry the name of the
-// thread that started them and are not swept apart. The close signal's watcher works only when a
-// signal comes: its play is closed by a TERM. A thread the play may not start (the Ogg songs'
-// readying thread, with no Ogg song; the pause thread, which shows the presentations that hold the
-// game, and the ranking's, at a stage's end) measures nothing and is skipped; one it must start
-// and that measures nothing is a play that went wrong.
+// the play must see them allocate: one row per name, so that a thread named anew is a row more.
+// "main" is the window thread, the program's main thread. Threads a library starts carry the name
+// of the thread that started them and are not swept apart. The close signal's watcher works only
+// when a signal comes: its play is closed by a TERM. A thread that allocates nothing (the signal
+// watcher) or that the play may not start (the Ogg songs' readying thread, with no Ogg song; the
+// pause thread, which shows the presentations that hold the game; the ranking's, at a stage's end)
+// measures nothing and is skipped; one the play must see allocate and that measures nothing is a
+// play that went wrong.
 struct SweptThread {
   const char* name;
   bool closedByTerm;
-  bool started;
+  bool allocates;
 };
 const SweptThread THREADS[] = {
     {"main", false, true},          {"t4 synth load", false, true}, {"t4 font load", false, true},
     {"t4 game", false, true},       {"t4 stage load", false, true}, {"t4 midi stream", false, true},
     {"t4 sound load", false, true}, {"t4 ogg ready", false, false}, {"t4 pause", false, false},
-    {"t4 ranking", false, false},   {"t4 signals", true, true},
+    {"t4 ranking", false, false},   {"t4 signals", true, false},
 };
 
 struct SweptRun {
@@ -156,8 +158,7 @@ class AllocationSweep : public t4::test::ProgramRun {
     const std::string command = "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" +
                                 thread.name + "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") +
                                 " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" + counts + "' T4_SWEEP_KEYS='" +
-                                PLAY_KEYS + "' exec '" T4_SWEEP_PROGRAM "' " +
-                                (thread.closedByTerm ? "--headless" : PLAY) + " '" + dir + "' > '" + dir +
+                                PLAY_KEYS + "' exec '" T4_SWEEP_PROGRAM "' --headless '" + dir + "' > '" + dir +
                                 "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
@@ -183,17 +184,19 @@ class AllocationSweep : public t4::test::ProgramRun {
       SCOPED_TRACE(thread.name);
       const std::vector<SweptRun> measured = Sweep(thread, mode, "0");
       ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
-      ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
       // A play that stopped short of what its keys lead to (a menu changed under them) sweeps
       // less than it says.
       if (!thread.closedByTerm) {
-        EXPECT_EQ(measured[0].reached, PLAY_REACHED) << "the play did not reach the stage, its pause menu and back";
+        EXPECT_EQ(measured[0].reached, PLAY_REACHED)
+            << "the play did not reach a stage, its pause menu and the title after it";
         EXPECT_EQ(measured[0].replays, PLAY_REPLAYS) << "the play saved no replay";
       }
+      ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
       // The threads of a name are counted apart: the sweep goes as far as the busiest.
       const uint64_t total = measured[0].most;
-      EXPECT_TRUE(total > 0 || !thread.started) << "the play never started the thread";
-      // A thread the play does not start (no Ogg song to ready) is swept when a play starts it.
+      EXPECT_TRUE(total > 0 || !thread.allocates) << "the play never saw the thread allocate";
+      // A thread the play does not start (no Ogg song to ready), or that allocates nothing, is
+      // swept when a play sees it allocate.
       if (total == 0) continue;
       uint64_t reached = 0;
       for (const SweptRun& r : Sweep(thread, mode, Counts(total))) {

@@ -17,7 +17,7 @@
 // allocations refused and counted on the thread (on all threads of its name), MOST the most
 // counted on one of them, MAIN those on the main thread (when it is one of them); SAVED 1 when the run left
 // user_data\Window.dat (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
-// written; REACHED what the play reached, as bits: 1 a stage in play, 2 its pause menu, 4 the play
+// written; REACHED what the play reached, as bits: 1 a stage in play, 2 its pause menu, 4 the title
 // again after it; REPLAYS the replay files it left in user_data\rpl4 (emptied before each run).
 // A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
 // followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
@@ -215,17 +215,19 @@ std::string ReadFile(const fs::path& path) {
 // The keys of each frame of the play, read before the first run (a run allocates nothing for them).
 std::vector<t4::test::KeyFrame> g_PlayKeys;
 
-// What the play reached, as the game thread saw it before its frames: shared with the parent.
-constexpr uint32_t REACHED_STAGE = 1;    // a stage in play
-constexpr uint32_t REACHED_PAUSE = 2;    // its pause menu
-constexpr uint32_t REACHED_RESUMED = 4;  // the play again after the pause menu
+// What the play reached, as the thread that shows the frames saw it before each: shared with the
+// parent.
+constexpr uint32_t REACHED_STAGE = 1;  // a stage in play
+constexpr uint32_t REACHED_PAUSE = 2;  // its pause menu
+constexpr uint32_t REACHED_TITLE = 4;  // the title again, after the pause menu
 volatile uint32_t* g_lpReached = nullptr;
 
 void NoteWhatThePlayReached() {
   const int state = g_Game.m_nScene == SCENE_PLAY && g_lpScenePlay ? g_lpScenePlay->m_nState : -1;
   uint32_t reached = *g_lpReached;
-  if (state == PLAY_PLAY) reached |= (reached & REACHED_PAUSE) ? REACHED_RESUMED : REACHED_STAGE;
+  if (state == PLAY_PLAY) reached |= REACHED_STAGE;
   if (state == PLAY_PAUSE) reached |= REACHED_PAUSE;
+  if (g_Game.m_nScene == SCENE_TITLE && (reached & REACHED_PAUSE)) reached |= REACHED_TITLE;
   *g_lpReached = reached;
 }
 
