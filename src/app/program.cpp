@@ -551,6 +551,7 @@ int RunProgram(const RUNOPTIONS& o) {
   g_StartOverrides.nScale = o.nScale;
   g_StartOverrides.nDesktopBpp = display.DesktopBpp();
   g_nFrameLimit = o.nFrames;
+  SetBeforeFrameStep(o.lpfnBeforeFrame);
 
   HWND hWnd = t4::platform::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
   g_MainWindow.m_hWnd = hWnd;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/files.h"
@@ -29,10 +30,12 @@ struct RUNOPTIONS {
   bool bHeadless = false;
   bool bTestPlay = false;
   // Seams for the tests of the whole program: the sound device to play on instead of the run's
-  // own (a headless run has none that pulls the mix), and a step run on the window thread once
-  // start-up has succeeded, before the game thread starts.
+  // own (a headless run has none that pulls the mix), a step run on the window thread once
+  // start-up has succeeded, before the game thread starts, and one run before each shown frame
+  // reads its input, with the frame's number, that sets the keys of a scripted play.
   t4::platform::AudioOutput* lpSoundOutput = nullptr;
   void (*lpfnStarted)() = nullptr;
+  void (*lpfnBeforeFrame)(int32_t nFrame) = nullptr;
 };
 
 // Parses the options after the program name. False with `error` set for a bad command line.

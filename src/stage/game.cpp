@@ -1,5 +1,6 @@
 #include "stage/game.h"
 
+#include <cstdint>
 #include <new>
 
 #include "stage/input.h"
@@ -33,6 +34,7 @@ uint32_t s_FpsRing[FPS_RING_SIZE] = {};
 int32_t s_nFpsIndex = 0;
 int32_t s_nFpsAverage = 0;
 SceneFactory s_lpSceneFactory = nullptr;
+FrameStep s_lpfnBeforeFrame = nullptr;
 
 }  // namespace
 
@@ -110,7 +112,10 @@ int cGame::RestoreLostSurfaces() {
 
 void cGame::ReadInput() { ReadInput(g_Input.At(0)); }
 
+void SetBeforeFrameStep(FrameStep step) { s_lpfnBeforeFrame = step; }
+
 void cGame::ReadInput(cInput& in) {
+  if (s_lpfnBeforeFrame) s_lpfnBeforeFrame(g_nFramesPlayed);
   if (g_KeyConfig.m_bCustom)
     in.PollConfig(1, 60);
   else
@@ -186,7 +191,9 @@ unsigned GameLoop(void*) {
 }
 
 void CountFrameTowardLimit() {
-  if (g_nFrameLimit > 0 && ++g_nFramesPlayed == g_nFrameLimit) PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
+  // A run without a limit may go on for longer than the count can hold: it stops at its top.
+  if (g_nFramesPlayed < INT32_MAX) ++g_nFramesPlayed;
+  if (g_nFrameLimit > 0 && g_nFramesPlayed == g_nFrameLimit) PostMessage(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
 }
 
 void ShowLoading() {

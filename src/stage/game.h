@@ -89,12 +89,18 @@ extern cGame g_Game;
 extern std::atomic<int32_t> g_bAppActive;
 // After the stage, the title follows (a free stage started directly that returns to the title).
 extern int32_t g_bReturnToTitle;
-// Frames the run may play before it closes itself (0: no limit), and the frames played so far.
+// Frames the run may play before it closes itself (0: no limit), and the frames shown so far (with
+// a limit or without).
 extern int32_t g_nFrameLimit;
 extern int32_t g_nFramesPlayed;
-// Counts one shown frame toward the limit (game frames, and the frames of the presentations that
-// hold the game thread); the frame that reaches it closes the program without the question.
+// Counts one shown frame (game frames, and the frames of the presentations that hold the game
+// thread); the frame that reaches the limit closes the program without the question.
 void CountFrameTowardLimit();
+// A step of the tests of the whole program, run before each shown frame reads its input, on the
+// thread that shows it, with the frame's number (0 for the first, the frames shown before it): it
+// sets the keys that frame reads. Null in a player's run.
+using FrameStep = void (*)(int32_t nFrame);
+void SetBeforeFrameStep(FrameStep step);
 
 // Body of thGame.
 unsigned GameLoop(void* param);

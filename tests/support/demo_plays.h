@@ -1,8 +1,9 @@
 // Plays of the demo's stages and of its challenge stages from the start to the clear, as key
 // streams for the stage harness and the menu driver. A stream is written
-// as spans "N[L|R|U|D][A][B]": N frames with those directions and buttons held (A button 1, the
-// jump; B button 2, the shot); a span of only a number waits. The frames count from the first
-// frame of play.
+// as spans "N[L|R|U|D][A][B][P][F]": N frames with those directions and buttons held (A button 1,
+// the jump, which chooses in the menus; B button 2, the shot, which goes back) and those keys of
+// the keyboard alone (P Space, the pause; F F1, the replay's save); a span of only a number waits.
+// The frames count from the first frame of play (of the program, for a play from its start).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,14 @@
 
 namespace t4::test {
 
+// The keys of the keyboard that no pad has, as KeyFrame::keys holds them.
+constexpr int16_t KEY_PAUSE = 1;
+constexpr int16_t KEY_SAVE_REPLAY = 2;
+
 struct KeyFrame {
   int16_t dir = 0;
   int16_t buttons = 0;
+  int16_t keys = 0;
 };
 
 // One KeyFrame per frame of the stream.
@@ -33,6 +39,8 @@ inline std::vector<KeyFrame> KeysFromScript(const std::string& script) {
         case 'D': k.dir |= 8; break;
         case 'A': k.buttons |= 1; break;
         case 'B': k.buttons |= 2; break;
+        case 'P': k.keys |= KEY_PAUSE; break;
+        case 'F': k.keys |= KEY_SAVE_REPLAY; break;
         default: break;
       }
     }

@@ -1,8 +1,9 @@
-// A play (a stage entered as the kit's test play does, its frames, the close and its save) run once
-// per count of one thread's allocations, with that allocation failing alone, and again with it and
-// every later one of the thread failing, for each thread of the program: no run ends in an abort,
-// a glibc or C++ runtime fatal, or a freeze; and a run whose memory ran out once closed with its
-// save written (unless the save's own write was what failed, which keeps the old file and says so).
+// A play (the title menu, a new game and the world map's way into a stage, the stage's pause menu,
+// a replay saved, the close and its save) run once per count of one thread's allocations, with
+// that allocation failing alone, and again with it and every later one of the thread failing, for
+// each thread of the program: no run ends in an abort, a glibc or C++ runtime fatal, or a freeze;
+// and a run whose memory ran out once closed with its save written (unless the save's own write
+// was what failed, which keeps the old file and says so).
 //
 // Once at a count tries each place's handling of a failure with memory back right after it, as a
 // heap that had a moment's shortage gives it, so the way on from the failure (the box, the close
@@ -33,27 +34,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string STAGE = "--test-play data/stg4/demo1-1.stg4_001";
-const std::string PLAY = "--headless --frames 120 " + STAGE;
+// The play's keys from the program's first frame (support/demo_plays.h's spans), a frame being one
+// the program shows. The play closes itself, by the title's quit.
+const char* const PLAY_KEYS =
+    // The title's menu once its fade-in is done (frame 10): the new game, then the first story
+    // slot.
+    "10 1A 1 1A "
+    // The world map once its fade-in is done (frame 33): four steps right along the road to the
+    // meadow, which asks; up to "yes", chosen. The stage loads on its thread.
+    "20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 "
+    // The stage's two captions (frames 64 to 222), then two shots at the slime ahead.
+    "178 1B 9 1B 9 "
+    // F1 (frame 243): the play so far saved as a replay (the headless save dialog takes its
+    // default name).
+    "1F 4 "
+    // Space (frame 248): the pause menu, its cursor on going on with the play; up to quitting,
+    // chosen (frame 253), and the stage fades out to the title.
+    "1P 2 1U 1 1A "
+    // The title's menu again (frame 274), its cursor on the new game: up, round to the quit,
+    // chosen, which closes the program (and saves Window.dat).
+    "20 1U 1 1A";
+// What a play that went as its keys say reached (sweep_program.cpp): a stage in play, its pause
+// menu and the title after it, and one replay file saved.
+constexpr unsigned PLAY_REACHED = 1 | 2 | 4;
+constexpr uint64_t PLAY_REPLAYS = 1;
 constexpr uint64_t SWEEP_BOUND = 12;
 constexpr uint64_t SWEEP_SPREAD = 3;
 constexpr uint64_t SWEEP_TAIL = 3;
 
-// The threads of the program, by the name each gives itself, and how their play is closed: one
-// row per name, so that a thread named anew is a row more. "main" is the window thread, the
-// program's main thread. Threads a library starts carry the name of the thread that started them
-// and are not swept apart. The close signal's watcher works only when a signal comes: its play is
-// closed by a TERM. A thread the play does not start (the Ogg songs' readying thread, with no Ogg
-// song; the stage's load thread, where the test play loads the stage itself) measures nothing and
-// is skipped.
+// The threads of the program, by the name each gives itself, how their play is closed, and whether
+// the play must see them allocate: one row per name, so that a thread named anew is a row more.
+// "main" is the window thread, the program's main thread. Threads a library starts carry the name
+// of the thread that started them and are not swept apart. The close signal's watcher works only
+// when a signal comes: its play is closed by a TERM. A thread that allocates nothing (the signal
+// watcher) or that the play may not start (the Ogg songs' readying thread, with no Ogg song; the
+// pause thread, which shows the presentations that hold the game; the ranking's, at a stage's end)
+// measures nothing and is skipped; one the play must see allocate and that measures nothing is a
+// play that went wrong.
 struct SweptThread {
   const char* name;
   bool closedByTerm;
+  bool allocates;
 };
 const SweptThread THREADS[] = {
-    {"main", false},          {"t4 synth load", false}, {"t4 font load", false},
-    {"t4 game", false},       {"t4 stage load", false}, {"t4 midi stream", false},
-    {"t4 sound load", false}, {"t4 ogg ready", false},  {"t4 signals", true},
+    {"main", false, true},          {"t4 synth load", false, true}, {"t4 font load", false, true},
+    {"t4 game", false, true},       {"t4 stage load", false, true}, {"t4 midi stream", false, true},
+    {"t4 sound load", false, true}, {"t4 ogg ready", false, false}, {"t4 pause", false, false},
+    {"t4 ranking", false, false},   {"t4 signals", true, false},
 };
 
 struct SweptRun {
@@ -61,6 +88,8 @@ struct SweptRun {
   std::string end;
   uint64_t refused = 0, counted = 0, most = 0, main = 0;
   bool saved = false, saveFailed = false;
+  unsigned reached = 0;
+  uint64_t replays = 0;
   std::string said;  // the stderr lines the sweep kept
 };
 
@@ -76,7 +105,8 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
     std::string head;
     SweptRun r;
     int saved = 0, saveFailed = 0;
-    if (!(words >> head >> r.count >> r.end >> r.refused >> r.counted >> r.most >> r.main >> saved >> saveFailed) ||
+    if (!(words >> head >> r.count >> r.end >> r.refused >> r.counted >> r.most >> r.main >> saved >> saveFailed >>
+          r.reached >> r.replays) ||
         head != "sweep")
       continue;
     r.saved = saved != 0;
@@ -125,11 +155,11 @@ class AllocationSweep : public t4::test::ProgramRun {
     const std::string dir = project.Path().string();
     // The synthesiser's parallel workers wait without spinning: their spin between renders cost
     // a tenth of each run's processor time, and the runs are many.
-    const std::string command =
-        "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread.name +
-        "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
-        counts + "' exec '" T4_SWEEP_PROGRAM "' " + (thread.closedByTerm ? "--headless " + STAGE : PLAY) + " '" + dir +
-        "' > '" + dir + "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
+    const std::string command = "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" +
+                                thread.name + "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") +
+                                " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" + counts + "' T4_SWEEP_KEYS='" +
+                                PLAY_KEYS + "' exec '" T4_SWEEP_PROGRAM "' --headless '" + dir + "' > '" + dir +
+                                "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
     return ReadRuns(Read("sweep.txt"));
@@ -154,10 +184,19 @@ class AllocationSweep : public t4::test::ProgramRun {
       SCOPED_TRACE(thread.name);
       const std::vector<SweptRun> measured = Sweep(thread, mode, "0");
       ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
+      // A play that stopped short of what its keys lead to (a menu changed under them) sweeps
+      // less than it says.
+      if (!thread.closedByTerm) {
+        EXPECT_EQ(measured[0].reached, PLAY_REACHED)
+            << "the play did not reach a stage, its pause menu and the title after it";
+        EXPECT_EQ(measured[0].replays, PLAY_REPLAYS) << "the play saved no replay";
+      }
       ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
       // The threads of a name are counted apart: the sweep goes as far as the busiest.
       const uint64_t total = measured[0].most;
-      // A thread the play does not start (no Ogg song to ready) is swept when a play starts it.
+      EXPECT_TRUE(total > 0 || !thread.allocates) << "the play never saw the thread allocate";
+      // A thread the play does not start (no Ogg song to ready), or that allocates nothing, is
+      // swept when a play sees it allocate.
       if (total == 0) continue;
       uint64_t reached = 0;
       for (const SweptRun& r : Sweep(thread, mode, Counts(total))) {

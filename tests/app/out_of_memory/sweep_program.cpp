@@ -6,16 +6,20 @@
 // every later one of the thread fail). Each run is a fork of this process, made before any thread
 // exists, so that loading and linking the program are paid once; its own count starts at the
 // fork for the main thread, at a thread's naming for the others. The same arguments as the program.
+// T4_SWEEP_KEYS is the play's key stream from the program's first frame (support/demo_plays.h's
+// spans), set before each frame through the program's seam; no key is down past its end.
 //
 // For each count, one line on stdout:
-//   sweep COUNT END REFUSED COUNTED MOST MAIN SAVED SAVE_FAILED
+//   sweep COUNT END REFUSED COUNTED MOST MAIN SAVED SAVE_FAILED REACHED REPLAYS
 // END is "exit:S", "signal:N" or "deadline" (the run had not ended after T4_SWEEP_DEADLINE
 // seconds, 60 by default, stretched at a lower priority, and was killed). With T4_SWEEP_TERM=1 the
 // run is closed by a TERM, as a desktop's log-out closes it, once its game thread plays; REFUSED and COUNTED the
 // allocations refused and counted on the thread (on all threads of its name), MOST the most
 // counted on one of them, MAIN those on the main thread (when it is one of them); SAVED 1 when the run left
 // user_data\Window.dat (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
-// written. A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
+// written; REACHED what the play reached, as bits: 1 a stage in play, 2 its pause menu, 4 the title
+// again after it; REPLAYS the replay files it left in user_data\rpl4 (emptied before each run).
+// A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
 // followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -43,11 +47,17 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/window/input_devices.h"
+#include "stage/game.h"
+#include "stage/scene_play.h"
+#include "support/demo_plays.h"
 #include "support/failing_allocation.h"
 #include "support/patience.h"
 
-// src/app/main.cpp's main, renamed for this program (tests/app/CMakeLists.txt).
+// src/app/main.cpp's main, renamed for this program, and its call of RunProgram, which this
+// program makes (tests/app/CMakeLists.txt).
 int ProgramMain(int argc, char** argv);
+int RunScriptedProgram(const RUNOPTIONS& options);
 
 namespace {
 
@@ -202,7 +212,49 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The keys of each frame of the play, read before the first run (a run allocates nothing for them).
+std::vector<t4::test::KeyFrame> g_PlayKeys;
+
+// What the play reached, as the thread that shows the frames saw it before each: shared with the
+// parent.
+constexpr uint32_t REACHED_STAGE = 1;  // a stage in play
+constexpr uint32_t REACHED_PAUSE = 2;  // its pause menu
+constexpr uint32_t REACHED_TITLE = 4;  // the title again, after the pause menu
+volatile uint32_t* g_lpReached = nullptr;
+
+void NoteWhatThePlayReached() {
+  const int state = g_Game.m_nScene == SCENE_PLAY && g_lpScenePlay ? g_lpScenePlay->m_nState : -1;
+  uint32_t reached = *g_lpReached;
+  if (state == PLAY_PLAY) reached |= REACHED_STAGE;
+  if (state == PLAY_PAUSE) reached |= REACHED_PAUSE;
+  if (g_Game.m_nScene == SCENE_TITLE && (reached & REACHED_PAUSE)) reached |= REACHED_TITLE;
+  *g_lpReached = reached;
+}
+
+// The seam of the run: the keys of frame `frame`, all others up.
+void SetKeysOfFrame(int32_t frame) {
+  NoteWhatThePlayReached();
+  const t4::test::KeyFrame k = frame >= 0 && static_cast<size_t>(frame) < g_PlayKeys.size()
+                                   ? g_PlayKeys[static_cast<size_t>(frame)]
+                                   : t4::test::KeyFrame{};
+  using t4::platform::SetKeyDown;
+  SetKeyDown(VK_LEFT, k.dir & 1);
+  SetKeyDown(VK_RIGHT, k.dir & 2);
+  SetKeyDown(VK_UP, k.dir & 4);
+  SetKeyDown(VK_DOWN, k.dir & 8);
+  SetKeyDown('Z', k.buttons & 1);
+  SetKeyDown('X', k.buttons & 2);
+  SetKeyDown(VK_SPACE, k.keys & t4::test::KEY_PAUSE);
+  SetKeyDown(VK_F1, k.keys & t4::test::KEY_SAVE_REPLAY);
+}
+
 }  // namespace
+
+int RunScriptedProgram(const RUNOPTIONS& options) {
+  // main's own options, which it holds for the run: set here, they cost the run no allocation.
+  const_cast<RUNOPTIONS&>(options).lpfnBeforeFrame = &SetKeysOfFrame;
+  return RunProgram(options);
+}
 
 // Every thread gets a stack of its own for the signals too, so that one that overflows its stack
 // (a recursion on failed allocations) still says where. Mapped, not allocated: the sweep counts
@@ -261,14 +313,21 @@ int main(int argc, char** argv) {
   // The project folder is the last argument, as for the program.
   const fs::path project = argc > 1 ? fs::path(argv[argc - 1]) : fs::current_path();
   const fs::path save = project / "user_data" / "Window.dat";
+  const fs::path replays = project / "user_data" / "rpl4";
   auto* shared = static_cast<t4::test::SharedAllocationCounts*>(mmap(
       nullptr, sizeof(t4::test::SharedAllocationCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   if (shared == MAP_FAILED) return 2;
+  void* reached = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (reached == MAP_FAILED) return 2;
+  g_lpReached = static_cast<volatile uint32_t*>(reached);
+  if (const char* keys = std::getenv("T4_SWEEP_KEYS")) g_PlayKeys = t4::test::KeysFromScript(keys);
 
   for (const uint64_t count : ReadCounts(countsText)) {
     std::error_code ignored;
     fs::remove(save, ignored);
+    fs::remove_all(replays, ignored);
     *shared = {};
+    *g_lpReached = 0;
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return 2;
     std::fflush(nullptr);
@@ -304,12 +363,14 @@ int main(int argc, char** argv) {
     const bool saveFailed =
         ReadFile(project / "Report_Game.txt").find("Window.dat の書き込みに失敗") != std::string::npos ||
         ReadFile(project / "Report_Game.txt").find("Window.dat could not be written") != std::string::npos;
-    std::printf("sweep %llu %s %llu %llu %llu %llu %d %d\n", static_cast<unsigned long long>(count), end.c_str(),
+    size_t replaysSaved = 0;
+    for (const auto& file : fs::directory_iterator(replays, ignored)) replaysSaved += file.is_regular_file() ? 1 : 0;
+    std::printf("sweep %llu %s %llu %llu %llu %llu %d %d %u %zu\n", static_cast<unsigned long long>(count), end.c_str(),
                 static_cast<unsigned long long>(__atomic_load_n(&shared->failed, __ATOMIC_RELAXED)),
                 static_cast<unsigned long long>(__atomic_load_n(&shared->counted, __ATOMIC_RELAXED)),
                 static_cast<unsigned long long>(__atomic_load_n(&shared->most, __ATOMIC_RELAXED)),
                 static_cast<unsigned long long>(__atomic_load_n(&shared->planner, __ATOMIC_RELAXED)),
-                fs::exists(save) ? 1 : 0, saveFailed ? 1 : 0);
+                fs::exists(save) ? 1 : 0, saveFailed ? 1 : 0, static_cast<unsigned>(*g_lpReached), replaysSaved);
     if (fatal) {
       std::deque<std::string> tail;
       std::istringstream lines(NameFrames(said));
