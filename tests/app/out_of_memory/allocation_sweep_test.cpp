@@ -13,7 +13,10 @@
 // Each run costs one or two seconds of processor time, most of it the program's start-up, and a
 // thread makes up to a hundred thousand allocations in the play: the test command sweeps every
 // count up to SWEEP_BOUND (the start-up of each thread, where what is made once per thread fails),
-// the last SWEEP_TAIL (the thread's end) and SWEEP_SPREAD counts spread evenly between.
+// the last SWEEP_TAIL (the thread's end), SWEEP_SPREAD counts spread evenly between, and the
+// SWEEP_AFTER_PRESS counts right after each of the play's key presses (the thread's count there,
+// which the measuring run notes), so that the handling of each press, the replay's save and the
+// pause menu among them, has its first allocations fail.
 // T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
 // allocations.
 #include <gtest/gtest.h>
@@ -61,6 +64,7 @@ constexpr uint64_t PLAY_REPLAYS = 1;
 constexpr uint64_t SWEEP_BOUND = 12;
 constexpr uint64_t SWEEP_SPREAD = 3;
 constexpr uint64_t SWEEP_TAIL = 3;
+constexpr uint64_t SWEEP_AFTER_PRESS = 8;
 
 // The threads of the program, by the name each gives itself, how their play is closed, and whether
 // the play must see them allocate: one row per name, so that a thread named anew is a row more.
@@ -90,6 +94,7 @@ struct SweptRun {
   bool saved = false, saveFailed = false;
   unsigned reached = 0;
   uint64_t replays = 0;
+  std::vector<uint64_t> marks;  // the thread's counts where the play pressed a key (the measuring run)
   std::string said;  // the stderr lines the sweep kept
 };
 
@@ -103,6 +108,11 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
     }
     std::istringstream words(line);
     std::string head;
+    if (line.rfind("marks", 0) == 0 && !runs.empty()) {
+      words >> head;
+      for (uint64_t mark = 0; words >> mark;) runs.back().marks.push_back(mark);
+      continue;
+    }
     SweptRun r;
     int saved = 0, saveFailed = 0;
     if (!(words >> head >> r.count >> r.end >> r.refused >> r.counted >> r.most >> r.main >> saved >> saveFailed >>
@@ -167,15 +177,32 @@ class AllocationSweep : public t4::test::ProgramRun {
 
   // The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
   // one thread of its name), a few beyond: a thread's count varies a little from run to run.
-  static std::string Counts(uint64_t total) {
+  // `marks`: the thread's counts where the play pressed a key.
+  static std::string Counts(uint64_t total, const std::vector<uint64_t>& marks) {
     const char* full = std::getenv("T4_FULL_SWEEP");
     if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SPREAD + SWEEP_TAIL)
       return "1-" + std::to_string(total + total / 50 + 2);
-    std::string counts = "1-" + std::to_string(SWEEP_BOUND);
+    std::vector<uint64_t> counts;
+    for (uint64_t c = 1; c <= SWEEP_BOUND; ++c) counts.push_back(c);
     const uint64_t tailFrom = total - SWEEP_TAIL + 1;
     for (uint64_t i = 1; i <= SWEEP_SPREAD; ++i)
-      counts += "," + std::to_string(SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1));
-    return counts + "," + std::to_string(tailFrom) + "-" + std::to_string(total + 2);
+      counts.push_back(SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1));
+    for (uint64_t c = tailFrom; c <= total + 2; ++c) counts.push_back(c);
+    // A press after the thread's last allocation (a loader done) marks nothing more of it.
+    for (const uint64_t mark : marks)
+      for (uint64_t c = mark + 1; c <= std::min(mark + SWEEP_AFTER_PRESS, total + 2); ++c) counts.push_back(c);
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    // As runs: "1-12,40,90-95".
+    std::string text;
+    for (size_t i = 0; i < counts.size();) {
+      size_t j = i;
+      while (j + 1 < counts.size() && counts[j + 1] == counts[j] + 1) ++j;
+      text += (text.empty() ? "" : ",") + std::to_string(counts[i]);
+      if (j > i) text += "-" + std::to_string(counts[j]);
+      i = j + 1;
+    }
+    return text;
   }
 
   void SweepEveryThread(const char* mode) {
@@ -199,7 +226,7 @@ class AllocationSweep : public t4::test::ProgramRun {
       // swept when a play sees it allocate.
       if (total == 0) continue;
       uint64_t reached = 0;
-      for (const SweptRun& r : Sweep(thread, mode, Counts(total))) {
+      for (const SweptRun& r : Sweep(thread, mode, Counts(total, measured[0].marks))) {
         if (r.refused > 0) ++reached;
         const std::string fault = FaultOf(r, once);
         if (fault.empty()) continue;

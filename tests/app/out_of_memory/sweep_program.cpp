@@ -19,6 +19,12 @@
 // user_data\Window.dat (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
 // written; REACHED what the play reached, as bits: 1 a stage in play, 2 its pause menu, 4 the title
 // again after it; REPLAYS the replay files it left in user_data\rpl4 (emptied before each run).
+// Then one line of where the play pressed its keys, for the measuring run (count 0); bare for the
+// others:
+//   marks M1 M2 ...
+// each M the thread's allocations counted (MOST) before a frame whose keys are not all up and
+// differ from the frame before's, the distinct ones in increasing order: that press's handling
+// takes the counts just after.
 // A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
 // followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
 #include <cxxabi.h>
@@ -34,6 +40,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -231,12 +238,41 @@ void NoteWhatThePlayReached() {
   *g_lpReached = reached;
 }
 
+// Where the play presses its keys, as the swept thread's allocations counted by then (the most on
+// one thread of its name), noted by the measuring run (count 0) before each frame whose keys are
+// not all up and differ from the frame before's: the handling of each press, the very thing the
+// play is made to reach, begins just after. Shared with the parent, and of a fixed size: noting
+// allocates nothing.
+constexpr size_t MOST_MARKS = 64;
+struct PressMarks {
+  uint32_t noted;
+  uint64_t at[MOST_MARKS];
+};
+volatile PressMarks* g_lpMarks = nullptr;
+t4::test::SharedAllocationCounts* g_lpCounts = nullptr;
+bool g_bMarking = false;
+int32_t g_nLastMarked = -1;
+
+bool SameKeys(const t4::test::KeyFrame& a, const t4::test::KeyFrame& b) {
+  return a.dir == b.dir && a.buttons == b.buttons && a.keys == b.keys;
+}
+
+void MarkAPress(int32_t frame, const t4::test::KeyFrame& k) {
+  if (!g_bMarking || frame == g_nLastMarked || SameKeys(k, t4::test::KeyFrame{})) return;
+  const t4::test::KeyFrame before = frame > 0 ? g_PlayKeys[static_cast<size_t>(frame) - 1] : t4::test::KeyFrame{};
+  if (SameKeys(k, before) || g_lpMarks->noted >= MOST_MARKS) return;
+  g_nLastMarked = frame;
+  g_lpMarks->at[g_lpMarks->noted] = __atomic_load_n(&g_lpCounts->most, __ATOMIC_RELAXED);
+  g_lpMarks->noted = g_lpMarks->noted + 1;
+}
+
 // The seam of the run: the keys of frame `frame`, all others up.
 void SetKeysOfFrame(int32_t frame) {
   NoteWhatThePlayReached();
   const t4::test::KeyFrame k = frame >= 0 && static_cast<size_t>(frame) < g_PlayKeys.size()
                                    ? g_PlayKeys[static_cast<size_t>(frame)]
                                    : t4::test::KeyFrame{};
+  MarkAPress(frame, k);
   using t4::platform::SetKeyDown;
   SetKeyDown(VK_LEFT, k.dir & 1);
   SetKeyDown(VK_RIGHT, k.dir & 2);
@@ -320,6 +356,10 @@ int main(int argc, char** argv) {
   void* reached = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (reached == MAP_FAILED) return 2;
   g_lpReached = static_cast<volatile uint32_t*>(reached);
+  void* marks = mmap(nullptr, sizeof(PressMarks), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (marks == MAP_FAILED) return 2;
+  g_lpMarks = static_cast<volatile PressMarks*>(marks);
+  g_lpCounts = shared;
   if (const char* keys = std::getenv("T4_SWEEP_KEYS")) g_PlayKeys = t4::test::KeysFromScript(keys);
 
   for (const uint64_t count : ReadCounts(countsText)) {
@@ -328,6 +368,7 @@ int main(int argc, char** argv) {
     fs::remove_all(replays, ignored);
     *shared = {};
     *g_lpReached = 0;
+    g_lpMarks->noted = 0;
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return 2;
     std::fflush(nullptr);
@@ -341,6 +382,7 @@ int main(int argc, char** argv) {
       SayBacktraceOnCrash();
       atexit([] { g_bExiting = 1; });
       t4::test::ShareAllocationCounts(shared);
+      g_bMarking = count == 0;
       const uint64_t after = count == 0 ? UINT64_MAX : count - 1;
       if (std::strcmp(thread, "main") == 0)
         t4::test::FailAllocationsHere(after, once ? 1 : UINT64_MAX);
@@ -371,6 +413,15 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(__atomic_load_n(&shared->most, __ATOMIC_RELAXED)),
                 static_cast<unsigned long long>(__atomic_load_n(&shared->planner, __ATOMIC_RELAXED)),
                 fs::exists(save) ? 1 : 0, saveFailed ? 1 : 0, static_cast<unsigned>(*g_lpReached), replaysSaved);
+    std::printf("marks");
+    uint64_t marked = 0;
+    const uint32_t noted = g_lpMarks->noted;
+    for (uint32_t i = 0; i < std::min<uint32_t>(noted, MOST_MARKS); ++i) {
+      const uint64_t at = g_lpMarks->at[i];
+      if (i == 0 || at > marked) std::printf(" %llu", static_cast<unsigned long long>(at));
+      marked = std::max(marked, at);
+    }
+    std::printf("\n");
     if (fatal) {
       std::deque<std::string> tail;
       std::istringstream lines(NameFrames(said));
