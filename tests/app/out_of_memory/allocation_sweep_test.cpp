@@ -95,7 +95,7 @@ struct SweptRun {
   unsigned reached = 0;
   uint64_t replays = 0;
   std::vector<uint64_t> marks;  // the thread's counts where the play pressed a key (the measuring run)
-  std::string said;  // the stderr lines the sweep kept
+  std::string said;             // the stderr lines the sweep kept
 };
 
 std::vector<SweptRun> ReadRuns(const std::string& out) {
