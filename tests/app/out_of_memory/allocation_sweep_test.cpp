@@ -15,8 +15,10 @@
 // count up to SWEEP_BOUND (the start-up of each thread, where what is made once per thread fails),
 // the last SWEEP_TAIL (the thread's end), SWEEP_SPREAD counts spread evenly between, and the
 // SWEEP_AFTER_PRESS counts right after each of the play's key presses (the thread's count there,
-// which the measuring run notes), so that the handling of each press, the replay's save and the
-// pause menu among them, has its first allocations fail.
+// which the measuring run notes), so that the game thread's handling of each press, the pause
+// menu's opening among them, has its first allocations fail (the window thread's count at a press
+// drifts from run to run by more than that, so its handling of the replay's save is met only now
+// and then).
 // T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
 // allocations.
 #include <gtest/gtest.h>
