@@ -82,11 +82,13 @@ struct SweptThread {
   bool closedByTerm;
   bool allocates;
 };
+// The sound load's converters start only where the process may use more than one core: on one,
+// the loading thread converts alone, so the play need not see them.
 const SweptThread THREADS[] = {
-    {"main", false, true},          {"t4 synth load", false, true}, {"t4 font load", false, true},
-    {"t4 game", false, true},       {"t4 stage load", false, true}, {"t4 midi stream", false, true},
-    {"t4 sound load", false, true}, {"t4 ogg ready", false, false}, {"t4 pause", false, false},
-    {"t4 ranking", false, false},   {"t4 signals", true, false},
+    {"main", false, true},           {"t4 synth load", false, true}, {"t4 font load", false, true},
+    {"t4 game", false, true},        {"t4 stage load", false, true}, {"t4 midi stream", false, true},
+    {"t4 sound load", false, false}, {"t4 ogg ready", false, false}, {"t4 pause", false, false},
+    {"t4 ranking", false, false},    {"t4 signals", true, false},
 };
 
 struct SweptRun {
