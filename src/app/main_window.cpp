@@ -51,7 +51,8 @@ FileDialogFn g_lpfnFileDialog = nullptr;
 NameDialogFn g_lpfnNameDialog = nullptr;
 
 // The workers stay suspended for as long as it lives, and run again also when what is done
-// meanwhile throws.
+// meanwhile throws: a close for want of memory that follows must find them running, as a
+// presentation suspended then would never see its quit.
 class cWorkersSuspended {
  public:
   cWorkersSuspended() { SuspendWorkerThreads(); }
@@ -60,14 +61,22 @@ class cWorkersSuspended {
   cWorkersSuspended& operator=(const cWorkersSuspended&) = delete;
 };
 
+// A dialog of our own over the screen: the workers suspended, the screen in its dialog mode.
+class cDialogShown {
+ public:
+  cDialogShown() { DDSetDialogMode(TRUE); }
+  ~cDialogShown() { DDSetDialogMode(FALSE); }
+  cDialogShown(const cDialogShown&) = delete;
+  cDialogShown& operator=(const cDialogShown&) = delete;
+
+ private:
+  const cWorkersSuspended m_Suspended;
+};
+
 bool ShowFileDialog(int nMode, const std::string& defaultName, std::string& path) {
   if (!g_lpfnFileDialog) return false;
-  DDSetDialogMode(TRUE);
-  SuspendWorkerThreads();
-  const bool ok = g_lpfnFileDialog(nMode, defaultName, path);
-  DDSetDialogMode(FALSE);
-  ResumeWorkerThreads();
-  return ok;
+  const cDialogShown shown;
+  return g_lpfnFileDialog(nMode, defaultName, path);
 }
 
 // A replay that could not be loaded or saved is shown as well as logged: the player picked or named
@@ -86,9 +95,8 @@ void ShowReplayFailure(bool bSave, const std::string& path) {
     FormatString(text, "リプレイファイル %s の保存に失敗しました！（%s）", path.c_str(), reason);
   else
     FormatString(text, "リプレイファイル %s の読み込みに失敗しました！", path.c_str());
-  SuspendWorkerThreads();
+  const cWorkersSuspended suspended;
   ShowMessageBox(text.c_str(), bEnglish ? "Error" : "エラー", MB_OK);
-  ResumeWorkerThreads();
 }
 
 }  // namespace
@@ -237,6 +245,13 @@ void cMainWnd::EndWorkersAndDestroy(HWND hWnd) {
 }
 
 void cMainWnd::OnFileRequest(UINT msg, WPARAM wParam) {
+  // The thread that asked waits for the request's end, a presentation among them: one that runs
+  // out of memory ends it unconfirmed, so that the close that follows finds that thread at its
+  // messages.
+  g_bFileRequestOk = 0;
+  struct Done {
+    ~Done() { g_bFileRequestDone = 1; }
+  } done;
   std::string path;
   int32_t ok = 0;
   if (msg == WM_USER_LOAD_STAGE) {
@@ -264,7 +279,6 @@ void cMainWnd::OnFileRequest(UINT msg, WPARAM wParam) {
     }
   }
   g_bFileRequestOk = ok;
-  g_bFileRequestDone = 1;
 }
 
 LRESULT cMainWnd::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -303,11 +317,8 @@ LRESULT cMainWnd::WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_USER_NAME_ENTRY:
       if (g_lpfnNameDialog) {
-        DDSetDialogMode(TRUE);
-        SuspendWorkerThreads();
+        const cDialogShown shown;
         g_lpfnNameDialog();
-        DDSetDialogMode(FALSE);
-        ResumeWorkerThreads();
       }
       g_bNameEntryDone = 1;
       return 0;

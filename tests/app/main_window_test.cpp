@@ -1,7 +1,7 @@
 // The main window's procedure: an error escaping a handler closes the program in order, a close
 // during a blocking presentation closes the play scene too, a close whose question runs out of
-// memory still saves and ends, and a replay that cannot be loaded or saved is shown in a box while
-// the game goes on.
+// memory still saves and ends, a replay that cannot be loaded or saved is shown in a box while the
+// game goes on, and a replay's save that runs out of memory ends in the close.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -275,6 +275,103 @@ TEST_F(MainWindowTest, AReplayThatCannotBeLoadedOrSavedIsShownInABoxAndTheGameGo
   }
   SetRequestDialogs(nullptr, nullptr);
   EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "no-such-folder"));
+}
+
+// Boxes as the scripted backend keeps them, except a replay's failure, which runs out of memory.
+class ReplayBoxRunsOut final : public tp::MessageBoxBackend {
+ public:
+  int Show(std::string_view text, std::string_view caption, UINT type) override {
+    if (text.find("リプレイファイル") != std::string_view::npos) throw std::bad_alloc();
+    return m_Shown.Show(text, caption, type);
+  }
+  tp::ScriptedMessageBoxBackend m_Shown;
+};
+
+bool DialogRunsOut(int, const std::string&, std::string&) { throw std::bad_alloc(); }
+
+// A replay's save asked for during a presentation (the F1 key in the pause menu) that runs out of
+// memory, in its dialog or in the box of its failure: the request ends, unconfirmed, and the close
+// for want of memory that follows ends the presentation and the program.
+TEST_F(MainWindowTest, AReplaySaveThatRunsOutOfMemoryDuringAPresentationEndsInTheBoxAndTheClose) {
+  const struct {
+    const char* what;
+    FileDialogFn dialog;
+  } cases[] = {{"its dialog", &DialogRunsOut}, {"the box of its failure", &AnswerWithPath}};
+  g_answeredPath = (m_dir.Path() / "no-such-folder" / "play.rpl4_902").string();
+  t4::test::ScopedValue<int32_t> windowed(g_SystemIni.m_nWindowMode, 1);
+  t4::test::ScopedValue<int32_t> scene(g_Game.m_nScene, SCENE_PLAY);
+  // An inactive application: the pause thread only waits for its end, drawing nothing. Put back
+  // after a failed assertion too, with the box that is shown once per run and the dialogs.
+  struct Restore {
+    const int32_t wasActive = g_bAppActive.exchange(0);
+    ~Restore() {
+      g_bAppActive = wasActive;
+      ResetOutOfMemoryForTests();
+      SetRequestDialogs(nullptr, nullptr);
+    }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetOutOfMemoryForTests();
+    ReplayBoxRunsOut boxes;
+    tp::ScopedMessageBoxBackend installedBoxes(boxes);
+    SetRequestDialogs(c.dialog, nullptr);
+    cScenePlay play;
+    t4::test::ScopedValue<cScenePlay*> current(g_lpScenePlay, &play);
+    std::atomic<bool> ended{false};
+    std::thread game([&] {
+      play.m_Wait.Set(WAIT_GAME, 0, 1 << 30, 1);
+      play.RunPauseThread(1);
+      ended = true;
+    });
+    // Running, with its message queue made (it drops the start message).
+    if (!t4::test::WaitFor(10, 1, [] {
+          return thPause.m_hThread && tp::PostThreadMessage(thPause.m_dwThreadId, THREAD_START_MSG, 0, 0);
+        })) {
+      ADD_FAILURE() << "the presentation did not start";
+      g_MainWindow.EndWorkersAndDestroy(m_hWnd);
+      game.join();
+      return;
+    }
+
+    g_bFileRequestDone = 0;
+    g_bFileRequestOk = 1;
+    EXPECT_EQ(tp::SendMessage(m_hWnd, WM_USER_SAVE_REPLAY, 0, 0), 0);
+    EXPECT_EQ(g_bFileRequestDone.load(), 1) << "the thread that asked would wait for ever";
+    EXPECT_EQ(g_bFileRequestOk.load(), 0);
+    const std::vector<tp::ScriptedMessageBoxBackend::Box> shown = boxes.m_Shown.Boxes();
+    EXPECT_EQ(shown.size(), 1u);
+    if (!shown.empty()) {
+      EXPECT_EQ(shown[0].text, "メモリが不足しています！");
+    }
+    // The close for want of memory, posted, served as the window thread's loop serves it.
+    int closes = 0;
+    MSG msg;
+    while (tp::PeekMessage(&msg, PM_REMOVE)) {
+      closes += msg.message == WM_CLOSE && msg.hwnd == m_hWnd;
+      tp::DispatchMessage(&msg);
+    }
+    EXPECT_EQ(closes, 1);
+
+    if (t4::test::WaitFor(10, 1, [&] { return ended.load(); })) {
+      game.join();
+      EXPECT_EQ(play.m_bClosing.load(), 1);
+      // The play scene sends the close back once the game thread is free.
+      tp::SendMessage(m_hWnd, WM_CLOSE, 0, 0);
+    } else {
+      ADD_FAILURE() << "the presentation never ended: the dialog left its thread suspended";
+      g_MainWindow.EndWorkersAndDestroy(m_hWnd);
+      game.join();
+    }
+    EXPECT_FALSE(tp::IsWindow(m_hWnd));
+    EXPECT_EQ(thPause.m_hThread.load(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "no-such-folder"));
+
+    g_MainWindow.m_bCloseConfirmed = 0;
+    tp::ResetMessageLayerForTests();
+    m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
+    g_hWnd = m_hWnd;
+  }
 }
 
 }  // namespace
