@@ -42,14 +42,23 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     tp::ResetMessageLayerForTests();
     ASSERT_EQ(InitReportLog(t4::platform::SystemPath((m_dir.Path() / "Report_Game.txt").string())), 1);
-    m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
-    g_hWnd = m_hWnd;
+    MakeWindow();
     m_sceneBgm = g_SystemData.m_SceneBgm;
   }
   void TearDown() override {
     g_SystemData.m_SceneBgm = m_sceneBgm;
     g_hWnd = nullptr;
     tp::ResetMessageLayerForTests();
+  }
+  void MakeWindow() {
+    m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
+    g_hWnd = m_hWnd;
+  }
+  // A fresh window after one that a case closed, whose close is not yet decided.
+  void MakeWindowAgain() {
+    g_MainWindow.m_bCloseConfirmed = 0;
+    tp::ResetMessageLayerForTests();
+    MakeWindow();
   }
   t4::test::TempDir m_dir;
   HWND m_hWnd = nullptr;
@@ -110,10 +119,7 @@ TEST_F(MainWindowTest, YesToTheQuestionDuringAPresentationEndsItAndClosesThePlay
     EXPECT_EQ(tp::SendMessage(m_hWnd, WM_CLOSE, 0, 0), 0);
     EXPECT_EQ(boxes.Boxes().size(), 1u) << "mode " << w.mode;
     EXPECT_FALSE(tp::IsWindow(m_hWnd)) << "mode " << w.mode;
-    g_MainWindow.m_bCloseConfirmed = 0;
-    tp::ResetMessageLayerForTests();
-    m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
-    g_hWnd = m_hWnd;
+    MakeWindowAgain();
   }
   g_bAppActive = wasActive;
 }
@@ -218,10 +224,7 @@ TEST_F(MainWindowTest, ACloseWhoseQuestionRunsOutOfMemoryStillSavesAndEnds) {
     EXPECT_FALSE(tp::IsWindow(m_hWnd));
     EXPECT_EQ(thPause.m_hThread.load(), nullptr);
 
-    g_MainWindow.m_bCloseConfirmed = 0;
-    tp::ResetMessageLayerForTests();
-    m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
-    g_hWnd = m_hWnd;
+    MakeWindowAgain();
   }
 }
 
@@ -367,10 +370,7 @@ TEST_F(MainWindowTest, AReplaySaveThatRunsOutOfMemoryDuringAPresentationEndsInTh
     EXPECT_EQ(thPause.m_hThread.load(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "no-such-folder"));
 
-    g_MainWindow.m_bCloseConfirmed = 0;
-    tp::ResetMessageLayerForTests();
-    m_hWnd = tp::CreateMessageWindow(&cMainWnd::StaticWindowProc, nullptr);
-    g_hWnd = m_hWnd;
+    MakeWindowAgain();
   }
 }
 
