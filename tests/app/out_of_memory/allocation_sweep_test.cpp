@@ -2,23 +2,33 @@
 // a replay saved, the close and its save) run once per count of one thread's allocations, with
 // that allocation failing alone, and again with it and every later one of the thread failing, for
 // each thread of the program: no run ends in an abort, a glibc or C++ runtime fatal, or a freeze;
-// and a run whose memory ran out once closed with its save written (unless the save's own write
-// was what failed, which keeps the old file and says so).
+// a run that ends in status 1 said why (the out-of-memory line or its box); and a run whose memory
+// ran out once closed with its save written (unless the save's own write was what failed, which
+// keeps the old file and says so). The play runs headless and again in a real window on a private
+// X server, where the replay's save dialog, the close question and the out-of-memory box are drawn
+// by the program and answered by keys, and the window thread presents through SDL and X.
 //
 // Once at a count tries each place's handling of a failure with memory back right after it, as a
 // heap that had a moment's shortage gives it, so the way on from the failure (the box, the close
 // tried again, the saves) runs and is judged. From a count on tries the way to the box and the end
 // of a thread that can allocate nothing more, which must need no memory of that thread at all.
 //
-// Each run costs one or two seconds of processor time, most of it the program's start-up, and a
-// thread makes up to a hundred thousand allocations in the play: the test command sweeps every
-// count up to SWEEP_BOUND (the start-up of each thread, where what is made once per thread fails),
-// the last SWEEP_TAIL (the thread's end), SWEEP_SPREAD counts spread evenly between, and the
-// SWEEP_AFTER_PRESS counts right after each of the play's key presses (the thread's count there,
-// which the measuring run notes), so that the game thread's handling of each press, the pause
-// menu's opening among them, has its first allocations fail (the window thread's count at a press
-// drifts from run to run by more than that, so its handling of the replay's save is met only now
-// and then).
+// Each run costs one to three seconds of processor time, most of it the program's start-up, and a
+// thread makes up to a hundred and seventy thousand allocations in the play, so the test command
+// tries a few hundred counts of each, where faults are found:
+// - every count up to SWEEP_BOUND and the last SWEEP_TAIL: the start-up and end of each thread,
+//   where what is made once per thread fails;
+// - SWEEP_SAMPLE counts drawn over the thread's whole range, one from each of as many equal
+//   stretches, so that the middle of every thread is reached, and each run of the test command
+//   reaches other counts there: the seed is printed, and T4_SWEEP_SEED=SEED in the environment
+//   draws the same counts again (a failure's message names it too);
+// - around each of the play's key presses (the thread's count there, which the measuring run
+//   notes): every count of the first SWEEP_AFTER_PRESS after it, where the thread that takes the
+//   press handles it, and SWEEP_NEAR_PRESS more drawn from SWEEP_DRIFT counts on either side,
+//   since another thread's count at a press drifts from run to run by about a hundred (the window
+//   thread handles the replay's save some hundred counts before or after the count measured).
+// The runs go side by side (SWEEP_JOBS per usable core, each in a copy of the game of its own):
+// a run waits for its frames most of the time.
 // T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
 // allocations.
 #include <gtest/gtest.h>
@@ -27,6 +37,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,14 +45,25 @@
 #include "app/program_runner.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/usable_cores.h"
+#include "support/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The play's keys from the program's first frame (support/demo_plays.h's spans), a frame being one
-// the program shows. The play closes itself, by the title's quit.
-const char* const PLAY_KEYS =
+// the program shows, and what a play that went as they say reached (sweep_program.cpp): a stage in
+// play (1), its pause menu (2), the title after it (4), and the replays saved.
+struct Play {
+  const char* keys;
+  int32_t closeAt;  // the frame from which the window's close is asked for; -1 none
+  unsigned reached;
+  uint64_t replays;
+};
+
+// Headless: the play closes itself, by the title's quit.
+const Play HEADLESS_PLAY = {
     // The title's menu once its fade-in is done (frame 10): the new game, then the first story
     // slot.
     "10 1A 1 1A "
@@ -58,15 +80,23 @@ const char* const PLAY_KEYS =
     "1P 2 1U 1 1A "
     // The title's menu again (frame 274), its cursor on the new game: up, round to the quit,
     // chosen, which closes the program (and saves Window.dat).
-    "20 1U 1 1A";
-// What a play that went as its keys say reached (sweep_program.cpp): a stage in play, its pause
-// menu and the title after it, and one replay file saved.
-constexpr unsigned PLAY_REACHED = 1 | 2 | 4;
-constexpr uint64_t PLAY_REPLAYS = 1;
-constexpr uint64_t SWEEP_BOUND = 12;
-constexpr uint64_t SWEEP_SPREAD = 3;
+    "20 1U 1 1A",
+    -1, 1 | 2 | 4, 1};
+
+// In a window: the same way into the stage and the replay's save, its dialog drawn in the window
+// and answered by Return (the name it offers); the pause menu left by going on with the play; then
+// the window's close box in the stage, whose question is answered yes, and the close saves
+// Window.dat.
+const Play WINDOW_PLAY = {
+    "10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 1B 9 1F 4 1P 2 1A 10", 262, 1 | 2, 1};
+
+constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
-constexpr uint64_t SWEEP_AFTER_PRESS = 8;
+constexpr uint64_t SWEEP_SAMPLE = 48;
+constexpr uint64_t SWEEP_AFTER_PRESS = 4;
+constexpr uint64_t SWEEP_NEAR_PRESS = 6;
+constexpr uint64_t SWEEP_DRIFT = 160;
+constexpr int SWEEP_JOBS = 2;
 
 // The threads of the program, by the name each gives itself, how their play is closed, and whether
 // the play must see them allocate: one row per name, so that a thread named anew is a row more.
@@ -95,7 +125,7 @@ struct SweptRun {
   uint64_t count = 0;
   std::string end;
   uint64_t refused = 0, counted = 0, most = 0, main = 0;
-  bool saved = false, saveFailed = false;
+  bool saved = false, saveFailed = false, told = false;
   unsigned reached = 0;
   uint64_t replays = 0;
   std::vector<uint64_t> marks;  // the thread's counts where the play pressed a key (the measuring run)
@@ -118,13 +148,14 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
       continue;
     }
     SweptRun r;
-    int saved = 0, saveFailed = 0;
+    int saved = 0, saveFailed = 0, told = 0;
     if (!(words >> head >> r.count >> r.end >> r.refused >> r.counted >> r.most >> r.main >> saved >> saveFailed >>
-          r.reached >> r.replays) ||
+          r.reached >> r.replays >> told) ||
         head != "sweep")
       continue;
     r.saved = saved != 0;
     r.saveFailed = saveFailed != 0;
+    r.told = told != 0;
     runs.push_back(r);
   }
   return runs;
@@ -157,70 +188,136 @@ std::string FaultOf(const SweptRun& r, bool once) {
   if (r.end.rfind("signal:", 0) == 0) return "it ended by signal " + r.end.substr(7);
   if (!r.said.empty()) return "it said a fatal error";
   if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
+  // A failed allocation ends in status 1 only through the out-of-memory line and its box: any
+  // other failure of start-up said (missing fonts, say) hides the memory run out from the player.
+  if (r.end == "exit:1" && !r.told) return "it ended in status 1 with neither the out-of-memory line nor its box";
   if (once && r.end == "exit:0" && r.refused > 0 && !r.saved && !r.saveFailed)
     return "it closed without its save, and said no save failed";
   return "";
 }
 
+// The seed of the drawn counts: T4_SWEEP_SEED, or a fresh one for each run of the test.
+uint64_t SweepSeed() {
+  static const uint64_t seed = [] {
+    const char* given = std::getenv("T4_SWEEP_SEED");
+    if (given && *given) return std::strtoull(given, nullptr, 10);
+    std::random_device fresh;
+    return (uint64_t{fresh()} << 32 | fresh()) % 1'000'000'000'000ULL;
+  }();
+  return seed;
+}
+
+// Each thread and mode draws from a generator of its own, so that the counts of one do not change
+// with the threads swept before it.
+std::mt19937_64 Generator(const char* thread, const char* mode, bool window) {
+  uint64_t h = 1469598103934665603ULL;
+  for (const std::string& part : {std::string(thread), std::string(mode), std::string(window ? "window" : "")})
+    for (const unsigned char c : part + '/') h = (h ^ c) * 1099511628211ULL;
+  return std::mt19937_64(SweepSeed() ^ h);
+}
+
+// The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
+// one thread of its name), a few beyond: a thread's count varies a little from run to run.
+// `marks`: the thread's counts where the play pressed a key.
+std::vector<uint64_t> Counts(uint64_t total, const std::vector<uint64_t>& marks, std::mt19937_64& draw) {
+  const char* full = std::getenv("T4_FULL_SWEEP");
+  std::vector<uint64_t> counts;
+  const uint64_t last = total + 2;
+  if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SAMPLE + SWEEP_TAIL) {
+    for (uint64_t c = 1; c <= total + total / 50 + 2; ++c) counts.push_back(c);
+    return counts;
+  }
+  const auto drawn = [&draw](uint64_t from, uint64_t to) {
+    return std::uniform_int_distribution<uint64_t>(from, std::max(from, to))(draw);
+  };
+  for (uint64_t c = 1; c <= SWEEP_BOUND; ++c) counts.push_back(c);
+  for (uint64_t c = total - SWEEP_TAIL + 1; c <= last; ++c) counts.push_back(c);
+  for (uint64_t i = 0; i < SWEEP_SAMPLE; ++i)
+    counts.push_back(drawn(1 + total * i / SWEEP_SAMPLE, total * (i + 1) / SWEEP_SAMPLE));
+  // A press after the thread's last allocation (a loader done) marks nothing more of it.
+  for (const uint64_t mark : marks) {
+    if (mark >= total) continue;
+    for (uint64_t c = mark + 1; c <= std::min(mark + SWEEP_AFTER_PRESS, last); ++c) counts.push_back(c);
+    const uint64_t from = mark > SWEEP_DRIFT ? mark - SWEEP_DRIFT : 1;
+    for (uint64_t i = 0; i < SWEEP_NEAR_PRESS; ++i) counts.push_back(drawn(from, std::min(mark + SWEEP_DRIFT, last)));
+  }
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  return counts;
+}
+
+// As runs: "1-12,40,90-95".
+std::string CountsText(const std::vector<uint64_t>& counts) {
+  std::string text;
+  for (size_t i = 0; i < counts.size();) {
+    size_t j = i;
+    while (j + 1 < counts.size() && counts[j + 1] == counts[j] + 1) ++j;
+    text += (text.empty() ? "" : ",") + std::to_string(counts[i]);
+    if (j > i) text += "-" + std::to_string(counts[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+TEST(AllocationSweepCounts, DrawsEveryStretchAndTheDriftAroundEachPressFromTheSeed) {
+  const std::vector<uint64_t> marks = {5000, 19000};
+  std::mt19937_64 first = Generator("main", "once", false);
+  std::mt19937_64 again = Generator("main", "once", false);
+  const std::vector<uint64_t> counts = Counts(30000, marks, first);
+  EXPECT_EQ(counts, Counts(30000, marks, again)) << "the same seed drew other counts";
+  for (uint64_t i = 0; i < SWEEP_SAMPLE; ++i) {
+    const uint64_t from = 1 + 30000 * i / SWEEP_SAMPLE, to = 30000 * (i + 1) / SWEEP_SAMPLE;
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [&](uint64_t c) { return c >= from && c <= to; }))
+        << "nothing drawn between " << from << " and " << to;
+  }
+  for (const uint64_t mark : marks) {
+    const auto near = std::count_if(counts.begin(), counts.end(), [&](uint64_t c) {
+      return c + SWEEP_DRIFT >= mark && c <= mark + SWEEP_DRIFT && (c <= mark || c > mark + SWEEP_AFTER_PRESS);
+    });
+    EXPECT_GE(near, 2) << "too few counts drawn in the drift around " << mark;
+    for (uint64_t c = mark + 1; c <= mark + SWEEP_AFTER_PRESS; ++c)
+      EXPECT_TRUE(std::binary_search(counts.begin(), counts.end(), c)) << c << " after the press at " << mark;
+  }
+  std::mt19937_64 other = Generator("t4 game", "once", false);
+  EXPECT_NE(counts, Counts(30000, marks, other)) << "another thread drew the same counts";
+}
+
 class AllocationSweep : public t4::test::ProgramRun {
  protected:
-  // The runs of `counts` ("1-5,9") with `thread`'s allocations failing in `mode`.
-  std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts) {
+  // The runs of `counts` with `thread`'s allocations failing in `mode`, in the play `play`, headless
+  // or on the X server `display`.
+  std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts, const Play& play,
+                              const std::string& display) {
     const std::string dir = project.Path().string();
+    const int jobs = std::min(8, SWEEP_JOBS * t4::test::UsableCores());
     // The synthesiser's parallel workers wait without spinning: their spin between renders cost
     // a tenth of each run's processor time, and the runs are many.
-    const std::string command = "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" +
-                                thread.name + "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") +
-                                " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" + counts + "' T4_SWEEP_KEYS='" +
-                                PLAY_KEYS + "' exec '" T4_SWEEP_PROGRAM "' --headless '" + dir + "' > '" + dir +
-                                "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
+    const std::string command =
+        "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread.name +
+        "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
+        counts + "' T4_SWEEP_KEYS='" + play.keys + "' T4_SWEEP_CLOSE_AT=" + std::to_string(play.closeAt) +
+        " T4_SWEEP_JOBS=" + std::to_string(jobs) + (display.empty() ? "" : " DISPLAY='" + display + "'") +
+        (display.empty() ? "" : " SDL_AUDIODRIVER=dummy") + " exec '" T4_SWEEP_PROGRAM "' " +
+        (display.empty() ? "--headless" : "--window") + " '" + dir + "' > '" + dir + "/sweep.txt' 2> '" + dir +
+        "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
     return ReadRuns(Read("sweep.txt"));
   }
 
-  // The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
-  // one thread of its name), a few beyond: a thread's count varies a little from run to run.
-  // `marks`: the thread's counts where the play pressed a key.
-  static std::string Counts(uint64_t total, const std::vector<uint64_t>& marks) {
-    const char* full = std::getenv("T4_FULL_SWEEP");
-    if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SPREAD + SWEEP_TAIL)
-      return "1-" + std::to_string(total + total / 50 + 2);
-    std::vector<uint64_t> counts;
-    for (uint64_t c = 1; c <= SWEEP_BOUND; ++c) counts.push_back(c);
-    const uint64_t tailFrom = total - SWEEP_TAIL + 1;
-    for (uint64_t i = 1; i <= SWEEP_SPREAD; ++i)
-      counts.push_back(SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1));
-    for (uint64_t c = tailFrom; c <= total + 2; ++c) counts.push_back(c);
-    // A press after the thread's last allocation (a loader done) marks nothing more of it.
-    for (const uint64_t mark : marks)
-      for (uint64_t c = mark + 1; c <= std::min(mark + SWEEP_AFTER_PRESS, total + 2); ++c) counts.push_back(c);
-    std::sort(counts.begin(), counts.end());
-    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    // As runs: "1-12,40,90-95".
-    std::string text;
-    for (size_t i = 0; i < counts.size();) {
-      size_t j = i;
-      while (j + 1 < counts.size() && counts[j + 1] == counts[j] + 1) ++j;
-      text += (text.empty() ? "" : ",") + std::to_string(counts[i]);
-      if (j > i) text += "-" + std::to_string(counts[j]);
-      i = j + 1;
-    }
-    return text;
-  }
-
-  void SweepEveryThread(const char* mode) {
+  void SweepEveryThread(const char* mode, const Play& play, const std::string& display = "") {
     const bool once = std::string(mode) == "once";
+    const std::string seedNote = "T4_SWEEP_SEED=" + std::to_string(SweepSeed()) + " draws these counts again";
+    std::printf("sweep seed %llu (%s)\n", static_cast<unsigned long long>(SweepSeed()), seedNote.c_str());
     for (const SweptThread& thread : THREADS) {
       SCOPED_TRACE(thread.name);
-      const std::vector<SweptRun> measured = Sweep(thread, mode, "0");
+      const std::vector<SweptRun> measured = Sweep(thread, mode, "0", play, display);
       ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
       // A play that stopped short of what its keys lead to (a menu changed under them) sweeps
       // less than it says.
       if (!thread.closedByTerm) {
-        EXPECT_EQ(measured[0].reached, PLAY_REACHED)
-            << "the play did not reach a stage, its pause menu and the title after it";
-        EXPECT_EQ(measured[0].replays, PLAY_REPLAYS) << "the play saved no replay";
+        EXPECT_EQ(measured[0].reached, play.reached) << "the play did not reach what its keys lead to";
+        EXPECT_EQ(measured[0].replays, play.replays) << "the play saved no replay";
       }
       ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
       // The threads of a name are counted apart: the sweep goes as far as the busiest.
@@ -229,24 +326,43 @@ class AllocationSweep : public t4::test::ProgramRun {
       // A thread the play does not start (no Ogg song to ready), or that allocates nothing, is
       // swept when a play sees it allocate.
       if (total == 0) continue;
+      std::mt19937_64 draw = Generator(thread.name, mode, !display.empty());
+      const std::vector<uint64_t> counts = Counts(total, measured[0].marks, draw);
       uint64_t reached = 0;
-      for (const SweptRun& r : Sweep(thread, mode, Counts(total, measured[0].marks))) {
+      for (const SweptRun& r : Sweep(thread, mode, CountsText(counts), play, display)) {
         if (r.refused > 0) ++reached;
         const std::string fault = FaultOf(r, once);
         if (fault.empty()) continue;
         ADD_FAILURE() << thread.name << ", allocation " << r.count << " of " << total << " failing " << mode << ": "
-                      << fault << "\n"
+                      << fault << " (" << seedNote << ")\n"
                       << r.said;
       }
       EXPECT_GT(reached, 0u) << "no run reached a failing allocation";
-      std::printf("%s: %llu allocations, %llu runs reached a failure\n", thread.name,
-                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(reached));
+      std::printf("%s: %llu allocations, %zu counts, %llu runs reached a failure\n", thread.name,
+                  static_cast<unsigned long long>(total), counts.size(), static_cast<unsigned long long>(reached));
     }
   }
 };
 
-TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once"); }
+TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once", HEADLESS_PLAY); }
 
-TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepEveryThread("on"); }
+TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) {
+  SweepEveryThread("on", HEADLESS_PLAY);
+}
+
+// The same in a window on a private X server of the test's own.
+class WindowAllocationSweep : public AllocationSweep {
+ protected:
+  void SweepInAWindow(const char* mode) {
+    if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    t4::test::Xvfb x(1024, 768);
+    ASSERT_FALSE(x.Display().empty()) << x.Status();
+    SweepEveryThread(mode, WINDOW_PLAY, x.Display());
+  }
+};
+
+TEST_F(WindowAllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepInAWindow("once"); }
+
+TEST_F(WindowAllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepInAWindow("on"); }
 
 }  // namespace
