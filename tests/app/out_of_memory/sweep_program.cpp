@@ -81,8 +81,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // What glibc and the C++ runtime say before they end a process of themselves.
-const char* const FATAL_WORDS[] = {
-    "terminate called", "failed to register TLS destructor", "malloc(): ", "free(): ", "double free", "corrupted"};
+const char* const FATAL_WORDS[] = {"terminate called",
+                                   "failed to register TLS destructor",
+                                   "malloc(): ",
+                                   "free(): ",
+                                   "double free",
+                                   "corrupted",
+                                   "sweep: a thread-exit destructor registered by the program"};
 constexpr size_t TAIL_LINES = 80;
 
 // The innermost frames and the outermost: a recursion that overflowed the stack has thousands
@@ -346,6 +351,20 @@ extern "C" void SDL_StartTextInput(void) {
   static const auto start = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "SDL_StartTextInput"));
   start();
   g_nDialogsOpened.fetch_add(1);
+}
+
+// A thread_local of the program's with a destructor registers it at its first use, wherever that
+// is, and the registration allocates: where memory is out glibc ends the process. Only a run whose
+// failing allocation is that very one would show it, so every registration the program makes
+// itself (not a library beside it) is said, in every run.
+extern void* __dso_handle;
+extern "C" int __cxa_thread_atexit_impl(void (*destructor)(void*), void* object, void* dso) {
+  using Register = int (*)(void (*)(void*), void*, void*);
+  static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__cxa_thread_atexit_impl"));
+  static const char said[] = "sweep: a thread-exit destructor registered by the program\n";
+  if (dso == &__dso_handle && write(2, said, sizeof said - 1) < 0) {
+  }
+  return next(destructor, object, dso);
 }
 
 namespace {
