@@ -27,8 +27,8 @@
 //   press handles it, and SWEEP_NEAR_PRESS more drawn from SWEEP_DRIFT counts on either side,
 //   since another thread's count at a press drifts from run to run by about a hundred (the window
 //   thread handles the replay's save some hundred counts before or after the count measured).
-// The runs go side by side (SWEEP_JOBS per usable core, each in a copy of the game of its own):
-// a run waits for its frames most of the time.
+// The runs go side by side (SWEEP_JOBS per usable core, each in a copy of the game of its own, and
+// in a window on an X server of its own): a run waits for its frames most of the time.
 // T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
 // allocations.
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -287,31 +288,34 @@ class AllocationSweep : public t4::test::ProgramRun {
   // The runs of `counts` with `thread`'s allocations failing in `mode`, in the play `play`, headless
   // or on the X server `display`.
   std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts, const Play& play,
-                              const std::string& display) {
+                              const std::string& displays) {
     const std::string dir = project.Path().string();
-    const int jobs = std::min(8, SWEEP_JOBS * t4::test::UsableCores());
     // The synthesiser's parallel workers wait without spinning: their spin between renders cost
     // a tenth of each run's processor time, and the runs are many.
     const std::string command =
         "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread.name +
         "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
         counts + "' T4_SWEEP_KEYS='" + play.keys + "' T4_SWEEP_CLOSE_AT=" + std::to_string(play.closeAt) +
-        " T4_SWEEP_JOBS=" + std::to_string(jobs) + (display.empty() ? "" : " DISPLAY='" + display + "'") +
-        (display.empty() ? "" : " SDL_AUDIODRIVER=dummy") + " exec '" T4_SWEEP_PROGRAM "' " +
-        (display.empty() ? "--headless" : "--window") + " '" + dir + "' > '" + dir + "/sweep.txt' 2> '" + dir +
+        " T4_SWEEP_JOBS=" + std::to_string(Jobs()) +
+        (displays.empty() ? "" : " T4_SWEEP_DISPLAYS='" + displays + "' SDL_AUDIODRIVER=dummy") + " exec '" T4_SWEEP_PROGRAM
+        "' " + (displays.empty() ? "--headless" : "--window") + " '" + dir + "' > '" + dir + "/sweep.txt' 2> '" + dir +
         "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
     return ReadRuns(Read("sweep.txt"));
   }
 
-  void SweepEveryThread(const char* mode, const Play& play, const std::string& display = "") {
+  // Runs side by side: a run waits for its frames most of the time.
+  static int Jobs() { return std::min(8, SWEEP_JOBS * t4::test::UsableCores()); }
+
+  // `displays`: the X servers of the runs side by side, one each; none headless.
+  void SweepEveryThread(const char* mode, const Play& play, const std::string& displays = "") {
     const bool once = std::string(mode) == "once";
     const std::string seedNote = "T4_SWEEP_SEED=" + std::to_string(SweepSeed()) + " draws these counts again";
     std::printf("sweep seed %llu (%s)\n", static_cast<unsigned long long>(SweepSeed()), seedNote.c_str());
     for (const SweptThread& thread : THREADS) {
       SCOPED_TRACE(thread.name);
-      const std::vector<SweptRun> measured = Sweep(thread, mode, "0", play, display);
+      const std::vector<SweptRun> measured = Sweep(thread, mode, "0", play, displays);
       ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
       // A play that stopped short of what its keys lead to (a menu changed under them) sweeps
       // less than it says.
@@ -326,10 +330,10 @@ class AllocationSweep : public t4::test::ProgramRun {
       // A thread the play does not start (no Ogg song to ready), or that allocates nothing, is
       // swept when a play sees it allocate.
       if (total == 0) continue;
-      std::mt19937_64 draw = Generator(thread.name, mode, !display.empty());
+      std::mt19937_64 draw = Generator(thread.name, mode, !displays.empty());
       const std::vector<uint64_t> counts = Counts(total, measured[0].marks, draw);
       uint64_t reached = 0;
-      for (const SweptRun& r : Sweep(thread, mode, CountsText(counts), play, display)) {
+      for (const SweptRun& r : Sweep(thread, mode, CountsText(counts), play, displays)) {
         if (r.refused > 0) ++reached;
         const std::string fault = FaultOf(r, once);
         if (fault.empty()) continue;
@@ -355,9 +359,16 @@ class WindowAllocationSweep : public AllocationSweep {
  protected:
   void SweepInAWindow(const char* mode) {
     if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-    t4::test::Xvfb x(1024, 768);
-    ASSERT_FALSE(x.Display().empty()) << x.Status();
-    SweepEveryThread(mode, WINDOW_PLAY, x.Display());
+    // A server for each run side by side: a window that another takes the focus from is a game in
+    // the background, which waits.
+    std::vector<std::unique_ptr<t4::test::Xvfb>> servers;
+    std::string displays;
+    for (int i = 0; i < Jobs(); ++i) {
+      servers.push_back(std::make_unique<t4::test::Xvfb>(800, 600));
+      ASSERT_FALSE(servers.back()->Display().empty()) << servers.back()->Status();
+      displays += servers.back()->Display() + " ";
+    }
+    SweepEveryThread(mode, WINDOW_PLAY, displays);
   }
 };
 

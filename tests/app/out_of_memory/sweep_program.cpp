@@ -7,7 +7,8 @@
 // exists, so that loading and linking the program are paid once; its own count starts at the
 // fork for the main thread, at a thread's naming for the others. The same arguments as the program.
 // T4_SWEEP_JOBS runs (1 by default) go side by side, the first in the game folder given, each other
-// in a copy of it of its own (made under .sweep in that folder), with its own lock.
+// in a copy of it of its own (made under .sweep in that folder), with its own lock, and on the X
+// server of its place in T4_SWEEP_DISPLAYS (":1 :2 ..."; DISPLAY when it names none).
 // T4_SWEEP_KEYS is the play's key stream from the program's first frame (support/demo_plays.h's
 // spans), set before each frame through the program's seam; no key is down past its end.
 // In a window (no --headless), each dialog or box the program draws there is answered by Return,
@@ -362,7 +363,11 @@ extern "C" int __cxa_thread_atexit_impl(void (*destructor)(void*), void* object,
   using Register = int (*)(void (*)(void*), void*, void*);
   static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__cxa_thread_atexit_impl"));
   static const char said[] = "sweep: a thread-exit destructor registered by the program\n";
-  if (dso == &__dso_handle && write(2, said, sizeof said - 1) < 0) {
+  if (dso == &__dso_handle) {
+    if (write(2, said, sizeof said - 1) < 0) {
+    }
+    void* frames[8];
+    backtrace_symbols_fd(frames, backtrace(frames, 8), 2);
   }
   return next(destructor, object, dso);
 }
@@ -409,6 +414,7 @@ struct RunShared {
 // A run under way: runs side by side each play in a copy of the game folder of their own.
 struct Slot {
   fs::path project;
+  std::string display;
   RunShared* shared = nullptr;
   pid_t child = -1;
   int err = -1;
@@ -492,6 +498,11 @@ int main(int argc, char** argv) {
   const fs::path project = argc > 1 ? fs::path(argv[argc - 1]) : fs::current_path();
   if (const char* keys = std::getenv("T4_SWEEP_KEYS")) g_PlayKeys = t4::test::KeysFromScript(keys);
 
+  std::vector<std::string> displays;
+  if (const char* listed = std::getenv("T4_SWEEP_DISPLAYS")) {
+    std::istringstream words(listed);
+    for (std::string display; words >> display;) displays.push_back(display);
+  }
   // The first run plays in the folder given, the others each in a copy of it made now.
   std::vector<Slot> slots(jobs);
   for (size_t i = 0; i < jobs; ++i) {
@@ -499,6 +510,7 @@ int main(int argc, char** argv) {
     if (shared == MAP_FAILED) return 2;
     slots[i].shared = static_cast<RunShared*>(shared);
     slots[i].project = project;
+    slots[i].display = i < displays.size() ? displays[i] : "";
     if (i == 0) continue;
     slots[i].project = project / ".sweep" / std::to_string(i);
     std::error_code error;
@@ -541,6 +553,9 @@ int main(int argc, char** argv) {
         // The copy's own folder and lock: runs side by side are no second copies of each other.
         const std::string folder = slot.project.string();
         setenv("TARNWICK4_LOCK_DIR", folder.c_str(), 1);
+        // And its own screen: a window that another takes the focus from is a game in the
+        // background, which waits.
+        if (!slot.display.empty()) setenv("DISPLAY", slot.display.c_str(), 1);
         argv[argc - 1] = const_cast<char*>(folder.c_str());
         g_lpReached = &slot.shared->reached;
         g_lpMarks = &slot.shared->marks;
