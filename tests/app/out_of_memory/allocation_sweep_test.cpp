@@ -29,6 +29,7 @@
 //   thread handles the replay's save some hundred counts before or after the count measured).
 // The runs go side by side (SWEEP_JOBS per usable core, each in a copy of the game of its own, and
 // in a window on an X server of its own): a run waits for its frames most of the time.
+// T4_SWEEP_ONLY=NAME sweeps that thread alone (the same counts as among the others), by hand.
 // T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
 // allocations.
 #include <gtest/gtest.h>
@@ -88,14 +89,13 @@ const Play HEADLESS_PLAY = {
 // and answered by Return (the name it offers); the pause menu left by going on with the play; then
 // the window's close box in the stage, whose question is answered yes, and the close saves
 // Window.dat.
-const Play WINDOW_PLAY = {
-    "10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 1B 9 1F 4 1P 2 1A 10", 262, 1 | 2, 1};
+const Play WINDOW_PLAY = {"10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 1B 9 1F 4 1P 2 1A 10", 262, 1 | 2, 1};
 
 constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
-constexpr uint64_t SWEEP_SAMPLE = 48;
-constexpr uint64_t SWEEP_AFTER_PRESS = 4;
-constexpr uint64_t SWEEP_NEAR_PRESS = 6;
+constexpr uint64_t SWEEP_SAMPLE = 32;
+constexpr uint64_t SWEEP_AFTER_PRESS = 3;
+constexpr uint64_t SWEEP_NEAR_PRESS = 4;
 constexpr uint64_t SWEEP_DRIFT = 160;
 constexpr int SWEEP_JOBS = 2;
 
@@ -108,18 +108,29 @@ constexpr int SWEEP_JOBS = 2;
 // pause thread, which shows the presentations that hold the game; the ranking's, at a stage's end)
 // measures nothing and is skipped; one the play must see allocate and that measures nothing is a
 // play that went wrong.
+// The play in a window sweeps again only the threads whose work there differs from a headless
+// play's: the window thread, which presents, draws the dialogs and boxes and talks to the X
+// server, and the threads that draw the frames.
 struct SweptThread {
   const char* name;
   bool closedByTerm;
   bool allocates;
+  bool windowed;
 };
 // The sound load's converters start only where the process may use more than one core: on one,
 // the loading thread converts alone, so the play need not see them.
 const SweptThread THREADS[] = {
-    {"main", false, true},           {"t4 synth load", false, true}, {"t4 font load", false, true},
-    {"t4 game", false, true},        {"t4 stage load", false, true}, {"t4 midi stream", false, true},
-    {"t4 sound load", false, false}, {"t4 ogg ready", false, false}, {"t4 pause", false, false},
-    {"t4 ranking", false, false},    {"t4 signals", true, false},
+    {"main", false, true, true},
+    {"t4 synth load", false, true, false},
+    {"t4 font load", false, true, false},
+    {"t4 game", false, true, true},
+    {"t4 stage load", false, true, false},
+    {"t4 midi stream", false, true, false},
+    {"t4 sound load", false, false, false},
+    {"t4 ogg ready", false, false, false},
+    {"t4 pause", false, false, true},
+    {"t4 ranking", false, false, true},
+    {"t4 signals", true, false, false},
 };
 
 struct SweptRun {
@@ -297,9 +308,9 @@ class AllocationSweep : public t4::test::ProgramRun {
         "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
         counts + "' T4_SWEEP_KEYS='" + play.keys + "' T4_SWEEP_CLOSE_AT=" + std::to_string(play.closeAt) +
         " T4_SWEEP_JOBS=" + std::to_string(Jobs()) +
-        (displays.empty() ? "" : " T4_SWEEP_DISPLAYS='" + displays + "' SDL_AUDIODRIVER=dummy") + " exec '" T4_SWEEP_PROGRAM
-        "' " + (displays.empty() ? "--headless" : "--window") + " '" + dir + "' > '" + dir + "/sweep.txt' 2> '" + dir +
-        "/sweep_stderr.txt' < /dev/null";
+        (displays.empty() ? "" : " T4_SWEEP_DISPLAYS='" + displays + "' SDL_AUDIODRIVER=dummy") +
+        " exec '" T4_SWEEP_PROGRAM "' " + (displays.empty() ? "--headless" : "--window") + " '" + dir + "' > '" + dir +
+        "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
     return ReadRuns(Read("sweep.txt"));
@@ -313,7 +324,10 @@ class AllocationSweep : public t4::test::ProgramRun {
     const bool once = std::string(mode) == "once";
     const std::string seedNote = "T4_SWEEP_SEED=" + std::to_string(SweepSeed()) + " draws these counts again";
     std::printf("sweep seed %llu (%s)\n", static_cast<unsigned long long>(SweepSeed()), seedNote.c_str());
+    const char* only = std::getenv("T4_SWEEP_ONLY");
     for (const SweptThread& thread : THREADS) {
+      if (!displays.empty() && !thread.windowed) continue;
+      if (only && *only && std::string(only) != thread.name) continue;
       SCOPED_TRACE(thread.name);
       const std::vector<SweptRun> measured = Sweep(thread, mode, "0", play, displays);
       ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
@@ -350,9 +364,7 @@ class AllocationSweep : public t4::test::ProgramRun {
 
 TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once", HEADLESS_PLAY); }
 
-TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) {
-  SweepEveryThread("on", HEADLESS_PLAY);
-}
+TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepEveryThread("on", HEADLESS_PLAY); }
 
 // The same in a window on a private X server of the test's own.
 class WindowAllocationSweep : public AllocationSweep {

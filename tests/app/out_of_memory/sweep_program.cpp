@@ -436,7 +436,8 @@ void Report(Slot& slot, int status, bool ended) {
   bool fatal = !ended || WIFSIGNALED(status);
   for (const char* words : FATAL_WORDS) fatal = fatal || Contains(slot.said, words);
   const std::string log = ReadFile(slot.project / "Report_Game.txt");
-  const bool saveFailed = Contains(log, "Window.dat の書き込みに失敗") || Contains(log, "Window.dat could not be written");
+  const bool saveFailed =
+      Contains(log, "Window.dat の書き込みに失敗") || Contains(log, "Window.dat could not be written");
   // The out-of-memory line in the report log (in the lines' language, the log in Shift-JIS), or its
   // box: its text goes to stderr too, in UTF-8.
   const bool told = Contains(log, "メモリが不足しています") || Contains(log, "Out of memory: the game closes") ||
