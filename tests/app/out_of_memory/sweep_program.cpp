@@ -342,8 +342,16 @@ namespace {
 // A dialog or box drawn in the window waits for a key: each one that opens is answered by Return
 // (its default button: the replay saved under the name it offers, the close question's yes, the
 // box's OK) from a thread of the sweep's own, which also sends the window's close when the play
-// asks for it. Each dialog starts the text input as it opens.
+// asks for it. Each dialog starts the text input as it opens. It is answered only once the window
+// shows it: a box that waits unseen (a black window, a frame without it) is a player left with a
+// window that answers nothing, and the run freezes.
 std::atomic<uint32_t> g_nDialogsOpened{0};
+std::atomic<uint32_t> g_nDialogsShown{0};
+
+// The dialogs' caption bar, painted on every dialog and box, and how much of it a frame that shows
+// one holds at the least (a caption bar is some thousands of pixels).
+constexpr uint32_t DIALOG_CAPTION = 0x0A246A;
+constexpr size_t CAPTION_PIXELS = 1000;
 
 }  // namespace
 
@@ -352,6 +360,29 @@ extern "C" void SDL_StartTextInput(void) {
   static const auto start = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "SDL_StartTextInput"));
   start();
   g_nDialogsOpened.fetch_add(1);
+}
+
+// Every frame the window shows goes through here (the game's, a dialog's over it).
+extern "C" int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+  using Update = int (*)(SDL_Texture*, const SDL_Rect*, const void*, int);
+  static const auto update = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateTexture"));
+  const int done = update(texture, rect, pixels, pitch);
+  const uint32_t opened = g_nDialogsOpened.load();
+  int w = 0, h = 0;
+  if (done == 0 && opened > g_nDialogsShown.load() && pixels &&
+      SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) == 0) {
+    if (rect) {
+      w = rect->w;
+      h = rect->h;
+    }
+    size_t caption = 0;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + size_t(y) * pitch);
+      for (int x = 0; x < w; ++x) caption += (row[x] & 0xFFFFFF) == DIALOG_CAPTION ? 1 : 0;
+    }
+    if (caption >= CAPTION_PIXELS) g_nDialogsShown.store(opened);
+  }
+  return done;
 }
 
 // A thread_local of the program's with a destructor registers it at its first use, wherever that
@@ -395,7 +426,7 @@ void* AnswerDialogs(void*) {
       quit.type = SDL_QUIT;
       closeSent = SDL_PushEvent(&quit) == 1;
     }
-    if (g_nDialogsOpened.load() > answered) {
+    if (std::min(g_nDialogsOpened.load(), g_nDialogsShown.load()) > answered) {
       PushKey(SDL_KEYDOWN);
       PushKey(SDL_KEYUP);
       ++answered;
