@@ -179,9 +179,9 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
 // that does not check its own allocations is not ours to mend.
 bool CrashedInALibrary(const SweptRun& r) {
   // An abort too: a library that does not check its allocations may end on its own failed one
-  // (GLib aborts, saying so); an abort of the C++ runtime (terminate) or a fatal error of the C
+  // (GLib says so and traps); an abort of the C++ runtime (terminate) or a fatal error of the C
   // library raised from our code leaves libstdc++ or our frames innermost, and is ours.
-  if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6") return false;
+  if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6" && r.end != "signal:5") return false;
   if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
   std::istringstream lines(r.said.substr(std::min(r.said.size(), r.said.find("sweep: backtrace"))));
   std::string line;
@@ -198,11 +198,15 @@ std::string FaultOf(const SweptRun& r, bool once) {
   if (r.end == "deadline") return "it froze: it had not ended by its deadline";
   if (CrashedInALibrary(r)) return "";
   if (r.end.rfind("signal:", 0) == 0) return "it ended by signal " + r.end.substr(7);
-  if (!r.said.empty()) return "it said a fatal error";
-  if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
   // A failed allocation ends in status 1 only through the out-of-memory line and its box: any
   // other failure of start-up said (missing fonts, say) hides the memory run out from the player.
-  if (r.end == "exit:1" && !r.told) return "it ended in status 1 with neither the out-of-memory line nor its box";
+  // The synthesiser's parallel runtime ends the process itself, with status 1, on its own failed
+  // allocation (docs/running.md names it), which is not ours to mend.
+  if (r.end == "exit:1" && !r.told && r.said.find("libgomp: Out of memory") == std::string::npos)
+    return "it ended in status 1 with neither the out-of-memory line nor its box";
+  // What a status 1 that told nothing said is kept to say why; any other run says only a fatal.
+  if (!r.said.empty() && !(r.end == "exit:1" && !r.told)) return "it said a fatal error";
+  if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
   if (once && r.end == "exit:0" && r.refused > 0 && !r.saved && !r.saveFailed)
     return "it closed without its save, and said no save failed";
   return "";

@@ -33,8 +33,9 @@
 // each M the thread's allocations counted (MOST) before a frame whose keys are not all up and
 // differ from the frame before's, the distinct ones in increasing order: that press's handling
 // takes the counts just after.
-// A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
-// followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
+// A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, or ended in
+// status 1 without telling memory run out, is followed by its stderr's last lines, each as
+// "| LINE": an abort's backtrace among them.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -493,7 +494,8 @@ void Report(Slot& slot, int status, bool ended) {
     marked = std::max(marked, at);
   }
   std::printf("\n");
-  if (fatal) {
+  // What a run said that ended in status 1 without telling memory run out says why it ended.
+  if (fatal || (end == "exit:1" && !told)) {
     std::deque<std::string> tail;
     std::istringstream lines(NameFrames(slot.said));
     for (std::string line; std::getline(lines, line);) {
