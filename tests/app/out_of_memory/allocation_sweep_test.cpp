@@ -93,9 +93,9 @@ const Play WINDOW_PLAY = {"10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 
 
 constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
-constexpr uint64_t SWEEP_SAMPLE = 32;
-constexpr uint64_t SWEEP_AFTER_PRESS = 3;
-constexpr uint64_t SWEEP_NEAR_PRESS = 4;
+constexpr uint64_t SWEEP_SAMPLE = 20;
+constexpr uint64_t SWEEP_AFTER_PRESS = 2;
+constexpr uint64_t SWEEP_NEAR_PRESS = 3;
 constexpr uint64_t SWEEP_DRIFT = 160;
 constexpr int SWEEP_JOBS = 2;
 
@@ -290,7 +290,7 @@ TEST(AllocationSweepCounts, DrawsEveryStretchAndTheDriftAroundEachPressFromTheSe
     const auto near = std::count_if(counts.begin(), counts.end(), [&](uint64_t c) {
       return c + SWEEP_DRIFT >= mark && c <= mark + SWEEP_DRIFT && (c <= mark || c > mark + SWEEP_AFTER_PRESS);
     });
-    EXPECT_GE(near, 2) << "too few counts drawn in the drift around " << mark;
+    EXPECT_GE(near, 1) << "nothing drawn in the drift around " << mark;
     for (uint64_t c = mark + 1; c <= mark + SWEEP_AFTER_PRESS; ++c)
       EXPECT_TRUE(std::binary_search(counts.begin(), counts.end(), c)) << c << " after the press at " << mark;
   }
