@@ -543,6 +543,8 @@ int RunProgram(const RUNOPTIONS& o) {
   if (!o.bHeadless) {
     host = sdlHost.get();
     t4::platform::WatchForDisplayLoss(sdlDisplay.Window(), &CloseOnDisplayLoss);
+    if (const std::string problem = t4::platform::SdlDisplay::TakeDriverProblem(); !problem.empty())
+      WriteReportLog("the graphics driver could not be used (%s): the game is shown without it", problem.c_str());
   }
   SetRequestDialogs(&RunFileDialog, &RunNameDialog);
   t4::platform::raster::GraphicsSystem graphics(display);
