@@ -151,8 +151,10 @@ void CloseOnSignal() {
 }
 
 // Set where a close asked for from inside the X library found the place set aside taken: the
-// window thread's loop asks for it once it runs again.
+// window thread's loop asks for it once it runs again. The same for the out-of-memory box handed
+// over from there, which the loop shows unless its message came first.
 std::atomic<bool> g_bCloseLeftForLoop{false};
+std::atomic<bool> g_bBoxLeftForLoop{false};
 
 // A display that went away closes the game as a signal does: no question can be shown any more,
 // and what a close writes is written. Called from inside the X library's handlers, on the window
@@ -163,7 +165,10 @@ void CloseOnDisplayLoss(const char* what) noexcept {
   g_bCloseAsked = 1;
   t4::platform::ui::SetClosingWithoutQuestion(true);
   if (t4::platform::DisplayLostForWantOfMemory()) {
-    if (TellOutOfMemoryFromHandler()) return;
+    if (TellOutOfMemoryFromHandler()) {
+      g_bBoxLeftForLoop.store(true);
+      return;
+    }
   } else {
     WriteReportLogAndStderrF("%s: the game closes", what);
   }
@@ -335,8 +340,8 @@ int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
   // close is posted now.
   if (t4::platform::DisplayLost()) CloseOnSignal();
   for (;;) {
-    // What a handler of the X library could not post without memory.
-    ServeOutOfMemoryBox();
+    // What a handler of the X library may have been unable to post without memory.
+    if (g_bBoxLeftForLoop.exchange(false)) ServeOutOfMemoryBox();
     if (g_bCloseLeftForLoop.exchange(false)) CloseOnSignal();
     if (g_hWnd) host.Pump(hWnd);
     MSG msg;

@@ -133,7 +133,7 @@ bool TellOutOfMemoryFromHandler() noexcept {
   WriteOutOfMemoryLine(nullptr);
   g_bHandedClose.store(true);
   g_bHandedOver.store(true);
-  // A place already taken leaves the box to the next ServeOutOfMemoryBox of this thread's loop.
+  // A place already taken leaves the box to the next ServeOutOfMemoryBox on this thread.
   if (const HWND teller = g_hTeller.load()) t4::platform::PostMessageSetAside(teller, WM_TELL_OUT_OF_MEMORY, 0, 0);
   return true;
 }

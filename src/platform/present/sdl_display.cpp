@@ -36,6 +36,7 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
   const char* text = reinterpret_cast<const char*>(name);
   return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "Software Rasterizer");
 }
+
 // The first of SDL's accelerated renderers that can be made for `window`, in SDL's order; null when
 // none can, each one's failure then kept in the driver's problem by name. A renderer named by SDL's
 // own hint is SDL's to choose.
@@ -58,6 +59,7 @@ SDL_Renderer* MakeAcceleratedRenderer(SDL_Window* window, bool vsync) {
   g_strDriverProblem = problem.empty() ? std::string("no accelerated renderer") : problem;
   return nullptr;
 }
+
 }  // namespace
 
 SdlDisplay::~SdlDisplay() { Close(); }

@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
 #include "platform/window/display_loss.h"
-
-#include <cstdio>
 
 #ifdef T4_HAVE_X11
 #include <SDL_syswm.h>
