@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -149,15 +150,41 @@ void CloseOnSignal() {
   }
 }
 
+// Set where a close asked for from inside the X library found the place set aside taken: the
+// window thread's loop asks for it once it runs again. The same for the out-of-memory box handed
+// over from there, which the loop shows unless its message came first.
+std::atomic<bool> g_bCloseLeftForLoop{false};
+std::atomic<bool> g_bBoxLeftForLoop{false};
+
 // A display that went away closes the game as a signal does: no question can be shown any more,
-// and what a close writes is written.
-void CloseOnDisplayLoss(const char* what) {
-  WriteReportLogAndStderrF("%s: the game closes", what);
-  CloseOnSignal();
+// and what a close writes is written. Called from inside the X library's handlers, on the window
+// thread: nothing here allocates or throws. A connection that xcb closed because it could not
+// allocate is memory run out on this thread and told so: its line now, its box (its text on
+// stderr; the lost display cannot show it) and the close once the X call has returned.
+void CloseOnDisplayLoss(const char* what) noexcept {
+  g_bCloseAsked = 1;
+  t4::platform::ui::SetClosingWithoutQuestion(true);
+  if (t4::platform::DisplayLostForWantOfMemory()) {
+    if (TellOutOfMemoryFromHandler()) {
+      g_bBoxLeftForLoop.store(true);
+      return;
+    }
+  } else {
+    WriteReportLogAndStderrF("%s: the game closes", what);
+  }
+  const HWND hWnd = g_hWnd;
+  if (hWnd && !t4::platform::PostMessageSetAside(hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0))
+    g_bCloseLeftForLoop.store(true);
 }
 
-// Before the game's window is watched the process ends right after this line (status 1).
-void EndOnStartupDisplayLoss(const char* what) { WriteReportLogAndStderrF("%s during start-up: the game ends", what); }
+// Before the game's window is watched the process ends right after this line (status 1), from
+// inside the X library's handler: memory run out there gets its line alone.
+void EndOnStartupDisplayLoss(const char* what) noexcept {
+  if (t4::platform::DisplayLostForWantOfMemory())
+    TellOutOfMemoryFromHandler();
+  else
+    WriteReportLogAndStderrF("%s during start-up: the game ends", what);
+}
 
 // A worker thread that did not end in time is still drawing and playing with the game's objects:
 // the release waits for it to finish its frame, so that a close during loading still ends in
@@ -313,6 +340,9 @@ int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
   // close is posted now.
   if (t4::platform::DisplayLost()) CloseOnSignal();
   for (;;) {
+    // What a handler of the X library may have been unable to post without memory.
+    if (g_bBoxLeftForLoop.exchange(false)) ServeOutOfMemoryBox();
+    if (g_bCloseLeftForLoop.exchange(false)) CloseOnSignal();
     if (g_hWnd) host.Pump(hWnd);
     MSG msg;
     if (PeekMessage(&msg, PM_REMOVE)) {
@@ -543,6 +573,8 @@ int RunProgram(const RUNOPTIONS& o) {
   if (!o.bHeadless) {
     host = sdlHost.get();
     t4::platform::WatchForDisplayLoss(sdlDisplay.Window(), &CloseOnDisplayLoss);
+    if (const std::string problem = t4::platform::SdlDisplay::TakeDriverProblem(); !problem.empty())
+      WriteReportLog("the graphics driver could not be used (%s): the game is shown without it", problem.c_str());
   }
   SetRequestDialogs(&RunFileDialog, &RunNameDialog);
   t4::platform::raster::GraphicsSystem graphics(display);
