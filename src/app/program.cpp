@@ -652,6 +652,7 @@ int RunProgram(const RUNOPTIONS& o) {
   // the held sound device its mixer and songs.
   if (t4::platform::AbandonedThreadCount() > 0 || DS_OutputHeld()) {
     g_MidiOutput.FinishPreload();
+    if (o.lpfnEnding) o.lpfnEnding();
     EndProcess(status);
   }
   return status;
