@@ -378,6 +378,25 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
   return true;
 }
 
+// The fonts the start's thread loaded. A thread that ran out of memory sets `bRanOut` and names
+// itself in `lpThread`; the box that says so is drawn with fonts loaded here, or with the built-in
+// face where even those cannot be had.
+std::unique_ptr<t4::platform::text::Rasterizer> TakeLoadedFonts(
+    std::future<std::unique_ptr<t4::platform::text::Rasterizer>>& loading, bool& bRanOut, const char*& lpThread) {
+  try {
+    if (loading.valid()) return loading.get();
+  } catch (const t4::platform::ThreadRanOutOfMemory& e) {
+    bRanOut = true;
+    lpThread = e.Thread();
+  }
+  try {
+    return t4::platform::text::MakeFreeTypeRasterizer();
+  } catch (const std::bad_alloc&) {
+    if (!bRanOut) throw;
+    return nullptr;
+  }
+}
+
 // The project folder (the current one) held open while the program runs.
 class HeldProjectFolder {
  public:
@@ -424,8 +443,9 @@ int RunProgram(const RUNOPTIONS& o) {
   // as it stands when each is written.
   t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
   // A thread of the start that the system cannot make for want of memory (its stack cannot be
-  // mapped under a tight limit) fails the start with the out-of-memory line, naming the thread, and
-  // the box, told once the boxes can be shown and speak the game's language.
+  // mapped under a tight limit), or the fonts' thread run out of memory in its load, fails the
+  // start with the out-of-memory line, naming the thread, and the box, told once the boxes can be
+  // shown and speak the game's language.
   std::future<std::unique_ptr<t4::platform::text::Rasterizer>> fontsLoading;
   bool bThreadRefused = false;
   const char* lpThreadRefused = nullptr;
@@ -462,10 +482,12 @@ int RunProgram(const RUNOPTIONS& o) {
   // early return leaves the process pointing at a destroyed one.
   t4::platform::SdlDeviceFacts deviceFacts;
   t4::platform::ScopedDeviceFacts installedFacts(deviceFacts);
-  // The fonts of the box of a start that could not have their thread are loaded here.
+  // The fonts of the box of a start that could not have their thread, or whose thread ran out of
+  // memory (told as that thread's, once the boxes can be shown), are loaded here.
   const std::unique_ptr<t4::platform::text::Rasterizer> freeType =
-      fontsLoading.valid() ? fontsLoading.get() : t4::platform::text::MakeFreeTypeRasterizer();
-  t4::platform::text::ScopedRasterizer installedRasterizer(*freeType);
+      TakeLoadedFonts(fontsLoading, bThreadRefused, lpThreadRefused);
+  t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType
+                                                                    : t4::platform::text::GetRasterizer());
   t4::platform::ManualClock manualClock;
   t4::platform::SteadyClock steadyClock;
   t4::platform::HeadlessDisplay headlessDisplay;
