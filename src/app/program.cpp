@@ -45,6 +45,7 @@
 #include "platform/text_codec.h"
 #include "platform/text/rasterizer.h"
 #include "platform/thread.h"
+#include "platform/ui/dialog_font.h"
 #include "platform/ui/dialog_message_box_backend.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "platform/window/display_loss.h"
@@ -94,6 +95,16 @@ class KeepingDisplay final : public t4::platform::Display {
   t4::platform::Frame Last() {
     std::lock_guard lock(m_mutex);
     return m_last;
+  }
+  // The last frame copied into `into`, in the room it has (the dialogs' frames are made ahead);
+  // false when there is none.
+  bool CopyLast(t4::platform::Frame& into) {
+    std::lock_guard lock(m_mutex);
+    if (m_last.pixels.empty()) return false;
+    into.width = m_last.width;
+    into.height = m_last.height;
+    into.pixels.assign(m_last.pixels.begin(), m_last.pixels.end());
+    return true;
   }
   // The frames kept so far: a dialog over the game draws itself again over a new one.
   uint64_t Frames() {
@@ -488,6 +499,8 @@ int RunProgram(const RUNOPTIONS& o) {
       TakeLoadedFonts(fontsLoading, bThreadRefused, lpThreadRefused);
   t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType
                                                                     : t4::platform::text::GetRasterizer());
+  // The boxes' and dialogs' font, found and opened here once: a box needs no lookup to be drawn.
+  const t4::platform::ui::KeptDialogFont dialogFont;
   t4::platform::ManualClock manualClock;
   t4::platform::SteadyClock steadyClock;
   t4::platform::HeadlessDisplay headlessDisplay;
@@ -503,7 +516,10 @@ int RunProgram(const RUNOPTIONS& o) {
   // buttons, or boxes from TARNWICK4_ANSWERS.
   t4::platform::ui::ScriptedDialogHost unattendedDialogs;
   t4::platform::ui::SdlDialogHost sdlDialogs(
-      sdlDisplay, [&display] { return display.Last(); }, [&display] { return display.Frames(); });
+      sdlDisplay, [&display](t4::platform::Frame& into) { return display.CopyLast(into); },
+      [&display] { return display.Frames(); });
+  // A box is drawn without new memory: the frames it is painted into are made now.
+  if (!o.bHeadless) sdlDialogs.MakeFramesReady();
   t4::platform::ui::ScopedDialogHost installedDialogs(
       o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
                   : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
