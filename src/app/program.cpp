@@ -519,7 +519,18 @@ int RunProgram(const RUNOPTIONS& o) {
       sdlDisplay, [&display](t4::platform::Frame& into) { return display.CopyLast(into); },
       [&display] { return display.Frames(); });
   // A box is drawn without new memory: the frames it is painted into are made now.
-  if (!o.bHeadless) sdlDialogs.MakeFramesReady();
+  bool bFramesShort = false;
+  try {
+    if (!o.bHeadless) sdlDialogs.MakeFramesReady();
+  } catch (const std::bad_alloc&) {
+    bFramesShort = true;
+  }
+  // Memory that ran out for the boxes' font or frames fails the start as a thread refused does:
+  // the line, naming this thread, and the box (its text said where it cannot be drawn).
+  if (!bThreadRefused && (dialogFont.RanOutOfMemory() || bFramesShort)) {
+    bThreadRefused = true;
+    lpThreadRefused = nullptr;
+  }
   t4::platform::ui::ScopedDialogHost installedDialogs(
       o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
                   : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/messages.h"
@@ -18,19 +19,23 @@
 namespace t4::platform::ui {
 namespace {
 
-// The seam every face lookup goes through: counts the faces asked for, and finds them (fixed
-// metrics) or none.
+// What a face lookup meets: the face (fixed metrics), none, or memory run out.
+enum class Lookup { Found, None, OutOfMemory };
+
+// The seam every face lookup goes through: counts the faces asked for.
 class CountingFaces final : public text::Rasterizer {
  public:
-  explicit CountingFaces(bool found) : m_bFound(found) {}
+  explicit CountingFaces(Lookup lookup) : m_lookup(lookup) {}
+  explicit CountingFaces(bool found) : CountingFaces(found ? Lookup::Found : Lookup::None) {}
   std::unique_ptr<text::Face> Open(std::string_view face, int width, int height) override {
     ++opened;
-    return m_bFound ? m_fixed.Open(face, width, height) : nullptr;
+    if (m_lookup == Lookup::OutOfMemory) throw std::bad_alloc();
+    return m_lookup == Lookup::Found ? m_fixed.Open(face, width, height) : nullptr;
   }
   int opened = 0;
 
  private:
-  bool m_bFound;
+  Lookup m_lookup;
   text::FixedMetricRasterizer m_fixed{false};
 };
 
@@ -77,20 +82,27 @@ TEST(DialogFont, BoxesAndDialogsOfTheKeptFontLookUpNoFaceOfTheirOwn) {
   EXPECT_EQ(faces.opened, 2);
 }
 
-TEST(DialogFont, ABoxWhoseFontWasNotFoundAtTheStartTakesItsDefaultAnswerAndLooksForNone) {
+TEST(DialogFont, ABoxWhoseFontWasNotHadAtTheStartTakesItsDefaultAnswerAndLooksForNone) {
   EnsureMessageQueue();
-  CountingFaces faces(false);
-  text::ScopedRasterizer installedFaces(faces);
-  const KeptDialogFont kept;
-  ASSERT_EQ(kept.Face(), nullptr);
-  faces.opened = 0;
-  ScriptedDialogHost host;
-  host.Key(VK_ESCAPE);
-  std::string why;
-  EXPECT_EQ(RunMessageBoxDialog(host, "text", "caption", MB_YESNO, &why), IDYES);
-  EXPECT_NE(why.find("no font"), std::string::npos) << why;
-  EXPECT_TRUE(host.Seen().empty());
-  EXPECT_EQ(faces.opened, 0);
+  // Not found, or memory run out as it was opened (said, for the start to tell, and not thrown
+  // through it).
+  for (const Lookup lookup : {Lookup::None, Lookup::OutOfMemory}) {
+    SCOPED_TRACE(lookup == Lookup::None ? "not found" : "out of memory");
+    CountingFaces faces(lookup);
+    text::ScopedRasterizer installedFaces(faces);
+    std::unique_ptr<KeptDialogFont> kept;
+    ASSERT_NO_THROW(kept = std::make_unique<KeptDialogFont>());
+    ASSERT_EQ(kept->Face(), nullptr);
+    EXPECT_EQ(kept->RanOutOfMemory(), lookup == Lookup::OutOfMemory);
+    faces.opened = 0;
+    ScriptedDialogHost host;
+    host.Key(VK_ESCAPE);
+    std::string why;
+    EXPECT_EQ(RunMessageBoxDialog(host, "text", "caption", MB_YESNO, &why), IDYES);
+    EXPECT_NE(why.find("no font"), std::string::npos) << why;
+    EXPECT_TRUE(host.Seen().empty());
+    EXPECT_EQ(faces.opened, 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/dialog_font.h"
 
 #include <atomic>
+#include <new>
 
 #include "platform/text/rasterizer.h"
 #include "platform/ui/dialog_template.h"
@@ -16,8 +17,14 @@ std::atomic<text::Face*> g_lpKept{nullptr};
 
 }  // namespace
 
-KeptDialogFont::KeptDialogFont()
-    : m_face(text::GetRasterizer().Open(DIALOG_FONT_FACE, 0, FontHeightForPoints(DIALOG_FONT_POINTS))) {
+KeptDialogFont::KeptDialogFont() {
+  // A font that memory is too short to open is kept as none too: a lookup tried again when a box
+  // opens would meet less memory still.
+  try {
+    m_face = text::GetRasterizer().Open(DIALOG_FONT_FACE, 0, FontHeightForPoints(DIALOG_FONT_POINTS));
+  } catch (const std::bad_alloc&) {
+    m_bRanOut = true;
+  }
   g_lpKept.store(m_face.get());
   g_bKept.store(true);
 }

@@ -36,7 +36,8 @@ class DialogFace {
 
 // Opens the dialogs' font with the text rasteriser installed now and keeps it, installed, for as
 // long as it lives (it must go before that rasteriser does). One that cannot be found is kept as
-// none: the boxes are then not drawn, and no later lookup is tried.
+// none: the boxes are then not drawn, and no later lookup is tried. Memory run out in the
+// opening is kept as none as well, and said by RanOutOfMemory (the start tells it).
 class KeptDialogFont {
  public:
   KeptDialogFont();
@@ -44,9 +45,11 @@ class KeptDialogFont {
   KeptDialogFont(const KeptDialogFont&) = delete;
   KeptDialogFont& operator=(const KeptDialogFont&) = delete;
   text::Face* Face() const { return m_face.get(); }
+  bool RanOutOfMemory() const { return m_bRanOut; }
 
  private:
   std::unique_ptr<text::Face> m_face;
+  bool m_bRanOut = false;
 };
 
 // The face for a dialog of `faceCp932` at `points`: the kept font when it is that one (none when
