@@ -46,6 +46,7 @@
 #include "platform/text_codec.h"
 #include "platform/text/rasterizer.h"
 #include "platform/thread.h"
+#include "platform/ui/dialog_font.h"
 #include "platform/ui/dialog_message_box_backend.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "platform/window/display_loss.h"
@@ -95,6 +96,16 @@ class KeepingDisplay final : public t4::platform::Display {
   t4::platform::Frame Last() {
     std::lock_guard lock(m_mutex);
     return m_last;
+  }
+  // The last frame copied into `into`, in the room it has (the dialogs' frames are made ahead);
+  // false when there is none.
+  bool CopyLast(t4::platform::Frame& into) {
+    std::lock_guard lock(m_mutex);
+    if (m_last.pixels.empty()) return false;
+    into.width = m_last.width;
+    into.height = m_last.height;
+    into.pixels.assign(m_last.pixels.begin(), m_last.pixels.end());
+    return true;
   }
   // The frames kept so far: a dialog over the game draws itself again over a new one.
   uint64_t Frames() {
@@ -408,6 +419,25 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
   return true;
 }
 
+// The fonts the start's thread loaded. A thread that ran out of memory sets `bRanOut` and names
+// itself in `lpThread`; the box that says so is drawn with fonts loaded here, or with the built-in
+// face where even those cannot be had.
+std::unique_ptr<t4::platform::text::Rasterizer> TakeLoadedFonts(
+    std::future<std::unique_ptr<t4::platform::text::Rasterizer>>& loading, bool& bRanOut, const char*& lpThread) {
+  try {
+    if (loading.valid()) return loading.get();
+  } catch (const t4::platform::ThreadRanOutOfMemory& e) {
+    bRanOut = true;
+    lpThread = e.Thread();
+  }
+  try {
+    return t4::platform::text::MakeFreeTypeRasterizer();
+  } catch (const std::bad_alloc&) {
+    if (!bRanOut) throw;
+    return nullptr;
+  }
+}
+
 // The project folder (the current one) held open while the program runs.
 class HeldProjectFolder {
  public:
@@ -454,8 +484,9 @@ int RunProgram(const RUNOPTIONS& o) {
   // as it stands when each is written.
   t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
   // A thread of the start that the system cannot make for want of memory (its stack cannot be
-  // mapped under a tight limit) fails the start with the out-of-memory line, naming the thread, and
-  // the box, told once the boxes can be shown and speak the game's language.
+  // mapped under a tight limit), or the fonts' thread run out of memory in its load, fails the
+  // start with the out-of-memory line, naming the thread, and the box, told once the boxes can be
+  // shown and speak the game's language.
   std::future<std::unique_ptr<t4::platform::text::Rasterizer>> fontsLoading;
   bool bThreadRefused = false;
   const char* lpThreadRefused = nullptr;
@@ -492,10 +523,14 @@ int RunProgram(const RUNOPTIONS& o) {
   // early return leaves the process pointing at a destroyed one.
   t4::platform::SdlDeviceFacts deviceFacts;
   t4::platform::ScopedDeviceFacts installedFacts(deviceFacts);
-  // The fonts of the box of a start that could not have their thread are loaded here.
+  // The fonts of the box of a start that could not have their thread, or whose thread ran out of
+  // memory (told as that thread's, once the boxes can be shown), are loaded here.
   const std::unique_ptr<t4::platform::text::Rasterizer> freeType =
-      fontsLoading.valid() ? fontsLoading.get() : t4::platform::text::MakeFreeTypeRasterizer();
-  t4::platform::text::ScopedRasterizer installedRasterizer(*freeType);
+      TakeLoadedFonts(fontsLoading, bThreadRefused, lpThreadRefused);
+  t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType
+                                                                    : t4::platform::text::GetRasterizer());
+  // The boxes' and dialogs' font, found and opened here once: a box needs no lookup to be drawn.
+  const t4::platform::ui::KeptDialogFont dialogFont;
   t4::platform::ManualClock manualClock;
   t4::platform::SteadyClock steadyClock;
   t4::platform::HeadlessDisplay headlessDisplay;
@@ -511,7 +546,21 @@ int RunProgram(const RUNOPTIONS& o) {
   // buttons, or boxes from TARNWICK4_ANSWERS.
   t4::platform::ui::ScriptedDialogHost unattendedDialogs;
   t4::platform::ui::SdlDialogHost sdlDialogs(
-      sdlDisplay, [&display] { return display.Last(); }, [&display] { return display.Frames(); });
+      sdlDisplay, [&display](t4::platform::Frame& into) { return display.CopyLast(into); },
+      [&display] { return display.Frames(); });
+  // A box is drawn without new memory: the frames it is painted into are made now.
+  bool bFramesShort = false;
+  try {
+    if (!o.bHeadless) sdlDialogs.MakeFramesReady();
+  } catch (const std::bad_alloc&) {
+    bFramesShort = true;
+  }
+  // Memory that ran out for the boxes' font or frames fails the start as a thread refused does:
+  // the line, naming this thread, and the box (its text said where it cannot be drawn).
+  if (!bThreadRefused && (dialogFont.RanOutOfMemory() || bFramesShort)) {
+    bThreadRefused = true;
+    lpThreadRefused = nullptr;
+  }
   t4::platform::ui::ScopedDialogHost installedDialogs(
       o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
                   : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
