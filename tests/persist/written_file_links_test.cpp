@@ -4,15 +4,19 @@
 // linked user_data folder is the player's own choice and is followed; any other linked folder
 // inside the project is not written through.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -590,6 +594,79 @@ TEST_F(WrittenFileLinks, AReplayOfABigStageIsASave) {
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
   EXPECT_EQ(CheckPlayerFolder(), 1);
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// The judge reads a save as its loader does but keeps nothing of it: a start whose linked
+// user_data holds a big replay needs no more memory than one without it. The replay's stage (many
+// placed blocks, each named at length), its input and its save data would take some 90 MB once
+// loaded; the judge runs in a process of its own whose address space may grow by 40 MiB only.
+// (The sanitizers' runtimes do not run under such a bound.)
+TEST_F(WrittenFileLinks, ABigReplayIsJudgedInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes need more address space than the bound leaves";
+#else
+  const fs::path saves = m_dir.Path() / "player" / "saves";
+  fs::create_directories(saves / "rpl4");
+  const std::string path = (saves / "rpl4" / "long.rpl4_902").string();
+  // Written by a process of its own, so that the heap it took is not the judge's to reuse.
+  std::fflush(nullptr);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    cStage stage;
+    stage.m_nWidth = 1000;
+    stage.m_nHeight = 1000;
+    stage.m_BlockPlaces.assign(8000, cBlock());
+    for (size_t i = 0; i < stage.m_BlockPlaces.size(); ++i) {
+      stage.m_BlockPlaces[i].m_sBlockX = static_cast<int16_t>(i % 1000);
+      stage.m_BlockPlaces[i].m_sBlockY = static_cast<int16_t>(i / 1000);
+      stage.m_BlockPlaces[i].m_strName.assign(4000, 'b');
+    }
+    cStage settings;
+    settings.CopySettingsFrom(stage);
+    cReplay replay;
+    constexpr size_t FRAMES = 4'000'000;
+    replay.m_DirValues.assign(FRAMES, 2);
+    replay.m_ButtonValues.assign(FRAMES, 1);
+    replay.m_DirRuns.assign(FRAMES, 1);
+    replay.m_ButtonRuns.assign(FRAMES, 1);
+    cSaveData save;
+    save.m_CommonVars.assign(2'000'000, 7);
+    _exit(replay.SaveReplayFile(path.c_str(), stage, settings, save) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the replay was not written";
+  ASSERT_GT(fs::file_size(path), uintmax_t{80} << 20);
+  fs::remove_all(Project() / "user_data");
+  fs::create_directory_symlink(saves, Project() / "user_data");
+  t4::platform::ScriptedMessageBoxBackend boxes;
+  t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  std::fflush(nullptr);
+  const pid_t judge = fork();
+  ASSERT_GE(judge, 0);
+  if (judge == 0) {
+    long vmKib = 0;
+    std::ifstream vm("/proc/self/status");
+    for (std::string line; std::getline(vm, line);)
+      if (line.rfind("VmSize:", 0) == 0) vmKib = std::stol(line.substr(7));
+    const rlim_t bytes = static_cast<rlim_t>(vmKib + 40 * 1024) * 1024;
+    const rlimit bound{bytes, bytes};
+    if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) _exit(3);
+    try {
+      const int checked = CheckPlayerFolder();
+      _exit(checked == 1 && boxes.Boxes().empty() ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(2);
+    }
+  }
+  ASSERT_EQ(waitpid(judge, &status, 0), judge);
+  ASSERT_TRUE(WIFEXITED(status)) << "the judge ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused as no save, 2: out of memory, 3: no bound";
+  // Without the bound the same folder is taken too.
+  EXPECT_EQ(CheckPlayerFolder(), 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+#endif
 }
 
 // The folder the link reached at the start keeps the saves whatever the player puts beside them

@@ -98,23 +98,33 @@ TEST_F(StageFileMemory, ALookUpOrAnEndMarkerReadThatRunsOutOfMemoryIsMemoryRunOu
     int numbered;
     const char* lookUpFails;  // the file whose look-up runs out of memory
     const char* readFails;    // the file whose end marker's read does
-    int fps;                  // of the stage loaded once memory is there
   };
   const Case cases[] = {
-      {"the numbered file's look-up", {{"data/stg4/a.stg4_010", stage}}, "data\\stg4\\a.stg4", 1, "a.stg4_010",
-       nullptr, 45},
+      {"the numbered file's look-up",
+       {{"data/stg4/a.stg4_010", stage}},
+       "data\\stg4\\a.stg4",
+       1,
+       "a.stg4_010",
+       nullptr},
       // An older version is no stand-in for the newest that could not be looked at.
       {"the newest numbered file's look-up, an older one beside it",
        {{"data/stg4/b.stg4_003", older}, {"data/stg4/b.stg4_010", stage}},
        "data\\stg4\\b.stg4",
        1,
        "b.stg4_010",
+       nullptr},
+      {"the end marker's read",
+       {{"data/stg4/c.stg4_000", stage}},
+       "data\\stg4\\c.stg4_000",
+       0,
        nullptr,
-       45},
-      {"the end marker's read", {{"data/stg4/c.stg4_000", stage}}, "data\\stg4\\c.stg4_000", 0, nullptr,
-       "data/stg4/c.stg4_000", 45},
-      {"the end marker's read of a numbered file", {{"data/stg4/d.stg4_007", stage}}, "data\\stg4\\d.stg4", 1, nullptr,
-       "data/stg4/d.stg4_007", 45},
+       "data/stg4/c.stg4_000"},
+      {"the end marker's read of a numbered file",
+       {{"data/stg4/d.stg4_007", stage}},
+       "data\\stg4\\d.stg4",
+       1,
+       nullptr,
+       "data/stg4/d.stg4_007"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,7 +143,7 @@ TEST_F(StageFileMemory, ALookUpOrAnEndMarkerReadThatRunsOutOfMemoryIsMemoryRunOu
     EXPECT_EQ(thStageLoad.m_hThread, nullptr);
     // With memory, the newest file loads.
     ASSERT_EQ(LoadStageInGame(c.asked, c.numbered, nullptr, nullptr), 1);
-    EXPECT_EQ(g_Stage.m_nFps, c.fps);
+    EXPECT_EQ(g_Stage.m_nFps, 45);
   }
 }
 
