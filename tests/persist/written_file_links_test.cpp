@@ -457,6 +457,26 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     // The size the first of them is grown to (with zeros, taking no disk), where not 0.
     uintmax_t grownTo = 0;
   };
+  // A replay with the input `values` in the runs `runs`, both streams alike, as the program would
+  // write it, well coded or not.
+  const auto ReplayWith = [this](std::vector<int16_t> values, std::vector<int32_t> runs) {
+    cStage stage;
+    stage.m_nWidth = 20;
+    stage.m_nHeight = 15;
+    cStage settings;
+    settings.CopySettingsFrom(stage);
+    cReplay made;
+    made.m_DirValues.assign(values.begin(), values.end());
+    made.m_ButtonValues.assign(values.begin(), values.end());
+    made.m_DirRuns.assign(runs.begin(), runs.end());
+    made.m_ButtonRuns.assign(runs.begin(), runs.end());
+    const fs::path path = m_dir.Path() / "made.run";
+    cSaveData save;
+    EXPECT_EQ(made.SaveReplayFile(path.string().c_str(), stage, settings, save), 1);
+    const std::string bytes = ReadFile(path);
+    fs::remove(path);
+    return bytes;
+  };
   // Another program's file that begins as a one-member record would: version 1, one member (7),
   // no texts.
   const std::string recordHead("\x01\0\0\0\x01\0\0\0\x07\0\0\0\0\0\0\0", 16);
@@ -522,6 +542,18 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
        {{"story/Story02.dat", real["story/Story01.dat"] + "more"}}},
       {"a ranking with more after it", saves, {}, "free/c02.rkg", {{"free/c02.rkg", real["free/c01.rkg"] + "more"}}},
       {"a replay with more after it", saves, {}, "rpl4/more.run", {{"rpl4/more.run", replay + "more"}}},
+      {"a replay with its input", saves, {}, nullptr, {{"rpl4/input.run", ReplayWith({3, 0, 5}, {2, 70000, 1})}}},
+      // Its loader refuses input that playback could not follow.
+      {"a replay whose input has a run of none",
+       saves,
+       {},
+       "rpl4/none.run",
+       {{"rpl4/none.run", ReplayWith({3, 0}, {2, 0})}}},
+      {"a replay whose input has more values than runs",
+       saves,
+       {},
+       "rpl4/uneven.run",
+       {{"rpl4/uneven.run", ReplayWith({3, 0, 5}, {2, 1})}}},
   };
   t4::platform::ScriptedMessageBoxBackend boxes;
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
