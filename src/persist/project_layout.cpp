@@ -506,8 +506,8 @@ int CheckPlayerFolder() {
     // do alone, where the game's folder lets them.
     const char* aside = !folder.movable ? ""
                                         : InLineLanguage(
-                                              "\nまたは、「user_data」の名前を変えて（たとえば「user_data.old」に）"
-                                              "よけてください。次の起動で新しい「user_data」が作られます。",
+                                              "\nまたは、「user_data」の名前を（たとえば「user_data.old」に）変えてください。"
+                                              "次の起動で新しい「user_data」が作られます。",
                                               "\nOr move it aside (rename \"user_data\" to \"user_data.old\", say): "
                                               "the next start makes a new one.");
     FormatString(text,

@@ -271,8 +271,8 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
       "Or move it aside (rename \"user_data\" to \"user_data.old\", say): the next start "
       "makes a new one.";
   const std::string asideJa =
-      "または、「user_data」の名前を変えて（たとえば「user_data.old」に）よけてください。次の起動で新しい「user_"
-      "data」が作られます。";
+      "または、「user_data」の名前を（たとえば「user_data.old」に）変えてください。次の起動で新しい「user_data」が"
+      "作られます。";
   const std::string enterEn =
       "Change the owner or the mode of that folder and of the folders above it so that the user "
       "who plays the game may enter it";
