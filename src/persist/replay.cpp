@@ -55,8 +55,12 @@ bool LoadStream(FILE* fp, cSafeVector<T>& list, StreamFacts& facts) {
     return true;
   }
   // A judge reads a page at a time and keeps only the facts: a replay's input may be most of it.
-  facts = {n > 0 ? static_cast<size_t>(n) : list.size(), AllAtLeastOne(list.data(), list.size())};
-  if (n <= 0) return true;
+  // A count of 0 or less keeps the list, as a kept read does; any other replaces it whole.
+  if (n <= 0) {
+    facts = {list.size(), AllAtLeastOne(list.data(), list.size())};
+    return true;
+  }
+  facts = {static_cast<size_t>(n), true};
   T piece[4096 / sizeof(T)];
   for (size_t left = facts.size; left > 0;) {
     const size_t count = std::min(left, std::size(piece));
