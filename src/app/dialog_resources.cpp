@@ -5,7 +5,8 @@ namespace {
 using t4::platform::ui::ControlKind;
 using t4::platform::ui::DialogTemplate;
 
-constexpr const char* DIALOG_FONT = "ＭＳ Ｐゴシック";
+// The system's dialog font, which the dialogs' font kept from the start serves.
+constexpr const char* DIALOG_FONT = t4::platform::ui::DIALOG_FONT_FACE;
 
 DialogTemplate NameEntry() {
   DialogTemplate t;

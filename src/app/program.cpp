@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,7 @@
 #include "platform/text_codec.h"
 #include "platform/text/rasterizer.h"
 #include "platform/thread.h"
+#include "platform/ui/dialog_font.h"
 #include "platform/ui/dialog_message_box_backend.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "platform/window/display_loss.h"
@@ -94,6 +96,16 @@ class KeepingDisplay final : public t4::platform::Display {
   t4::platform::Frame Last() {
     std::lock_guard lock(m_mutex);
     return m_last;
+  }
+  // The last frame copied into `into`, in the room it has (the dialogs' frames are made ahead);
+  // false when there is none.
+  bool CopyLast(t4::platform::Frame& into) {
+    std::lock_guard lock(m_mutex);
+    if (m_last.pixels.empty()) return false;
+    into.width = m_last.width;
+    into.height = m_last.height;
+    into.pixels.assign(m_last.pixels.begin(), m_last.pixels.end());
+    return true;
   }
   // The frames kept so far: a dialog over the game draws itself again over a new one.
   uint64_t Frames() {
@@ -149,15 +161,41 @@ void CloseOnSignal() {
   }
 }
 
+// Set where a close asked for from inside the X library found the place set aside taken: the
+// window thread's loop asks for it once it runs again. The same for the out-of-memory box handed
+// over from there, which the loop shows unless its message came first.
+std::atomic<bool> g_bCloseLeftForLoop{false};
+std::atomic<bool> g_bBoxLeftForLoop{false};
+
 // A display that went away closes the game as a signal does: no question can be shown any more,
-// and what a close writes is written.
-void CloseOnDisplayLoss(const char* what) {
-  WriteReportLogAndStderrF("%s: the game closes", what);
-  CloseOnSignal();
+// and what a close writes is written. Called from inside the X library's handlers, on the window
+// thread: nothing here allocates or throws. A connection that xcb closed because it could not
+// allocate is memory run out on this thread and told so: its line now, its box (its text on
+// stderr; the lost display cannot show it) and the close once the X call has returned.
+void CloseOnDisplayLoss(const char* what) noexcept {
+  g_bCloseAsked = 1;
+  t4::platform::ui::SetClosingWithoutQuestion(true);
+  if (t4::platform::DisplayLostForWantOfMemory()) {
+    if (TellOutOfMemoryFromHandler()) {
+      g_bBoxLeftForLoop.store(true);
+      return;
+    }
+  } else {
+    WriteReportLogAndStderrF("%s: the game closes", what);
+  }
+  const HWND hWnd = g_hWnd;
+  if (hWnd && !t4::platform::PostMessageSetAside(hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0))
+    g_bCloseLeftForLoop.store(true);
 }
 
-// Before the game's window is watched the process ends right after this line (status 1).
-void EndOnStartupDisplayLoss(const char* what) { WriteReportLogAndStderrF("%s during start-up: the game ends", what); }
+// Before the game's window is watched the process ends right after this line (status 1), from
+// inside the X library's handler: memory run out there gets its line alone.
+void EndOnStartupDisplayLoss(const char* what) noexcept {
+  if (t4::platform::DisplayLostForWantOfMemory())
+    TellOutOfMemoryFromHandler();
+  else
+    WriteReportLogAndStderrF("%s during start-up: the game ends", what);
+}
 
 // A worker thread that did not end in time is still drawing and playing with the game's objects:
 // the release waits for it to finish its frame, so that a close during loading still ends in
@@ -313,6 +351,9 @@ int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
   // close is posted now.
   if (t4::platform::DisplayLost()) CloseOnSignal();
   for (;;) {
+    // What a handler of the X library may have been unable to post without memory.
+    if (g_bBoxLeftForLoop.exchange(false)) ServeOutOfMemoryBox();
+    if (g_bCloseLeftForLoop.exchange(false)) CloseOnSignal();
     if (g_hWnd) host.Pump(hWnd);
     MSG msg;
     if (PeekMessage(&msg, PM_REMOVE)) {
@@ -378,6 +419,25 @@ bool ParseRunOptions(int argc, char** argv, RUNOPTIONS& o, std::string& error) {
   return true;
 }
 
+// The fonts the start's thread loaded. A thread that ran out of memory sets `bRanOut` and names
+// itself in `lpThread`; the box that says so is drawn with fonts loaded here, or with the built-in
+// face where even those cannot be had.
+std::unique_ptr<t4::platform::text::Rasterizer> TakeLoadedFonts(
+    std::future<std::unique_ptr<t4::platform::text::Rasterizer>>& loading, bool& bRanOut, const char*& lpThread) {
+  try {
+    if (loading.valid()) return loading.get();
+  } catch (const t4::platform::ThreadRanOutOfMemory& e) {
+    bRanOut = true;
+    lpThread = e.Thread();
+  }
+  try {
+    return t4::platform::text::MakeFreeTypeRasterizer();
+  } catch (const std::bad_alloc&) {
+    if (!bRanOut) throw;
+    return nullptr;
+  }
+}
+
 // The project folder (the current one) held open while the program runs.
 class HeldProjectFolder {
  public:
@@ -424,8 +484,9 @@ int RunProgram(const RUNOPTIONS& o) {
   // as it stands when each is written.
   t4::platform::SetLineLanguage([] { return g_SystemIni.m_nEnglish != 0; });
   // A thread of the start that the system cannot make for want of memory (its stack cannot be
-  // mapped under a tight limit) fails the start with the out-of-memory line, naming the thread, and
-  // the box, told once the boxes can be shown and speak the game's language.
+  // mapped under a tight limit), or the fonts' thread run out of memory in its load, fails the
+  // start with the out-of-memory line, naming the thread, and the box, told once the boxes can be
+  // shown and speak the game's language.
   std::future<std::unique_ptr<t4::platform::text::Rasterizer>> fontsLoading;
   bool bThreadRefused = false;
   const char* lpThreadRefused = nullptr;
@@ -462,10 +523,14 @@ int RunProgram(const RUNOPTIONS& o) {
   // early return leaves the process pointing at a destroyed one.
   t4::platform::SdlDeviceFacts deviceFacts;
   t4::platform::ScopedDeviceFacts installedFacts(deviceFacts);
-  // The fonts of the box of a start that could not have their thread are loaded here.
+  // The fonts of the box of a start that could not have their thread, or whose thread ran out of
+  // memory (told as that thread's, once the boxes can be shown), are loaded here.
   const std::unique_ptr<t4::platform::text::Rasterizer> freeType =
-      fontsLoading.valid() ? fontsLoading.get() : t4::platform::text::MakeFreeTypeRasterizer();
-  t4::platform::text::ScopedRasterizer installedRasterizer(*freeType);
+      TakeLoadedFonts(fontsLoading, bThreadRefused, lpThreadRefused);
+  t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType
+                                                                    : t4::platform::text::GetRasterizer());
+  // The boxes' and dialogs' font, found and opened here once: a box needs no lookup to be drawn.
+  const t4::platform::ui::KeptDialogFont dialogFont;
   t4::platform::ManualClock manualClock;
   t4::platform::SteadyClock steadyClock;
   t4::platform::HeadlessDisplay headlessDisplay;
@@ -481,7 +546,21 @@ int RunProgram(const RUNOPTIONS& o) {
   // buttons, or boxes from TARNWICK4_ANSWERS.
   t4::platform::ui::ScriptedDialogHost unattendedDialogs;
   t4::platform::ui::SdlDialogHost sdlDialogs(
-      sdlDisplay, [&display] { return display.Last(); }, [&display] { return display.Frames(); });
+      sdlDisplay, [&display](t4::platform::Frame& into) { return display.CopyLast(into); },
+      [&display] { return display.Frames(); });
+  // A box is drawn without new memory: the frames it is painted into are made now.
+  bool bFramesShort = false;
+  try {
+    if (!o.bHeadless) sdlDialogs.MakeFramesReady();
+  } catch (const std::bad_alloc&) {
+    bFramesShort = true;
+  }
+  // Memory that ran out for the boxes' font or frames fails the start as a thread refused does:
+  // the line, naming this thread, and the box (its text said where it cannot be drawn).
+  if (!bThreadRefused && (dialogFont.RanOutOfMemory() || bFramesShort)) {
+    bThreadRefused = true;
+    lpThreadRefused = nullptr;
+  }
   t4::platform::ui::ScopedDialogHost installedDialogs(
       o.bHeadless ? static_cast<t4::platform::ui::DialogHost&>(unattendedDialogs)
                   : static_cast<t4::platform::ui::DialogHost&>(sdlDialogs));
@@ -543,6 +622,8 @@ int RunProgram(const RUNOPTIONS& o) {
   if (!o.bHeadless) {
     host = sdlHost.get();
     t4::platform::WatchForDisplayLoss(sdlDisplay.Window(), &CloseOnDisplayLoss);
+    if (const std::string problem = t4::platform::SdlDisplay::TakeDriverProblem(); !problem.empty())
+      WriteReportLog("the graphics driver could not be used (%s): the game is shown without it", problem.c_str());
   }
   SetRequestDialogs(&RunFileDialog, &RunNameDialog);
   t4::platform::raster::GraphicsSystem graphics(display);
@@ -620,6 +701,7 @@ int RunProgram(const RUNOPTIONS& o) {
   // the held sound device its mixer and songs.
   if (t4::platform::AbandonedThreadCount() > 0 || DS_OutputHeld()) {
     g_MidiOutput.FinishPreload();
+    if (o.lpfnEnding) o.lpfnEnding();
     EndProcess(status);
   }
   return status;

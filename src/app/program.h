@@ -32,10 +32,13 @@ struct RUNOPTIONS {
   // Seams for the tests of the whole program: the sound device to play on instead of the run's
   // own (a headless run has none that pulls the mix), a step run on the window thread once
   // start-up has succeeded, before the game thread starts, and one run before each shown frame
-  // reads its input, with the frame's number, that sets the keys of a scripted play.
+  // reads its input, with the frame's number, that sets the keys of a scripted play; and one run
+  // where the program ends the process itself rather than return (a thread that never ended), so
+  // that a test program can still say what it counted.
   t4::platform::AudioOutput* lpSoundOutput = nullptr;
   void (*lpfnStarted)() = nullptr;
   void (*lpfnBeforeFrame)(int32_t nFrame) = nullptr;
+  void (*lpfnEnding)() = nullptr;
 };
 
 // Parses the options after the program name. False with `error` set for a bad command line.

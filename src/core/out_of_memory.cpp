@@ -137,6 +137,18 @@ void ReserveMemoryForClose() {
 
 bool TellOutOfMemory(const char* lpThread) noexcept { return Tell(false, lpThread); }
 
+bool TellOutOfMemoryFromHandler() noexcept {
+  GiveBackReserve();
+  int expected = NOT_YET;
+  if (!g_nState.compare_exchange_strong(expected, TELLING)) return false;
+  WriteOutOfMemoryLine(nullptr);
+  g_bHandedClose.store(true);
+  g_bHandedOver.store(true);
+  // A place already taken leaves the box to the next ServeOutOfMemoryBox on this thread.
+  if (const HWND teller = g_hTeller.load()) t4::platform::PostMessageSetAside(teller, WM_TELL_OUT_OF_MEMORY, 0, 0);
+  return true;
+}
+
 void ServeOutOfMemoryBox() noexcept {
   if (g_bHandedOver.exchange(false)) ShowBoxAndClose(g_bHandedClose.load());
 }

@@ -21,6 +21,12 @@ bool TellOutOfMemory(const char* lpThread = nullptr) noexcept;
 // the thread that ran out may be gone, and a game left running without it could not go on.
 // (OutOfMemoryClose in message_box.h is this.)
 void CloseForWantOfMemory(const char* lpThread = nullptr) noexcept;
+// For a library's handler on the window thread (the X library's, when xcb could not allocate),
+// which may neither allocate nor wait: the memory set aside given back and the line written now,
+// as TellOutOfMemory does; the box and then the close are handed to this thread's own messages,
+// served once the handler has returned (where the message cannot be posted without memory, by the
+// next ServeOutOfMemoryBox). False when memory had run out and been told already.
+bool TellOutOfMemoryFromHandler() noexcept;
 // Shows the box that another thread has handed over to the window thread and waits for, if any:
 // for a loop of the window thread that waits for another thread without serving its messages.
 void ServeOutOfMemoryBox() noexcept;

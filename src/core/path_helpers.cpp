@@ -266,6 +266,8 @@ int FindLastNumberedFileStr(std::string& out, const std::string& path, const cha
       return 1;
     }
     why = errno;
+    // Memory run out says nothing of the file: an older one is no stand-in for it.
+    if (why == ENOMEM) break;
   }
   errno = why;
   return 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,13 +34,29 @@ bool g_bDebugLogEnabled = false;
 std::string g_debugLogPath;
 bool g_bDebugLogStarted = false;
 
-// printf-style formatting cut to `limit` bytes including the NUL, so an over-long text is
-// shortened instead of overflowing.
+// printf-style formatting cut to `limit` bytes including the NUL (at most FORMAT_BUFFER_SIZE), so
+// an over-long text is shortened instead of overflowing. Formatted on the stack: the text alone
+// is allocated.
 std::string FormatBounded(size_t limit, const char* format, va_list args) {
-  std::vector<char> buffer(limit);
-  int n = vsnprintf(buffer.data(), buffer.size(), format, args);
-  if (n < 0) return std::string();
-  return std::string(buffer.data());
+  char buffer[FORMAT_BUFFER_SIZE];
+  if (vsnprintf(buffer, std::min(limit, sizeof buffer), format, args) < 0) return std::string();
+  return std::string(buffer);
+}
+
+// "tarnwick4: " and `text` as UTF-8 on stderr, which is unbuffered. A text of plain ASCII is UTF-8
+// already and goes as it stands, with nothing allocated; another is converted where there is the
+// memory for it, else written as it stands.
+void WriteStderrLine(const char* text) noexcept {
+  bool ascii = true;
+  for (const char* p = text; *p && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
+  if (!ascii) {
+    try {
+      std::fprintf(stderr, "tarnwick4: %s\n", t4::platform::Cp932ToUtf8Lossy(text).c_str());
+      return;
+    } catch (...) {
+    }
+  }
+  std::fprintf(stderr, "tarnwick4: %s\n", text);
 }
 
 // Unbounded formatting, for the writers that have no fixed buffer.
@@ -223,20 +240,19 @@ int WriteReportLogAndErrorBox(const char* format, ...) {
 }
 
 int WriteReportLogAndStderrF(const char* format, ...) {
+  // On the stack: a lost display's line is written from inside the X library's handler, which
+  // must neither allocate nor throw.
+  char text[LOG_BOX_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  std::string text = FormatBounded(LOG_BOX_BUFFER_SIZE, format, args);
+  if (vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
   va_end(args);
-  std::fprintf(stderr, "tarnwick4: %s\n", t4::platform::Cp932ToUtf8Lossy(text).c_str());
-  return WriteReportLine(text.c_str(), false);
+  WriteStderrLine(text);
+  return WriteReportLine(text, false);
 }
 
 int WriteReportLogAndStderr(const char* text) {
-  try {
-    std::fprintf(stderr, "tarnwick4: %s\n", t4::platform::Cp932ToUtf8Lossy(text).c_str());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "tarnwick4: %s\n", text);
-  }
+  WriteStderrLine(text);
   return WriteReportLine(text, false);
 }
 

@@ -51,10 +51,11 @@ template <>
 int WriteReportLogAndErrorBox(const char* format, ...) T4_PRINTF(1, 2);
 
 // A failure the user must learn of even without a box: the report log and stderr (as UTF-8,
-// prefixed "tarnwick4: ").
+// prefixed "tarnwick4: "); the text is cut at 1023 bytes. Throws nothing, and allocates nothing for
+// a text of plain ASCII: fit for a library's handler. Stderr gets another text as UTF-8 where there
+// is memory to convert it, else as it stands.
 int WriteReportLogAndStderrF(const char* format, ...) T4_PRINTF(1, 2);
-// The same for a finished text. Allocates nothing on the way to the report log; stderr gets the
-// text as UTF-8 where there is memory to convert it, else as it stands.
+// The same for a finished text, not cut.
 int WriteReportLogAndStderr(const char* text);
 
 void InitDebugLog(bool bEnable, const char* path);

@@ -36,8 +36,9 @@ struct ReadState {
   char name[PATH_MAX] = {};
   long size = -1;
   bool failed = false;
-  bool quiet = false;  // a judge's read: its faults are nobody's to hear of
-  int replaced = 0;    // values replaced so far, counted up to one past the logged ones
+  bool quiet = false;   // a judge's read: its faults are nobody's to hear of
+  bool judged = false;  // a judge's read: what it reads is not kept
+  int replaced = 0;     // values replaced so far, counted up to one past the logged ones
 };
 static_assert(std::is_trivially_destructible_v<ReadState>, "a destructor would be registered at the first use");
 thread_local ReadState t_read;
@@ -49,6 +50,7 @@ ReadState& StartRead(FILE* fp, const char* name = "") {
   t_read.size = -1;
   t_read.failed = false;
   t_read.quiet = false;
+  t_read.judged = false;
   t_read.replaced = 0;
   t_readStream = fp;
   return t_read;
@@ -119,6 +121,10 @@ void QuietDataRead(FILE* fp) { StateFor(fp).quiet = true; }
 
 bool IsDataReadQuiet(FILE* fp) { return StateFor(fp).quiet; }
 
+void JudgeDataRead(FILE* fp) { StateFor(fp).judged = true; }
+
+bool IsDataReadJudged(FILE* fp) { return StateFor(fp).judged; }
+
 void ReportReplacedValue(FILE* fp, long pos, const char* name, const char* reason, double replacement) {
   ReadState& state = StateFor(fp);
   if (state.quiet || state.replaced > REPLACED_VALUE_LINES_MAX) return;
@@ -172,7 +178,8 @@ bool ReadCount(FILE* fp, int32_t* count, size_t minElementBytes) {
 }
 
 bool SkipData(FILE* fp, size_t size) {
-  char buffer[256];
+  // A judged read skips whole lists and texts this way: a page at a time keeps it quick.
+  char buffer[4096];
   while (size > 0) {
     size_t chunk = size < sizeof(buffer) ? size : sizeof(buffer);
     if (!ReadData(fp, buffer, chunk)) return false;

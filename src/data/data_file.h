@@ -72,6 +72,13 @@ bool IsDataReadFailed(FILE* fp);
 // player's to hear of). CloseDataFile ends it with the stream.
 void QuietDataRead(FILE* fp);
 bool IsDataReadQuiet(FILE* fp);
+// From now on the lists and texts read from `fp` are read through in bounded pieces and not kept:
+// a list holds at most the element being read, a list of numbers and a text stay as they were.
+// Every count, length and element is still read and checked as it would be, so a file reads as
+// it would, with memory that does not grow with the file: for a judge of whether a file reads
+// whole. CloseDataFile ends it with the stream.
+void JudgeDataRead(FILE* fp);
+bool IsDataReadJudged(FILE* fp);
 // Logs a value of the member `name` (none when null) read at `pos` that cannot be used as it
 // stands and was replaced by `replacement`;
 // the stream is not marked as damaged. A file may hold such a value in every record: past the

@@ -35,7 +35,7 @@ int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion)
       // old values for the members an older file does not store.
       cSafeVector<T> loaded;
       size_t i = 0;
-      ok = LoadGrowing(loaded, n, T(), [&](T& element) {
+      ok = LoadGrowing(fp, loaded, n, T(), [&](T& element) {
         if (i < list.size()) element = list[i];
         ++i;
         return element.Load(fp) != 0;

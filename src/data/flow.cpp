@@ -33,7 +33,9 @@ int cKeyCond::Load(FILE* fp) {
   int ok = cRecord::Load(fp);
   int32_t n = 0;
   if (ok) ok = ReadCount(fp, &n, 1);
-  if (ok && n > 0) {
+  if (ok && n > 0 && IsDataReadJudged(fp)) {
+    ok = SkipData(fp, static_cast<size_t>(n));
+  } else if (ok && n > 0) {
     m_Keys.assign(static_cast<size_t>(n), 0);
     ok = ReadData(fp, m_Keys.data(), m_Keys.size());
   }

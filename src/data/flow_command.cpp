@@ -116,6 +116,7 @@ int cFlowCommand::LoadParts(FILE* fp) {
   if (!LoadFlowVector(m_Flows, fp)) return 0;
   int32_t m = 0;
   if (!ReadCount(fp, &m, sizeof(int32_t))) return 0;
+  if (m > 0 && IsDataReadJudged(fp)) return SkipData(fp, static_cast<size_t>(m) * sizeof(int32_t)) ? 1 : 0;
   if (m > 0) {
     m_Params.assign(static_cast<size_t>(m), 0);
     if (!ReadData(fp, m_Params.data(), m_Params.size() * sizeof(int32_t))) return 0;

@@ -19,7 +19,7 @@ template <class T>
 int LoadList(cSafeVector<T>& list, FILE* fp, size_t minBytes) {
   int32_t n = 0;
   if (!ReadCount(fp, &n, minBytes)) return 0;
-  return LoadGrowing(list, n, T(), [fp](T& element) { return element.Load(fp) != 0; });
+  return LoadGrowing(fp, list, n, T(), [fp](T& element) { return element.Load(fp) != 0; });
 }
 
 template <class T>

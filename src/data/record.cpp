@@ -239,6 +239,7 @@ bool ReadsWholeDataFile(FILE* fp, long maxBytes, const std::function<bool(FILE* 
     }
   } kept{std::exchange(g_nFileVersion, version), UseStagePaletteOnThisThread(&own)};
   QuietDataRead(fp);
+  JudgeDataRead(fp);
   return load(fp) && !IsDataReadFailed(fp) && std::ftell(fp) == st.st_size;
 }
 
@@ -264,6 +265,10 @@ int cRecord::LoadStrings(FILE* fp) {
       FailDataRead(fp, t4::platform::InLineLanguage("文字列の長さが不正です", "a text's length is not valid"));
       ok = false;
       break;
+    }
+    if (IsDataReadJudged(fp)) {
+      ok = SkipData(fp, static_cast<size_t>(length));
+      continue;
     }
     std::string buffer(static_cast<size_t>(length), '\0');
     ok = ReadData(fp, buffer.data(), buffer.size());

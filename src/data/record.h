@@ -138,12 +138,15 @@ bool ReadsWholeDataFile(FILE* fp, long maxBytes, const std::function<bool(FILE* 
 constexpr size_t MIN_RECORD_BODY_BYTES = 8;
 
 // Replaces the list by `n` elements, each a copy of `prototype` appended only when it is read by
-// `load(element)`: a count the file cannot back never makes the list take more memory than the
-// elements actually read (a stored record can be far smaller than the object it becomes).
+// `load(element)` from `fp`: a count the file cannot back never makes the list take more memory
+// than the elements actually read (a stored record can be far smaller than the object it becomes).
+// A judged read (JudgeDataRead) keeps only the element being read.
 template <class T, class Load>
-int LoadGrowing(cSafeVector<T>& list, int32_t n, const T& prototype, Load load) {
+int LoadGrowing(FILE* fp, cSafeVector<T>& list, int32_t n, const T& prototype, Load load) {
+  const bool keep = !IsDataReadJudged(fp);
   list.clear();
   for (int32_t i = 0; i < n; ++i) {
+    if (!keep) list.clear();
     list.push_back(prototype);
     if (!load(list.back())) return 0;
   }
@@ -158,7 +161,7 @@ int LoadRecordVector(cSafeVector<T>& list, FILE* fp, const T& prototype,
                      size_t minElementBytes = MIN_RECORD_BODY_BYTES) {
   int32_t n = 0;
   if (!ReadCount(fp, &n, minElementBytes)) return 0;
-  return LoadGrowing(list, n, prototype, [fp](T& element) { return element.Load(fp) != 0; });
+  return LoadGrowing(fp, list, n, prototype, [fp](T& element) { return element.Load(fp) != 0; });
 }
 
 // Writes the int32 count and each element's Save.

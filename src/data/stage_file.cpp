@@ -35,7 +35,7 @@ template <class T>
 int LoadPlacementList(cSafeVector<T>& list, FILE* fp, size_t minBytes) {
   int32_t n = 0;
   if (!ReadCount(fp, &n, minBytes)) return 0;
-  return LoadGrowing(list, n, T(), [fp](T& element) {
+  return LoadGrowing(fp, list, n, T(), [fp](T& element) {
     int32_t ignored = 0;
     return ReadInt32(fp, &ignored) && element.Load(fp);
   });
@@ -80,7 +80,9 @@ int cStage::Load(FILE* fp) {
   }
   int32_t n = 0;
   if (ok) ok = ReadCount(fp, &n, sizeof(int32_t));
-  if (ok && n > 0) {
+  if (ok && n > 0 && IsDataReadJudged(fp)) {
+    ok = SkipData(fp, static_cast<size_t>(n) * sizeof(int32_t));
+  } else if (ok && n > 0) {
     m_RankingKinds.assign(static_cast<size_t>(n), 0);
     ok = ReadData(fp, m_RankingKinds.data(), m_RankingKinds.size() * sizeof(int32_t));
   }

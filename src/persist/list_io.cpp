@@ -13,6 +13,7 @@ bool ReadCountedString(FILE* fp, std::string& text) {
     FailDataRead(fp, t4::platform::InLineLanguage("文字列の長さが不正です", "a text's length is not valid"));
     return false;
   }
+  if (IsDataReadJudged(fp)) return SkipData(fp, static_cast<size_t>(length));
   std::string buffer(static_cast<size_t>(length), '\0');
   if (!ReadData(fp, buffer.data(), buffer.size())) return false;
   text.assign(buffer.c_str());
@@ -45,6 +46,7 @@ static bool LoadScalarList(FILE* fp, cSafeVector<T>& list) {
   int32_t n = 0;
   if (!ReadListCount(fp, &n, sizeof(T))) return false;
   if (n <= 0) return true;
+  if (IsDataReadJudged(fp)) return SkipData(fp, static_cast<size_t>(n) * sizeof(T));
   list.assign(static_cast<size_t>(n), T{});
   return ReadData(fp, list.data(), list.size() * sizeof(T));
 }
@@ -56,6 +58,12 @@ bool LoadTextList(FILE* fp, cSafeVector<std::string>& list) {
   int32_t n = 0;
   if (!ReadListCount(fp, &n, sizeof(int32_t))) return false;
   if (n < 0) n = 0;
+  if (IsDataReadJudged(fp)) {
+    std::string text;
+    for (int32_t i = 0; i < n; ++i)
+      if (!ReadCountedString(fp, text)) return false;
+    return true;
+  }
   list.assign(static_cast<size_t>(n), std::string());
   for (std::string& text : list) {
     if (!ReadCountedString(fp, text)) return false;

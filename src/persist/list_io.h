@@ -22,6 +22,7 @@ void WriteCountedString(FILE* fp, const std::string& text);
 bool ReadListCount(FILE* fp, int32_t* count, size_t minElementBytes);
 
 // Byte and int lists: a count above 0 replaces the list, 0 or less keeps what it held.
+// A judged read (JudgeDataRead) keeps none of the lists below.
 bool LoadByteList(FILE* fp, cSafeVector<BYTE>& list);
 bool LoadIntList(FILE* fp, cSafeVector<int32_t>& list);
 // Text lists take exactly the stored count (a negative one as 0); CRs are kept.
@@ -39,6 +40,7 @@ bool LoadRecordList(FILE* fp, cSafeVector<T>& list) {
   int32_t n = 0;
   if (!ReadListCount(fp, &n, MIN_RECORD_BODY_BYTES)) return false;
   if (n < 0) n = 0;
+  if (IsDataReadJudged(fp)) return LoadGrowing(fp, list, n, T(), [fp](T& element) { return element.Load(fp) != 0; });
   list.assign(static_cast<size_t>(n), T());
   for (T& element : list) {
     if (!element.Load(fp)) return false;

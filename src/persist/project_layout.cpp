@@ -502,11 +502,19 @@ int CheckPlayerFolder() {
   if (!folder.link) {
     if (folder.notWritable == 0) return 1;
     const std::string path = t4::platform::Utf8ToCp932StandIn(folder.leadsTo);
+    // Another user's folder is mended only by that user or root; moving it aside the player may
+    // do alone, where the game's folder lets them.
+    const char* aside = !folder.movable ? ""
+                                        : InLineLanguage(
+                                              "\nまたは、「user_data」の名前を（たとえば「user_data.old」に）変えてください。"
+                                              "次の起動で新しい「user_data」が作られます。",
+                                              "\nOr move it aside (rename \"user_data\" to \"user_data.old\", say): "
+                                              "the next start makes a new one.");
     FormatString(text,
-                 InLineLanguage("「user_data」フォルダ %s に書き込めません（%s）。\n%s%s",
-                                "Nothing can be written in the \"user_data\" folder %s (%s).\n%s%s"),
+                 InLineLanguage("「user_data」フォルダ %s に書き込めません（%s）。\n%s%s%s",
+                                "Nothing can be written in the \"user_data\" folder %s (%s).\n%s%s%s"),
                  path.c_str(), t4::platform::WriteFailureReason(folder.notWritable),
-                 InLineLanguage(NO_SAVES_JA, NO_SAVES_EN), InLineLanguage(MEND_JA, MEND_EN));
+                 InLineLanguage(NO_SAVES_JA, NO_SAVES_EN), InLineLanguage(MEND_JA, MEND_EN), aside);
     WriteReportLogAndDebugLog(text.c_str());
     OwnErrorBox(text.c_str());
     return 0;

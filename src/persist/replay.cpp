@@ -1,8 +1,10 @@
 #include "persist/replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/globals.h"
@@ -28,13 +30,45 @@ constexpr int SOUND_REPLAY_SAVE = 1;
 constexpr int SOUND_REPLAY_EMPTY = 3;
 constexpr int REPLAY_EMPTY_COOLDOWN = 60;
 
+// What the coding check needs of a stream list: its length, and whether every entry is 1 or more
+// (what a run must be).
+struct StreamFacts {
+  size_t size = 0;
+  bool allAtLeastOne = true;
+};
+
 template <class T>
-bool LoadStream(FILE* fp, cSafeVector<T>& list) {
+bool AllAtLeastOne(const T* values, size_t n) {
+  return std::all_of(values, values + n, [](T value) { return value >= 1; });
+}
+
+template <class T>
+bool LoadStream(FILE* fp, cSafeVector<T>& list, StreamFacts& facts) {
   int32_t n = 0;
   if (!ReadListCount(fp, &n, sizeof(T))) return false;
-  if (n <= 0) return true;
-  list.assign(static_cast<size_t>(n), T{});
-  return ReadData(fp, list.data(), list.size() * sizeof(T));
+  if (!IsDataReadJudged(fp)) {
+    if (n > 0) {
+      list.assign(static_cast<size_t>(n), T{});
+      if (!ReadData(fp, list.data(), list.size() * sizeof(T))) return false;
+    }
+    facts = {list.size(), AllAtLeastOne(list.data(), list.size())};
+    return true;
+  }
+  // A judge reads a page at a time and keeps only the facts: a replay's input may be most of it.
+  // A count of 0 or less keeps the list, as a kept read does; any other replaces it whole.
+  if (n <= 0) {
+    facts = {list.size(), AllAtLeastOne(list.data(), list.size())};
+    return true;
+  }
+  facts = {static_cast<size_t>(n), true};
+  T piece[4096 / sizeof(T)];
+  for (size_t left = facts.size; left > 0;) {
+    const size_t count = std::min(left, std::size(piece));
+    if (!ReadData(fp, piece, count * sizeof(T))) return false;
+    facts.allAtLeastOne = facts.allAtLeastOne && AllAtLeastOne(piece, count);
+    left -= count;
+  }
+  return true;
 }
 
 template <class T>
@@ -43,12 +77,8 @@ void SaveStream(FILE* fp, const cSafeVector<T>& list) {
   WriteData(fp, list.data(), list.size() * sizeof(T));
 }
 
-bool IsWellCoded(const cSafeVector<int16_t>& values, const cSafeVector<int32_t>& runs) {
-  if (values.size() != runs.size()) return false;
-  for (int32_t run : runs) {
-    if (run < 1) return false;
-  }
-  return true;
+bool IsWellCoded(const StreamFacts& values, const StreamFacts& runs) {
+  return values.size == runs.size && runs.allAtLeastOne;
 }
 
 void RecordStream(int16_t word, cSafeVector<int16_t>& values, cSafeVector<int32_t>& runs) {
@@ -93,9 +123,11 @@ void cReplay::Register(int) {
 }
 
 int cReplay::Load(FILE* fp) {
-  bool ok = cRecord::Load(fp) && LoadStream(fp, m_DirValues) && LoadStream(fp, m_ButtonValues) &&
-            LoadStream(fp, m_DirRuns) && LoadStream(fp, m_ButtonRuns);
-  if (ok && (!IsWellCoded(m_DirValues, m_DirRuns) || !IsWellCoded(m_ButtonValues, m_ButtonRuns))) {
+  StreamFacts dirValues, buttonValues, dirRuns, buttonRuns;
+  bool ok = cRecord::Load(fp) && LoadStream(fp, m_DirValues, dirValues) &&
+            LoadStream(fp, m_ButtonValues, buttonValues) && LoadStream(fp, m_DirRuns, dirRuns) &&
+            LoadStream(fp, m_ButtonRuns, buttonRuns);
+  if (ok && (!IsWellCoded(dirValues, dirRuns) || !IsWellCoded(buttonValues, buttonRuns))) {
     FailDataRead(fp,
                  t4::platform::InLineLanguage("リプレイの入力データが壊れています", "the replay's input is damaged"));
     ok = false;

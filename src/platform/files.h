@@ -235,7 +235,9 @@ void SetSaveFolderTest(SaveFolderTest test);
 // `holdsOthers` says whether the folder it reaches fails the save folder test (`stranger`: what
 // stands in the way); nothing is written there either. Else, and for a `user_data` that is a
 // folder, `notWritable` is the system's reason (EACCES, EROFS) why the player may not make files
-// in the folder, 0 where they may, with the folder's absolute path in `leadsTo`. A folder that passes is the link's
+// in the folder, 0 where they may, with the folder's absolute path in `leadsTo`; for a `user_data`
+// folder, `movable` says whether the player may rename it in the game's folder all the same (the
+// next start then makes a new one). A folder that passes is the link's
 // folder for the run: every write through the link that reaches it is let through, whatever the player puts there
 // later; a write through the link that reaches any other folder is judged afresh by both tests.
 struct PlayerFolder {
@@ -250,6 +252,7 @@ struct PlayerFolder {
   bool holdsOthers = false;
   std::string stranger;
   int notWritable = 0;
+  bool movable = false;
 };
 PlayerFolder InspectPlayerFolder();
 // The names in the folder `dirFd`, "." and ".." left out, in byte order; nullopt when it cannot be

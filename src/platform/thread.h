@@ -37,6 +37,19 @@ class ThreadNotStarted : public std::bad_alloc {
   const char* m_lpThread;
 };
 
+// A helper thread of ours (StartNamedAsync) ran out of memory in its work: the bad_alloc that
+// whoever takes its result meets, naming the thread for the out-of-memory line.
+class ThreadRanOutOfMemory : public std::bad_alloc {
+ public:
+  explicit ThreadRanOutOfMemory(const char* thread) noexcept : m_lpThread(thread) {}
+  const char* what() const noexcept override { return "a helper thread ran out of memory"; }
+  // The thread's name (a literal).
+  const char* Thread() const noexcept { return m_lpThread; }
+
+ private:
+  const char* m_lpThread;
+};
+
 // Throws ThreadNotStarted when `error`, from the start of thread `name`, says the system lacked
 // the memory for it (ENOMEM, or EAGAIN: no task to be had); returns otherwise.
 void ThrowIfNoMemoryForThread(const std::system_error& error, const char* name);
@@ -67,6 +80,8 @@ class StartingThread {
 
 // A helper thread of our own, named `name`, running `work()`: as std::thread, or as std::async's
 // future (launched at once). Both throw ThreadNotStarted when the system lacks the memory for it.
+// The future's work that runs out of memory hands over ThreadRanOutOfMemory, naming the thread
+// (a ThreadNotStarted from the work goes as it is: it names the thread that could not be had).
 template <class Work>
 std::thread StartNamedThread(const char* name, Work work);
 template <class Work>
@@ -115,7 +130,15 @@ auto StartNamedAsync(const char* name, Work work) -> std::future<std::invoke_res
   try {
     return std::async(std::launch::async, [name, work = std::move(work)]() mutable {
       NameThisThread(name);
-      return work();
+      try {
+        return work();
+      } catch (const ThreadNotStarted&) {
+        throw;
+      } catch (const ThreadRanOutOfMemory&) {
+        throw;
+      } catch (const std::bad_alloc&) {
+        throw ThreadRanOutOfMemory(name);
+      }
     });
   } catch (const std::system_error& error) {
     ThrowIfNoMemoryForThread(error, name);

@@ -233,7 +233,9 @@ namespace {
 // A user_data the player may not enter (its folder or one above it of mode 000, or another user's
 // 0700) or may not write (an empty folder of mode 0555, a user_data folder of another user's) holds
 // no saves: the start stops with the system's reason and the cure, the folder named whole, in
-// either language, and nothing is made there. Played as another user than root.
+// either language, and nothing is made there. A user_data folder, which the player may move aside
+// in the game's folder, is offered that cure too, which the player takes alone. Played as another
+// user than root.
 TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayingWhy) {
   // Root plays as another user; an ordinary user plays as themself, where the folders of mode 000
   // and 0555 are theirs (another user's folders need root to be made).
@@ -261,7 +263,16 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
     std::string english, japanese;  // the box's echo on stderr
     std::string englishCure, japaneseCure;
     bool anotherUsers = false;  // made only by root
+    // The user_data folder that the player may move aside, which the box then also offers; the
+    // cure is taken as the player would take it, and the game starts.
+    bool aside = false;
   };
+  const std::string asideEn =
+      "Or move it aside (rename \"user_data\" to \"user_data.old\", say): the next start "
+      "makes a new one.";
+  const std::string asideJa =
+      "または、「user_data」の名前を（たとえば「user_data.old」に）変えてください。次の起動で新しい「user_data」が"
+      "作られます。";
   const std::string enterEn =
       "Change the owner or the mode of that folder and of the folders above it so that the user "
       "who plays the game may enter it";
@@ -309,7 +320,21 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
        "Error: Nothing can be written in the \"user_data\" folder " + game + "/user_data (" + std::strerror(EACCES) +
            ").",
        "エラー: 「user_data」フォルダ " + game + "/user_data に書き込めません（書き込みが許可されていません）。",
-       writeEn, writeJa, true},
+       writeEn, writeJa, true, true},
+      {"a user_data folder of mode 0555",
+       [&] {
+         fs::create_directories(project.Path() / "user_data");
+         if (root) {
+           ASSERT_EQ(chown((project.Path() / "user_data").c_str(), 65534, 65534), 0);
+         }
+         fs::permissions(project.Path() / "user_data", fs::perms::owner_read | fs::perms::owner_exec |
+                                                           fs::perms::group_read | fs::perms::group_exec |
+                                                           fs::perms::others_read | fs::perms::others_exec);
+       },
+       "Error: Nothing can be written in the \"user_data\" folder " + game + "/user_data (" + std::strerror(EACCES) +
+           ").",
+       "エラー: 「user_data」フォルダ " + game + "/user_data に書き込めません（書き込みが許可されていません）。",
+       writeEn, writeJa, false, true},
   };
   for (const Case& c : cases) {
     if (c.anotherUsers && !root) continue;
@@ -330,7 +355,19 @@ TEST_F(StartRefusalWords, AUserDataThePlayerMayNotEnterOrWriteStopsTheStartSayin
       EXPECT_EQ(said.find(english ? "another game's folder" : t4::platform::Cp932ToUtf8Lossy("ほかのゲーム")),
                 std::string::npos)
           << said;
+      EXPECT_EQ(said.find(english ? asideEn : t4::platform::Cp932ToUtf8Lossy(asideJa)) != std::string::npos, c.aside)
+          << said;
       EXPECT_EQ(Listed(), before);
+    }
+    if (c.aside) {
+      const fs::path aside = project.Path() / "user_data.old";
+      ASSERT_EQ(std::system(
+                    (asUser + "mv '" + (project.Path() / "user_data").string() + "' '" + aside.string() + "'").c_str()),
+                0);
+      EXPECT_EQ(Run("--headless --frames 5", asUser), 0) << Stderr();
+      EXPECT_TRUE(fs::is_directory(project.Path() / "user_data" / "story"));
+      EXPECT_TRUE(fs::is_empty(aside));
+      fs::remove_all(aside);
     }
     fs::remove_all(project.Path() / "user_data");
     // The folders a case took the rights of, each above the next: an ordinary user cannot look

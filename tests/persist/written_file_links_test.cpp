@@ -4,15 +4,19 @@
 // linked user_data folder is the player's own choice and is followed; any other linked folder
 // inside the project is not written through.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -453,6 +457,26 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
     // The size the first of them is grown to (with zeros, taking no disk), where not 0.
     uintmax_t grownTo = 0;
   };
+  // A replay with the input `values` in the runs `runs`, both streams alike, as the program would
+  // write it, well coded or not.
+  const auto ReplayWith = [this](std::vector<int16_t> values, std::vector<int32_t> runs) {
+    cStage stage;
+    stage.m_nWidth = 20;
+    stage.m_nHeight = 15;
+    cStage settings;
+    settings.CopySettingsFrom(stage);
+    cReplay made;
+    made.m_DirValues.assign(values.begin(), values.end());
+    made.m_ButtonValues.assign(values.begin(), values.end());
+    made.m_DirRuns.assign(runs.begin(), runs.end());
+    made.m_ButtonRuns.assign(runs.begin(), runs.end());
+    const fs::path path = m_dir.Path() / "made.run";
+    cSaveData save;
+    EXPECT_EQ(made.SaveReplayFile(path.string().c_str(), stage, settings, save), 1);
+    const std::string bytes = ReadFile(path);
+    fs::remove(path);
+    return bytes;
+  };
   // Another program's file that begins as a one-member record would: version 1, one member (7),
   // no texts.
   const std::string recordHead("\x01\0\0\0\x01\0\0\0\x07\0\0\0\0\0\0\0", 16);
@@ -518,6 +542,18 @@ TEST_F(WrittenFileLinks, APlayerFolderLinkedToAFolderOfAnotherProgramsIsNeverWri
        {{"story/Story02.dat", real["story/Story01.dat"] + "more"}}},
       {"a ranking with more after it", saves, {}, "free/c02.rkg", {{"free/c02.rkg", real["free/c01.rkg"] + "more"}}},
       {"a replay with more after it", saves, {}, "rpl4/more.run", {{"rpl4/more.run", replay + "more"}}},
+      {"a replay with its input", saves, {}, nullptr, {{"rpl4/input.run", ReplayWith({3, 0, 5}, {2, 70000, 1})}}},
+      // Its loader refuses input that playback could not follow.
+      {"a replay whose input has a run of none",
+       saves,
+       {},
+       "rpl4/none.run",
+       {{"rpl4/none.run", ReplayWith({3, 0}, {2, 0})}}},
+      {"a replay whose input has more values than runs",
+       saves,
+       {},
+       "rpl4/uneven.run",
+       {{"rpl4/uneven.run", ReplayWith({3, 0, 5}, {2, 1})}}},
   };
   t4::platform::ScriptedMessageBoxBackend boxes;
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
@@ -590,6 +626,79 @@ TEST_F(WrittenFileLinks, AReplayOfABigStageIsASave) {
   t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
   EXPECT_EQ(CheckPlayerFolder(), 1);
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// The judge reads a save as its loader does but keeps nothing of it: a start whose linked
+// user_data holds a big replay needs no more memory than one without it. The replay's stage (many
+// placed blocks, each named at length), its input and its save data would take some 90 MB once
+// loaded; the judge runs in a process of its own whose address space may grow by 40 MiB only.
+// (The sanitizers' runtimes do not run under such a bound.)
+TEST_F(WrittenFileLinks, ABigReplayIsJudgedInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes need more address space than the bound leaves";
+#else
+  const fs::path saves = m_dir.Path() / "player" / "saves";
+  fs::create_directories(saves / "rpl4");
+  const std::string path = (saves / "rpl4" / "long.rpl4_902").string();
+  // Written by a process of its own, so that the heap it took is not the judge's to reuse.
+  std::fflush(nullptr);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    cStage stage;
+    stage.m_nWidth = 1000;
+    stage.m_nHeight = 1000;
+    stage.m_BlockPlaces.assign(8000, cBlock());
+    for (size_t i = 0; i < stage.m_BlockPlaces.size(); ++i) {
+      stage.m_BlockPlaces[i].m_sBlockX = static_cast<int16_t>(i % 1000);
+      stage.m_BlockPlaces[i].m_sBlockY = static_cast<int16_t>(i / 1000);
+      stage.m_BlockPlaces[i].m_strName.assign(4000, 'b');
+    }
+    cStage settings;
+    settings.CopySettingsFrom(stage);
+    cReplay replay;
+    constexpr size_t FRAMES = 4'000'000;
+    replay.m_DirValues.assign(FRAMES, 2);
+    replay.m_ButtonValues.assign(FRAMES, 1);
+    replay.m_DirRuns.assign(FRAMES, 1);
+    replay.m_ButtonRuns.assign(FRAMES, 1);
+    cSaveData save;
+    save.m_CommonVars.assign(2'000'000, 7);
+    _exit(replay.SaveReplayFile(path.c_str(), stage, settings, save) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the replay was not written";
+  ASSERT_GT(fs::file_size(path), uintmax_t{80} << 20);
+  fs::remove_all(Project() / "user_data");
+  fs::create_directory_symlink(saves, Project() / "user_data");
+  t4::platform::ScriptedMessageBoxBackend boxes;
+  t4::platform::ScopedMessageBoxBackend installedBoxes(boxes);
+  std::fflush(nullptr);
+  const pid_t judge = fork();
+  ASSERT_GE(judge, 0);
+  if (judge == 0) {
+    long vmKib = 0;
+    std::ifstream vm("/proc/self/status");
+    for (std::string line; std::getline(vm, line);)
+      if (line.rfind("VmSize:", 0) == 0) vmKib = std::stol(line.substr(7));
+    const rlim_t bytes = static_cast<rlim_t>(vmKib + 40 * 1024) * 1024;
+    const rlimit bound{bytes, bytes};
+    if (vmKib == 0 || setrlimit(RLIMIT_AS, &bound) != 0) _exit(3);
+    try {
+      const int checked = CheckPlayerFolder();
+      _exit(checked == 1 && boxes.Boxes().empty() ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(2);
+    }
+  }
+  ASSERT_EQ(waitpid(judge, &status, 0), judge);
+  ASSERT_TRUE(WIFEXITED(status)) << "the judge ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused as no save, 2: out of memory, 3: no bound";
+  // Without the bound the same folder is taken too.
+  EXPECT_EQ(CheckPlayerFolder(), 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+#endif
 }
 
 // The folder the link reached at the start keeps the saves whatever the player puts beside them

@@ -56,7 +56,7 @@ Slant SlantOf(const Painted& p, int x0, int x1, int cell) {
 TEST(BoxText, AnEnglishBoxDrawsAPathsSeparatorAsABackslashAndAJapaneseOneAsItsFaceDoes) {
   const std::unique_ptr<text::Rasterizer> freeType = text::MakeFreeTypeRasterizer();
   text::ScopedRasterizer installed(*freeType);
-  const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
+  const DialogFace face = OpenMessageBoxFont();
   if (!face || face->FamilyName() != "IPAPGothic") GTEST_SKIP() << "the IPA fonts are not installed";
   const std::string path = "user_data\\story\\Story01.dat";
   const int cell = face->CellHeight();
@@ -97,7 +97,7 @@ TEST(BoxText, AnEnglishBoxDrawsAPathsSeparatorAsABackslashAndAJapaneseOneAsItsFa
 TEST(BoxText, ACharacterWhoseSecondByteIsTheBackslashsLooksTheSameInAnEnglishBox) {
   const std::unique_ptr<text::Rasterizer> freeType = text::MakeFreeTypeRasterizer();
   text::ScopedRasterizer installed(*freeType);
-  const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
+  const DialogFace face = OpenMessageBoxFont();
   if (!face || face->FamilyName() != "IPAPGothic") GTEST_SKIP() << "the IPA fonts are not installed";
   // ソ, 表 and 能 end in the byte 0x5C; the box holds no backslash, so both languages draw it alike.
   const std::string text = "ソフトの表示 能力表";
@@ -111,7 +111,7 @@ TEST(BoxText, ACharacterWhoseSecondByteIsTheBackslashsLooksTheSameInAnEnglishBox
 TEST(BoxText, AJapaneseBoxMovesAFileNameWholeAndBeginsNoLineWithAStop) {
   const std::unique_ptr<text::Rasterizer> freeType = text::MakeFreeTypeRasterizer();
   text::ScopedRasterizer installed(*freeType);
-  const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
+  const DialogFace face = OpenMessageBoxFont();
   if (!face || face->FamilyName() != "IPAPGothic") GTEST_SKIP() << "the IPA fonts are not installed";
   // The refusal of a link into a folder that holds notes.txt, its folder's name as long as brings
   // the file name's first letter to the very end of the box's first line (520 pixels).

@@ -22,6 +22,7 @@
 #include "platform/present/sdl_display.h"
 #include "platform/text/fixed_face.h"
 #include "platform/text_codec.h"
+#include "platform/ui/dialog_font.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "platform/window/input_devices.h"
@@ -570,6 +571,36 @@ TEST_F(SdlDialogHostEvents, WhatAPadLetsGoOfInADialogIsLetGoForTheGame) {
     EXPECT_TRUE(atRest(after)) << "the game still reads it held: buttons " << after.dwButtons << ", x " << after.dwXpos;
     SDL_JoystickSetVirtualButton(j, 1, SDL_RELEASED);
     game.Pump(nullptr);
+  }
+}
+
+// A machine where the dialogs' font was not found at the start.
+class NoFaces final : public text::Rasterizer {
+ public:
+  std::unique_ptr<text::Face> Open(std::string_view, int, int) override { return nullptr; }
+};
+
+// A dialog that cannot be drawn is given up at once, over the game's window and in a window of its
+// own, rather than wait for an answer behind a picture that does not show it.
+TEST_F(SdlDialogHostEvents, ADialogThatCannotBeDrawnIsGivenUpAtOnce) {
+  text::FixedMetricRasterizer fixed(false);
+  const std::unique_ptr<text::Face> layout = fixed.Open("x", 0, -12);
+  const std::unique_ptr<DialogModel> box = MakeMessageBoxModel("box", "box", MB_OK, *layout);
+  NoFaces none;
+  text::ScopedRasterizer installedFaces(none);
+  const KeptDialogFont kept;
+  ASSERT_EQ(kept.Face(), nullptr);
+  for (const bool overGame : {true, false}) {
+    SCOPED_TRACE(overGame ? "over the game's window" : "in a window of its own");
+    if (overGame) {
+      ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+    }
+    SdlDialogHost host(m_display, [] { return Frame{}; });
+    int looks = 0;
+    host.RunModal(*box, [&] { return ++looks > 3; }, {});
+    EXPECT_LE(looks, 1) << "the dialog waited";
+    EXPECT_EQ(host.Counts().presents, 0u) << "a picture without the dialog was shown";
+    m_display.Close();
   }
 }
 

@@ -46,10 +46,10 @@ TEST(DisplayLossErrors, OnlyAMissingWindowOrDrawableNamingTheGamesWindowLosesIt)
       {BAD_MATCH, WINDOW, WINDOW, false, XErrorVerdict::Ignore},
       {BAD_ACCESS, WINDOW, WINDOW, false, XErrorVerdict::Ignore},
       {BAD_ALLOC, WINDOW, WINDOW, false, XErrorVerdict::Ignore},
-      // Not the game's window, or none watched yet: for the handler before.
-      {BAD_WINDOW, OTHER, WINDOW, false, XErrorVerdict::PassOn},
-      {BAD_DRAWABLE, 0, 0, false, XErrorVerdict::PassOn},
-      {BAD_WINDOW, WINDOW, 0, false, XErrorVerdict::PassOn},
+      // Not the game's window, or none watched yet: noted, and nothing ends.
+      {BAD_WINDOW, OTHER, WINDOW, false, XErrorVerdict::Note},
+      {BAD_DRAWABLE, 0, 0, false, XErrorVerdict::Note},
+      {BAD_WINDOW, WINDOW, 0, false, XErrorVerdict::Note},
       // After the loss, whatever else fails goes with it.
       {BAD_VALUE, OTHER, WINDOW, true, XErrorVerdict::Ignore},
   };

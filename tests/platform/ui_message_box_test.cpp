@@ -387,6 +387,8 @@ TEST_F(DialogBoxBackend, ABoxThatCannotBeShownTakesItsDefaultButtonAndSaysWhyInO
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_NE(line.find("終了確認"), std::string::npos) << line;
     EXPECT_NE(line.find("ＭＳ Ｐゴシック"), std::string::npos) << line;
+    // Nobody read the box: its text is in the line, whole.
+    EXPECT_NE(line.find("終了しますか？"), std::string::npos) << line;
   }
   NoWindowHost nowhere;
   for (const Case& c : cases) {

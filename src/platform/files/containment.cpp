@@ -157,6 +157,19 @@ int WriteRefusal(int dirFd) {
   return WritesAnything(dirFd, 2) ? 0 : error;
 }
 
+// Whether the player may give the entry `name` of the folder `dirFd` another name in that folder:
+// the folder may be entered and written, and where it is sticky (as /tmp is) the player owns it or
+// the entry.
+bool MayRenameWithin(int dirFd, const char* name) {
+  struct stat folder {};
+  struct stat entry {};
+  if (faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0 || fstatat(dirFd, ".", &folder, 0) != 0 ||
+      fstatat(dirFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  const uid_t me = geteuid();
+  return !(folder.st_mode & S_ISVTX) || me == 0 || folder.st_uid == me || entry.st_uid == me;
+}
+
 }  // namespace
 
 namespace detail {
@@ -304,6 +317,7 @@ PlayerFolder InspectPlayerFolder() {
       const int fd = openat(detail::Base(), stored->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       out.notWritable = fd >= 0 ? WriteRefusal(fd) : errno;
       if (out.notWritable != 0) out.leadsTo = fd >= 0 ? PathOfFolder(fd).value_or("") : "";
+      if (out.notWritable != 0) out.movable = MayRenameWithin(detail::Base(), stored->c_str());
       if (out.leadsTo.empty()) out.leadsTo = PathByText(*stored).string();
       if (fd >= 0) close(fd);
     }

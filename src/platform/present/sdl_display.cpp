@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/present/letterbox.h"
@@ -15,6 +16,11 @@ namespace t4::platform {
 namespace {
 constexpr int SCREEN_W = SCREEN_WIDTH;
 constexpr int SCREEN_H = SCREEN_HEIGHT;
+
+// Window thread. Set once the graphics driver failed to make a renderer: a broken or missing GL
+// driver fails the same way for every window, and each try leaves X errors and library messages.
+bool g_bDriverFailed = false;
+std::string g_strDriverProblem;
 
 // Whether a GL renderer draws on the CPU (Mesa's llvmpipe or softpipe, as on a virtual X server):
 // there a textured quad per frame costs several times the plain copy of SDL's own software
@@ -30,6 +36,30 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
   const char* text = reinterpret_cast<const char*>(name);
   return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "Software Rasterizer");
 }
+
+// The first of SDL's accelerated renderers that can be made for `window`, in SDL's order; null when
+// none can, each one's failure then kept in the driver's problem by name. A renderer named by SDL's
+// own hint is SDL's to choose.
+SDL_Renderer* MakeAcceleratedRenderer(SDL_Window* window, bool vsync) {
+  const Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER); hint && *hint) {
+    if (SDL_Renderer* made = SDL_CreateRenderer(window, -1, flags)) return made;
+    g_bDriverFailed = true;
+    g_strDriverProblem = std::string(hint) + ": " + SDL_GetError();
+    return nullptr;
+  }
+  std::string problem;
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) != 0 || (info.flags & SDL_RENDERER_ACCELERATED) == 0) continue;
+    if (SDL_Renderer* made = SDL_CreateRenderer(window, i, flags)) return made;
+    problem += (problem.empty() ? "" : "; ") + std::string(info.name ? info.name : "?") + ": " + SDL_GetError();
+  }
+  g_bDriverFailed = true;
+  g_strDriverProblem = problem.empty() ? std::string("no accelerated renderer") : problem;
+  return nullptr;
+}
+
 }  // namespace
 
 SdlDisplay::~SdlDisplay() { Close(); }
@@ -69,7 +99,10 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
   // The software renderer's window surface is shown with a plain image upload, not through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const bool made = SetUpWindowGuarded(m_window, [&] {
-    m_renderer = SDL_CreateRenderer(m_window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    // The game's drawing is its own: it needs the driver only to show the picture, and shows it
+    // without one. Only the accelerated renderers are tried here, so that a driver that fails is
+    // seen and named.
+    if (!g_bDriverFailed) m_renderer = MakeAcceleratedRenderer(m_window, vsync);
     if (m_renderer && DrawsOnTheCpu(m_renderer)) {
       SDL_DestroyRenderer(m_renderer);
       m_renderer = nullptr;
@@ -77,6 +110,9 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     return m_renderer != nullptr;
   });
+  // What the driver's try left behind on the connection is part of why it failed.
+  if (!g_strDriverProblem.empty())
+    if (const std::string errors = TakeNotedXErrors(); !errors.empty()) g_strDriverProblem += "; " + errors;
   if (!made) return false;
   // Draw places the picture itself; the logical size only makes SDL hand mouse positions to the
   // dialogs in screen pixels, through the viewport and scale that Draw leaves behind.
@@ -91,6 +127,8 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
   SDL_RenderPresent(m_renderer);
   return true;
 }
+
+std::string SdlDisplay::TakeDriverProblem() { return std::exchange(g_strDriverProblem, std::string()); }
 
 void SdlDisplay::Close() {
   // A window whose display is gone is only forgotten: taking it down would talk to that display.

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/present/display.h"
 
@@ -35,6 +36,11 @@ class SdlDisplay final : public Display {
   void SetResizable(bool resizable);
   SDL_Window* Window() const { return m_window; }
   bool NoDisplay() const { return m_bNoDisplay; }
+  // Window thread: why the graphics driver could not draw a window of this process (SDL's word and
+  // the X error its try left behind), once; empty when it could or nothing was told yet. A window
+  // opens all the same, drawn by SDL's software renderer, and so does every window after it,
+  // without trying the driver again.
+  static std::string TakeDriverProblem();
 
   void PresentFrame(Frame& frame) override;
   void SetFullScreen(bool fullScreen) override;

@@ -4,13 +4,17 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <iterator>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/text/rasterizer.h"
@@ -81,12 +85,49 @@ class FreeTypeFace : public Face {
   int m_emX = 0;
 };
 
+// Memory that FreeType or fontconfig could not have is memory run out, told as such (the line and
+// the box), never as a face that does not exist.
+void ThrowIfOutOfMemory(FT_Error error) {
+  if (FT_ERROR_BASE(error) == FT_Err_Out_Of_Memory) throw std::bad_alloc();
+}
+
+// A face file that could not be opened: FreeType says only that its stream could not be had, and
+// errno whether that was for want of memory (the file's mapping, or the buffer it is read into
+// when it cannot be mapped).
+void ThrowIfOpenOutOfMemory(FT_Error error, int errorNumber) {
+  ThrowIfOutOfMemory(error);
+  if (FT_ERROR_BASE(error) == FT_Err_Cannot_Open_Stream && errorNumber == ENOMEM) throw std::bad_alloc();
+}
+
+// The modules that the faces and their glyphs need: the TrueType driver and the tables it reads
+// through, and the renderers of coverage and monochrome glyphs. FreeType ships them all; it leaves
+// out, without a word, a module it cannot allocate as it starts.
+constexpr const char* NEEDED_MODULES[] = {"truetype", "sfnt", "smooth", "raster1"};
+
 class FreeTypeRasterizer : public Rasterizer {
  public:
   FreeTypeRasterizer() {
     m_codes.fill(-1);
-    if (FT_Init_FreeType(&m_library) != 0) m_library = nullptr;
+    // The library's start fails only where it cannot allocate: its memory object (told as a
+    // feature not implemented), the library itself.
+    if (FT_Init_FreeType(&m_library) != 0) {
+      m_library = nullptr;
+      throw std::bad_alloc();
+    }
+    if (!std::all_of(std::begin(NEEDED_MODULES), std::end(NEEDED_MODULES),
+                                  [&](const char* name) { return FT_Get_Module(m_library, name) != nullptr; })) {
+      FT_Done_FreeType(m_library);
+      m_library = nullptr;
+      throw std::bad_alloc();
+    }
+    // A configuration with no file of its own falls back to fontconfig's built-in one, so no
+    // configuration at all means that it could not allocate.
     m_config = FcInitLoadConfigAndFonts();
+    if (!m_config) {
+      if (m_library) FT_Done_FreeType(m_library);
+      m_library = nullptr;
+      throw std::bad_alloc();
+    }
   }
   ~FreeTypeRasterizer() override {
     if (m_config) FcConfigDestroy(m_config);
@@ -102,8 +143,18 @@ class FreeTypeRasterizer : public Rasterizer {
       int index = 0;
       if (!Match(family, &file, &index, &matched)) continue;
       FT_Face face = nullptr;
-      if (FT_New_Face(m_library, file.c_str(), index, &face) != 0) continue;
-      auto result = std::make_unique<FreeTypeFace>(*this, face, matched);
+      errno = 0;
+      if (const FT_Error error = FT_New_Face(m_library, file.c_str(), index, &face); error != 0) {
+        ThrowIfOpenOutOfMemory(error, errno);
+        continue;
+      }
+      std::unique_ptr<FreeTypeFace> result;
+      try {
+        result = std::make_unique<FreeTypeFace>(*this, face, matched);
+      } catch (...) {
+        FT_Done_Face(face);
+        throw;
+      }
       if (result->SetSize(width, height)) return result;
     }
     return nullptr;
@@ -125,32 +176,44 @@ class FreeTypeRasterizer : public Rasterizer {
   std::mutex& FaceMutex() { return m_faceMutex; }
 
  private:
-  // A face file for the family (empty: any sans-serif face) that holds kana and kanji.
+  // A face file for the family (empty: any sans-serif face) that holds kana and kanji. Throws
+  // bad_alloc where fontconfig says it could not allocate: a pattern not made or not filled in, a
+  // substitution not made, or no match where it had found one (its result says so).
   bool Match(const std::string& family, std::string* file, int* index, std::string* matched) {
     FcPattern* pattern = FcPatternCreate();
-    if (!family.empty())
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    else
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcConfigSubstitute(m_config, pattern, FcMatchPattern);
+    if (!pattern) throw std::bad_alloc();
+    const char* name = family.empty() ? "sans-serif" : family.c_str();
+    if (!FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name)) ||
+        !FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja")) ||
+        !FcConfigSubstitute(m_config, pattern, FcMatchPattern)) {
+      FcPatternDestroy(pattern);
+      throw std::bad_alloc();
+    }
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(m_config, pattern, &result);
     FcPatternDestroy(pattern);
-    if (!match) return false;
+    if (!match) {
+      if (result != FcResultNoMatch) throw std::bad_alloc();
+      return false;
+    }
     bool ok = false;
     FcChar8* path = nullptr;
-    FcChar8* name = nullptr;
+    FcChar8* familyName = nullptr;
     FcCharSet* chars = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path &&
         FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
         FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x6F22)) {
-      *file = reinterpret_cast<const char*>(path);
-      if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
-      *matched = FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name
-                     ? reinterpret_cast<const char*>(name)
-                     : family;
+      try {
+        *file = reinterpret_cast<const char*>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+        *matched = FcPatternGetString(match, FC_FAMILY, 0, &familyName) == FcResultMatch && familyName
+                       ? reinterpret_cast<const char*>(familyName)
+                       : family;
+      } catch (...) {
+        FcPatternDestroy(match);
+        throw;
+      }
       ok = true;
     }
     FcPatternDestroy(match);
@@ -194,7 +257,10 @@ bool FreeTypeFace::SetSize(int width, int height) {
   }
   m_ascent = static_cast<int>(std::lround(m_cell * ascent / (ascent + descent)));
   m_emX = width > 0 ? std::min(width * 2, MAX_PIXELS * 2) : ppem;
-  return FT_Set_Pixel_Sizes(m_face, static_cast<FT_UInt>(width > 0 ? m_emX : 0), static_cast<FT_UInt>(ppem)) == 0;
+  const FT_Error error =
+      FT_Set_Pixel_Sizes(m_face, static_cast<FT_UInt>(width > 0 ? m_emX : 0), static_cast<FT_UInt>(ppem));
+  ThrowIfOutOfMemory(error);
+  return error == 0;
 }
 
 bool FreeTypeFace::Load(CharCode code, FT_Int32 flags) {

@@ -1,5 +1,6 @@
 #include "platform/ui/dialog_message_box_backend.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <string>
 #include <thread>  // durations; <chrono> itself cannot be built for Shift-JIS literals
@@ -63,9 +64,13 @@ int DialogMessageBoxBackend::ShowHere(const Request& request) {
   std::string why;
   const BoxLanguage language = m_english && m_english() ? BoxLanguage::English : BoxLanguage::Japanese;
   const int answer = RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type, &why, language);
-  if (!why.empty() && m_report)
+  if (!why.empty() && m_report) {
+    // The box's text is said whole on one line: nobody has read it.
+    std::string text = request.text;
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     m_report("the message box \"" + request.caption + "\" could not be shown (" + why +
-             "); it took its default button");
+             "); it took its default button: " + text);
+  }
   return answer;
 }
 

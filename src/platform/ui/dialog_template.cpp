@@ -32,12 +32,10 @@ Rect DluToPixels(const Rect& dlu, BaseUnits units) {
               MulDivRound(dlu.h, units.y, 8)};
 }
 
-std::unique_ptr<text::Face> OpenDialogFont(const DialogTemplate& tmpl) {
-  return text::GetRasterizer().Open(tmpl.fontFace, 0, FontHeightForPoints(tmpl.pointSize));
-}
+DialogFace OpenDialogFont(const DialogTemplate& tmpl) { return FaceForDialog(tmpl.fontFace, tmpl.pointSize); }
 
 BaseUnits DialogBaseUnits(const DialogTemplate& tmpl) {
-  std::unique_ptr<text::Face> face = OpenDialogFont(tmpl);
+  const DialogFace face = OpenDialogFont(tmpl);
   return face ? BaseUnitsOf(*face) : BaseUnits{};
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/dialog_font.h"
+
 namespace t4::platform::text {
 class Face;
 }
@@ -74,8 +76,9 @@ Rect DluToPixels(const Rect& dlu, BaseUnits units);
 // height, as the dialog fonts are asked for).
 int FontHeightForPoints(int points);
 
-// The dialog's font, as the text rasteriser opens it; null when no face can be found.
-std::unique_ptr<text::Face> OpenDialogFont(const DialogTemplate& tmpl);
+// The dialog's font: the dialogs' kept font where it is that one (dialog_font.h), else as the
+// text rasteriser opens it; empty when no face can be had.
+DialogFace OpenDialogFont(const DialogTemplate& tmpl);
 // The base units of the dialog's font; the default units when no face can be found.
 BaseUnits DialogBaseUnits(const DialogTemplate& tmpl);
 

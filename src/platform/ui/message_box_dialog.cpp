@@ -13,8 +13,8 @@ namespace t4::platform::ui {
 
 namespace {
 
-constexpr const char* MESSAGE_BOX_FONT = "ＭＳ Ｐゴシック";
-constexpr int MESSAGE_BOX_POINTS = 9;
+constexpr const char* MESSAGE_BOX_FONT = DIALOG_FONT_FACE;
+constexpr int MESSAGE_BOX_POINTS = DIALOG_FONT_POINTS;
 constexpr int TEXT_ID = 0xFFFF;
 // A text line is broken before it passes this width, so that the box stays well inside the frame.
 constexpr int MAX_TEXT_W = 520;
@@ -87,9 +87,7 @@ DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view ca
   return t;
 }
 
-std::unique_ptr<text::Face> OpenMessageBoxFont() {
-  return text::GetRasterizer().Open(MESSAGE_BOX_FONT, 0, FontHeightForPoints(MESSAGE_BOX_POINTS));
-}
+DialogFace OpenMessageBoxFont() { return FaceForDialog(MESSAGE_BOX_FONT, MESSAGE_BOX_POINTS); }
 
 std::unique_ptr<DialogModel> MakeMessageBoxModel(std::string_view textSjis, std::string_view captionSjis, UINT type,
                                                  text::Face& face, BoxLanguage language) {
@@ -114,7 +112,7 @@ int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string
     if (whyNotShown) *whyNotShown = why;
     return DefaultMessageBoxAnswer(type);
   };
-  const std::unique_ptr<text::Face> face = OpenMessageBoxFont();
+  const DialogFace face = OpenMessageBoxFont();
   if (!face) return notShown(std::string("no font ") + MESSAGE_BOX_FONT + " to draw it");
   const std::unique_ptr<DialogModel> model = MakeMessageBoxModel(textSjis, captionSjis, type, *face, language);
   int answer = 0;
@@ -126,7 +124,7 @@ int RunMessageBoxDialog(DialogHost& host, std::string_view textSjis, std::string
   });
   const bool served = RunModalServingMessages(host, *model, [&] { return answer != 0; });
   if (answer != 0) return answer;
-  return served ? notShown("no window could be opened for it") : EscapeMessageBoxAnswer(type);
+  return served ? notShown("no window or picture could be made for it") : EscapeMessageBoxAnswer(type);
 }
 
 }  // namespace t4::platform::ui

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/dialog_font.h"
 #include "platform/ui/dialog_host.h"
 #include "platform/ui/dialog_model.h"
 #include "platform/win_types.h"
@@ -32,8 +33,9 @@ using BoxLanguage = TextLanguage;
 // The box's description; `face` measures the text (the box's font, OpenMessageBoxFont).
 DialogTemplate MessageBoxTemplate(std::string_view textSjis, std::string_view captionSjis, UINT type, text::Face& face,
                                   BoxLanguage language = BoxLanguage::Japanese);
-// The box's font; null when no face can be found.
-std::unique_ptr<text::Face> OpenMessageBoxFont();
+// The box's font: the dialogs' kept font where there is one (dialog_font.h); empty when no face
+// can be had.
+DialogFace OpenMessageBoxFont();
 
 // The box ready to run: laid out with `face`, centred in the game's frame, the default button
 // focused. Its commands and its close give answers through MessageBoxAnswer.

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,25 +139,45 @@ SdlDialogHost::Drawn SdlDialogHost::Now(const Layer* own) const {
   return d;
 }
 
-void SdlDialogHost::Draw(SdlDisplay& screen, const Layer* own, bool freshBackground) {
-  if (!own && freshBackground) m_backdrop = m_background ? m_background() : Frame{};
-  Frame frame = own ? Frame{} : m_backdrop;
-  if (frame.width != FRAME_W || frame.height != FRAME_H) {
-    frame.width = FRAME_W;
-    frame.height = FRAME_H;
-    frame.pixels.assign(static_cast<size_t>(FRAME_W) * FRAME_H, 0);
+void SdlDialogHost::MakeFramesReady() {
+  for (Frame& frame : m_frames) frame.pixels.reserve(static_cast<size_t>(FRAME_W) * FRAME_H);
+}
+
+Frame& SdlDialogHost::ReadyFrame() {
+  constexpr size_t PIXELS = static_cast<size_t>(FRAME_W) * FRAME_H;
+  for (Frame& frame : m_frames)
+    if (frame.pixels.capacity() >= PIXELS) return frame;
+  m_frames[0].pixels.reserve(PIXELS);
+  return m_frames[0];
+}
+
+bool SdlDialogHost::Draw(SdlDisplay& screen, const Layer* own) {
+  // A dialog without its font would be a blank frame waiting for an answer nobody can see.
+  if (own ? !own->face : std::any_of(m_open.begin(), m_open.end(), [](const Layer& l) { return !l.face; }))
+    return false;
+  try {
+    Frame& frame = ReadyFrame();
+    const bool behind = !own && m_copyBackground && m_copyBackground(frame) && frame.width == FRAME_W &&
+                        frame.height == FRAME_H && frame.pixels.size() == static_cast<size_t>(FRAME_W) * FRAME_H;
+    if (!behind) {
+      frame.width = FRAME_W;
+      frame.height = FRAME_H;
+      frame.pixels.assign(static_cast<size_t>(FRAME_W) * FRAME_H, 0);
+    }
+    auto paint = [&](const Layer& l) {
+      PaintDialog(*l.model, *l.face, frame);
+      ++m_counts.paints;
+    };
+    if (own)
+      paint(*own);
+    else
+      for (const Layer& l : m_open) paint(l);
+    screen.PresentFrame(frame);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  auto paint = [&](const Layer& l) {
-    if (!l.face) return;
-    PaintDialog(*l.model, *l.face, frame);
-    ++m_counts.paints;
-  };
-  if (own)
-    paint(*own);
-  else
-    for (const Layer& l : m_open) paint(l);
-  screen.PresentFrame(frame);
   ++m_counts.presents;
+  return true;
 }
 
 void SdlDialogHost::WakeOnMessages(bool wake) {
@@ -181,6 +203,10 @@ void SdlDialogHost::PostWake() {
 
 void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& done,
                              const std::function<void()>& serve) {
+  // The font kept from the start: no lookup and no mapping here. A dialog without one cannot be
+  // drawn, and is not shown at all.
+  const DialogFace face = OpenDialogFont(model.Template());
+  if (!face) return;
   // Before the game's window exists (a start-up error, the question of a second copy) the dialog
   // gets a window of its own, which goes with it; without a display it cannot be shown at all.
   SdlDisplay own;
@@ -200,7 +226,6 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   // Opening a window drops the events waiting, the news of a pad plugged in meanwhile among them:
   // the dialog takes the pads as they are.
   OpenPresentSdlJoysticks();
-  std::unique_ptr<text::Face> face = OpenDialogFont(model.Template());
   SDL_StartTextInput();
   // The mouse works in dialogs also where the game hides it (full screen).
   const int cursorWas = SDL_ShowCursor(SDL_QUERY);
@@ -247,7 +272,9 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   while (!done()) {
     const Drawn now = Now(drawnAlone);
     if (firstDraw || windowChanged || !(now == drawn)) {
-      Draw(screen, drawnAlone, firstDraw || now.background != drawn.background);
+      // What cannot be drawn is given up on, not left waiting for an answer in a picture that
+      // does not show it.
+      if (!Draw(screen, drawnAlone)) break;
       drawn = now;
       firstDraw = false;
       windowChanged = false;

@@ -8,6 +8,7 @@
 // after the dialog, in order.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,12 +29,33 @@ namespace t4::platform::ui {
 
 class SdlDialogHost final : public DialogHost {
  public:
-  // `background` gives the frame the dialog is drawn over (an empty frame: black);
+  // `copyBackground` copies the frame the dialog is drawn over into the frame it is given, in the
+  // room that frame already has (false, or a frame not of the screen's size: black);
   // `backgroundCount`, when given, a number that changes whenever that frame does (the frames the
-  // game has presented), so that a new game frame behind a dialog is drawn over again. Without it
-  // the frame behind is read once per dialog.
+  // game has presented), so that a new game frame behind a dialog is drawn over again. The frame
+  // behind is read each time the dialogs are drawn.
+  SdlDialogHost(SdlDisplay& display, std::function<bool(Frame&)> copyBackground,
+                std::function<uint64_t()> backgroundCount = {})
+      : m_display(display),
+        m_copyBackground(std::move(copyBackground)),
+        m_backgroundCount(std::move(backgroundCount)) {}
+  // The same with the frame behind given whole each time (tests, tools).
   SdlDialogHost(SdlDisplay& display, std::function<Frame()> background, std::function<uint64_t()> backgroundCount = {})
-      : m_display(display), m_background(std::move(background)), m_backgroundCount(std::move(backgroundCount)) {}
+      : SdlDialogHost(
+            display,
+            [background = std::move(background)](Frame& into) {
+              Frame frame = background();
+              if (frame.pixels.empty()) return false;
+              into = std::move(frame);
+              return true;
+            },
+            std::move(backgroundCount)) {}
+  // Makes the frames the dialogs are painted into, so that a dialog shown where memory has run
+  // short (the out-of-memory box) needs none: at the start, once the program has a window.
+  void MakeFramesReady();
+  // Runs the dialog in the game's window (or a window of its own before that exists). A dialog
+  // that cannot be drawn (no font, no frame, no window) is not left waiting unseen: the host gives
+  // up on it at once, `done()` not holding.
   void RunModal(DialogModel& model, const std::function<bool()>& done, const std::function<void()>& serve) override;
 
   // What the host has drawn so far: dialogs painted (a layer each) and frames presented. A dialog
@@ -60,8 +82,12 @@ class SdlDialogHost final : public DialogHost {
     bool operator==(const Drawn&) const = default;
   };
 
-  // Paints the dialogs over the frame behind them and presents the picture.
-  void Draw(SdlDisplay& screen, const Layer* own, bool freshBackground);
+  // Paints the dialogs over the frame behind them and presents the picture; false when it could
+  // not (no font for a dialog, no memory for the picture).
+  bool Draw(SdlDisplay& screen, const Layer* own);
+  // A frame of the screen's size to paint into, from those made ready; one made now only where
+  // none is left (the display hands back what it held for each one presented).
+  Frame& ReadyFrame();
   Drawn Now(const Layer* own) const;
   // Wakes the window thread's wait for events when a message is posted or sent to it.
   void WakeOnMessages(bool wake);
@@ -69,14 +95,16 @@ class SdlDialogHost final : public DialogHost {
   void PostWake();
 
   SdlDisplay& m_display;
-  std::function<Frame()> m_background;
+  std::function<bool(Frame&)> m_copyBackground;
   std::function<uint64_t()> m_backgroundCount;
+  // The frames painted into. Each one presented is swapped for the frame the display held, which
+  // may be none: three, so that one has room while the display holds the other two.
+  static constexpr size_t READY_FRAMES = 3;
+  std::array<Frame, READY_FRAMES> m_frames;
   // The dialogs running over the game's window, the innermost last; m_layerChanges counts what
   // opened and closed there.
   std::vector<Layer> m_open;
   uint64_t m_layerChanges = 0;
-  // The frame behind the dialogs as last read.
-  Frame m_backdrop;
   int m_depth = 0;
   uint32_t m_wakeEvent = 0;
   std::atomic<bool> m_wakePending{false};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 struct SDL_Window;
 
@@ -37,12 +38,20 @@ void EndOnDisplayLossWhileTakingDown(int status);
 // Whether the display or the game's window is gone: nothing can be shown any more, and no X call
 // should be made.
 bool DisplayLost();
+// Whether it went because the connection's own library could not allocate: memory has run out, the
+// display may well still be there. Set before `onLoss` is called.
+bool DisplayLostForWantOfMemory();
+
+// X errors that are not the game's concern (a GL driver's failed context, say) end nothing: they
+// are noted. The first noted since the last call, as a short text ("X BadValue of request 150.3"),
+// or empty when there was none. Not for the X library's handlers.
+std::string TakeNotedXErrors();
 
 // What an X protocol error means to the game, from its error code and the resource it names.
 enum class XErrorVerdict {
   WindowGone,  // the watched window no longer exists: the display is lost for the game
   Ignore,      // harmless to the game, or one of the failures that follow a lost display
-  PassOn,      // not the game's concern: the handler that was there before decides
+  Note,        // not the game's concern: noted, and nothing ends
 };
 XErrorVerdict JudgeXError(int errorCode, unsigned long resource, unsigned long watchedWindow, bool displayLost);
 

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "platform/window/display_loss.h"
 
 #ifdef T4_HAVE_X11
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #endif
 
 namespace t4::platform {
@@ -24,6 +28,8 @@ static_assert(X_BAD_WINDOW == BadWindow && X_BAD_DRAWABLE == BadDrawable);
 #endif
 
 std::atomic<bool> g_bDisplayLost{false};
+// Set before the loss is told when xcb closed the connection because it could not allocate.
+std::atomic<bool> g_bLostForMemory{false};
 // Set once the game's window is watched: a loss from then on closes the game in order.
 std::atomic<bool> g_bWatching{false};
 void (*g_lpfnOnDisplayLoss)(const char*) = nullptr;
@@ -45,26 +51,48 @@ void LoseDisplay(const char* what) {
 }
 
 ::Window g_watchedWindow = 0;
-XErrorHandler g_previousErrorHandler = nullptr;
 bool g_bHandlersInstalled = false;
 
-// A window destroyed by another program makes every later request about it fail, and X's own
-// handler ends the process at the first such failure. Other errors about the window (a value or
-// a match refused) leave it standing.
-int OnXError(::Display* display, XErrorEvent* error) {
+// The first error noted and how many followed it: numbers only, as the handler may not allocate.
+// Read and cleared by TakeNotedXErrors on the window thread.
+std::atomic<int> g_nNotedErrors{0};
+std::atomic<int> g_nNotedCode{0};
+std::atomic<int> g_nNotedRequest{0};
+std::atomic<int> g_nNotedMinor{0};
+
+// A window destroyed by another program makes every later request about it fail. Other errors
+// about the window (a value or a match refused) leave it standing. Nothing goes on to X's own
+// handler, which ends the process at the first error of any kind: a GL driver that cannot be
+// loaded leaves errors of its context's making behind, reported at whatever X call comes next,
+// and the game draws without GL all the same.
+int OnXError(::Display*, XErrorEvent* error) {
   switch (JudgeXError(error->error_code, error->resourceid, g_watchedWindow, g_bDisplayLost.load())) {
     case XErrorVerdict::WindowGone: LoseDisplay("the game's window was destroyed"); return 0;
     case XErrorVerdict::Ignore: return 0;
-    case XErrorVerdict::PassOn: break;
+    case XErrorVerdict::Note: break;
   }
-  return g_previousErrorHandler ? g_previousErrorHandler(display, error) : 0;
+  if (g_nNotedErrors.fetch_add(1) == 0) {
+    g_nNotedCode.store(error->error_code);
+    g_nNotedRequest.store(error->request_code);
+    g_nNotedMinor.store(error->minor_code);
+  }
+  return 0;
+}
+
+// Whether xcb closed the connection because an allocation of its own failed: memory run out, not
+// a display gone. Reads the connection's state only.
+bool ClosedForWantOfMemory(::Display* display) {
+  xcb_connection_t* connection = display ? XGetXCBConnection(display) : nullptr;
+  return connection && xcb_connection_has_error(connection) == XCB_CONN_CLOSED_MEM_INSUFFICIENT;
 }
 
 // X's own handler ends the process through exit(), which runs the static destructors (the
 // graphics library's among them) under threads that still run. Before the game's window is
 // watched the process ends here instead, without them; afterwards the handler returns, and with
 // the exit handler below the connection stays marked broken and the calls after it return at once.
-int OnConnectionLost(::Display*) {
+// Called from inside the X library: what it calls allocates nothing and throws nothing.
+int OnConnectionLost(::Display* display) {
+  if (ClosedForWantOfMemory(display)) g_bLostForMemory.store(true);
   const int takingDown = g_nTakeDownStatus.load();
   if (takingDown >= 0) {
     // All else is closed and flushed by now; this line alone tells why the take-down was cut short.
@@ -83,11 +111,12 @@ void StayAfterConnectionLost(::Display*, void*) {}
 
 // Both handlers are the process's, not a connection's: set before the first connection is made,
 // they also cover the connections made while the window is being set up. The error handler is set
-// once: SDL's own handler, set on top of it, passes on to it.
+// once: SDL's own handler, set on top of it, passes on to it, and SDL's handlers of a single call
+// (a GL context's making) give it back when the call is done.
 void InstallHandlers() {
   if (g_bHandlersInstalled) return;
   g_bHandlersInstalled = true;
-  g_previousErrorHandler = XSetErrorHandler(OnXError);
+  XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnConnectionLost);
 }
 
@@ -136,7 +165,32 @@ XErrorVerdict JudgeXError(int errorCode, unsigned long resource, unsigned long w
   if (watchedWindow != 0 && resource == watchedWindow)
     return errorCode == X_BAD_WINDOW || errorCode == X_BAD_DRAWABLE ? XErrorVerdict::WindowGone : XErrorVerdict::Ignore;
   // Once the window is gone, what else fails goes with it.
-  return displayLost ? XErrorVerdict::Ignore : XErrorVerdict::PassOn;
+  return displayLost ? XErrorVerdict::Ignore : XErrorVerdict::Note;
+}
+
+std::string TakeNotedXErrors() {
+#if defined(T4_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  const int count = g_nNotedErrors.exchange(0);
+  if (count == 0) return std::string();
+  // The protocol's own names; the connection the error came on may be closed by now, so the X
+  // library is not asked.
+  static constexpr const char* NAMES[] = {"BadRequest", "BadValue",         "BadWindow", "BadPixmap",   "BadAtom",
+                                          "BadCursor",  "BadFont",          "BadMatch",  "BadDrawable", "BadAccess",
+                                          "BadAlloc",   "BadColor",         "BadGC",     "BadIDChoice", "BadName",
+                                          "BadLength",  "BadImplementation"};
+  const int code = g_nNotedCode.load();
+  char name[32];
+  if (code >= 1 && code <= static_cast<int>(std::size(NAMES)))
+    std::snprintf(name, sizeof name, "%s", NAMES[code - 1]);
+  else
+    std::snprintf(name, sizeof name, "error %d", code);
+  char text[160];
+  std::snprintf(text, sizeof text, "X %s of request %d.%d%s", name, g_nNotedRequest.load(), g_nNotedMinor.load(),
+                count > 1 ? " and others" : "");
+  return text;
+#else
+  return std::string();
+#endif
 }
 
 void EndOnDisplayLoss(void (*onLoss)(const char* what)) {
@@ -204,5 +258,7 @@ void WatchForDisplayLoss(SDL_Window* window, void (*onLoss)(const char* what)) {
 void EndOnDisplayLossWhileTakingDown(int status) { g_nTakeDownStatus.store(status); }
 
 bool DisplayLost() { return g_bDisplayLost.load(); }
+
+bool DisplayLostForWantOfMemory() { return g_bLostForMemory.load(); }
 
 }  // namespace t4::platform

@@ -52,7 +52,7 @@ int DrawBox(const std::string& text, const std::string& caption, UINT type, cons
             tp::ui::BoxLanguage language) {
   const std::unique_ptr<tp::text::Rasterizer> freeType = tp::text::MakeFreeTypeRasterizer();
   tp::text::ScopedRasterizer installedRasterizer(*freeType);
-  const std::unique_ptr<tp::text::Face> face = tp::ui::OpenMessageBoxFont();
+  const tp::ui::DialogFace face = tp::ui::OpenMessageBoxFont();
   if (!face) return 1;
   const std::unique_ptr<tp::ui::DialogModel> model =
       tp::ui::MakeMessageBoxModel(tp::Utf8ToCp932Lossy(text), tp::Utf8ToCp932Lossy(caption), type, *face, language);

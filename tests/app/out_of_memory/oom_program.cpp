@@ -3,9 +3,8 @@
 // (support/failing_allocation.h), counted from the end of start-up (the threads start-up leaves
 // behind, which carry the main thread's name, have done their work by then); T4_THREAD_FAILS
 // ="THREAD:N" instead makes every allocation of that thread fail from its Nth on, while the others
-// have memory as before. At its end it says on
-// stderr how many allocations were counted, how many of them on its main thread (the window
-// thread), and how many were refused.
+// have memory as before. At its end it says on stderr how many allocations were counted, how many
+// of them on its main thread (the window thread), and how many were refused.
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +32,18 @@ void FailTheThread() {
   t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1);
 }
 
+// Said once, whether the program returns or, leaving a thread that never ended, ends the process
+// itself: a busy machine can keep the game thread past its time to end.
+void SayCounts() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "oom program: %llu allocations counted, %llu here, %llu refused\n",
+               static_cast<unsigned long long>(t4::test::AllocationsCounted()),
+               static_cast<unsigned long long>(t4::test::AllocationsCountedHere()),
+               static_cast<unsigned long long>(t4::test::AllocationsFailed()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,10 +56,8 @@ int main(int argc, char** argv) {
     if (!t4::test::ReadThreadCount(fails, g_thread, g_after) || g_after == 0) return 2;
     options.lpfnStarted = &FailTheThread;
   }
+  options.lpfnEnding = &SayCounts;
   const int status = RunProgram(options);
-  std::fprintf(stderr, "oom program: %llu allocations counted, %llu here, %llu refused\n",
-               static_cast<unsigned long long>(t4::test::AllocationsCounted()),
-               static_cast<unsigned long long>(t4::test::AllocationsCountedHere()),
-               static_cast<unsigned long long>(t4::test::AllocationsFailed()));
+  SayCounts();
   return status;
 }

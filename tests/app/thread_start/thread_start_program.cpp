@@ -1,7 +1,8 @@
 // The program as main runs it, with the system refusing one thread for want of memory:
 // T4_THREAD_START_FAILS="THREAD" makes every start of the thread named THREAD fail with ENOMEM
 // (":EAGAIN" at the end: with EAGAIN), from the very start. T4_THREAD_FAILS="THREAD:N" makes every
-// allocation of the thread named THREAD fail from its Nth on, counted from the program's start.
+// allocation of the thread named THREAD fail from its Nth on, counted from the program's start;
+// T4_THREAD_FAILS_ONCE="THREAD:N" makes its Nth allocation alone fail.
 // At its end it says on stderr how many starts and allocations were refused.
 
 #include <cerrno>
@@ -19,7 +20,9 @@ namespace {
 std::string g_thread;
 uint64_t g_after = 0;
 
-void FailTheThread() { t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1); }
+uint64_t g_failures = UINT64_MAX;
+
+void FailTheThread() { t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1, g_failures); }
 
 }  // namespace
 
@@ -32,8 +35,10 @@ int main(int argc, char** argv) {
     const bool again = colon != std::string::npos && name.compare(colon + 1, std::string::npos, "EAGAIN") == 0;
     t4::test::FailThreadStarts(name.substr(0, again ? colon : name.size()).c_str(), again ? EAGAIN : ENOMEM);
   }
-  if (const char* fails = std::getenv("T4_THREAD_FAILS")) {
+  const char* once = std::getenv("T4_THREAD_FAILS_ONCE");
+  if (const char* fails = once ? once : std::getenv("T4_THREAD_FAILS")) {
     if (!t4::test::ReadThreadCount(fails, g_thread, g_after) || g_after == 0) return 2;
+    if (once) g_failures = 1;
     FailTheThread();
   }
   const int status = RunProgram(options);

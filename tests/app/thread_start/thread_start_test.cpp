@@ -90,6 +90,39 @@ TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesI
   }
 }
 
+// The fonts' thread of the start whose memory runs out in FreeType's or fontconfig's load (one
+// allocation failing, or all of them from one on): told as memory, naming the thread, with the
+// box, never as fonts that are not there.
+TEST_F(ThreadStart, AFontLoadThatRunsOutOfMemoryIsToldAsMemoryNamingItsThread) {
+  struct Case {
+    const char* how;  // T4_THREAD_FAILS_ONCE: that allocation alone; T4_THREAD_FAILS: all from it on
+    int count;
+    bool english;
+  };
+  // The thread's own start, FreeType's memory object, its library and its modules, and
+  // fontconfig's configuration further in.
+  const Case cases[] = {{"T4_THREAD_FAILS_ONCE", 2, false}, {"T4_THREAD_FAILS_ONCE", 3, false},
+                        {"T4_THREAD_FAILS_ONCE", 4, true},  {"T4_THREAD_FAILS", 1, false},
+                        {"T4_THREAD_FAILS", 4, false},      {"T4_THREAD_FAILS", 40, true},
+                        {"T4_THREAD_FAILS", 1000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.how << " " << c.count << (c.english ? ", English" : ", Japanese"));
+    SetEnglish(c.english);
+    fs::remove(project.Path() / "Report_Game.txt");
+    const int status = Run("--headless --frames 300 --test-play data/stg4/demo1-1.stg4_001",
+                           std::string("env ") + c.how + "='t4 font load:" + std::to_string(c.count) + "'", T4_PROGRAM);
+    EXPECT_EQ(status, 1) << Stderr();
+    EXPECT_EQ(Stderr().find("thread start program: 0 starts refused, 0 allocations"), std::string::npos)
+        << "nothing was refused: " << Stderr();
+    const std::string text = c.english ? "Out of memory: the game closes." : Utf8("メモリが不足しています！");
+    EXPECT_EQ(Boxes(c.english ? "Error" : Utf8("エラー")), std::vector<std::string>{text}) << Stderr();
+    const std::string line = c.english ? "Out of memory: the game closes (thread t4 font load)."
+                                       : "メモリが不足しています！ゲームを終了します。（スレッド t4 font load）";
+    EXPECT_NE(Log().find(line), std::string::npos) << Utf8(Log().c_str());
+    EXPECT_EQ(Log().find("cannot create the fonts"), std::string::npos) << Utf8(Log().c_str());
+  }
+}
+
 TEST_F(ThreadStart, TheSignalWatcherServesACloseWithNoMemoryAtAll) {
   // Every allocation of the watcher fails from its start; the close request then comes as each
   // interrupt does, and the game closes in order and saves.
