@@ -45,6 +45,8 @@
 #include <vector>
 
 #include "app/program_runner.h"
+#include "support/demo_plays.h"
+#include "support/failing_allocation.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
 #include "support/usable_cores.h"
@@ -93,10 +95,23 @@ const Play WINDOW_PLAY = {"10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 
 
 constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
-constexpr uint64_t SWEEP_SAMPLE = 20;
+constexpr uint64_t SWEEP_SAMPLE = 12;
 constexpr uint64_t SWEEP_AFTER_PRESS = 2;
-constexpr uint64_t SWEEP_NEAR_PRESS = 3;
-constexpr uint64_t SWEEP_DRIFT = 160;
+// Counted from a frame's start (the play's frames are the same from run to run, whatever the
+// loading before them did): a frame of the game thread that makes at most SWEEP_FEW allocations is
+// quiet, and a run of quiet frames is swept whole, up to SWEEP_QUIET allocations from its first
+// frame's start. A frame that begins with a press and on which the window thread does more than
+// present (a request of the game's: a dialog, a box) is swept from its start up to a bound, once
+// SWEEP_PRESS_BOUND_ONCE and from a count on SWEEP_PRESS_BOUND_ON allocations, a quarter of those
+// in a window, where a run costs more: past the measuring run's count by SWEEP_PRESS_DRIFT and one
+// in eight (the window thread presents beside the request), and SWEEP_PRESS_SAMPLE more drawn
+// beyond the bound.
+constexpr uint64_t SWEEP_FEW = 4;
+constexpr uint64_t SWEEP_QUIET = 16;
+constexpr uint64_t SWEEP_PRESS_BOUND_ONCE = 240;
+constexpr uint64_t SWEEP_PRESS_BOUND_ON = 40;
+constexpr uint64_t SWEEP_PRESS_DRIFT = 4;
+constexpr uint64_t SWEEP_PRESS_SAMPLE = 8;
 constexpr int SWEEP_JOBS = 2;
 
 // The threads of the program, by the name each gives itself, how their play is closed, and whether
@@ -111,19 +126,24 @@ constexpr int SWEEP_JOBS = 2;
 // The play in a window sweeps again only the threads whose work there differs from a headless
 // play's: the window thread, which presents, draws the dialogs and boxes and talks to the X
 // server, and the threads that draw the frames.
+// Swept from a frame's start besides: the game thread, whose work is the frames', in its quiet
+// frames; the window thread from each press of the play that makes it handle a request of the
+// game's (a dialog, a box).
+enum class Anchored { NO, PRESSES, FRAMES };
 struct SweptThread {
   const char* name;
   bool closedByTerm;
   bool allocates;
   bool windowed;
+  Anchored anchored = Anchored::NO;
 };
 // The sound load's converters start only where the process may use more than one core: on one,
 // the loading thread converts alone, so the play need not see them.
 const SweptThread THREADS[] = {
-    {"main", false, true, true},
+    {"main", false, true, true, Anchored::PRESSES},
     {"t4 synth load", false, true, false},
     {"t4 font load", false, true, false},
-    {"t4 game", false, true, true},
+    {"t4 game", false, true, true, Anchored::FRAMES},
     {"t4 stage load", false, true, false},
     {"t4 midi stream", false, true, false},
     {"t4 sound load", false, false, false},
@@ -134,14 +154,15 @@ const SweptThread THREADS[] = {
 };
 
 struct SweptRun {
-  uint64_t count = 0;
+  std::string count;  // "N", or "F/N" counted from the start of frame F
   std::string end;
   uint64_t refused = 0, counted = 0, most = 0, main = 0;
   bool saved = false, saveFailed = false, told = false;
   unsigned reached = 0;
   uint64_t replays = 0;
-  std::vector<uint64_t> marks;  // the thread's counts where the play pressed a key (the measuring run)
-  std::string said;             // the stderr lines the sweep kept
+  std::vector<uint64_t> marks;   // the thread's counts where the play pressed a key (the measuring run)
+  std::vector<uint64_t> frames;  // the thread's counts where each frame began (the measuring run)
+  std::string said;              // the stderr lines the sweep kept
 };
 
 std::vector<SweptRun> ReadRuns(const std::string& out) {
@@ -157,6 +178,11 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
     if (line.rfind("marks", 0) == 0 && !runs.empty()) {
       words >> head;
       for (uint64_t mark = 0; words >> mark;) runs.back().marks.push_back(mark);
+      continue;
+    }
+    if (line.rfind("frames", 0) == 0 && !runs.empty()) {
+      words >> head;
+      for (uint64_t at = 0; words >> at;) runs.back().frames.push_back(at);
       continue;
     }
     SweptRun r;
@@ -254,12 +280,74 @@ std::vector<uint64_t> Counts(uint64_t total, const std::vector<uint64_t>& marks,
   for (const uint64_t mark : marks) {
     if (mark >= total) continue;
     for (uint64_t c = mark + 1; c <= std::min(mark + SWEEP_AFTER_PRESS, last); ++c) counts.push_back(c);
-    const uint64_t from = mark > SWEEP_DRIFT ? mark - SWEEP_DRIFT : 1;
-    for (uint64_t i = 0; i < SWEEP_NEAR_PRESS; ++i) counts.push_back(drawn(from, std::min(mark + SWEEP_DRIFT, last)));
   }
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   return counts;
+}
+
+// The frames of `keys` (support/demo_plays.h's spans) that begin a press: keys not all up, and
+// other than the frame before's.
+std::vector<size_t> PressFrames(const char* keys) {
+  const std::vector<t4::test::KeyFrame> frames = t4::test::KeysFromScript(keys);
+  const auto same = [](const t4::test::KeyFrame& a, const t4::test::KeyFrame& b) {
+    return a.dir == b.dir && a.buttons == b.buttons && a.keys == b.keys;
+  };
+  std::vector<size_t> pressed;
+  for (size_t f = 0; f < frames.size(); ++f)
+    if (!same(frames[f], {}) && (f == 0 || !same(frames[f], frames[f - 1]))) pressed.push_back(f);
+  return pressed;
+}
+
+// The counts taken from a frame's start, as runs ("16/1-3,243/1-240,243/251"), of a thread that
+// made `total` allocations in the play, `frames` of them counted when each frame began: with
+// `framed` (a thread whose work is the frames'), every allocation of its quiet frames; else the
+// allocations of each frame in `pressed` that made more than a few, up to `bound`, and a sample
+// beyond it. An allocation added to a frame that made none (a fault that one frame of the play
+// meets) is swept so however the loading before it went.
+std::string AnchoredCounts(const std::vector<uint64_t>& frames, uint64_t total, const std::vector<size_t>& pressed,
+                           bool framed, uint64_t bound, std::mt19937_64& draw) {
+  std::vector<std::pair<size_t, std::vector<uint64_t>>> swept;
+  const auto made = [&](size_t f) { return (f + 1 < frames.size() ? frames[f + 1] : total) - frames[f]; };
+  if (framed) {
+    // A run of quiet frames counted from its first: its allocations and the one after them.
+    for (size_t f = 0; f < frames.size();) {
+      if (made(f) > SWEEP_FEW) {
+        ++f;
+        continue;
+      }
+      const size_t first = f;
+      uint64_t sum = 0;
+      while (f < frames.size() && made(f) <= SWEEP_FEW && sum + made(f) <= SWEEP_QUIET) sum += made(f++);
+      std::vector<uint64_t> ks;
+      for (uint64_t k = 1; k <= sum + 1; ++k) ks.push_back(k);
+      swept.emplace_back(first, ks);
+    }
+  } else {
+    for (const size_t f : pressed) {
+      if (f >= frames.size() || made(f) <= SWEEP_FEW) continue;
+      const uint64_t most = made(f) + SWEEP_PRESS_DRIFT + made(f) / 8;
+      std::vector<uint64_t> ks;
+      for (uint64_t k = 1; k <= std::min(most, bound); ++k) ks.push_back(k);
+      for (uint64_t i = 0; most > bound && i < SWEEP_PRESS_SAMPLE; ++i)
+        ks.push_back(std::uniform_int_distribution<uint64_t>(bound + 1, most)(draw));
+      swept.emplace_back(f, ks);
+    }
+  }
+  std::stable_sort(swept.begin(), swept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (auto& [f, ks] : swept) {
+    std::sort(ks.begin(), ks.end());
+    ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+    for (size_t i = 0; i < ks.size();) {
+      size_t j = i;
+      while (j + 1 < ks.size() && ks[j + 1] == ks[j] + 1) ++j;
+      text += (text.empty() ? "" : ",") + std::to_string(f) + "/" + std::to_string(ks[i]);
+      if (j > i) text += "-" + std::to_string(ks[j]);
+      i = j + 1;
+    }
+  }
+  return text;
 }
 
 // As runs: "1-12,40,90-95".
@@ -275,7 +363,7 @@ std::string CountsText(const std::vector<uint64_t>& counts) {
   return text;
 }
 
-TEST(AllocationSweepCounts, DrawsEveryStretchAndTheDriftAroundEachPressFromTheSeed) {
+TEST(AllocationSweepCounts, DrawsEveryStretchAndTheCountsAfterEachPressFromTheSeed) {
   const std::vector<uint64_t> marks = {5000, 19000};
   std::mt19937_64 first = Generator("main", "once", false);
   std::mt19937_64 again = Generator("main", "once", false);
@@ -287,15 +375,52 @@ TEST(AllocationSweepCounts, DrawsEveryStretchAndTheDriftAroundEachPressFromTheSe
         << "nothing drawn between " << from << " and " << to;
   }
   for (const uint64_t mark : marks) {
-    const auto near = std::count_if(counts.begin(), counts.end(), [&](uint64_t c) {
-      return c + SWEEP_DRIFT >= mark && c <= mark + SWEEP_DRIFT && (c <= mark || c > mark + SWEEP_AFTER_PRESS);
-    });
-    EXPECT_GE(near, 1) << "nothing drawn in the drift around " << mark;
     for (uint64_t c = mark + 1; c <= mark + SWEEP_AFTER_PRESS; ++c)
       EXPECT_TRUE(std::binary_search(counts.begin(), counts.end(), c)) << c << " after the press at " << mark;
   }
   std::mt19937_64 other = Generator("t4 game", "once", false);
   EXPECT_NE(counts, Counts(30000, marks, other)) << "another thread drew the same counts";
+}
+
+// The game thread over six frames: quiet ones (none, two, none, one allocations), two busy ones.
+// The window thread over five: presenting (three allocations each), and a request's 300 in frame 3.
+TEST(AllocationSweepCounts, SweepsTheQuietFramesWholeAndEachRequestFromItsFrame) {
+  std::mt19937_64 draw = Generator("t4 game", "once", false);
+  // Frames 0 and 1 swept from frame 0's start, their two allocations and one more (an allocation
+  // added to a frame that made none is the third); frames 2 and 4 busy.
+  EXPECT_EQ(AnchoredCounts({0, 0, 2, 502, 502, 802}, 803, {0, 4}, true, 240, draw), "0/1-3,3/1,5/1-2");
+  std::mt19937_64 window = Generator("main", "once", false);
+  const std::string request = AnchoredCounts({0, 3, 6, 9, 309}, 312, {1, 3}, false, 240, window);
+  // The press of frame 1 made no request; frame 3's is swept up to the bound, and a sample is
+  // drawn past it up to its count and the drift after it (300 + 4 + 37).
+  EXPECT_EQ(request.rfind("3/1-240,", 0), 0u) << request;
+  size_t beyond = 0;
+  for (size_t at = request.find(",3/"); at != std::string::npos; at = request.find(",3/", at + 1)) {
+    const uint64_t k = std::strtoull(request.c_str() + at + 3, nullptr, 10);
+    EXPECT_GT(k, 240u) << request;
+    EXPECT_LE(k, 341u) << request;
+    ++beyond;
+  }
+  EXPECT_GT(beyond, 0u) << "nothing drawn past the bound: " << request;
+}
+
+// The sweep's count from a frame's start: nothing fails before the anchor, whatever was counted,
+// and the count starts at the anchor.
+TEST(AllocationSweepCounts, AnAnchoredCountStartsAtTheAnchor) {
+  t4::test::FailAllocationsHere(1, 1);
+  t4::test::CountFromAnchor();
+  void* before[3];
+  for (void*& p : before) p = std::malloc(16);
+  t4::test::AnchorAllocations();
+  void* first = std::malloc(16);
+  void* second = std::malloc(16);
+  t4::test::StopFailingAllocations();
+  EXPECT_TRUE(before[0] && before[1] && before[2]) << "an allocation before the anchor failed";
+  EXPECT_NE(first, nullptr) << "the first allocation after the anchor failed";
+  EXPECT_EQ(second, nullptr) << "the second allocation after the anchor did not fail";
+  for (void* p : before) std::free(p);
+  std::free(first);
+  std::free(second);
 }
 
 class AllocationSweep : public t4::test::ProgramRun {
@@ -350,8 +475,16 @@ class AllocationSweep : public t4::test::ProgramRun {
       if (total == 0) continue;
       std::mt19937_64 draw = Generator(thread.name, mode, !displays.empty());
       const std::vector<uint64_t> counts = Counts(total, measured[0].marks, draw);
+      const uint64_t bound = (once ? SWEEP_PRESS_BOUND_ONCE : SWEEP_PRESS_BOUND_ON) / (displays.empty() ? 1 : 4);
+      const std::string anchored = thread.anchored == Anchored::NO
+                                       ? ""
+                                       : AnchoredCounts(measured[0].frames, total, PressFrames(play.keys),
+                                                        thread.anchored == Anchored::FRAMES, bound, draw);
+      const std::string all = CountsText(counts) + (anchored.empty() ? "" : "," + anchored);
       uint64_t reached = 0;
-      for (const SweptRun& r : Sweep(thread, mode, CountsText(counts), play, displays)) {
+      uint64_t runs = 0;
+      for (const SweptRun& r : Sweep(thread, mode, all, play, displays)) {
+        ++runs;
         if (r.refused > 0) ++reached;
         const std::string fault = FaultOf(r, once);
         if (fault.empty()) continue;
@@ -360,8 +493,9 @@ class AllocationSweep : public t4::test::ProgramRun {
                       << r.said;
       }
       EXPECT_GT(reached, 0u) << "no run reached a failing allocation";
-      std::printf("%s: %llu allocations, %zu counts, %llu runs reached a failure\n", thread.name,
-                  static_cast<unsigned long long>(total), counts.size(), static_cast<unsigned long long>(reached));
+      std::printf("%s: %llu allocations, %llu counts, %llu runs reached a failure\n", thread.name,
+                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(runs),
+                  static_cast<unsigned long long>(reached));
     }
   }
 };

@@ -32,7 +32,9 @@
 //   marks M1 M2 ...
 // each M the thread's allocations counted (MOST) before a frame whose keys are not all up and
 // differ from the frame before's, the distinct ones in increasing order: that press's handling
-// takes the counts just after.
+// takes the counts just after. And, for the measuring run, where each frame of the play began:
+//   frames C0 C1 ...
+// each C the thread's allocations counted (MOST) when frame 0, 1, ... began.
 // A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, or ended in
 // status 1 without telling memory run out, is followed by its stderr's last lines, each as
 // "| LINE": an abort's backtrace among them.
@@ -135,14 +137,24 @@ void SayBacktraceOnCrash() {
   for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(s, &action, nullptr);
 }
 
-std::vector<uint64_t> ReadCounts(const char* text) {
-  std::vector<uint64_t> counts;
+// One run's failing allocation: the thread's `count`-th, from its start or, with `frame` 0 or more,
+// from the start of that frame of the play.
+struct SweptCount {
+  int32_t frame;
+  uint64_t count;
+};
+
+std::vector<SweptCount> ReadCounts(const char* text) {
+  std::vector<SweptCount> counts;
   std::istringstream list(text);
   for (std::string item; std::getline(list, item, ',');) {
-    const size_t dash = item.find('-');
-    const uint64_t first = std::strtoull(item.c_str(), nullptr, 10);
-    const uint64_t last = dash == std::string::npos ? first : std::strtoull(item.c_str() + dash + 1, nullptr, 10);
-    for (uint64_t c = first; c <= last; ++c) counts.push_back(c);
+    const size_t slash = item.find('/');
+    const int32_t frame = slash == std::string::npos ? -1 : std::atoi(item.c_str());
+    const char* range = item.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const char* dash = std::strchr(range, '-');
+    const uint64_t first = std::strtoull(range, nullptr, 10);
+    const uint64_t last = dash ? std::strtoull(dash + 1, nullptr, 10) : first;
+    for (uint64_t c = first; c <= last; ++c) counts.push_back(SweptCount{frame, c});
   }
   return counts;
 }
@@ -245,6 +257,9 @@ constexpr size_t MOST_MARKS = 64;
 struct PressMarks {
   uint32_t noted;
   uint64_t at[MOST_MARKS];
+  // Where each frame began, the same count.
+  uint32_t frames;
+  uint64_t frameAt[4096];
 };
 volatile PressMarks* g_lpMarks = nullptr;
 t4::test::SharedAllocationCounts* g_lpCounts = nullptr;
@@ -255,7 +270,19 @@ bool SameKeys(const t4::test::KeyFrame& a, const t4::test::KeyFrame& b) {
   return a.dir == b.dir && a.buttons == b.buttons && a.keys == b.keys;
 }
 
+// The frame from whose start the run's count is taken (-1: the thread's start).
+int32_t g_nAnchorFrame = -1;
+
 void MarkAPress(int32_t frame, const t4::test::KeyFrame& k) {
+  if (frame == g_nAnchorFrame) {
+    t4::test::AnchorAllocations();
+    g_nAnchorFrame = -1;
+  }
+  if (g_bMarking && frame >= 0 && static_cast<uint32_t>(frame) == g_lpMarks->frames &&
+      g_lpMarks->frames < std::size(g_lpMarks->frameAt)) {
+    g_lpMarks->frameAt[g_lpMarks->frames] = __atomic_load_n(&g_lpCounts->most, __ATOMIC_RELAXED);
+    g_lpMarks->frames = g_lpMarks->frames + 1;
+  }
   if (!g_bMarking || frame == g_nLastMarked || SameKeys(k, t4::test::KeyFrame{})) return;
   const t4::test::KeyFrame before = frame > 0 ? g_PlayKeys[static_cast<size_t>(frame) - 1] : t4::test::KeyFrame{};
   if (SameKeys(k, before) || g_lpMarks->noted >= MOST_MARKS) return;
@@ -450,7 +477,7 @@ struct Slot {
   RunShared* shared = nullptr;
   pid_t child = -1;
   int err = -1;
-  uint64_t count = 0;
+  SweptCount count{-1, 0};
   int64_t deadlineMs = 0;
   bool term = false;
   std::string said;
@@ -479,8 +506,10 @@ void Report(Slot& slot, int status, bool ended) {
   std::error_code ignored;
   for (const auto& file : fs::directory_iterator(replays, ignored)) replaysSaved += file.is_regular_file() ? 1 : 0;
   const RunShared& shared = *slot.shared;
-  std::printf("sweep %llu %s %llu %llu %llu %llu %d %d %u %zu %d\n", static_cast<unsigned long long>(slot.count),
-              end.c_str(), static_cast<unsigned long long>(__atomic_load_n(&shared.counts.failed, __ATOMIC_RELAXED)),
+  const std::string count = (slot.count.frame >= 0 ? std::to_string(slot.count.frame) + "/" : std::string()) +
+                            std::to_string(slot.count.count);
+  std::printf("sweep %s %s %llu %llu %llu %llu %d %d %u %zu %d\n", count.c_str(), end.c_str(),
+              static_cast<unsigned long long>(__atomic_load_n(&shared.counts.failed, __ATOMIC_RELAXED)),
               static_cast<unsigned long long>(__atomic_load_n(&shared.counts.counted, __ATOMIC_RELAXED)),
               static_cast<unsigned long long>(__atomic_load_n(&shared.counts.most, __ATOMIC_RELAXED)),
               static_cast<unsigned long long>(__atomic_load_n(&shared.counts.planner, __ATOMIC_RELAXED)),
@@ -494,6 +523,12 @@ void Report(Slot& slot, int status, bool ended) {
     marked = std::max(marked, at);
   }
   std::printf("\n");
+  if (shared.marks.frames > 0) {
+    std::printf("frames");
+    for (uint32_t i = 0; i < std::min<uint32_t>(shared.marks.frames, std::size(shared.marks.frameAt)); ++i)
+      std::printf(" %llu", static_cast<unsigned long long>(shared.marks.frameAt[i]));
+    std::printf("\n");
+  }
   // What a run said that ended in status 1 without telling memory run out says why it ended.
   if (fatal || (end == "exit:1" && !told)) {
     std::deque<std::string> tail;
@@ -559,14 +594,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::vector<uint64_t> counts = ReadCounts(countsText);
+  const std::vector<SweptCount> counts = ReadCounts(countsText);
   size_t next = 0;
   size_t running = 0;
   for (;;) {
     // Runs started while a slot is free.
     for (Slot& slot : slots) {
       if (slot.child >= 0 || next >= counts.size()) continue;
-      const uint64_t count = counts[next++];
+      const SweptCount count = counts[next++];
       std::error_code ignored;
       fs::remove(slot.project / "user_data" / "Window.dat", ignored);
       fs::remove_all(slot.project / "user_data" / "rpl4", ignored);
@@ -599,12 +634,16 @@ int main(int argc, char** argv) {
           pthread_create(&answerer, nullptr, &AnswerDialogs, nullptr);
         }
         t4::test::ShareAllocationCounts(&slot.shared->counts);
-        g_bMarking = count == 0;
-        const uint64_t after = count == 0 ? UINT64_MAX : count - 1;
+        g_bMarking = count.count == 0;
+        const uint64_t after = count.count == 0 ? UINT64_MAX : count.count - 1;
         if (std::strcmp(thread, "main") == 0)
           t4::test::FailAllocationsHere(after, once ? 1 : UINT64_MAX);
         else
           t4::test::FailAllocations(thread, 1, after, once ? 1 : UINT64_MAX);
+        if (count.frame >= 0) {
+          g_nAnchorFrame = count.frame;
+          t4::test::CountFromAnchor();
+        }
         std::exit(ProgramMain(argc, argv));
       }
       close(err[1]);
