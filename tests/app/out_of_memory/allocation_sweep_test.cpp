@@ -22,11 +22,16 @@
 //   stretches, so that the middle of every thread is reached, and each run of the test command
 //   reaches other counts there: the seed is printed, and T4_SWEEP_SEED=SEED in the environment
 //   draws the same counts again (a failure's message names it too);
-// - around each of the play's key presses (the thread's count there, which the measuring run
+// - after each of the play's key presses (the thread's count there, which the measuring run
 //   notes): every count of the first SWEEP_AFTER_PRESS after it, where the thread that takes the
-//   press handles it, and SWEEP_NEAR_PRESS more drawn from SWEEP_DRIFT counts on either side,
-//   since another thread's count at a press drifts from run to run by about a hundred (the window
-//   thread handles the replay's save some hundred counts before or after the count measured).
+//   press handles it;
+// - counted from the start of a frame of the play instead of the thread's (the measuring run notes
+//   the thread's count where each frame began): every allocation of the game thread's quiet
+//   frames, and of the window thread's handling of each request a press makes of it (the replay's
+//   save dialog), up to a bound. A frame's allocations are the same from run to run where its
+//   thread's absolute count is not (the window thread's drifts by some hundred with what it
+//   presents; the loading before a frame may vary), so that an allocation added to one frame of
+//   the play fails in one of these runs every time.
 // The runs go side by side (SWEEP_JOBS per usable core, each in a copy of the game of its own, and
 // in a window on an X server of its own): a run waits for its frames most of the time.
 // T4_SWEEP_ONLY=NAME sweeps that thread alone (the same counts as among the others), by hand.
@@ -95,7 +100,7 @@ const Play WINDOW_PLAY = {"10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 
 
 constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
-constexpr uint64_t SWEEP_SAMPLE = 12;
+constexpr uint64_t SWEEP_SAMPLE = 20;
 constexpr uint64_t SWEEP_AFTER_PRESS = 2;
 // Counted from a frame's start (the play's frames are the same from run to run, whatever the
 // loading before them did): a frame of the game thread that makes at most SWEEP_FEW allocations is
@@ -213,7 +218,15 @@ bool CrashedInALibrary(const SweptRun& r) {
   std::string line;
   std::getline(lines, line);  // the head
   std::getline(lines, line);  // the sweep's handler
-  while (std::getline(lines, line) && line.find("/libc.so") != std::string::npos) {
+  // The sweep's own stand-in for malloc is no frame of the program's: a library's recursion on its
+  // failed allocations (GLib's logging of one) overflows the stack in it as often as anywhere.
+  const auto sweeps = [](const std::string& frame) {
+    if (frame.find("ShouldFail(") != std::string::npos) return true;
+    for (const char* allocator : {"(malloc+", "(calloc+", "(realloc+", "(memalign+", "(aligned_alloc+"})
+      if (frame.find(allocator) != std::string::npos && frame.find("t4_oom_sweep") != std::string::npos) return true;
+    return false;
+  };
+  while (std::getline(lines, line) && (line.find("/libc.so") != std::string::npos || sweeps(line))) {
   }
   return line.rfind("/", 0) == 0 && line.find(".so") != std::string::npos &&
          line.find("/libstdc++.so") == std::string::npos;
