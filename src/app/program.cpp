@@ -527,8 +527,7 @@ int RunProgram(const RUNOPTIONS& o) {
   // memory (told as that thread's, once the boxes can be shown), are loaded here.
   const std::unique_ptr<t4::platform::text::Rasterizer> freeType =
       TakeLoadedFonts(fontsLoading, bThreadRefused, lpThreadRefused);
-  t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType
-                                                                    : t4::platform::text::GetRasterizer());
+  t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType : t4::platform::text::GetRasterizer());
   // The boxes' and dialogs' font, found and opened here once: a box needs no lookup to be drawn.
   const t4::platform::ui::KeptDialogFont dialogFont;
   t4::platform::ManualClock manualClock;

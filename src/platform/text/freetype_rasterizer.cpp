@@ -115,7 +115,7 @@ class FreeTypeRasterizer : public Rasterizer {
       throw std::bad_alloc();
     }
     if (!std::all_of(std::begin(NEEDED_MODULES), std::end(NEEDED_MODULES),
-                                  [&](const char* name) { return FT_Get_Module(m_library, name) != nullptr; })) {
+                     [&](const char* name) { return FT_Get_Module(m_library, name) != nullptr; })) {
       FT_Done_FreeType(m_library);
       m_library = nullptr;
       throw std::bad_alloc();

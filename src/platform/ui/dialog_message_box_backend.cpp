@@ -67,7 +67,8 @@ int DialogMessageBoxBackend::ShowHere(const Request& request) {
   if (!why.empty() && m_report) {
     // The box's text is said whole on one line: nobody has read it.
     std::string text = request.text;
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     m_report("the message box \"" + request.caption + "\" could not be shown (" + why +
              "); it took its default button: " + text);
   }
