@@ -14,12 +14,13 @@ constexpr size_t MIN_BODY_BYTES = 8;
 constexpr size_t OLD_SWORD_TYPE_LIMIT = 128;
 
 // Reads one database file into `list`. The file's records are read into a copy, so that a file
-// that proves damaged half-way leaves the list as it was. 0 after reporting a failure.
+// that proves damaged half-way leaves the list as it was. 0 after reporting a failure, or without a
+// word when `bQuiet`.
 template <class T>
-int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion) {
-  FILE* fp = OpenDataFileForRead(path);
+int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion, bool bQuiet = false) {
+  FILE* fp = bQuiet ? OpenDataFileQuietly(path) : OpenDataFileForRead(path);
   if (!fp) {
-    ReportLoadFailure(path);
+    if (!bQuiet) ReportLoadFailure(path);
     return 0;
   }
   *pnVersion = g_nFileVersion;
@@ -46,7 +47,7 @@ int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion)
   if (IsDataReadFailed(fp)) ok = false;
   CloseDataFile(fp);
   if (!ok) {
-    ReportLoadFailure(path);
+    if (!bQuiet) ReportLoadFailure(path);
     return 0;
   }
   return 1;
@@ -131,6 +132,11 @@ int cDatabase::Load() {
   if (!m_CharaEffects.empty()) m_CharaEffects.At(0).m_nKind = 0;
   if (!m_ScrEffects.empty()) m_ScrEffects.At(0).m_nKind = 0;
   return 1;
+}
+
+int cDatabase::LoadSoundsQuietly() {
+  int32_t version = 0;
+  return LoadDatabaseList(m_Sounds, DATABASE_FILES[8], &version, true);
 }
 
 void BuildAnimeTables(cSafeVector<ANIMEFRAMELIST>& table) {

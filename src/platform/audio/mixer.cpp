@@ -155,6 +155,22 @@ void Mixer::Convert(PreparedSound& prepared, const std::function<bool()>& stop) 
   }
 }
 
+void Mixer::Adopt(PreparedSound& prepared) {
+  Samples& samples = *prepared.samples;
+  if (samples.claims == m_convertedBytes) return;
+  if (samples.claims) samples.claims->fetch_sub(samples.claimed);
+  samples.claims.reset();
+  samples.claimed = 0;
+  // At the output rate, or without the memory to convert it: nothing to claim.
+  if (prepared.how != BufferConversion::Whole && prepared.how != BufferConversion::BeyondBound) return;
+  if (ClaimConversion(samples)) {
+    prepared.how = BufferConversion::Whole;
+  } else {
+    prepared.how = BufferConversion::BeyondBound;
+    samples.converted.reset();
+  }
+}
+
 SoundBufferId Mixer::CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how) {
   if (!prepared) return 0;
   Convert(*prepared);
