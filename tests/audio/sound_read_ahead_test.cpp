@@ -193,9 +193,10 @@ TEST_F(SoundReadAhead, ALookAheadEndedBeforeTheLoadLeavesNoThreadAndNoLine) {
 }
 
 // A sound prepared by the look ahead's mixer counts against the bound on converted sound of the
-// mixer that takes it, in the order taken, and no longer against the look ahead's: so the same
-// sounds go beyond the bound as if the taking mixer had prepared them all.
-TEST(MixerAdopt, ASoundTakenFromAnotherMixerCountsAgainstTheBoundOfTheOneThatTakesIt) {
+// mixer that takes it, in the order taken, so that the same sounds go beyond the bound as if that
+// mixer had prepared them all; and the look ahead goes on counting it, so that it does not convert
+// a later sound whole that the taking mixer will leave to be converted as it plays.
+TEST(MixerAdopt, ASoundTakenFromAnotherMixerCountsAgainstTheBoundOfBoth) {
   using namespace t4::platform;
   // 8-bit mono at a quarter of the output rate takes eight times its bytes converted: 200 MiB for
   // each of these, so that one fits the bound and two do not.
@@ -210,14 +211,14 @@ TEST(MixerAdopt, ASoundTakenFromAnotherMixerCountsAgainstTheBoundOfTheOneThatTak
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->how, BufferConversion::Whole);
   EXPECT_EQ(second->how, BufferConversion::Whole);
-  // Taken after the device's own: beyond the bound there, and its claim gone from the look ahead.
+  // Taken after the device's own: beyond the bound there.
   device.Adopt(*second);
   EXPECT_EQ(second->how, BufferConversion::BeyondBound);
+  // The look ahead still counts the one it handed on.
   auto third = lookAhead.Prepare(format, pcm);
   ASSERT_TRUE(third);
-  EXPECT_EQ(third->how, BufferConversion::Whole);
-  EXPECT_EQ(lookAhead.Prepare(format, pcm)->how, BufferConversion::BeyondBound);
-  // Taken once the device's own has gone: it fits there now.
+  EXPECT_EQ(third->how, BufferConversion::BeyondBound);
+  // Taken once the device's own has gone: it fits there now, and counts there.
   first.reset();
   device.Adopt(*third);
   EXPECT_EQ(third->how, BufferConversion::Whole);

@@ -158,7 +158,8 @@ void Mixer::Convert(PreparedSound& prepared, const std::function<bool()>& stop) 
 void Mixer::Adopt(PreparedSound& prepared) {
   Samples& samples = *prepared.samples;
   if (samples.claims == m_convertedBytes) return;
-  if (samples.claims) samples.claims->fetch_sub(samples.claimed);
+  // The other mixer goes on counting it, so that what it prepares next is judged against the
+  // sounds before it, as this mixer will judge it when it takes that one too.
   samples.claims.reset();
   samples.claimed = 0;
   // At the output rate, or without the memory to convert it: nothing to claim.
