@@ -22,6 +22,9 @@ runs="${T4_RUNS:-4}"
 play="${T4_PLAY_SECONDS:-60}"
 games="$(mktemp -d)"
 trap 'rm -rf "$games"' EXIT
+# A lock of their own: a copy of the game running elsewhere under this user would otherwise be
+# asked to close, or ask these to.
+export TARNWICK4_LOCK_DIR="$games"
 # A copy, as every start writes its report log and the player's folders into the game.
 cp -r "$build/demo" "$games/demo"
 "$build/bench/t4_make_sound_game" "$build/demo" "$games/400" effects 400

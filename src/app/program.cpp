@@ -452,13 +452,13 @@ int RunProgram(const RUNOPTIONS& o) {
     lpThreadRefused = e.Thread();
   }
   // The game's sound effects are read and converted meanwhile too, and beside the rest of the
-  // start; InitGame takes them and writes their lines where it loads them. Ended at every way out
-  // of the start, so that no thread of it is left behind.
+  // start, their list looked at by this thread within the second; InitGame takes them and writes
+  // their lines where it loads them. Ended at every way out of the start, so that no thread of it
+  // is left behind.
   struct ENDSOUNDREADAHEAD {
     ~ENDSOUNDREADAHEAD() { EndSoundReadAhead(); }
   } endSoundReadAhead;
-  if (!bThreadRefused) StartSoundReadAhead();
-  if (!bThreadRefused) WriteSystemReport();
+  if (!bThreadRefused) WriteSystemReport(&StartSoundReadAhead);
   g_bTestPlay = o.bTestPlay ? 1 : 0;
   std::string editorSocket = o.strEditorSocket.Bytes();
   if (editorSocket.empty() && std::getenv("TARNWICK4_EDITOR_SOCKET"))
