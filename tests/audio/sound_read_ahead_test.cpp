@@ -50,17 +50,17 @@ class SoundReadAhead : public t4::test::SoundFixture {
     SoundFixture::SetUp();
     // Good sounds of the rates effects come in, each to be converted, among the three a load
     // refuses: one that is no WAV file, one that is missing, one too large for any buffer.
-    const std::string good[] = {Chirp("a.wav", 11025, 8, 1), Chirp("b.wav", 22050, 16, 1),
-                                Chirp("c.wav", 48000, 16, 2), Chirp("d.wav", 44100, 16, 1),
-                                Chirp("e.wav", 96000, 16, 2)};
+    const std::string good[] = {Chirp("a.wav", 11025, 8, 1), Chirp("b.wav", 22050, 16, 1), Chirp("c.wav", 48000, 16, 2),
+                                Chirp("d.wav", 44100, 16, 1), Chirp("e.wav", 96000, 16, 2)};
     const std::string broken = Wave("broken.wav", "RIFX but not a wave file at all");
     WavSpec spec;
     spec.declaredDataBytes = t4::platform::MAX_BUFFER_BYTES + 1;
     spec.declaredRiffBytes = 36 + t4::platform::MAX_BUFFER_BYTES + 1;
     const std::string large = Wave("large.wav", t4::test::MakeWav(spec));
-    std::filesystem::resize_file(m_dir.Path() / "wave" / "large.wav", 44 + uint64_t{t4::platform::MAX_BUFFER_BYTES} + 1);
-    const std::string files[] = {good[0], broken, good[1], "wave\\missing.wav", good[2], large, good[3], good[4],
-                                 good[0]};
+    std::filesystem::resize_file(m_dir.Path() / "wave" / "large.wav",
+                                 44 + uint64_t{t4::platform::MAX_BUFFER_BYTES} + 1);
+    const std::string files[] = {good[0], broken,  good[1], "wave\\missing.wav", good[2], large,
+                                 good[3], good[4], good[0]};
     m_Infos.assign(std::size(files), DSSOUNDINFO{});
     for (size_t i = 0; i < std::size(files); ++i) {
       std::snprintf(m_Infos[i].szFile, MAX_PATH, "%s", files[i].c_str());
@@ -135,9 +135,9 @@ TEST_F(SoundReadAhead, ALoadOfSoundsReadAheadIsTheLoadOfSoundsReadThen) {
     int callsBeforeClose;
     Change change;
   } CASES[] = {
-      {1, -1, Change::None},      {2, -1, Change::None},     {4, -1, Change::None},
-      {2, 0, Change::None},       {1, 3, Change::None},      {2, 12, Change::None},
-      {2, -1, Change::OtherFile}, {1, -1, Change::Shorter},  {4, -1, Change::Shorter},
+      {1, -1, Change::None},      {2, -1, Change::None},    {4, -1, Change::None},
+      {2, 0, Change::None},       {1, 3, Change::None},     {2, 12, Change::None},
+      {2, -1, Change::OtherFile}, {1, -1, Change::Shorter}, {4, -1, Change::Shorter},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(testing::Message() << c.cores << " cores, closed after " << c.callsBeforeClose
@@ -152,7 +152,8 @@ TEST_F(SoundReadAhead, ALoadOfSoundsReadAheadIsTheLoadOfSoundsReadThen) {
     g_nCallsBeforeClose = -1;
     EXPECT_EQ(loaded.lines, expected.lines);
     ASSERT_EQ(loaded.plays.size(), expected.plays.size());
-    for (size_t i = 0; i < expected.plays.size(); ++i) EXPECT_TRUE(loaded.plays[i] == expected.plays[i]) << "sound " << i;
+    for (size_t i = 0; i < expected.plays.size(); ++i)
+      EXPECT_TRUE(loaded.plays[i] == expected.plays[i]) << "sound " << i;
     EXPECT_EQ(SoundLoadThreads(), 0) << "the load returned with a thread of the look ahead running";
   }
 }

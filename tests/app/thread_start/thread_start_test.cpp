@@ -128,8 +128,8 @@ TEST_F(ThreadStart, AStartEndedWhileItsSoundsAreReadAheadLeavesNoneOfTheirThread
   // empty chunks, whose headers the reader walks: the look ahead reads for minutes.
   std::string body = "WAVE";
   for (const std::string empty("junk\0\0\0\0", 8); body.size() < (32u << 20);) body += empty;
-  const uint8_t format[] = {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0,
-                            0x22, 0x56, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 100, 0, 0, 0};
+  const uint8_t format[] = {'f',  'm',  't', ' ', 16, 0, 0, 0, 1,   0,   1,   0,   0x22, 0x56, 0, 0,
+                            0x22, 0x56, 0,   0,   1,  0, 8, 0, 'd', 'a', 't', 'a', 100,  0,    0, 0};
   body.append(reinterpret_cast<const char*>(format), sizeof(format));
   body.append(100, static_cast<char>(140));
   const auto riff = static_cast<uint32_t>(body.size());
