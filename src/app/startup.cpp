@@ -280,8 +280,13 @@ void StartSoundReadAhead() {
     const auto system = std::make_unique<cSystemData>();
     FILE* fp = OpenDataFileQuietly(g_Paths[PATH_SYSTEM_DATA]);
     if (!fp) return;
-    const bool bRead = system->Load(fp) && !IsDataReadFailed(fp);
-    CloseDataFile(fp);
+    bool bRead = false;
+    {
+      // Closed however the read ends (memory run out is swallowed below), so that neither the
+      // stream nor its quiet reading outlives the look.
+      const std::unique_ptr<FILE, int (*)(FILE*)> file(fp, &CloseDataFile);
+      bRead = system->Load(fp) && !IsDataReadFailed(fp);
+    }
     const auto database = std::make_unique<cDatabase>();
     if (!bRead || !database->LoadSoundsQuietly()) return;
     std::vector<std::string> systemSounds(system->m_SystemSounds.begin(), system->m_SystemSounds.end());

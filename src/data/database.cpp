@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "data/load_failure.h"
 #include "platform/language.h"
@@ -23,6 +24,8 @@ int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion,
     if (!bQuiet) ReportLoadFailure(path);
     return 0;
   }
+  // A quiet look swallows memory run out: its stream is closed on the way out all the same.
+  std::unique_ptr<FILE, int (*)(FILE*)> quietFile(bQuiet ? fp : nullptr, &CloseDataFile);
   *pnVersion = g_nFileVersion;
   int32_t n = 0;
   bool ok = ReadInt32(fp, &n);
@@ -45,6 +48,7 @@ int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion,
     }
   }
   if (IsDataReadFailed(fp)) ok = false;
+  quietFile.release();
   CloseDataFile(fp);
   if (!ok) {
     if (!bQuiet) ReportLoadFailure(path);
