@@ -512,7 +512,14 @@ int RunProgram(const RUNOPTIONS& o) {
     bThreadRefused = true;
     lpThreadRefused = e.Thread();
   }
-  if (!bThreadRefused) WriteSystemReport();
+  // The game's sound effects are read and converted meanwhile too, and beside the rest of the
+  // start, their list looked at by this thread within the second; InitGame takes them and writes
+  // their lines where it loads them. Ended at every way out of the start, so that no thread of it
+  // is left behind.
+  struct ENDSOUNDREADAHEAD {
+    ~ENDSOUNDREADAHEAD() { EndSoundReadAhead(); }
+  } endSoundReadAhead;
+  if (!bThreadRefused) WriteSystemReport(&StartSoundReadAhead);
   g_bTestPlay = o.bTestPlay ? 1 : 0;
   std::string editorSocket = o.strEditorSocket.Bytes();
   if (editorSocket.empty() && std::getenv("TARNWICK4_EDITOR_SOCKET"))
@@ -651,6 +658,8 @@ int RunProgram(const RUNOPTIONS& o) {
   // The stage of a test play, named on the command line, becomes the game's name for it.
   const std::string testPlayStage = t4::platform::GameNameOf(o.strTestPlayStage);
   const bool started = !IsClosing() && InitGameGuarded(testPlayStage.c_str(), o.bTestPlay ? 5 : 1);
+  // A start that ended before its sounds, or a close during their load, leaves the look ahead.
+  EndSoundReadAhead();
   if (started && o.lpfnStarted) o.lpfnStarted();
   if (IsClosing()) {
     // A close asked for or served during start-up ends the program as every close does, but the
