@@ -354,7 +354,9 @@ int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
     // What a handler of the X library may have been unable to post without memory.
     if (g_bBoxLeftForLoop.exchange(false)) ServeOutOfMemoryBox();
     if (g_bCloseLeftForLoop.exchange(false)) CloseOnSignal();
-    if (g_hWnd) host.Pump(hWnd);
+    // Memory run out in reading the window's events closes the game from here: let out of this
+    // loop, it would take the window and the fonts down under the game thread, which still draws.
+    if (g_hWnd) PumpWindowEvents(host, hWnd);
     MSG msg;
     if (PeekMessage(&msg, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
