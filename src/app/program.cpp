@@ -354,16 +354,24 @@ int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
     // What a handler of the X library may have been unable to post without memory.
     if (g_bBoxLeftForLoop.exchange(false)) ServeOutOfMemoryBox();
     if (g_bCloseLeftForLoop.exchange(false)) CloseOnSignal();
-    if (g_hWnd) host.Pump(hWnd);
+    // Memory run out in reading the window's events closes the game from here: let out of this
+    // loop, it would take the window and the fonts down under the game thread, which still draws.
+    if (g_hWnd) PumpWindowEvents(host, hWnd);
     MSG msg;
-    if (PeekMessage(&msg, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
-      DispatchMessage(&msg);
-      t4::platform::WaitMessage(1);
-      continue;
+    try {
+      if (PeekMessage(&msg, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+        DispatchMessage(&msg);
+        t4::platform::WaitMessage(1);
+        continue;
+      }
+      // Real-time waits: the window thread never moves the game's clock.
+      t4::platform::WaitMessage(g_bAppActive ? 1 : 10);
+    } catch (const std::bad_alloc&) {
+      // The main window's procedure tells its own; this is another window of this thread (a box
+      // that another thread asked for), and it closes the game from here too.
+      CloseForWantOfMemory();
     }
-    // Real-time waits: the window thread never moves the game's clock.
-    t4::platform::WaitMessage(g_bAppActive ? 1 : 10);
   }
 }
 
