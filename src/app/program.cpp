@@ -562,6 +562,7 @@ int RunProgram(const RUNOPTIONS& o) {
   t4::platform::ui::SdlDialogHost sdlDialogs(
       sdlDisplay, [&display](t4::platform::Frame& into) { return display.CopyLast(into); },
       [&display] { return display.Frames(); });
+  sdlDialogs.ReportGivenUp([](const char* line) { WriteReportLog("%s", line); });
   // A box is drawn without new memory: the frames it is painted into are made now.
   bool bFramesShort = false;
   try {

@@ -102,11 +102,12 @@ TEST_F(ThreadStart, AFontLoadThatRunsOutOfMemoryIsToldAsMemoryNamingItsThread) {
     bool english;
   };
   // The thread's own start, FreeType's memory object, its library and its modules, and
-  // fontconfig's configuration further in.
-  const Case cases[] = {{"T4_THREAD_FAILS_ONCE", 2, false}, {"T4_THREAD_FAILS_ONCE", 3, false},
-                        {"T4_THREAD_FAILS_ONCE", 4, true},  {"T4_THREAD_FAILS", 1, false},
-                        {"T4_THREAD_FAILS", 4, false},      {"T4_THREAD_FAILS", 40, true},
-                        {"T4_THREAD_FAILS", 1000, false}};
+  // fontconfig's configuration further in; last, its font folders' caches, read after the
+  // configuration, whose loss leaves the list of fonts without the Japanese faces.
+  const Case cases[] = {
+      {"T4_THREAD_FAILS_ONCE", 2, false}, {"T4_THREAD_FAILS_ONCE", 3, false}, {"T4_THREAD_FAILS_ONCE", 4, true},
+      {"T4_THREAD_FAILS", 1, false},      {"T4_THREAD_FAILS", 4, false},      {"T4_THREAD_FAILS", 40, true},
+      {"T4_THREAD_FAILS", 1000, false},   {"T4_THREAD_FAILS", 9484, false},   {"T4_THREAD_FAILS", 9550, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.how << " " << c.count << (c.english ? ", English" : ", Japanese"));
     SetEnglish(c.english);
