@@ -114,6 +114,14 @@ void ResumeWorkerThreads() {
   for (cThread* t : {&thGame, &thPause, &thRanking, &thStageLoad}) t->Resume();
 }
 
+void PumpWindowEvents(t4::platform::WindowHost& host, HWND hWnd) noexcept {
+  try {
+    host.Pump(hWnd);
+  } catch (const std::bad_alloc&) {
+    CloseForWantOfMemory();
+  }
+}
+
 bool ConfirmQuit(HWND, bool bEnglish) {
   const int answer = bEnglish ? ShowMessageBox("Would you like to quit?\n", "End confirmation", MB_YESNO)
                               : ShowMessageBox("終了しますか？\n", "終了確認", MB_YESNO);

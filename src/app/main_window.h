@@ -61,3 +61,7 @@ void SuspendWorkerThreads();
 void ResumeWorkerThreads();
 // The quit question; true for Yes.
 bool ConfirmQuit(HWND hOwner, bool bEnglish);
+// Reads the window's events into the main window's messages. Memory that runs out on the way (a
+// message that cannot be queued) ends in the box and the close, as in the window procedure: the
+// loop that called goes on and serves the close, while the game's threads still run.
+void PumpWindowEvents(t4::platform::WindowHost& host, HWND hWnd) noexcept;

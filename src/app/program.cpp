@@ -354,16 +354,24 @@ int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
     // What a handler of the X library may have been unable to post without memory.
     if (g_bBoxLeftForLoop.exchange(false)) ServeOutOfMemoryBox();
     if (g_bCloseLeftForLoop.exchange(false)) CloseOnSignal();
-    if (g_hWnd) host.Pump(hWnd);
+    // Memory run out in reading the window's events closes the game from here: let out of this
+    // loop, it would take the window and the fonts down under the game thread, which still draws.
+    if (g_hWnd) PumpWindowEvents(host, hWnd);
     MSG msg;
-    if (PeekMessage(&msg, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
-      DispatchMessage(&msg);
-      t4::platform::WaitMessage(1);
-      continue;
+    try {
+      if (PeekMessage(&msg, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+        DispatchMessage(&msg);
+        t4::platform::WaitMessage(1);
+        continue;
+      }
+      // Real-time waits: the window thread never moves the game's clock.
+      t4::platform::WaitMessage(g_bAppActive ? 1 : 10);
+    } catch (const std::bad_alloc&) {
+      // The main window's procedure tells its own; this is another window of this thread (a box
+      // that another thread asked for), and it closes the game from here too.
+      CloseForWantOfMemory();
     }
-    // Real-time waits: the window thread never moves the game's clock.
-    t4::platform::WaitMessage(g_bAppActive ? 1 : 10);
   }
 }
 
@@ -512,7 +520,14 @@ int RunProgram(const RUNOPTIONS& o) {
     bThreadRefused = true;
     lpThreadRefused = e.Thread();
   }
-  if (!bThreadRefused) WriteSystemReport();
+  // The game's sound effects are read and converted meanwhile too, and beside the rest of the
+  // start, their list looked at by this thread within the second; InitGame takes them and writes
+  // their lines where it loads them. Ended at every way out of the start, so that no thread of it
+  // is left behind.
+  struct ENDSOUNDREADAHEAD {
+    ~ENDSOUNDREADAHEAD() { EndSoundReadAhead(); }
+  } endSoundReadAhead;
+  if (!bThreadRefused) WriteSystemReport(&StartSoundReadAhead);
   g_bTestPlay = o.bTestPlay ? 1 : 0;
   std::string editorSocket = o.strEditorSocket.Bytes();
   if (editorSocket.empty() && std::getenv("TARNWICK4_EDITOR_SOCKET"))
@@ -527,8 +542,7 @@ int RunProgram(const RUNOPTIONS& o) {
   // memory (told as that thread's, once the boxes can be shown), are loaded here.
   const std::unique_ptr<t4::platform::text::Rasterizer> freeType =
       TakeLoadedFonts(fontsLoading, bThreadRefused, lpThreadRefused);
-  t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType
-                                                                    : t4::platform::text::GetRasterizer());
+  t4::platform::text::ScopedRasterizer installedRasterizer(freeType ? *freeType : t4::platform::text::GetRasterizer());
   // The boxes' and dialogs' font, found and opened here once: a box needs no lookup to be drawn.
   const t4::platform::ui::KeptDialogFont dialogFont;
   t4::platform::ManualClock manualClock;
@@ -548,6 +562,7 @@ int RunProgram(const RUNOPTIONS& o) {
   t4::platform::ui::SdlDialogHost sdlDialogs(
       sdlDisplay, [&display](t4::platform::Frame& into) { return display.CopyLast(into); },
       [&display] { return display.Frames(); });
+  sdlDialogs.ReportGivenUp([](const char* line) { WriteReportLog("%s", line); });
   // A box is drawn without new memory: the frames it is painted into are made now.
   bool bFramesShort = false;
   try {
@@ -652,6 +667,8 @@ int RunProgram(const RUNOPTIONS& o) {
   // The stage of a test play, named on the command line, becomes the game's name for it.
   const std::string testPlayStage = t4::platform::GameNameOf(o.strTestPlayStage);
   const bool started = !IsClosing() && InitGameGuarded(testPlayStage.c_str(), o.bTestPlay ? 5 : 1);
+  // A start that ended before its sounds, or a close during their load, leaves the look ahead.
+  EndSoundReadAhead();
   if (started && o.lpfnStarted) o.lpfnStarted();
   if (IsClosing()) {
     // A close asked for or served during start-up ends the program as every close does, but the

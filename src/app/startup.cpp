@@ -274,6 +274,35 @@ bool StartFreeStage() {
 
 }  // namespace
 
+void StartSoundReadAhead() {
+  try {
+    // Read as LoadDataFiles will read them, into records of their own.
+    const auto system = std::make_unique<cSystemData>();
+    FILE* fp = OpenDataFileQuietly(g_Paths[PATH_SYSTEM_DATA]);
+    if (!fp) return;
+    bool bRead = false;
+    {
+      // Closed however the read ends (memory run out is swallowed below), so that neither the
+      // stream nor its quiet reading outlives the look.
+      const std::unique_ptr<FILE, int (*)(FILE*)> file(fp, &CloseDataFile);
+      bRead = system->Load(fp) && !IsDataReadFailed(fp);
+    }
+    const auto database = std::make_unique<cDatabase>();
+    if (!bRead || !database->LoadSoundsQuietly()) return;
+    std::vector<std::string> systemSounds(system->m_SystemSounds.begin(), system->m_SystemSounds.end());
+    std::vector<std::string> records;
+    for (const cSoundDef& def : database->m_Sounds) records.push_back(def.m_strFile);
+    cSafeVector<DSSOUNDDATA> sounds;
+    cSafeVector<DSSOUNDINFO> infos;
+    BuildSoundInfoList(sounds, infos, systemSounds, records);
+    DS_ReadSoundsAhead(infos, &IsClosing);
+  } catch (const std::exception&) {
+    // A look ahead only: the start loads the sounds itself, and tells what it meets.
+  }
+}
+
+void EndSoundReadAhead() { DS_EndReadAhead(); }
+
 void RefuseWithoutReportLog(const char* folder, int error) {
   const bool english = g_SystemIni.m_nEnglish != 0;
   std::string text;

@@ -12,6 +12,12 @@ struct STARTOVERRIDES {
 
 extern STARTOVERRIDES g_StartOverrides;
 
+// Has the sound effects the game lists read and converted on threads of their own while the start
+// goes on, before InitGame loads them (DS_ReadSoundsAhead), the list looked at without a word in the
+// log: a list that cannot be read is left to InitGame to report. Ended, should InitGame not get to
+// the sounds, by EndSoundReadAhead.
+void StartSoundReadAhead();
+void EndSoundReadAhead();
 bool InitGame(const char* szCmdLine, int nCmdShow);
 // Tells the player, in a box of the language System.ini asks for, that the report log could not
 // be made in the game's folder `folder` (as the system spells it) for errno `error`, and what to

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -305,18 +306,21 @@ bool AloneBeyondBound(const WAVEFORMATEX& format, size_t bytes) {
   return converted > t4::platform::MAX_BUFFER_BYTES;
 }
 
-// The first half of DS_CreateBuffer: reads the file and prepares its sound, writing no line.
-LOADEDWAVE LoadWaveLocked(const char* lpFile, bool (*stop)() = nullptr) {
+// Reads the file and prepares its sound for `mixer`, writing no line.
+LOADEDWAVE LoadWave(Mixer& mixer, const char* lpFile, bool (*stop)()) {
   LOADEDWAVE loaded;
   DSWAVEDATA wave;
   loaded.Read = ReadWaveQuietly(lpFile, &wave, stop);
   if (loaded.Read.Status != WavStatus::Ok) return loaded;
   loaded.bAloneBeyondBound = AloneBeyondBound(wave.Format, wave.Samples.size());
   // The reader refuses every format and size the mixer cannot make, so what fails here is memory.
-  loaded.lpPrepared = g_lpMixer->Prepare(wave.Format, std::move(wave.Samples));
+  loaded.lpPrepared = mixer.Prepare(wave.Format, std::move(wave.Samples));
   if (!loaded.lpPrepared) loaded.Read.bNoMemory = true;
   return loaded;
 }
+
+// The first half of DS_CreateBuffer: reads the file and prepares its sound, writing no line.
+LOADEDWAVE LoadWaveLocked(const char* lpFile, bool (*stop)() = nullptr) { return LoadWave(*g_lpMixer, lpFile, stop); }
 
 // The line of a sound left to convert as it plays because its conversion would take too much
 // memory: each sound too long alone, and the first that would bring all converted sound over its
@@ -478,13 +482,19 @@ class CONVERTERPOOL {
   // stopped pool's queue.
   void Await(const std::shared_ptr<Mixer::PreparedSound>& lpSound) {
     std::unique_lock lock(m_Mutex);
-    m_Changed.wait(lock, [&] {
-      return (m_bQuit || std::find(m_ToConvert.begin(), m_ToConvert.end(), lpSound) == m_ToConvert.end()) &&
-             std::find(m_Converting.begin(), m_Converting.end(), lpSound.get()) == m_Converting.end();
-    });
+    m_Changed.wait(lock, [&] { return IdleLocked(lpSound); });
+  }
+  // Whether Await would return at once.
+  bool Idle(const std::shared_ptr<Mixer::PreparedSound>& lpSound) {
+    std::lock_guard lock(m_Mutex);
+    return IdleLocked(lpSound);
   }
 
  private:
+  bool IdleLocked(const std::shared_ptr<Mixer::PreparedSound>& lpSound) const {
+    return (m_bQuit || std::find(m_ToConvert.begin(), m_ToConvert.end(), lpSound) == m_ToConvert.end()) &&
+           std::find(m_Converting.begin(), m_Converting.end(), lpSound.get()) == m_Converting.end();
+  }
   void Run() {
     pthread_setname_np(pthread_self(), "t4 sound load");
     std::unique_lock lock(m_Mutex);
@@ -511,6 +521,118 @@ class CONVERTERPOOL {
   bool m_bQuit = false;
   std::vector<std::thread> m_Threads;
 };
+
+// Whether the sounds read ahead stop: the look ahead is ended, or the game closes.
+std::atomic<bool> g_bReadAheadEnding{false};
+std::atomic<bool (*)()> g_lpfnReadAheadClose{nullptr};
+bool ReadAheadStopping() {
+  bool (*close)() = g_lpfnReadAheadClose.load();
+  return g_bReadAheadEnding.load() || (close && close());
+}
+
+// Reads and converts the sounds of a list before the sound layer starts, while the start does its
+// other work (the second the processor clock is measured in first of all), just as the loader
+// would: the files read and prepared in the list's order on a thread of its own, and converted by
+// a pool as the loader's are. It writes no line: the loader takes each sound in its turn and writes
+// its lines then, as it does for a sound it reads itself. Its sounds are prepared for a mixer of
+// its own (the device's does not exist yet), whose claims the device's takes over in the loader's
+// order. A sound it cannot take whole (a close, memory run out, a conversion stopped) is where it
+// ends: the loader reads that one and those after it itself.
+class SOUNDREADAHEAD {
+ public:
+  explicit SOUNDREADAHEAD(const cSafeVector<DSSOUNDINFO>& infos)
+      : m_Infos(infos.begin(), infos.end()), m_Waves(infos.size()) {
+    m_Thread = std::thread(&SOUNDREADAHEAD::Run, this);
+  }
+  ~SOUNDREADAHEAD() {
+    g_bReadAheadEnding = true;
+    m_Thread.join();
+    g_bReadAheadEnding = false;
+  }
+  SOUNDREADAHEAD(const SOUNDREADAHEAD&) = delete;
+  SOUNDREADAHEAD& operator=(const SOUNDREADAHEAD&) = delete;
+  // Entry i of the list, read ahead from `info`'s file: waits until it is read and converted.
+  // False when the look ahead ended before it, or read another file for it.
+  bool Take(size_t i, const DSSOUNDINFO& info, LOADEDWAVE& wave) {
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [&] { return m_bEnded || m_nReady > i; });
+    if (i >= m_nReady || (m_Infos[i].nBufferCount >= 1) != (info.nBufferCount >= 1) ||
+        std::strcmp(m_Infos[i].szFile, info.szFile) != 0)
+      return false;
+    wave = std::move(m_Waves[i]);
+    return true;
+  }
+
+ private:
+  void Run() {
+    pthread_setname_np(pthread_self(), "t4 sound load");
+    try {
+      Load();
+    } catch (const std::exception&) {
+      // What is ready stays; the loader reads the rest.
+    }
+    std::lock_guard lock(m_Mutex);
+    m_bEnded = true;
+    m_Changed.notify_all();
+  }
+  void Load() {
+    CONVERTERPOOL pool(ConvertingThreads(), &ReadAheadStopping);
+    size_t read = 0;
+    // Hands the loader, in order, each sound read whose conversion is done (all of them, waiting
+    // for each, when `wait`); false once a conversion was stopped.
+    const auto handOn = [&](bool wait) {
+      while (m_nReady < read) {
+        if (const std::shared_ptr<Mixer::PreparedSound>& prepared = m_Waves[m_nReady].lpPrepared) {
+          if (!wait && !pool.Idle(prepared)) return true;
+          pool.Await(prepared);
+          // Converted here when no thread of the pool took it.
+          Mixer::Convert(*prepared, &ReadAheadStopping);
+          if (prepared->stopped) return false;
+        }
+        std::lock_guard lock(m_Mutex);
+        ++m_nReady;
+        m_Changed.notify_all();
+      }
+      return true;
+    };
+    for (; read < m_Infos.size() && !ReadAheadStopping(); ++read) {
+      // Nothing is read for a sound of no buffers, as the loader reads nothing for it.
+      if (m_Infos[read].nBufferCount >= 1) {
+        LOADEDWAVE& wave = m_Waves[read];
+        wave = LoadWave(m_Mixer, m_Infos[read].szFile, &ReadAheadStopping);
+        if (wave.Read.bStopped || wave.Read.bNoMemory) break;
+        if (wave.lpPrepared) pool.Add(wave.lpPrepared);
+      }
+      if (!handOn(false)) return;
+    }
+    handOn(true);
+  }
+  Mixer m_Mixer;
+  std::vector<DSSOUNDINFO> m_Infos;
+  std::vector<LOADEDWAVE> m_Waves;
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  size_t m_nReady = 0;  // the entries before it are read and converted; only the look ahead's thread writes it
+  bool m_bEnded = false;
+  std::thread m_Thread;
+};
+
+// Under a lock of its own, after the layer's where a load takes both: its end at the close of a
+// start must not wait for the layer's lock, which a thread stuck on a held mixer may keep.
+std::mutex g_ReadAheadMutex;
+std::unique_ptr<SOUNDREADAHEAD> g_lpReadAhead;
+
+// Entry i read ahead, its claim now this mixer's; false, and the look ahead ended (with what it
+// read beyond), when it has not read that sound.
+bool TakeReadAheadLocked(int i, const DSSOUNDINFO& info, LOADEDWAVE& wave) {
+  if (!g_lpReadAhead) return false;
+  if (g_lpReadAhead->Take(static_cast<size_t>(i), info, wave)) {
+    if (wave.lpPrepared) g_lpMixer->Adopt(*wave.lpPrepared);
+    return true;
+  }
+  g_lpReadAhead.reset();
+  return false;
+}
 
 }  // namespace
 
@@ -551,8 +673,10 @@ namespace {
 void LoadSoundsLocked(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume, bool (*stop)()) {
   // The files are read in order, up to SOUNDS_READ_AHEAD ahead of the sound whose buffer is made
   // next, and converted meanwhile by the pool's threads. However many there are, the buffers are
-  // made in the list's order, and each sound's lines go to the log as its buffer is made.
-  CONVERTERPOOL pool(ConvertingThreads(), stop);
+  // made in the list's order, and each sound's lines go to the log as its buffer is made. A sound
+  // read ahead (DS_ReadSoundsAhead) is taken as it stands; the pool starts with the first that was
+  // not.
+  std::optional<CONVERTERPOOL> pool;
   struct PENDING {
     int nIndex;
     LOADEDWAVE Wave;
@@ -571,10 +695,14 @@ void LoadSoundsLocked(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>
       // Without the memory to read it, the sound is left out and the load goes on.
       try {
         PENDING sound{i, {}};
-        if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile, stop);
+        const bool bReadAhead = TakeReadAheadLocked(i, info, sound.Wave);
+        if (!bReadAhead) {
+          if (!pool) pool.emplace(ConvertingThreads(), stop);
+          if (info.nBufferCount >= 1) sound.Wave = LoadWaveLocked(info.szFile, stop);
+        }
         if (sound.Wave.Read.bStopped) return;
         pending.push_back(std::move(sound));
-        if (pending.back().Wave.lpPrepared) pool.Add(pending.back().Wave.lpPrepared);
+        if (pending.back().Wave.lpPrepared && !bReadAhead) pool->Add(pending.back().Wave.lpPrepared);
       } catch (const std::bad_alloc&) {
         LogNoMemoryToLoad(info.szFile);
       }
@@ -582,7 +710,7 @@ void LoadSoundsLocked(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>
     if (pending.empty() || (stop && stop())) break;
     PENDING& sound = pending.front();
     if (const std::shared_ptr<Mixer::PreparedSound>& prepared = sound.Wave.lpPrepared) {
-      pool.Await(prepared);
+      if (pool) pool->Await(prepared);
       // Converted here when no thread of the pool took it, and stopped by a close as theirs are.
       Mixer::Convert(*prepared, stop);
       if (prepared->stopped) break;
@@ -605,6 +733,11 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
   GetStopwatchTime(true);  // loading is timed from here
   g_lpSoundTable.lpSounds = &sounds;
   g_lpSoundTable.lpInfos = &infos;
+  std::lock_guard readAheadLock(g_ReadAheadMutex);
+  // What was read ahead and not taken goes with the look ahead, whatever way the load ends.
+  struct ENDREADAHEAD {
+    ~ENDREADAHEAD() { g_lpReadAhead.reset(); }
+  } endReadAhead;
   if (!g_lpMixer) return 1;
   try {
     LoadSoundsLocked(sounds, infos, nVolume, stop);
@@ -618,6 +751,22 @@ int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& in
     }
   }
   return 1;
+}
+
+void DS_ReadSoundsAhead(const cSafeVector<DSSOUNDINFO>& infos, bool (*close)()) {
+  std::lock_guard lock(g_ReadAheadMutex);
+  g_lpReadAhead.reset();
+  g_lpfnReadAheadClose = close;
+  try {
+    g_lpReadAhead = std::make_unique<SOUNDREADAHEAD>(infos);
+  } catch (const std::exception&) {
+    // Without the memory or the thread for it, the loader reads every sound itself, as it can.
+  }
+}
+
+void DS_EndReadAhead() {
+  std::lock_guard lock(g_ReadAheadMutex);
+  g_lpReadAhead.reset();
 }
 
 void DS_Play(DSSOUNDDATA* lpSound, DWORD dwFlags) {

@@ -66,6 +66,13 @@ bool DS_CreateSound(DSSOUNDDATA* lpSound, const char* lpFile, int nCount, int nV
 // A sound of another rate than the device's is converted to it whole as its buffer is made.
 int DS_LoadSounds(cSafeVector<DSSOUNDDATA>& sounds, cSafeVector<DSSOUNDINFO>& infos, int nVolume,
                   bool (*stop)() = nullptr);
+// Reads and converts the sounds of `infos` on threads of their own, before the sound layer starts,
+// writing no line; DS_LoadSounds then takes each entry it finds read ahead for the same file, in its
+// turn, instead of reading it, and writes its lines as for one it reads. Stops once `close` (when
+// given) is true. DS_LoadSounds ends it when it is done, and DS_EndReadAhead at any time: each
+// waits for its threads, and what they read and nothing took is dropped.
+void DS_ReadSoundsAhead(const cSafeVector<DSSOUNDINFO>& infos, bool (*close)() = nullptr);
+void DS_EndReadAhead();
 void DS_Play(DSSOUNDDATA* lpSound, DWORD dwFlags);
 int DS_SetVolume(DSSOUNDDATA* lpSound, int nBuffer, int nVolume, bool bRelative);
 int DS_GetVolume(DSSOUNDDATA* lpSound, int nBuffer);

@@ -68,16 +68,22 @@ void GetMemoryStatus(MEMORYSTATUS* pStatus) {
   pStatus->dwAvailVirtual = m.availVirtual;
 }
 
-double MeasureCPUClock() {
+double MeasureCPUClock(void (*lpfnMeanwhile)()) {
   using namespace t4::platform;
-  if (ReadTimeStampCounter() == 0) return 0;
+  if (ReadTimeStampCounter() == 0) {
+    if (lpfnMeanwhile) lpfnMeanwhile();
+    return 0;
+  }
   int64_t q0 = QueryPerformanceCounter();
   int64_t q1 = QueryPerformanceCounter();
   uint64_t t0 = ReadTimeStampCounter();
   DWORD start = GetTickCount();
+  // Work of the start that writes no line is done within the second rather than after it: the
+  // counters run on meanwhile, and what is left of the second is slept.
+  if (lpfnMeanwhile) lpfnMeanwhile();
   // The counters run on while the thread sleeps, so the second is slept, not spun: the pictures
   // and sounds load on other threads meanwhile, and on a small machine they should have the cores.
-  for (DWORD waited = 0; waited < 1000; waited = GetTickCount() - start) {
+  for (DWORD waited = GetTickCount() - start; waited < 1000; waited = GetTickCount() - start) {
     t4::platform::Sleep(1000 - waited);
   }
   int64_t q2 = QueryPerformanceCounter();
@@ -88,11 +94,11 @@ double MeasureCPUClock() {
   return static_cast<double>(t1 - t0) / (elapsed / static_cast<double>(QueryPerformanceFrequency()));
 }
 
-void GetCPUInfo(CPUINFO* pInfo) {
+void GetCPUInfo(CPUINFO* pInfo, void (*lpfnMeanwhile)()) {
   t4::platform::CpuIdInfo id = t4::platform::GetCpuIdInfo();
   CopyText(pInfo->vendor, id.vendor);
   CopyText(pInfo->brand, id.brand);
-  pInfo->clock = MeasureCPUClock();
+  pInfo->clock = MeasureCPUClock(lpfnMeanwhile);
 }
 
 int GetDiskFreeBytes(const char* root) {
@@ -109,12 +115,12 @@ void GetVideoMemoryMB(int* pnFreeMB, int* pnTotalMB) {
   if (pnTotalMB) *pnTotalMB = totalMB;
 }
 
-SYSTEMFACTS GatherSystemFacts() {
+SYSTEMFACTS GatherSystemFacts(void (*lpfnMeanwhile)()) {
   SYSTEMFACTS facts;
   char name[256] = {};
   GetOSVersionName(name, nullptr, nullptr);
   facts.strOs = name;
-  GetCPUInfo(&facts.cpu);
+  GetCPUInfo(&facts.cpu, lpfnMeanwhile);
   GetMemoryStatus(&facts.mem);
   facts.nDiskFree = GetDiskFreeBytes(nullptr);
   return facts;
@@ -134,7 +140,7 @@ int WriteSystemFacts(const SYSTEMFACTS& facts) {
   return 1;
 }
 
-int WriteSystemReport() { return WriteSystemFacts(GatherSystemFacts()); }
+int WriteSystemReport(void (*lpfnMeanwhile)()) { return WriteSystemFacts(GatherSystemFacts(lpfnMeanwhile)); }
 
 DESKTOPFACTS GatherDesktopFacts() {
   DESKTOPFACTS facts;

@@ -62,10 +62,12 @@ using Direct3DReportHook = int (*)(FILE* f, bool bFormatChecks);
 // Installed by the drawing layer once it exists.
 void SetDisplayReportHooks(DisplayInfoHook infoHook, Direct3DReportHook direct3DHook);
 
-SYSTEMFACTS GatherSystemFacts();
+// `lpfnMeanwhile` (when given) runs during the second the processor clock is measured in: it must
+// write no line of the report log, whose machine lines follow.
+SYSTEMFACTS GatherSystemFacts(void (*lpfnMeanwhile)() = nullptr);
 // The machine lines of `facts`; 0 when the log cannot be opened.
 int WriteSystemFacts(const SYSTEMFACTS& facts);
-int WriteSystemReport();
+int WriteSystemReport(void (*lpfnMeanwhile)() = nullptr);
 DESKTOPFACTS GatherDesktopFacts();
 // The Display and System Font lines of `facts`; 0 when the log cannot be opened.
 int WriteDesktopFacts(const DESKTOPFACTS& facts);
@@ -73,9 +75,10 @@ int WriteDesktopReport();
 int WriteDisplayReport(bool bFormatChecks);
 
 void GetMemoryStatus(MEMORYSTATUS* pStatus);
-void GetCPUInfo(CPUINFO* pInfo);
-// Busy-waits one second of real time; 0 on processors without a time-stamp counter.
-double MeasureCPUClock();
+void GetCPUInfo(CPUINFO* pInfo, void (*lpfnMeanwhile)() = nullptr);
+// Takes one second of real time, sleeping what `lpfnMeanwhile` (when given, run first) leaves of
+// it; 0 on processors without a time-stamp counter (`lpfnMeanwhile` still runs).
+double MeasureCPUClock(void (*lpfnMeanwhile)() = nullptr);
 // Free bytes for the user on the file system of `root` (null: the current folder), capped at
 // 2147483647; 0 when the query fails.
 int GetDiskFreeBytes(const char* root);

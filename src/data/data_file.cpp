@@ -228,6 +228,28 @@ FILE* BeginDataFileRead(FILE* fp, const char* name) {
   return fp;
 }
 
+FILE* OpenDataFileQuietly(const char* path) {
+  FILE* fp = t4::platform::OpenFile(path ? path : "", "rb");
+  if (!fp) {
+    t4::platform::ThrowIfOutOfMemory(errno);
+    return nullptr;
+  }
+  // The header checked as BeginDataFileRead checks it, but leaving g_bFileTooNew to the loads that
+  // report: another file's failure line may still have to say a file was too new.
+  int32_t version = 0;
+  if (std::fread(&version, 1, sizeof(version), fp) != sizeof(version) ||
+      static_cast<uint32_t>(version) > static_cast<uint32_t>(g_nDataVersion)) {
+    const int error = std::ferror(fp) ? errno : 0;
+    std::fclose(fp);
+    t4::platform::ThrowIfOutOfMemory(error);
+    return nullptr;
+  }
+  StartRead(fp, path);
+  t_read.quiet = true;
+  g_nFileVersion = version;
+  return fp;
+}
+
 FILE* OpenDataFileForRead(const char* path) {
   std::string name = (path && *path) ? path : "err";
   FILE* fp = t4::platform::OpenFile(name, "rb");

@@ -31,6 +31,10 @@ FILE* OpenDataFileForRead(const char* path);
 // The same check on a stream that is already open (positioned at the header); `name` is used in
 // report-log lines. On refusal the stream is left open and null is returned.
 FILE* BeginDataFileRead(FILE* fp, const char* name);
+// OpenDataFileForRead for a look ahead at what a later load will find: no line for a file that is
+// missing, short or too new, g_bFileTooNew as it was, and the reads of the stream quiet
+// (QuietDataRead). Memory run out throws std::bad_alloc as there.
+FILE* OpenDataFileQuietly(const char* path);
 // Opens a temporary file beside `path` (`path` + ".tmp", of the old file's mode and owner) and
 // writes the header; CloseDataFile puts it in place. A file the player may not write is refused.
 // Where the folder takes no temporary file but the file may be written, the file itself is

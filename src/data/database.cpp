@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "data/load_failure.h"
 #include "platform/language.h"
@@ -14,14 +15,17 @@ constexpr size_t MIN_BODY_BYTES = 8;
 constexpr size_t OLD_SWORD_TYPE_LIMIT = 128;
 
 // Reads one database file into `list`. The file's records are read into a copy, so that a file
-// that proves damaged half-way leaves the list as it was. 0 after reporting a failure.
+// that proves damaged half-way leaves the list as it was. 0 after reporting a failure, or without a
+// word when `bQuiet`.
 template <class T>
-int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion) {
-  FILE* fp = OpenDataFileForRead(path);
+int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion, bool bQuiet = false) {
+  FILE* fp = bQuiet ? OpenDataFileQuietly(path) : OpenDataFileForRead(path);
   if (!fp) {
-    ReportLoadFailure(path);
+    if (!bQuiet) ReportLoadFailure(path);
     return 0;
   }
+  // A quiet look swallows memory run out: its stream is closed on the way out all the same.
+  std::unique_ptr<FILE, int (*)(FILE*)> quietFile(bQuiet ? fp : nullptr, &CloseDataFile);
   *pnVersion = g_nFileVersion;
   int32_t n = 0;
   bool ok = ReadInt32(fp, &n);
@@ -44,9 +48,10 @@ int LoadDatabaseList(cSafeVector<T>& list, const char* path, int32_t* pnVersion)
     }
   }
   if (IsDataReadFailed(fp)) ok = false;
+  quietFile.release();
   CloseDataFile(fp);
   if (!ok) {
-    ReportLoadFailure(path);
+    if (!bQuiet) ReportLoadFailure(path);
     return 0;
   }
   return 1;
@@ -131,6 +136,11 @@ int cDatabase::Load() {
   if (!m_CharaEffects.empty()) m_CharaEffects.At(0).m_nKind = 0;
   if (!m_ScrEffects.empty()) m_ScrEffects.At(0).m_nKind = 0;
   return 1;
+}
+
+int cDatabase::LoadSoundsQuietly() {
+  int32_t version = 0;
+  return LoadDatabaseList(m_Sounds, DATABASE_FILES[8], &version, true);
 }
 
 void BuildAnimeTables(cSafeVector<ANIMEFRAMELIST>& table) {

@@ -27,6 +27,9 @@ class cDatabase : public cRecord {
   // Reads the ten files in order; 1 on success, 0 after reporting the first file that is
   // missing, too new or damaged. A failed file leaves its list as it was.
   int Load();
+  // The sound list alone, read as Load reads it but writing no line: a look ahead at the sounds
+  // the start will load. 0 when the file cannot be read whole.
+  int LoadSoundsQuietly();
 
   cSafeVector<cAnimeSet> m_AnimeSets;
   cSafeVector<cAnimeData> m_Animes;

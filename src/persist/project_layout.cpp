@@ -504,12 +504,13 @@ int CheckPlayerFolder() {
     const std::string path = t4::platform::Utf8ToCp932StandIn(folder.leadsTo);
     // Another user's folder is mended only by that user or root; moving it aside the player may
     // do alone, where the game's folder lets them.
-    const char* aside = !folder.movable ? ""
-                                        : InLineLanguage(
-                                              "\nまたは、「user_data」の名前を（たとえば「user_data.old」に）変えてください。"
-                                              "次の起動で新しい「user_data」が作られます。",
-                                              "\nOr move it aside (rename \"user_data\" to \"user_data.old\", say): "
-                                              "the next start makes a new one.");
+    const char* aside = !folder.movable
+                            ? ""
+                            : InLineLanguage(
+                                  "\nまたは、「user_data」の名前を（たとえば「user_data.old」に）変えてください。"
+                                  "次の起動で新しい「user_data」が作られます。",
+                                  "\nOr move it aside (rename \"user_data\" to \"user_data.old\", say): "
+                                  "the next start makes a new one.");
     FormatString(text,
                  InLineLanguage("「user_data」フォルダ %s に書き込めません（%s）。\n%s%s%s",
                                 "Nothing can be written in the \"user_data\" folder %s (%s).\n%s%s%s"),

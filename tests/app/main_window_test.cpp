@@ -1,7 +1,8 @@
 // The main window's procedure: an error escaping a handler closes the program in order, a close
 // during a blocking presentation closes the play scene too, a close whose question runs out of
-// memory still saves and ends, a replay that cannot be loaded or saved is shown in a box while the
-// game goes on, and a replay's save that runs out of memory ends in the close.
+// memory still saves and ends, so does memory run out while the window's events are read, a replay
+// that cannot be loaded or saved is shown in a box while the game goes on, and a replay's save
+// that runs out of memory ends in the close.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -226,6 +227,82 @@ TEST_F(MainWindowTest, ACloseWhoseQuestionRunsOutOfMemoryStillSavesAndEnds) {
 
     MakeWindowAgain();
   }
+}
+
+// A window whose events cannot be read into messages: the message of the first runs out of memory.
+class EventsRunOut final : public tp::WindowHost {
+ public:
+  void SetTitle(std::string_view title) override { m_window.SetTitle(title); }
+  tp::WindowPlacement Placement() const override { return m_window.Placement(); }
+  void MoveTo(int x, int y) override { m_window.MoveTo(x, y); }
+  void SetClientSize(int width, int height) override { m_window.SetClientSize(width, height); }
+  void SetResizable(bool resizable) override { m_window.SetResizable(resizable); }
+  RECT WorkArea() const override { return m_window.WorkArea(); }
+  void Show(HWND hWnd, bool maximised) override { m_window.Show(hWnd, maximised); }
+  void Pump(HWND) override {
+    ++m_nPumps;
+    throw std::bad_alloc();
+  }
+  void Repaint() override {}
+  int m_nPumps = 0;
+
+ private:
+  tp::HeadlessWindowHost m_window;
+};
+
+// Memory run out while the window's events are read, with the game still playing, is told once
+// and closes the game in order from the window's own loop: the box, the close's save, the window
+// gone. Let out of that loop, it would take the window and the fonts down under the game thread.
+TEST_F(MainWindowTest, MemoryRunOutReadingTheWindowsEventsEndsInTheBoxAndTheClose) {
+  const std::filesystem::path saved = m_dir.Path() / "user_data" / "Window.dat";
+  std::filesystem::create_directories(saved.parent_path());
+  t4::test::ScopedCurrentDir cwd(m_dir.Path());
+  EventsRunOut window;
+  ScopedMainWindowHost installedWindow(window);
+  window.MoveTo(80, 40);
+  t4::test::ScopedRestore<cWindowData> windowData(g_WindowData);
+  t4::test::ScopedValue<int32_t> windowed(g_SystemIni.m_nWindowMode, 1);
+  t4::test::ScopedValue<int32_t> scene(g_Game.m_nScene, SCENE_PLAY);
+  t4::test::ScopedValue<int32_t> gameStarted(g_bGameThreadStarted, 1);
+  struct Restore {
+    const int32_t wasActive = g_bAppActive.exchange(0);
+    ~Restore() {
+      g_bAppActive = wasActive;
+      ResetOutOfMemoryForTests();
+    }
+  } restore;
+  ResetOutOfMemoryForTests();
+  tp::ScriptedMessageBoxBackend boxes;
+  tp::ScopedMessageBoxBackend installedBoxes(boxes);
+  cScenePlay play;
+  t4::test::ScopedValue<cScenePlay*> current(g_lpScenePlay, &play);
+
+  // Twice, as the loop would call it again before the close is served: told once.
+  for (int i = 0; i < 2; ++i) {
+    try {
+      PumpWindowEvents(window, m_hWnd);
+    } catch (const std::bad_alloc&) {
+      ADD_FAILURE() << "memory run out left the window's loop";
+    }
+  }
+  EXPECT_EQ(window.m_nPumps, 2);
+  // The window's loop goes on: it serves the close that the box left behind.
+  MSG msg;
+  for (int served = 0; served < 100 && tp::IsWindow(m_hWnd) && tp::PeekMessage(&msg, PM_REMOVE); ++served)
+    tp::DispatchMessage(&msg);
+  EXPECT_FALSE(tp::IsWindow(m_hWnd)) << "the game was not closed";
+  const std::vector<tp::ScriptedMessageBoxBackend::Box> shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "メモリが不足しています！");
+  cWindowData placement;
+  if (LoadUserRecord(placement, g_Paths[PATH_WINDOW])) {
+    EXPECT_EQ(placement.m_nX, 80);
+    EXPECT_EQ(placement.m_nY, 40);
+  } else {
+    ADD_FAILURE() << "the close saved no Window.dat";
+  }
+  EXPECT_NE(m_dir.ReadFile("Report_Game.txt").find("メモリが不足しています！ゲームを終了します。"), std::string::npos);
+  MakeWindowAgain();
 }
 
 // The file the replay dialogs answer with.

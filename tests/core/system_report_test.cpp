@@ -68,8 +68,12 @@ class FixedDesktop final : public t4::platform::DeviceFacts {
   t4::platform::SystemUiFont GetSystemUiFont() override { return {"IPAPGothic", 13, true}; }
 };
 
+int s_nMeanwhile = 0;
+
+// Every line, the start's work given to the clock's second run once within it.
 TEST_F(SystemReport, RealMachineGivesEveryLine) {
-  ASSERT_EQ(WriteSystemReport(), 1);  // measures the clock: about one second
+  ASSERT_EQ(WriteSystemReport([] { ++s_nMeanwhile; }), 1);  // measures the clock: about one second
+  EXPECT_EQ(s_nMeanwhile, 1);
   FixedDesktop desktop;
   t4::platform::ScopedDeviceFacts installed(desktop);
   ASSERT_EQ(WriteDesktopReport(), 1);

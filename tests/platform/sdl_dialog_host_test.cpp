@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -161,8 +162,9 @@ TEST_F(SdlDialogHostEvents, ABoxInADialogHandsTheWindowItsLatestEventsOnceInOrde
 }
 
 // A dialog like the name entry: a focused edit box with its caret, and the OK button.
-std::unique_ptr<DialogModel> EntryModel() {
+std::unique_ptr<DialogModel> EntryModel(int resourceId = 0) {
   DialogTemplate t;
+  t.resourceId = resourceId;
   t.caption = "entry";
   t.hasCaption = true;
   t.width = 110;
@@ -601,6 +603,58 @@ TEST_F(SdlDialogHostEvents, ADialogThatCannotBeDrawnIsGivenUpAtOnce) {
     EXPECT_LE(looks, 1) << "the dialog waited";
     EXPECT_EQ(host.Counts().presents, 0u) << "a picture without the dialog was shown";
     m_display.Close();
+  }
+}
+
+// A dialog given up because it could not be drawn, at its first picture or at a redraw whose
+// memory ran out part-way, says so in one line naming it, and waits for nothing; a message box
+// given up leaves that line to the box's own.
+TEST_F(SdlDialogHostEvents, ADialogGivenUpForWantOfItsPictureOrFontSaysSo) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  NoFaces none;
+  const struct Case {
+    const char* what;
+    bool font;         // the dialogs' font was found at the start
+    int resource;      // 0: a message box
+    const char* line;  // what the line says, "" for none
+    uint64_t presents;
+  } cases[] = {
+      {"a redraw out of memory", true, 120, "the dialog \"entry\" (120) could not be drawn (no memory for its picture)",
+       1},
+      {"no font", false, 121, "the dialog \"entry\" (121) could not be drawn (no font to draw it)", 0},
+      {"a box's redraw out of memory", true, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<text::ScopedRasterizer> noFaces;
+    if (!c.font) noFaces.emplace(none);
+    std::optional<KeptDialogFont> kept;
+    if (!c.font) kept.emplace();
+    // The game's frames keep coming behind the dialog; the copy of the second runs out of memory.
+    uint64_t gameFrames = 0;
+    int copies = 0;
+    SdlDialogHost host(
+        m_display,
+        [&](Frame&) {
+          if (++copies > 1) throw std::bad_alloc();
+          return false;
+        },
+        [&] { return ++gameFrames; });
+    std::vector<std::string> lines;
+    host.ReportGivenUp([&](const char* line) { lines.emplace_back(line); });
+    const std::unique_ptr<DialogModel> entry = EntryModel(c.resource);
+    // Its owner would end it only after many looks (each event the window gets is one).
+    constexpr int LOOKS = 40;
+    int looks = 0;
+    host.RunModal(*entry, [&] { return ++looks > LOOKS; }, {});
+    EXPECT_LE(looks, LOOKS) << "the dialog waited until its owner ended it";
+    EXPECT_EQ(host.Counts().presents, c.presents);
+    if (*c.line) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{});
+    }
   }
 }
 

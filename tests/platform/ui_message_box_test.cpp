@@ -1,9 +1,12 @@
 // Message boxes drawn by the dialog kit: their layout, their buttons and the answers keys give,
-// and the hand-over of a box asked for on another thread to the thread that shows the boxes.
+// and the hand-over of a box asked for on another thread to the thread that shows the boxes, also
+// where that thread runs out of memory showing it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -396,6 +399,58 @@ TEST_F(DialogBoxBackend, ABoxThatCannotBeShownTakesItsDefaultButtonAndSaysWhyInO
     EXPECT_EQ(RunMessageBoxDialog(nowhere, "text", "caption", c.type, &why), c.answer) << c.type;
     EXPECT_FALSE(why.empty()) << c.type;
   }
+}
+
+// A window thread that runs out of memory drawing a box.
+class RunsOutHost final : public DialogHost {
+ public:
+  void RunModal(DialogModel&, const std::function<bool()>&, const std::function<void()>&) override {
+    ++m_nShown;
+    throw std::bad_alloc();
+  }
+  std::atomic<int> m_nShown{0};
+};
+
+// The boxes of other threads that the window thread runs out of memory for take their escape
+// button, the one being shown and those behind it, and no thread waits for them; the window
+// thread's loop gets the failure, to tell it and close the game.
+TEST_F(DialogBoxBackend, ABoxTheWindowThreadRunsOutOfMemoryForLeavesNoThreadWaiting) {
+  RunsOutHost runsOut;
+  ScopedDialogHost installed(runsOut);
+  DialogMessageBoxBackend boxes;
+  const UINT types[] = {MB_YESNO, MB_OKCANCEL, MB_OK};
+  std::atomic<int> answers[std::size(types)] = {};
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < std::size(types); ++i)
+    workers.emplace_back([&, i] { answers[i] = boxes.Show("text", "caption", types[i]); });
+  int failures = 0;
+  auto allAnswered = [&] {
+    for (const auto& a : answers)
+      if (a.load() == 0) return false;
+    return true;
+  };
+  for (int i = 0; i < 10000 && !allAnswered(); ++i) {
+    MSG msg;
+    while (PeekMessage(&msg, PM_REMOVE)) {
+      try {
+        DispatchMessage(&msg);
+      } catch (const std::bad_alloc&) {
+        ++failures;
+      }
+    }
+    SleepReal(1);
+  }
+  const bool answered = allAnswered();
+  // Frees a worker that would still wait, so that it can be joined.
+  if (!answered) BeginShutdown();
+  for (std::thread& w : workers) w.join();
+  ASSERT_TRUE(answered) << "a thread waited for a box that the window thread could not show";
+  EXPECT_EQ(answers[0].load(), IDNO);
+  EXPECT_EQ(answers[1].load(), IDCANCEL);
+  EXPECT_EQ(answers[2].load(), IDOK);
+  // However many were waiting together when the first failed.
+  EXPECT_GE(runsOut.m_nShown.load(), 1);
+  EXPECT_EQ(failures, runsOut.m_nShown.load()) << "the window thread's loop was not told that memory ran out";
 }
 
 }  // namespace

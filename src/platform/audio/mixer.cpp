@@ -155,6 +155,23 @@ void Mixer::Convert(PreparedSound& prepared, const std::function<bool()>& stop) 
   }
 }
 
+void Mixer::Adopt(PreparedSound& prepared) {
+  Samples& samples = *prepared.samples;
+  if (samples.claims == m_convertedBytes) return;
+  // The other mixer goes on counting it, so that what it prepares next is judged against the
+  // sounds before it, as this mixer will judge it when it takes that one too.
+  samples.claims.reset();
+  samples.claimed = 0;
+  // At the output rate, or without the memory to convert it: nothing to claim.
+  if (prepared.how != BufferConversion::Whole && prepared.how != BufferConversion::BeyondBound) return;
+  if (ClaimConversion(samples)) {
+    prepared.how = BufferConversion::Whole;
+  } else {
+    prepared.how = BufferConversion::BeyondBound;
+    samples.converted.reset();
+  }
+}
+
 SoundBufferId Mixer::CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how) {
   if (!prepared) return 0;
   Convert(*prepared);

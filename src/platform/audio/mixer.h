@@ -103,6 +103,12 @@ class Mixer {
   std::shared_ptr<PreparedSound> Prepare(const WAVEFORMATEX& format, std::vector<uint8_t>&& pcm);
   static void Convert(PreparedSound& prepared, const std::function<bool()>& stop = {});
   SoundBufferId CreateBuffer(const std::shared_ptr<PreparedSound>& prepared, BufferConversion* how = nullptr);
+  // Takes over a sound another mixer prepared (read and converted before this one was made): it is
+  // claimed here, in the order of the calls as Prepare's are, so that the same sounds go beyond the
+  // bound as if this mixer had prepared them; one that goes beyond it here gives up its
+  // conversion, and one that fits now is converted as its buffer is made. The other mixer keeps
+  // its count of it, so that the sounds it prepares after it are judged as here.
+  void Adopt(PreparedSound& prepared);
   // A new buffer over the same samples, stopped, at full volume; 0 when the source does not exist.
   SoundBufferId DuplicateBuffer(SoundBufferId source);
   void ReleaseBuffer(SoundBufferId id);

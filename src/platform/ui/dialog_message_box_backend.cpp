@@ -37,20 +37,9 @@ DialogMessageBoxBackend::DialogMessageBoxBackend(std::function<void(const std::s
 
 DialogMessageBoxBackend::~DialogMessageBoxBackend() {
   DestroyWindow(m_hWnd);
-  // The boxes nobody will show take their escape button. Taken one at a time, since a new container
-  // would allocate, and a game that has run out of memory ends here too.
-  for (;;) {
-    std::shared_ptr<Request> r;
-    {
-      std::lock_guard lock(m_mutex);
-      if (m_pending.empty()) break;
-      r = std::move(m_pending.front());
-      m_pending.pop_front();
-    }
-    std::lock_guard lock(r->mutex);
-    r->answer = EscapeMessageBoxAnswer(r->type);
-    r->answered.notify_all();
-  }
+  // The boxes nobody will show take their escape button; a game that has run out of memory ends
+  // here too.
+  AnswerPendingWithEscape();
 }
 
 LRESULT DialogMessageBoxBackend::WindowProc(HWND hWnd, UINT msg, WPARAM, LPARAM) {
@@ -67,7 +56,8 @@ int DialogMessageBoxBackend::ShowHere(const Request& request) {
   if (!why.empty() && m_report) {
     // The box's text is said whole on one line: nobody has read it.
     std::string text = request.text;
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     m_report("the message box \"" + request.caption + "\" could not be shown (" + why +
              "); it took its default button: " + text);
   }
@@ -83,10 +73,37 @@ void DialogMessageBoxBackend::ServeRequests() {
       r = m_pending.front();
       m_pending.pop_front();
     }
-    const int answer = ShowHere(*r);
-    std::lock_guard lock(r->mutex);
-    r->answer = answer;
-    r->answered.notify_all();
+    int answer = 0;
+    try {
+      answer = ShowHere(*r);
+    } catch (...) {
+      // Memory run out in showing it (told by the window thread's loop, where this goes on): no
+      // thread is left waiting for a box that will not come, this one or those behind it.
+      Answer(*r, EscapeMessageBoxAnswer(r->type));
+      AnswerPendingWithEscape();
+      throw;
+    }
+    Answer(*r, answer);
+  }
+}
+
+void DialogMessageBoxBackend::Answer(Request& r, int answer) {
+  std::lock_guard lock(r.mutex);
+  r.answer = answer;
+  r.answered.notify_all();
+}
+
+void DialogMessageBoxBackend::AnswerPendingWithEscape() {
+  // Taken one at a time, since a new container would allocate.
+  for (;;) {
+    std::shared_ptr<Request> r;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_pending.empty()) return;
+      r = std::move(m_pending.front());
+      m_pending.pop_front();
+    }
+    Answer(*r, EscapeMessageBoxAnswer(r->type));
   }
 }
 

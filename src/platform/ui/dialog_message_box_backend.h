@@ -39,6 +39,9 @@ class DialogMessageBoxBackend final : public MessageBoxBackend {
   // Window thread: shows the boxes other threads asked for, in the order they asked.
   void ServeRequests();
   int ShowHere(const Request& request);
+  static void Answer(Request& request, int answer);
+  // Every box still waiting to be shown takes its escape button.
+  void AnswerPendingWithEscape();
 
   HWND m_hWnd = nullptr;
   DWORD m_dwWindowThread = 0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -201,18 +202,37 @@ void SdlDialogHost::PostWake() {
   if (SDL_PushEvent(&e) != 1) m_wakePending.store(false);
 }
 
+void SdlDialogHost::SayGivenUp(const DialogModel& model, const char* why) const {
+  if (!m_reportGivenUp || model.Template().resourceId == 0) return;
+  // Said where memory may have run out: the line is made in place, and one that cannot be
+  // written is no reason to end the dialog's caller.
+  char line[512];
+  std::snprintf(line, sizeof(line), "the dialog \"%s\" (%d) could not be drawn (%s); it was given up",
+                model.Caption().c_str(), model.Template().resourceId, why);
+  try {
+    m_reportGivenUp(line);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& done,
                              const std::function<void()>& serve) {
   // The font kept from the start: no lookup and no mapping here. A dialog without one cannot be
   // drawn, and is not shown at all.
   const DialogFace face = OpenDialogFont(model.Template());
-  if (!face) return;
+  if (!face) {
+    SayGivenUp(model, "no font to draw it");
+    return;
+  }
   // Before the game's window exists (a start-up error, the question of a second copy) the dialog
   // gets a window of its own, which goes with it; without a display it cannot be shown at all.
   SdlDisplay own;
   const bool bOwnWindow = !m_display.Window();
   const std::string caption = Cp932ToUtf8Lossy(model.Caption());
-  if (bOwnWindow && !own.Open(caption.c_str(), 1, false, false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED)) return;
+  if (bOwnWindow && !own.Open(caption.c_str(), 1, false, false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED)) {
+    SayGivenUp(model, "no window for it");
+    return;
+  }
   SdlDisplay& screen = bOwnWindow ? own : m_display;
   // A window's frame names the dialog when the window has no title of its own yet: the start-up
   // dialog comes before the game's title is given to its window.
@@ -274,7 +294,10 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
     if (firstDraw || windowChanged || !(now == drawn)) {
       // What cannot be drawn is given up on, not left waiting for an answer in a picture that
       // does not show it.
-      if (!Draw(screen, drawnAlone)) break;
+      if (!Draw(screen, drawnAlone)) {
+        SayGivenUp(model, "no memory for its picture");
+        break;
+      }
       drawn = now;
       firstDraw = false;
       windowChanged = false;

@@ -53,6 +53,9 @@ class SdlDialogHost final : public DialogHost {
   // Makes the frames the dialogs are painted into, so that a dialog shown where memory has run
   // short (the out-of-memory box) needs none: at the start, once the program has a window.
   void MakeFramesReady();
+  // Where a dialog that the host gives up on is said (one line, Shift-JIS; the thread that ran it).
+  // A message box is not: the box says so in its own line, with its text.
+  void ReportGivenUp(std::function<void(const char*)> report) { m_reportGivenUp = std::move(report); }
   // Runs the dialog in the game's window (or a window of its own before that exists). A dialog
   // that cannot be drawn (no font, no frame, no window) is not left waiting unseen: the host gives
   // up on it at once, `done()` not holding.
@@ -93,10 +96,13 @@ class SdlDialogHost final : public DialogHost {
   void WakeOnMessages(bool wake);
   // Any thread: puts one wake-up in SDL's queue unless one is already waiting there.
   void PostWake();
+  // Says that `model` could not be drawn (`why`) and was given up.
+  void SayGivenUp(const DialogModel& model, const char* why) const;
 
   SdlDisplay& m_display;
   std::function<bool(Frame&)> m_copyBackground;
   std::function<uint64_t()> m_backgroundCount;
+  std::function<void(const char*)> m_reportGivenUp;
   // The frames painted into. Each one presented is swapped for the frame the display held, which
   // may be none: three, so that one has room while the display holds the other two.
   static constexpr size_t READY_FRAMES = 3;

@@ -3,11 +3,14 @@
 // (":EAGAIN" at the end: with EAGAIN), from the very start. T4_THREAD_FAILS="THREAD:N" makes every
 // allocation of the thread named THREAD fail from its Nth on, counted from the program's start;
 // T4_THREAD_FAILS_ONCE="THREAD:N" makes its Nth allocation alone fail.
-// At its end it says on stderr how many starts and allocations were refused.
+// At its end it says on stderr how many threads of the sound load still run, and how many starts
+// and allocations were refused.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/program.h"
@@ -42,6 +45,14 @@ int main(int argc, char** argv) {
     FailTheThread();
   }
   const int status = RunProgram(options);
+  // What the start left running of the sound load, which is ended before the program goes on.
+  int soundLoads = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "t4 sound load") ++soundLoads;
+  }
+  std::fprintf(stderr, "thread start program: %d sound load threads running\n", soundLoads);
   std::fprintf(stderr, "thread start program: %u starts refused, %llu allocations refused\n",
                t4::test::ThreadStartsRefused(), static_cast<unsigned long long>(t4::test::AllocationsFailed()));
   return status;

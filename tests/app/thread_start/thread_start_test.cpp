@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/program_runner.h"
+#include "data/database.h"
+#include "platform/files.h"
 #include "platform/text_codec.h"
 #include "platform/thread.h"
 #include "support/failing_allocation.h"
@@ -100,11 +102,12 @@ TEST_F(ThreadStart, AFontLoadThatRunsOutOfMemoryIsToldAsMemoryNamingItsThread) {
     bool english;
   };
   // The thread's own start, FreeType's memory object, its library and its modules, and
-  // fontconfig's configuration further in.
-  const Case cases[] = {{"T4_THREAD_FAILS_ONCE", 2, false}, {"T4_THREAD_FAILS_ONCE", 3, false},
-                        {"T4_THREAD_FAILS_ONCE", 4, true},  {"T4_THREAD_FAILS", 1, false},
-                        {"T4_THREAD_FAILS", 4, false},      {"T4_THREAD_FAILS", 40, true},
-                        {"T4_THREAD_FAILS", 1000, false}};
+  // fontconfig's configuration further in; last, its font folders' caches, read after the
+  // configuration, whose loss leaves the list of fonts without the Japanese faces.
+  const Case cases[] = {
+      {"T4_THREAD_FAILS_ONCE", 2, false}, {"T4_THREAD_FAILS_ONCE", 3, false}, {"T4_THREAD_FAILS_ONCE", 4, true},
+      {"T4_THREAD_FAILS", 1, false},      {"T4_THREAD_FAILS", 4, false},      {"T4_THREAD_FAILS", 40, true},
+      {"T4_THREAD_FAILS", 1000, false},   {"T4_THREAD_FAILS", 9484, false},   {"T4_THREAD_FAILS", 9550, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.how << " " << c.count << (c.english ? ", English" : ", Japanese"));
     SetEnglish(c.english);
@@ -149,6 +152,76 @@ TEST_F(ThreadStart, TheSignalWatcherServesACloseWithNoMemoryAtAll) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
     EXPECT_TRUE(fs::exists(project.Path() / "user_data" / "Window.dat")) << "the close wrote no save";
   }
+}
+
+// A start that ends while the game's sounds are still being read ahead, by a close during the second
+// the processor clock is measured in or by a failed start, ends the look ahead with it: the program
+// ends as such a start ends, promptly, and none of the sound load's threads runs on.
+TEST_F(ThreadStart, AStartEndedWhileItsSoundsAreReadAheadLeavesNoneOfTheirThreads) {
+  // Thousands of database sounds, each the same file that holds a moment of sound behind 32 MiB of
+  // empty chunks, whose headers the reader walks: the look ahead reads for minutes.
+  std::string body = "WAVE";
+  for (const std::string empty("junk\0\0\0\0", 8); body.size() < (32u << 20);) body += empty;
+  const uint8_t format[] = {'f',  'm',  't', ' ', 16, 0, 0, 0, 1,   0,   1,   0,   0x22, 0x56, 0, 0,
+                            0x22, 0x56, 0,   0,   1,  0, 8, 0, 'd', 'a', 't', 'a', 100,  0,    0, 0};
+  body.append(reinterpret_cast<const char*>(format), sizeof(format));
+  body.append(100, static_cast<char>(140));
+  const auto riff = static_cast<uint32_t>(body.size());
+  std::ofstream(project.Path() / "wave" / "slow.wav", std::ios::binary)
+      << "RIFF" << std::string(reinterpret_cast<const char*>(&riff), 4) << body;
+  cSafeVector<cSoundDef> sounds(4001);
+  for (size_t i = 1; i < sounds.size(); ++i) sounds[i].m_strFile = "wave\\slow.wav";
+  FILE* fp = t4::platform::OpenFile((project.Path() / "data" / "database" / "Sound.dat").string().c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  const int32_t header[2] = {902, static_cast<int32_t>(sounds.size())};
+  std::fwrite(header, sizeof(header), 1, fp);
+  for (cSoundDef& sound : sounds) sound.Save(fp);
+  ASSERT_EQ(std::fclose(fp), 0);
+  const std::string animeSets = Read("data/database/AnimeSet.dat");
+  enum class End { Close, DamagedData, NoReportLog };
+  const struct {
+    const char* how;
+    End end;
+    int status;
+  } CASES[] = {
+      {"closed while the sounds are read", End::Close, 0},
+      // A database file the start fails on, read before the sounds.
+      {"a failed start", End::DamagedData, 1},
+      // Refused before the game's own start begins, with no close to stop the look ahead by itself.
+      {"a start refused for its report log", End::NoReportLog, 1},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.how);
+    std::ofstream(project.Path() / "data" / "database" / "AnimeSet.dat", std::ios::binary | std::ios::trunc)
+        << (c.end == End::DamagedData ? animeSets.substr(0, 2) : animeSets);
+    fs::remove_all(project.Path() / "Report_Game.txt");
+    if (c.end == End::NoReportLog) fs::create_directory(project.Path() / "Report_Game.txt");
+    const int err = open((project.Path() / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(err, 0);
+    const pid_t pid = StartHeadless(T4_PROGRAM, {"--frames", "1"}, project.Path().string(), err);
+    close(err);
+    ASSERT_GT(pid, 0);
+    const auto reading = [pid] {
+      std::error_code error;
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (fs::read_symlink(fd.path(), error).filename() == "slow.wav") return true;
+      return false;
+    };
+    const bool read = WaitFor(60, 1, reading);
+    if (read && c.end == End::Close) kill(pid, SIGTERM);
+    int status = 0;
+    const bool ended = WaitFor(60, 1, [&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(read) << "the program never read the sounds\n" << Stderr();
+    ASSERT_TRUE(ended) << "the program did not end: it read on\n" << Stderr();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << Stderr();
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << Stderr();
+    EXPECT_NE(Stderr().find("thread start program: 0 sound load threads running"), std::string::npos) << Stderr();
+  }
+  fs::remove_all(project.Path() / "Report_Game.txt");
 }
 
 }  // namespace

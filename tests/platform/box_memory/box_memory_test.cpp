@@ -143,7 +143,8 @@ TEST_F(BoxWithoutMemory, TheOutOfMemoryBoxIsDrawnAndAnsweredWithNoFrameOrFontToB
     {
       const MemoryShort shortOfMemory;
       // The plan holds here: neither a frame's memory nor a font file's mapping can be had.
-      void* const large = shortOfMemory.Limited() ? std::malloc(DialogHost::FRAME_W * DialogHost::FRAME_H * 4) : nullptr;
+      void* const large =
+          shortOfMemory.Limited() ? std::malloc(DialogHost::FRAME_W * DialogHost::FRAME_H * 4) : nullptr;
       largeRefused = shortOfMemory.Limited() && !large;
       std::free(large);
       void* const mapped = mmap(nullptr, 4 << 20, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -162,9 +163,9 @@ TEST_F(BoxWithoutMemory, TheOutOfMemoryBoxIsDrawnAndAnsweredWithNoFrameOrFontToB
     Frame shown = expected;
     SDL_Renderer* renderer = SDL_GetRenderer(display.Window());
     ASSERT_NE(renderer, nullptr);
-    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.pixels.data(),
-                                   DialogHost::FRAME_W * 4),
-              0)
+    ASSERT_EQ(
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.pixels.data(), DialogHost::FRAME_W * 4),
+        0)
         << SDL_GetError();
     int differ = 0;
     for (size_t i = 0; i < shown.pixels.size(); ++i) differ += (shown.pixels[i] & 0xFFFFFF) != expected.pixels[i];
