@@ -2,7 +2,9 @@
 
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -39,19 +41,28 @@ std::atomic<bool> g_bHandedClose{false};
 void GiveBackReserve() { std::free(g_lpReserve.exchange(nullptr)); }
 
 // The line, formatted on the stack: `lpThread`, else the calling thread's name as the system keeps
-// it.
+// it. Before the report log is open (memory run out in the start's first steps) it goes to stderr,
+// in UTF-8 as the program's other lines there, so that a start that ends for want of memory always
+// says so somewhere, whatever the box could do.
 void WriteOutOfMemoryLine(const char* lpThread) {
   char thread[16] = {};
   if (lpThread)
     std::snprintf(thread, sizeof thread, "%s", lpThread);
   else
     prctl(PR_GET_NAME, thread, 0, 0, 0);
+  const bool english = t4::platform::LinesInEnglish();
   char line[160];
   std::snprintf(line, sizeof line,
-                t4::platform::LinesInEnglish() ? "Out of memory: the game closes (thread %s)."
-                                               : "メモリが不足しています！ゲームを終了します。（スレッド %s）",
+                english ? "Out of memory: the game closes (thread %s)."
+                        : "メモリが不足しています！ゲームを終了します。（スレッド %s）",
                 thread);
-  WriteReportLog(line);
+  if (WriteReportLog(line) != 0) return;
+  const char* const said =
+      english ? "Out of memory: the game closes (thread %s).\n"
+              : reinterpret_cast<const char*>(u8"メモリが不足しています！ゲームを終了します。（スレッド %s）\n");
+  const int n = std::snprintf(line, sizeof line, said, thread);
+  if (n > 0 && write(2, line, std::min(static_cast<size_t>(n), sizeof line - 1)) < 0) {
+  }
 }
 
 // The box and, when asked, the close, on the thread that calls.

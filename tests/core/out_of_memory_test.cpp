@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -112,6 +113,30 @@ TEST_F(OutOfMemory, TheBoxIsInTheLanguageOfTheProgramsLines) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(m_boxes.m_text, c.text);
     EXPECT_EQ(m_boxes.m_caption, c.caption);
+  }
+}
+
+// Memory run out before the report log is open (in the start's first steps), or with the log gone:
+// the line still reaches the player, on stderr, in UTF-8 as the program's other lines there.
+TEST_F(OutOfMemory, ALineTheReportLogCannotTakeGoesToStderr) {
+  struct Case {
+    bool english;
+    const char* line;
+  };
+  const Case cases[] = {
+      {false, reinterpret_cast<const char*>(u8"メモリが不足しています！ゲームを終了します。（スレッド t4 test）\n")},
+      {true, "Out of memory: the game closes (thread t4 test).\n"}};
+  m_boxes.Answer();
+  std::filesystem::remove(m_logPath);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english ? "English" : "Japanese");
+    ResetOutOfMemoryForTests();
+    t4::platform::SetLineLanguage(c.english ? +[] { return true; } : nullptr);
+    testing::internal::CaptureStderr();
+    TellOutOfMemory("t4 test");
+    const std::string said = testing::internal::GetCapturedStderr();
+    t4::platform::SetLineLanguage(nullptr);
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
   }
 }
 

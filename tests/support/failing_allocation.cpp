@@ -42,6 +42,12 @@ std::atomic<bool> g_limitPlanned{false};
 // FailAllocationsHere: only the thread that planned counts.
 std::atomic<bool> g_plannerOnly{false};
 std::atomic<t4::test::SharedAllocationCounts*> g_shared{nullptr};
+// CountFromAnchor: whether the plan waits for an anchor, whether it was set, and which one (each
+// thread starts its count afresh at an anchor it has not seen).
+std::atomic<bool> g_anchorPlanned{false};
+std::atomic<bool> g_anchorSet{false};
+std::atomic<uint32_t> g_anchor{0};
+thread_local uint32_t t_anchor = 0;
 
 // One more allocation counted, the thread's `nth`.
 void CountOne(uint64_t nth) {
@@ -99,6 +105,14 @@ bool ShouldFail(size_t bytes) {
     t_plan = plan;
     t_count = 0;
   }
+  if (g_anchorPlanned.load(std::memory_order_relaxed)) {
+    if (!g_anchorSet.load(std::memory_order_acquire)) return false;
+    const uint32_t anchor = g_anchor.load(std::memory_order_relaxed);
+    if (t_anchor != anchor) {
+      t_anchor = anchor;
+      t_count = 0;
+    }
+  }
   const uint64_t at = t_count++;
   CountOne(at + 1);
   if (at < g_after) return false;
@@ -123,6 +137,8 @@ void FailAllocations(const char* thread, size_t bytes, uint64_t after, uint64_t 
   g_limited.store(false, std::memory_order_release);
   g_limitPlanned.store(false);
   g_plannerOnly.store(false);
+  g_anchorPlanned.store(false);
+  g_anchorSet.store(false);
   std::strncpy(g_thread, thread, sizeof(g_thread) - 1);
   g_bytes = bytes;
   g_after = after;
@@ -144,6 +160,13 @@ void FailAllocationsHere(uint64_t after, uint64_t failures) {
 void LimitHeap(const char* thread, uint64_t after) {
   FailAllocations(thread, 0, after);
   g_limitPlanned.store(true);
+}
+
+void CountFromAnchor() { g_anchorPlanned.store(true); }
+
+void AnchorAllocations() {
+  g_anchor.fetch_add(1, std::memory_order_relaxed);
+  g_anchorSet.store(true, std::memory_order_release);
 }
 
 void StopFailingAllocations() {

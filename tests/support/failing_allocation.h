@@ -20,6 +20,12 @@ void FailAllocationsHere(uint64_t after, uint64_t failures = UINT64_MAX);
 // named `thread`, the heap grows no further, on any thread. An allocation succeeds again only
 // within what has been freed since (on any thread), as memory given back makes room.
 void LimitHeap(const char* thread, uint64_t after);
+// The plan made last counts from an anchor instead: no allocation of its threads is counted, nor
+// fails, before AnchorAllocations is called (from any thread), and each of its threads counts from
+// its first allocation after that. A play's steady part is counted so from the frame that begins
+// it, whatever the loading before it made.
+void CountFromAnchor();
+void AnchorAllocations();
 // Allocations succeed again.
 void StopFailingAllocations();
 // Since the last FailAllocations: the allocations of at least its size counted on its threads, and

@@ -2,23 +2,39 @@
 // a replay saved, the close and its save) run once per count of one thread's allocations, with
 // that allocation failing alone, and again with it and every later one of the thread failing, for
 // each thread of the program: no run ends in an abort, a glibc or C++ runtime fatal, or a freeze;
-// and a run whose memory ran out once closed with its save written (unless the save's own write
-// was what failed, which keeps the old file and says so).
+// a run that ends in status 1 said why (the out-of-memory line or its box); and a run whose memory
+// ran out once closed with its save written (unless the save's own write was what failed, which
+// keeps the old file and says so). The play runs headless and again in a real window on a private
+// X server, where the replay's save dialog, the close question and the out-of-memory box are drawn
+// by the program and answered by keys, and the window thread presents through SDL and X.
 //
 // Once at a count tries each place's handling of a failure with memory back right after it, as a
 // heap that had a moment's shortage gives it, so the way on from the failure (the box, the close
 // tried again, the saves) runs and is judged. From a count on tries the way to the box and the end
 // of a thread that can allocate nothing more, which must need no memory of that thread at all.
 //
-// Each run costs one or two seconds of processor time, most of it the program's start-up, and a
-// thread makes up to a hundred thousand allocations in the play: the test command sweeps every
-// count up to SWEEP_BOUND (the start-up of each thread, where what is made once per thread fails),
-// the last SWEEP_TAIL (the thread's end), SWEEP_SPREAD counts spread evenly between, and the
-// SWEEP_AFTER_PRESS counts right after each of the play's key presses (the thread's count there,
-// which the measuring run notes), so that the game thread's handling of each press, the pause
-// menu's opening among them, has its first allocations fail (the window thread's count at a press
-// drifts from run to run by more than that, so its handling of the replay's save is met only now
-// and then).
+// Each run costs one to three seconds of processor time, most of it the program's start-up, and a
+// thread makes up to a hundred and seventy thousand allocations in the play, so the test command
+// tries a few hundred counts of each, where faults are found:
+// - every count up to SWEEP_BOUND and the last SWEEP_TAIL: the start-up and end of each thread,
+//   where what is made once per thread fails;
+// - SWEEP_SAMPLE counts drawn over the thread's whole range, one from each of as many equal
+//   stretches, so that the middle of every thread is reached, and each run of the test command
+//   reaches other counts there: the seed is printed, and T4_SWEEP_SEED=SEED in the environment
+//   draws the same counts again (a failure's message names it too);
+// - after each of the play's key presses (the thread's count there, which the measuring run
+//   notes): every count of the first SWEEP_AFTER_PRESS after it, where the thread that takes the
+//   press handles it;
+// - counted from the start of a frame of the play instead of the thread's (the measuring run notes
+//   the thread's count where each frame began): every allocation of the game thread's quiet
+//   frames, and of the window thread's handling of each request a press makes of it (the replay's
+//   save dialog), up to a bound. A frame's allocations are the same from run to run where its
+//   thread's absolute count is not (the window thread's drifts by some hundred with what it
+//   presents; the loading before a frame may vary), so that an allocation added to one frame of
+//   the play fails in one of these runs every time.
+// The runs go side by side (SWEEP_JOBS per usable core, each in a copy of the game of its own, and
+// in a window on an X server of its own): a run waits for its frames most of the time.
+// T4_SWEEP_ONLY=NAME sweeps that thread alone (the same counts as among the others), by hand.
 // T4_FULL_SWEEP=1 in the environment sweeps every count, by hand: hours for the threads of many
 // allocations.
 #include <gtest/gtest.h>
@@ -27,21 +43,36 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program_runner.h"
+#include "support/demo_plays.h"
+#include "support/failing_allocation.h"
 #include "support/owned_child.h"
 #include "support/patience.h"
+#include "support/usable_cores.h"
+#include "support/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The play's keys from the program's first frame (support/demo_plays.h's spans), a frame being one
-// the program shows. The play closes itself, by the title's quit.
-const char* const PLAY_KEYS =
+// the program shows, and what a play that went as they say reached (sweep_program.cpp): a stage in
+// play (1), its pause menu (2), the title after it (4), and the replays saved.
+struct Play {
+  const char* keys;
+  int32_t closeAt;  // the frame from which the window's close is asked for; -1 none
+  unsigned reached;
+  uint64_t replays;
+};
+
+// Headless: the play closes itself, by the title's quit.
+const Play HEADLESS_PLAY = {
     // The title's menu once its fade-in is done (frame 10): the new game, then the first story
     // slot.
     "10 1A 1 1A "
@@ -58,15 +89,35 @@ const char* const PLAY_KEYS =
     "1P 2 1U 1 1A "
     // The title's menu again (frame 274), its cursor on the new game: up, round to the quit,
     // chosen, which closes the program (and saves Window.dat).
-    "20 1U 1 1A";
-// What a play that went as its keys say reached (sweep_program.cpp): a stage in play, its pause
-// menu and the title after it, and one replay file saved.
-constexpr unsigned PLAY_REACHED = 1 | 2 | 4;
-constexpr uint64_t PLAY_REPLAYS = 1;
-constexpr uint64_t SWEEP_BOUND = 12;
-constexpr uint64_t SWEEP_SPREAD = 3;
+    "20 1U 1 1A",
+    -1, 1 | 2 | 4, 1};
+
+// In a window: the same way into the stage and the replay's save, its dialog drawn in the window
+// and answered by Return (the name it offers); the pause menu left by going on with the play; then
+// the window's close box in the stage, whose question is answered yes, and the close saves
+// Window.dat.
+const Play WINDOW_PLAY = {"10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 1B 9 1F 4 1P 2 1A 10", 262, 1 | 2, 1};
+
+constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
-constexpr uint64_t SWEEP_AFTER_PRESS = 8;
+constexpr uint64_t SWEEP_SAMPLE = 20;
+constexpr uint64_t SWEEP_AFTER_PRESS = 2;
+// Counted from a frame's start (the play's frames are the same from run to run, whatever the
+// loading before them did): a frame of the game thread that makes at most SWEEP_FEW allocations is
+// quiet, and a run of quiet frames is swept whole, up to SWEEP_QUIET allocations from its first
+// frame's start. A frame that begins with a press and on which the window thread does more than
+// present (a request of the game's: a dialog, a box) is swept from its start up to a bound, once
+// SWEEP_PRESS_BOUND_ONCE and from a count on SWEEP_PRESS_BOUND_ON allocations, a quarter of those
+// in a window, where a run costs more: past the measuring run's count by SWEEP_PRESS_DRIFT and one
+// in eight (the window thread presents beside the request), and SWEEP_PRESS_SAMPLE more drawn
+// beyond the bound.
+constexpr uint64_t SWEEP_FEW = 4;
+constexpr uint64_t SWEEP_QUIET = 16;
+constexpr uint64_t SWEEP_PRESS_BOUND_ONCE = 240;
+constexpr uint64_t SWEEP_PRESS_BOUND_ON = 40;
+constexpr uint64_t SWEEP_PRESS_DRIFT = 4;
+constexpr uint64_t SWEEP_PRESS_SAMPLE = 8;
+constexpr int SWEEP_JOBS = 2;
 
 // The threads of the program, by the name each gives itself, how their play is closed, and whether
 // the play must see them allocate: one row per name, so that a thread named anew is a row more.
@@ -77,29 +128,46 @@ constexpr uint64_t SWEEP_AFTER_PRESS = 8;
 // pause thread, which shows the presentations that hold the game; the ranking's, at a stage's end)
 // measures nothing and is skipped; one the play must see allocate and that measures nothing is a
 // play that went wrong.
+// The play in a window sweeps again only the threads whose work there differs from a headless
+// play's: the window thread, which presents, draws the dialogs and boxes and talks to the X
+// server, and the threads that draw the frames.
+// Swept from a frame's start besides: the game thread, whose work is the frames', in its quiet
+// frames; the window thread from each press of the play that makes it handle a request of the
+// game's (a dialog, a box).
+enum class Anchored { NO, PRESSES, FRAMES };
 struct SweptThread {
   const char* name;
   bool closedByTerm;
   bool allocates;
+  bool windowed;
+  Anchored anchored = Anchored::NO;
 };
 // The sound load's converters start only where the process may use more than one core: on one,
 // the loading thread converts alone, so the play need not see them.
 const SweptThread THREADS[] = {
-    {"main", false, true},           {"t4 synth load", false, true}, {"t4 font load", false, true},
-    {"t4 game", false, true},        {"t4 stage load", false, true}, {"t4 midi stream", false, true},
-    {"t4 sound load", false, false}, {"t4 ogg ready", false, false}, {"t4 pause", false, false},
-    {"t4 ranking", false, false},    {"t4 signals", true, false},
+    {"main", false, true, true, Anchored::PRESSES},
+    {"t4 synth load", false, true, false},
+    {"t4 font load", false, true, false},
+    {"t4 game", false, true, true, Anchored::FRAMES},
+    {"t4 stage load", false, true, false},
+    {"t4 midi stream", false, true, false},
+    {"t4 sound load", false, false, false},
+    {"t4 ogg ready", false, false, false},
+    {"t4 pause", false, false, true},
+    {"t4 ranking", false, false, true},
+    {"t4 signals", true, false, false},
 };
 
 struct SweptRun {
-  uint64_t count = 0;
+  std::string count;  // "N", or "F/N" counted from the start of frame F
   std::string end;
   uint64_t refused = 0, counted = 0, most = 0, main = 0;
-  bool saved = false, saveFailed = false;
+  bool saved = false, saveFailed = false, told = false;
   unsigned reached = 0;
   uint64_t replays = 0;
-  std::vector<uint64_t> marks;  // the thread's counts where the play pressed a key (the measuring run)
-  std::string said;             // the stderr lines the sweep kept
+  std::vector<uint64_t> marks;   // the thread's counts where the play pressed a key (the measuring run)
+  std::vector<uint64_t> frames;  // the thread's counts where each frame began (the measuring run)
+  std::string said;              // the stderr lines the sweep kept
 };
 
 std::vector<SweptRun> ReadRuns(const std::string& out) {
@@ -117,14 +185,20 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
       for (uint64_t mark = 0; words >> mark;) runs.back().marks.push_back(mark);
       continue;
     }
+    if (line.rfind("frames", 0) == 0 && !runs.empty()) {
+      words >> head;
+      for (uint64_t at = 0; words >> at;) runs.back().frames.push_back(at);
+      continue;
+    }
     SweptRun r;
-    int saved = 0, saveFailed = 0;
+    int saved = 0, saveFailed = 0, told = 0;
     if (!(words >> head >> r.count >> r.end >> r.refused >> r.counted >> r.most >> r.main >> saved >> saveFailed >>
-          r.reached >> r.replays) ||
+          r.reached >> r.replays >> told) ||
         head != "sweep")
       continue;
     r.saved = saved != 0;
     r.saveFailed = saveFailed != 0;
+    r.told = told != 0;
     runs.push_back(r);
   }
   return runs;
@@ -136,15 +210,23 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
 // that does not check its own allocations is not ours to mend.
 bool CrashedInALibrary(const SweptRun& r) {
   // An abort too: a library that does not check its allocations may end on its own failed one
-  // (GLib aborts, saying so); an abort of the C++ runtime (terminate) or a fatal error of the C
+  // (GLib says so and traps); an abort of the C++ runtime (terminate) or a fatal error of the C
   // library raised from our code leaves libstdc++ or our frames innermost, and is ours.
-  if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6") return false;
+  if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6" && r.end != "signal:5") return false;
   if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
   std::istringstream lines(r.said.substr(std::min(r.said.size(), r.said.find("sweep: backtrace"))));
   std::string line;
   std::getline(lines, line);  // the head
   std::getline(lines, line);  // the sweep's handler
-  while (std::getline(lines, line) && line.find("/libc.so") != std::string::npos) {
+  // The sweep's own stand-in for malloc is no frame of the program's: a library's recursion on its
+  // failed allocations (GLib's logging of one) overflows the stack in it as often as anywhere.
+  const auto sweeps = [](const std::string& frame) {
+    if (frame.find("ShouldFail(") != std::string::npos) return true;
+    for (const char* allocator : {"(malloc+", "(calloc+", "(realloc+", "(memalign+", "(aligned_alloc+"})
+      if (frame.find(allocator) != std::string::npos && frame.find("t4_oom_sweep") != std::string::npos) return true;
+    return false;
+  };
+  while (std::getline(lines, line) && (line.find("/libc.so") != std::string::npos || sweeps(line))) {
   }
   return line.rfind("/", 0) == 0 && line.find(".so") != std::string::npos &&
          line.find("/libstdc++.so") == std::string::npos;
@@ -155,72 +237,247 @@ std::string FaultOf(const SweptRun& r, bool once) {
   if (r.end == "deadline") return "it froze: it had not ended by its deadline";
   if (CrashedInALibrary(r)) return "";
   if (r.end.rfind("signal:", 0) == 0) return "it ended by signal " + r.end.substr(7);
-  if (!r.said.empty()) return "it said a fatal error";
+  // A failed allocation ends in status 1 only through the out-of-memory line and its box: any
+  // other failure of start-up said (missing fonts, say) hides the memory run out from the player.
+  // The synthesiser's parallel runtime ends the process itself, with status 1, on its own failed
+  // allocation (docs/running.md names it), which is not ours to mend.
+  if (r.end == "exit:1" && !r.told && r.said.find("libgomp: Out of memory") == std::string::npos)
+    return "it ended in status 1 with neither the out-of-memory line nor its box";
+  // What a status 1 that told nothing said is kept to say why; any other run says only a fatal.
+  if (!r.said.empty() && !(r.end == "exit:1" && !r.told)) return "it said a fatal error";
   if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
   if (once && r.end == "exit:0" && r.refused > 0 && !r.saved && !r.saveFailed)
     return "it closed without its save, and said no save failed";
   return "";
 }
 
+// The seed of the drawn counts: T4_SWEEP_SEED, or a fresh one for each run of the test.
+uint64_t SweepSeed() {
+  static const uint64_t seed = [] {
+    const char* given = std::getenv("T4_SWEEP_SEED");
+    if (given && *given) return std::strtoull(given, nullptr, 10);
+    std::random_device fresh;
+    return (uint64_t{fresh()} << 32 | fresh()) % 1'000'000'000'000ULL;
+  }();
+  return seed;
+}
+
+// Each thread and mode draws from a generator of its own, so that the counts of one do not change
+// with the threads swept before it.
+std::mt19937_64 Generator(const char* thread, const char* mode, bool window) {
+  uint64_t h = 1469598103934665603ULL;
+  for (const std::string& part : {std::string(thread), std::string(mode), std::string(window ? "window" : "")})
+    for (const unsigned char c : part + '/') h = (h ^ c) * 1099511628211ULL;
+  return std::mt19937_64(SweepSeed() ^ h);
+}
+
+// The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
+// one thread of its name), a few beyond: a thread's count varies a little from run to run.
+// `marks`: the thread's counts where the play pressed a key.
+std::vector<uint64_t> Counts(uint64_t total, const std::vector<uint64_t>& marks, std::mt19937_64& draw) {
+  const char* full = std::getenv("T4_FULL_SWEEP");
+  std::vector<uint64_t> counts;
+  const uint64_t last = total + 2;
+  if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SAMPLE + SWEEP_TAIL) {
+    for (uint64_t c = 1; c <= total + total / 50 + 2; ++c) counts.push_back(c);
+    return counts;
+  }
+  const auto drawn = [&draw](uint64_t from, uint64_t to) {
+    return std::uniform_int_distribution<uint64_t>(from, std::max(from, to))(draw);
+  };
+  for (uint64_t c = 1; c <= SWEEP_BOUND; ++c) counts.push_back(c);
+  for (uint64_t c = total - SWEEP_TAIL + 1; c <= last; ++c) counts.push_back(c);
+  for (uint64_t i = 0; i < SWEEP_SAMPLE; ++i)
+    counts.push_back(drawn(1 + total * i / SWEEP_SAMPLE, total * (i + 1) / SWEEP_SAMPLE));
+  // A press after the thread's last allocation (a loader done) marks nothing more of it.
+  for (const uint64_t mark : marks) {
+    if (mark >= total) continue;
+    for (uint64_t c = mark + 1; c <= std::min(mark + SWEEP_AFTER_PRESS, last); ++c) counts.push_back(c);
+  }
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  return counts;
+}
+
+// The frames of `keys` (support/demo_plays.h's spans) that begin a press: keys not all up, and
+// other than the frame before's.
+std::vector<size_t> PressFrames(const char* keys) {
+  const std::vector<t4::test::KeyFrame> frames = t4::test::KeysFromScript(keys);
+  const auto same = [](const t4::test::KeyFrame& a, const t4::test::KeyFrame& b) {
+    return a.dir == b.dir && a.buttons == b.buttons && a.keys == b.keys;
+  };
+  std::vector<size_t> pressed;
+  for (size_t f = 0; f < frames.size(); ++f)
+    if (!same(frames[f], {}) && (f == 0 || !same(frames[f], frames[f - 1]))) pressed.push_back(f);
+  return pressed;
+}
+
+// The counts taken from a frame's start, as runs ("16/1-3,243/1-240,243/251"), of a thread that
+// made `total` allocations in the play, `frames` of them counted when each frame began: with
+// `framed` (a thread whose work is the frames'), every allocation of its quiet frames; else the
+// allocations of each frame in `pressed` that made more than a few, up to `bound`, and a sample
+// beyond it. An allocation added to a frame that made none (a fault that one frame of the play
+// meets) is swept so however the loading before it went.
+std::string AnchoredCounts(const std::vector<uint64_t>& frames, uint64_t total, const std::vector<size_t>& pressed,
+                           bool framed, uint64_t bound, std::mt19937_64& draw) {
+  std::vector<std::pair<size_t, std::vector<uint64_t>>> swept;
+  const auto made = [&](size_t f) { return (f + 1 < frames.size() ? frames[f + 1] : total) - frames[f]; };
+  if (framed) {
+    // A run of quiet frames counted from its first: its allocations and the one after them.
+    for (size_t f = 0; f < frames.size();) {
+      if (made(f) > SWEEP_FEW) {
+        ++f;
+        continue;
+      }
+      const size_t first = f;
+      uint64_t sum = 0;
+      while (f < frames.size() && made(f) <= SWEEP_FEW && sum + made(f) <= SWEEP_QUIET) sum += made(f++);
+      std::vector<uint64_t> ks;
+      for (uint64_t k = 1; k <= sum + 1; ++k) ks.push_back(k);
+      swept.emplace_back(first, ks);
+    }
+  } else {
+    for (const size_t f : pressed) {
+      if (f >= frames.size() || made(f) <= SWEEP_FEW) continue;
+      const uint64_t most = made(f) + SWEEP_PRESS_DRIFT + made(f) / 8;
+      std::vector<uint64_t> ks;
+      for (uint64_t k = 1; k <= std::min(most, bound); ++k) ks.push_back(k);
+      for (uint64_t i = 0; most > bound && i < SWEEP_PRESS_SAMPLE; ++i)
+        ks.push_back(std::uniform_int_distribution<uint64_t>(bound + 1, most)(draw));
+      swept.emplace_back(f, ks);
+    }
+  }
+  std::stable_sort(swept.begin(), swept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (auto& [f, ks] : swept) {
+    std::sort(ks.begin(), ks.end());
+    ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+    for (size_t i = 0; i < ks.size();) {
+      size_t j = i;
+      while (j + 1 < ks.size() && ks[j + 1] == ks[j] + 1) ++j;
+      text += (text.empty() ? "" : ",") + std::to_string(f) + "/" + std::to_string(ks[i]);
+      if (j > i) text += "-" + std::to_string(ks[j]);
+      i = j + 1;
+    }
+  }
+  return text;
+}
+
+// As runs: "1-12,40,90-95".
+std::string CountsText(const std::vector<uint64_t>& counts) {
+  std::string text;
+  for (size_t i = 0; i < counts.size();) {
+    size_t j = i;
+    while (j + 1 < counts.size() && counts[j + 1] == counts[j] + 1) ++j;
+    text += (text.empty() ? "" : ",") + std::to_string(counts[i]);
+    if (j > i) text += "-" + std::to_string(counts[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+TEST(AllocationSweepCounts, DrawsEveryStretchAndTheCountsAfterEachPressFromTheSeed) {
+  const std::vector<uint64_t> marks = {5000, 19000};
+  std::mt19937_64 first = Generator("main", "once", false);
+  std::mt19937_64 again = Generator("main", "once", false);
+  const std::vector<uint64_t> counts = Counts(30000, marks, first);
+  EXPECT_EQ(counts, Counts(30000, marks, again)) << "the same seed drew other counts";
+  for (uint64_t i = 0; i < SWEEP_SAMPLE; ++i) {
+    const uint64_t from = 1 + 30000 * i / SWEEP_SAMPLE, to = 30000 * (i + 1) / SWEEP_SAMPLE;
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [&](uint64_t c) { return c >= from && c <= to; }))
+        << "nothing drawn between " << from << " and " << to;
+  }
+  for (const uint64_t mark : marks) {
+    for (uint64_t c = mark + 1; c <= mark + SWEEP_AFTER_PRESS; ++c)
+      EXPECT_TRUE(std::binary_search(counts.begin(), counts.end(), c)) << c << " after the press at " << mark;
+  }
+  std::mt19937_64 other = Generator("t4 game", "once", false);
+  EXPECT_NE(counts, Counts(30000, marks, other)) << "another thread drew the same counts";
+}
+
+// The game thread over six frames: quiet ones (none, two, none, one allocations), two busy ones.
+// The window thread over five: presenting (three allocations each), and a request's 300 in frame 3.
+TEST(AllocationSweepCounts, SweepsTheQuietFramesWholeAndEachRequestFromItsFrame) {
+  std::mt19937_64 draw = Generator("t4 game", "once", false);
+  // Frames 0 and 1 swept from frame 0's start, their two allocations and one more (an allocation
+  // added to a frame that made none is the third); frames 2 and 4 busy.
+  EXPECT_EQ(AnchoredCounts({0, 0, 2, 502, 502, 802}, 803, {0, 4}, true, 240, draw), "0/1-3,3/1,5/1-2");
+  std::mt19937_64 window = Generator("main", "once", false);
+  const std::string request = AnchoredCounts({0, 3, 6, 9, 309}, 312, {1, 3}, false, 240, window);
+  // The press of frame 1 made no request; frame 3's is swept up to the bound, and a sample is
+  // drawn past it up to its count and the drift after it (300 + 4 + 37).
+  EXPECT_EQ(request.rfind("3/1-240,", 0), 0u) << request;
+  size_t beyond = 0;
+  for (size_t at = request.find(",3/"); at != std::string::npos; at = request.find(",3/", at + 1)) {
+    const uint64_t k = std::strtoull(request.c_str() + at + 3, nullptr, 10);
+    EXPECT_GT(k, 240u) << request;
+    EXPECT_LE(k, 341u) << request;
+    ++beyond;
+  }
+  EXPECT_GT(beyond, 0u) << "nothing drawn past the bound: " << request;
+}
+
+// The sweep's count from a frame's start: nothing fails before the anchor, whatever was counted,
+// and the count starts at the anchor.
+TEST(AllocationSweepCounts, AnAnchoredCountStartsAtTheAnchor) {
+  t4::test::FailAllocationsHere(1, 1);
+  t4::test::CountFromAnchor();
+  void* before[3];
+  for (void*& p : before) p = std::malloc(16);
+  t4::test::AnchorAllocations();
+  void* first = std::malloc(16);
+  void* second = std::malloc(16);
+  t4::test::StopFailingAllocations();
+  EXPECT_TRUE(before[0] && before[1] && before[2]) << "an allocation before the anchor failed";
+  EXPECT_NE(first, nullptr) << "the first allocation after the anchor failed";
+  EXPECT_EQ(second, nullptr) << "the second allocation after the anchor did not fail";
+  for (void* p : before) std::free(p);
+  std::free(first);
+  std::free(second);
+}
+
 class AllocationSweep : public t4::test::ProgramRun {
  protected:
-  // The runs of `counts` ("1-5,9") with `thread`'s allocations failing in `mode`.
-  std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts) {
+  // The runs of `counts` with `thread`'s allocations failing in `mode`, in the play `play`, headless
+  // or on the X server `display`.
+  std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts, const Play& play,
+                              const std::string& displays) {
     const std::string dir = project.Path().string();
     // The synthesiser's parallel workers wait without spinning: their spin between renders cost
     // a tenth of each run's processor time, and the runs are many.
-    const std::string command = "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" +
-                                thread.name + "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") +
-                                " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" + counts + "' T4_SWEEP_KEYS='" +
-                                PLAY_KEYS + "' exec '" T4_SWEEP_PROGRAM "' --headless '" + dir + "' > '" + dir +
-                                "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
+    const std::string command =
+        "OMP_WAIT_POLICY=passive TARNWICK4_LOCK_DIR='" + dir + "' T4_SWEEP_THREAD='" + thread.name +
+        "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
+        counts + "' T4_SWEEP_KEYS='" + play.keys + "' T4_SWEEP_CLOSE_AT=" + std::to_string(play.closeAt) +
+        " T4_SWEEP_JOBS=" + std::to_string(Jobs()) +
+        (displays.empty() ? "" : " T4_SWEEP_DISPLAYS='" + displays + "' SDL_AUDIODRIVER=dummy") +
+        " exec '" T4_SWEEP_PROGRAM "' " + (displays.empty() ? "--headless" : "--window") + " '" + dir + "' > '" + dir +
+        "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read("sweep_stderr.txt");
     return ReadRuns(Read("sweep.txt"));
   }
 
-  // The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
-  // one thread of its name), a few beyond: a thread's count varies a little from run to run.
-  // `marks`: the thread's counts where the play pressed a key.
-  static std::string Counts(uint64_t total, const std::vector<uint64_t>& marks) {
-    const char* full = std::getenv("T4_FULL_SWEEP");
-    if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SPREAD + SWEEP_TAIL)
-      return "1-" + std::to_string(total + total / 50 + 2);
-    std::vector<uint64_t> counts;
-    for (uint64_t c = 1; c <= SWEEP_BOUND; ++c) counts.push_back(c);
-    const uint64_t tailFrom = total - SWEEP_TAIL + 1;
-    for (uint64_t i = 1; i <= SWEEP_SPREAD; ++i)
-      counts.push_back(SWEEP_BOUND + (tailFrom - SWEEP_BOUND) * i / (SWEEP_SPREAD + 1));
-    for (uint64_t c = tailFrom; c <= total + 2; ++c) counts.push_back(c);
-    // A press after the thread's last allocation (a loader done) marks nothing more of it.
-    for (const uint64_t mark : marks)
-      for (uint64_t c = mark + 1; c <= std::min(mark + SWEEP_AFTER_PRESS, total + 2); ++c) counts.push_back(c);
-    std::sort(counts.begin(), counts.end());
-    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    // As runs: "1-12,40,90-95".
-    std::string text;
-    for (size_t i = 0; i < counts.size();) {
-      size_t j = i;
-      while (j + 1 < counts.size() && counts[j + 1] == counts[j] + 1) ++j;
-      text += (text.empty() ? "" : ",") + std::to_string(counts[i]);
-      if (j > i) text += "-" + std::to_string(counts[j]);
-      i = j + 1;
-    }
-    return text;
-  }
+  // Runs side by side: a run waits for its frames most of the time.
+  static int Jobs() { return std::min(8, SWEEP_JOBS * t4::test::UsableCores()); }
 
-  void SweepEveryThread(const char* mode) {
+  // `displays`: the X servers of the runs side by side, one each; none headless.
+  void SweepEveryThread(const char* mode, const Play& play, const std::string& displays = "") {
     const bool once = std::string(mode) == "once";
+    const std::string seedNote = "T4_SWEEP_SEED=" + std::to_string(SweepSeed()) + " draws these counts again";
+    std::printf("sweep seed %llu (%s)\n", static_cast<unsigned long long>(SweepSeed()), seedNote.c_str());
+    const char* only = std::getenv("T4_SWEEP_ONLY");
     for (const SweptThread& thread : THREADS) {
+      if (!displays.empty() && !thread.windowed) continue;
+      if (only && *only && std::string(only) != thread.name) continue;
       SCOPED_TRACE(thread.name);
-      const std::vector<SweptRun> measured = Sweep(thread, mode, "0");
+      const std::vector<SweptRun> measured = Sweep(thread, mode, "0", play, displays);
       ASSERT_EQ(measured.size(), 1u) << Read("sweep_stderr.txt");
       // A play that stopped short of what its keys lead to (a menu changed under them) sweeps
       // less than it says.
       if (!thread.closedByTerm) {
-        EXPECT_EQ(measured[0].reached, PLAY_REACHED)
-            << "the play did not reach a stage, its pause menu and the title after it";
-        EXPECT_EQ(measured[0].replays, PLAY_REPLAYS) << "the play saved no replay";
+        EXPECT_EQ(measured[0].reached, play.reached) << "the play did not reach what its keys lead to";
+        EXPECT_EQ(measured[0].replays, play.replays) << "the play saved no replay";
       }
       ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
       // The threads of a name are counted apart: the sweep goes as far as the busiest.
@@ -229,24 +486,57 @@ class AllocationSweep : public t4::test::ProgramRun {
       // A thread the play does not start (no Ogg song to ready), or that allocates nothing, is
       // swept when a play sees it allocate.
       if (total == 0) continue;
+      std::mt19937_64 draw = Generator(thread.name, mode, !displays.empty());
+      const std::vector<uint64_t> counts = Counts(total, measured[0].marks, draw);
+      const uint64_t bound = (once ? SWEEP_PRESS_BOUND_ONCE : SWEEP_PRESS_BOUND_ON) / (displays.empty() ? 1 : 4);
+      const std::string anchored = thread.anchored == Anchored::NO
+                                       ? ""
+                                       : AnchoredCounts(measured[0].frames, total, PressFrames(play.keys),
+                                                        thread.anchored == Anchored::FRAMES, bound, draw);
+      const std::string all = CountsText(counts) + (anchored.empty() ? "" : "," + anchored);
       uint64_t reached = 0;
-      for (const SweptRun& r : Sweep(thread, mode, Counts(total, measured[0].marks))) {
+      uint64_t runs = 0;
+      for (const SweptRun& r : Sweep(thread, mode, all, play, displays)) {
+        ++runs;
         if (r.refused > 0) ++reached;
         const std::string fault = FaultOf(r, once);
         if (fault.empty()) continue;
         ADD_FAILURE() << thread.name << ", allocation " << r.count << " of " << total << " failing " << mode << ": "
-                      << fault << "\n"
+                      << fault << " (" << seedNote << ")\n"
                       << r.said;
       }
       EXPECT_GT(reached, 0u) << "no run reached a failing allocation";
-      std::printf("%s: %llu allocations, %llu runs reached a failure\n", thread.name,
-                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(reached));
+      std::printf("%s: %llu allocations, %llu counts, %llu runs reached a failure\n", thread.name,
+                  static_cast<unsigned long long>(total), static_cast<unsigned long long>(runs),
+                  static_cast<unsigned long long>(reached));
     }
   }
 };
 
-TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once"); }
+TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once", HEADLESS_PLAY); }
 
-TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepEveryThread("on"); }
+TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepEveryThread("on", HEADLESS_PLAY); }
+
+// The same in a window on a private X server of the test's own.
+class WindowAllocationSweep : public AllocationSweep {
+ protected:
+  void SweepInAWindow(const char* mode) {
+    if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // A server for each run side by side: a window that another takes the focus from is a game in
+    // the background, which waits.
+    std::vector<std::unique_ptr<t4::test::Xvfb>> servers;
+    std::string displays;
+    for (int i = 0; i < Jobs(); ++i) {
+      servers.push_back(std::make_unique<t4::test::Xvfb>(800, 600));
+      ASSERT_FALSE(servers.back()->Display().empty()) << servers.back()->Status();
+      displays += servers.back()->Display() + " ";
+    }
+    SweepEveryThread(mode, WINDOW_PLAY, displays);
+  }
+};
+
+TEST_F(WindowAllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepInAWindow("once"); }
+
+TEST_F(WindowAllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepInAWindow("on"); }
 
 }  // namespace

@@ -6,27 +6,38 @@
 // every later one of the thread fail). Each run is a fork of this process, made before any thread
 // exists, so that loading and linking the program are paid once; its own count starts at the
 // fork for the main thread, at a thread's naming for the others. The same arguments as the program.
+// T4_SWEEP_JOBS runs (1 by default) go side by side, the first in the game folder given, each other
+// in a copy of it of its own (made under .sweep in that folder), with its own lock, and on the X
+// server of its place in T4_SWEEP_DISPLAYS (":1 :2 ..."; DISPLAY when it names none).
 // T4_SWEEP_KEYS is the play's key stream from the program's first frame (support/demo_plays.h's
 // spans), set before each frame through the program's seam; no key is down past its end.
+// In a window (no --headless), each dialog or box the program draws there is answered by Return,
+// and T4_SWEEP_CLOSE_AT=FRAME asks for the window's close from that frame of the play on, as its
+// close box does.
 //
-// For each count, one line on stdout:
-//   sweep COUNT END REFUSED COUNTED MOST MAIN SAVED SAVE_FAILED REACHED REPLAYS
+// For each count, one line on stdout, in the order the runs end:
+//   sweep COUNT END REFUSED COUNTED MOST MAIN SAVED SAVE_FAILED REACHED REPLAYS TOLD
 // END is "exit:S", "signal:N" or "deadline" (the run had not ended after T4_SWEEP_DEADLINE
-// seconds, 60 by default, stretched at a lower priority, and was killed). With T4_SWEEP_TERM=1 the
+// seconds, 60 by default, stretched at a lower priority, and was killed, after an abort that
+// says where it stood). With T4_SWEEP_TERM=1 the
 // run is closed by a TERM, as a desktop's log-out closes it, once its game thread plays; REFUSED and COUNTED the
 // allocations refused and counted on the thread (on all threads of its name), MOST the most
 // counted on one of them, MAIN those on the main thread (when it is one of them); SAVED 1 when the run left
 // user_data\Window.dat (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
 // written; REACHED what the play reached, as bits: 1 a stage in play, 2 its pause menu, 4 the title
-// again after it; REPLAYS the replay files it left in user_data\rpl4 (emptied before each run).
+// again after it; REPLAYS the replay files it left in user_data\rpl4 (emptied before each run);
+// TOLD 1 when its report log has the out-of-memory line or its stderr the out-of-memory box.
 // Then one line of where the play pressed its keys, for the measuring run (count 0); bare for the
 // others:
 //   marks M1 M2 ...
 // each M the thread's allocations counted (MOST) before a frame whose keys are not all up and
 // differ from the frame before's, the distinct ones in increasing order: that press's handling
-// takes the counts just after.
-// A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, is
-// followed by its stderr's last lines, each as "| LINE": an abort's backtrace among them.
+// takes the counts just after. And, for the measuring run, where each frame of the play began:
+//   frames C0 C1 ...
+// each C the thread's allocations counted (MOST) when frame 0, 1, ... began.
+// A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, or ended in
+// status 1 without telling memory run out, is followed by its stderr's last lines, each as
+// "| LINE": an abort's backtrace among them.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -40,7 +51,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +85,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // What glibc and the C++ runtime say before they end a process of themselves.
-const char* const FATAL_WORDS[] = {
-    "terminate called", "failed to register TLS destructor", "malloc(): ", "free(): ", "double free", "corrupted"};
+const char* const FATAL_WORDS[] = {"terminate called",
+                                   "failed to register TLS destructor",
+                                   "malloc(): ",
+                                   "free(): ",
+                                   "double free",
+                                   "corrupted",
+                                   "sweep: a thread-exit destructor registered by the program"};
 constexpr size_t TAIL_LINES = 80;
 
 // The innermost frames and the outermost: a recursion that overflowed the stack has thousands
@@ -118,14 +137,24 @@ void SayBacktraceOnCrash() {
   for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(s, &action, nullptr);
 }
 
-std::vector<uint64_t> ReadCounts(const char* text) {
-  std::vector<uint64_t> counts;
+// One run's failing allocation: the thread's `count`-th, from its start or, with `frame` 0 or more,
+// from the start of that frame of the play.
+struct SweptCount {
+  int32_t frame;
+  uint64_t count;
+};
+
+std::vector<SweptCount> ReadCounts(const char* text) {
+  std::vector<SweptCount> counts;
   std::istringstream list(text);
   for (std::string item; std::getline(list, item, ',');) {
-    const size_t dash = item.find('-');
-    const uint64_t first = std::strtoull(item.c_str(), nullptr, 10);
-    const uint64_t last = dash == std::string::npos ? first : std::strtoull(item.c_str() + dash + 1, nullptr, 10);
-    for (uint64_t c = first; c <= last; ++c) counts.push_back(c);
+    const size_t slash = item.find('/');
+    const int32_t frame = slash == std::string::npos ? -1 : std::atoi(item.c_str());
+    const char* range = item.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const char* dash = std::strchr(range, '-');
+    const uint64_t first = std::strtoull(range, nullptr, 10);
+    const uint64_t last = dash ? std::strtoull(dash + 1, nullptr, 10) : first;
+    for (uint64_t c = first; c <= last; ++c) counts.push_back(SweptCount{frame, c});
   }
   return counts;
 }
@@ -145,25 +174,6 @@ bool GamePlays(pid_t pid) {
     if (std::getline(comm, name) && name == "t4 game") return true;
   }
   return false;
-}
-
-// Reads `fd` until it ends or `deadlineMs` passes; false at the deadline. `term`: process `pid`
-// gets a TERM once its game plays.
-bool ReadUntilEnd(int fd, int64_t deadlineMs, std::string& out, pid_t pid, bool term) {
-  char buffer[4096];
-  for (;;) {
-    if (term && GamePlays(pid)) {
-      kill(pid, SIGTERM);
-      term = false;
-    }
-    const int64_t left = deadlineMs - NowMs();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left, term ? 10 : 1000))) <= 0) continue;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return true;
-    out.append(buffer, static_cast<size_t>(n));
-  }
 }
 
 // The lines of `said` that a backtrace gave for this program's own frames ("PROGRAM(+0xOFFSET)"),
@@ -247,6 +257,9 @@ constexpr size_t MOST_MARKS = 64;
 struct PressMarks {
   uint32_t noted;
   uint64_t at[MOST_MARKS];
+  // Where each frame began, the same count.
+  uint32_t frames;
+  uint64_t frameAt[4096];
 };
 volatile PressMarks* g_lpMarks = nullptr;
 t4::test::SharedAllocationCounts* g_lpCounts = nullptr;
@@ -257,7 +270,19 @@ bool SameKeys(const t4::test::KeyFrame& a, const t4::test::KeyFrame& b) {
   return a.dir == b.dir && a.buttons == b.buttons && a.keys == b.keys;
 }
 
+// The frame from whose start the run's count is taken (-1: the thread's start).
+int32_t g_nAnchorFrame = -1;
+
 void MarkAPress(int32_t frame, const t4::test::KeyFrame& k) {
+  if (frame == g_nAnchorFrame) {
+    t4::test::AnchorAllocations();
+    g_nAnchorFrame = -1;
+  }
+  if (g_bMarking && frame >= 0 && static_cast<uint32_t>(frame) == g_lpMarks->frames &&
+      g_lpMarks->frames < std::size(g_lpMarks->frameAt)) {
+    g_lpMarks->frameAt[g_lpMarks->frames] = __atomic_load_n(&g_lpCounts->most, __ATOMIC_RELAXED);
+    g_lpMarks->frames = g_lpMarks->frames + 1;
+  }
   if (!g_bMarking || frame == g_nLastMarked || SameKeys(k, t4::test::KeyFrame{})) return;
   const t4::test::KeyFrame before = frame > 0 ? g_PlayKeys[static_cast<size_t>(frame) - 1] : t4::test::KeyFrame{};
   if (SameKeys(k, before) || g_lpMarks->noted >= MOST_MARKS) return;
@@ -266,9 +291,16 @@ void MarkAPress(int32_t frame, const t4::test::KeyFrame& k) {
   g_lpMarks->noted = g_lpMarks->noted + 1;
 }
 
+// In a window: the window's close is asked for from this frame of the play on (-1: never), as the
+// desktop's close box asks; the thread that answers the dialogs sends it, so that the swept
+// thread's allocations are not the sending's.
+int32_t g_nCloseAtFrame = -1;
+std::atomic<bool> g_bCloseWanted{false};
+
 // The seam of the run: the keys of frame `frame`, all others up.
 void SetKeysOfFrame(int32_t frame) {
   NoteWhatThePlayReached();
+  if (g_nCloseAtFrame >= 0 && frame >= g_nCloseAtFrame) g_bCloseWanted.store(true);
   const t4::test::KeyFrame k = frame >= 0 && static_cast<size_t>(frame) < g_PlayKeys.size()
                                    ? g_PlayKeys[static_cast<size_t>(frame)]
                                    : t4::test::KeyFrame{};
@@ -333,6 +365,185 @@ extern "C" int sched_yield() {
   return 0;
 }
 
+namespace {
+
+// A dialog or box drawn in the window waits for a key: each one that opens is answered by Return
+// (its default button: the replay saved under the name it offers, the close question's yes, the
+// box's OK) from a thread of the sweep's own, which also sends the window's close when the play
+// asks for it. Each dialog starts the text input as it opens. It is answered only once the window
+// shows it: a box that waits unseen (a black window, a frame without it) is a player left with a
+// window that answers nothing, and the run freezes.
+std::atomic<uint32_t> g_nDialogsOpened{0};
+std::atomic<uint32_t> g_nDialogsShown{0};
+
+// The dialogs' caption bar, painted on every dialog and box, and how much of it a frame that shows
+// one holds at the least (a caption bar is some thousands of pixels).
+constexpr uint32_t DIALOG_CAPTION = 0x0A246A;
+constexpr size_t CAPTION_PIXELS = 1000;
+
+}  // namespace
+
+extern "C" void SDL_StartTextInput(void) {
+  using Start = void (*)();
+  static const auto start = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "SDL_StartTextInput"));
+  start();
+  g_nDialogsOpened.fetch_add(1);
+}
+
+// Every frame the window shows goes through here (the game's, a dialog's over it).
+extern "C" int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+  using Update = int (*)(SDL_Texture*, const SDL_Rect*, const void*, int);
+  static const auto update = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateTexture"));
+  const int done = update(texture, rect, pixels, pitch);
+  const uint32_t opened = g_nDialogsOpened.load();
+  int w = 0, h = 0;
+  if (done == 0 && opened > g_nDialogsShown.load() && pixels &&
+      SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) == 0) {
+    if (rect) {
+      w = rect->w;
+      h = rect->h;
+    }
+    size_t caption = 0;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + size_t(y) * pitch);
+      for (int x = 0; x < w; ++x) caption += (row[x] & 0xFFFFFF) == DIALOG_CAPTION ? 1 : 0;
+    }
+    if (caption >= CAPTION_PIXELS) g_nDialogsShown.store(opened);
+  }
+  return done;
+}
+
+// A thread_local of the program's with a destructor registers it at its first use, wherever that
+// is, and the registration allocates: where memory is out glibc ends the process. Only a run whose
+// failing allocation is that very one would show it, so every registration the program makes
+// itself (not a library beside it) is said, in every run.
+extern void* __dso_handle;
+extern "C" int __cxa_thread_atexit_impl(void (*destructor)(void*), void* object, void* dso) {
+  using Register = int (*)(void (*)(void*), void*, void*);
+  static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__cxa_thread_atexit_impl"));
+  static const char said[] = "sweep: a thread-exit destructor registered by the program\n";
+  if (dso == &__dso_handle) {
+    if (write(2, said, sizeof said - 1) < 0) {
+    }
+    void* frames[8];
+    backtrace_symbols_fd(frames, backtrace(frames, 8), 2);
+  }
+  return next(destructor, object, dso);
+}
+
+namespace {
+
+void PushKey(SDL_EventType type) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  e.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&e);
+}
+
+void* AnswerDialogs(void*) {
+  prctl(PR_SET_NAME, "sweep answers", 0, 0, 0);
+  uint32_t answered = 0;
+  bool closeSent = false;
+  for (;;) {
+    const timespec moment{0, 20'000'000};
+    nanosleep(&moment, nullptr);
+    if (!closeSent && g_bCloseWanted.load()) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      closeSent = SDL_PushEvent(&quit) == 1;
+    }
+    if (std::min(g_nDialogsOpened.load(), g_nDialogsShown.load()) > answered) {
+      PushKey(SDL_KEYDOWN);
+      PushKey(SDL_KEYUP);
+      ++answered;
+    }
+  }
+  return nullptr;
+}
+
+// What one run shares with the sweep, mapped before its fork.
+struct RunShared {
+  t4::test::SharedAllocationCounts counts;
+  uint32_t reached;
+  PressMarks marks;
+};
+
+// A run under way: runs side by side each play in a copy of the game folder of their own.
+struct Slot {
+  fs::path project;
+  std::string display;
+  RunShared* shared = nullptr;
+  pid_t child = -1;
+  int err = -1;
+  SweptCount count{-1, 0};
+  int64_t deadlineMs = 0;
+  bool term = false;
+  std::string said;
+};
+
+bool Contains(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+
+// The run's report: the lines described at the top of this file.
+void Report(Slot& slot, int status, bool ended) {
+  const fs::path save = slot.project / "user_data" / "Window.dat";
+  const fs::path replays = slot.project / "user_data" / "rpl4";
+  const std::string end = !ended                ? "deadline"
+                          : WIFSIGNALED(status) ? "signal:" + std::to_string(WTERMSIG(status))
+                                                : "exit:" + std::to_string(WEXITSTATUS(status));
+  bool fatal = !ended || WIFSIGNALED(status);
+  for (const char* words : FATAL_WORDS) fatal = fatal || Contains(slot.said, words);
+  const std::string log = ReadFile(slot.project / "Report_Game.txt");
+  const bool saveFailed =
+      Contains(log, "Window.dat の書き込みに失敗") || Contains(log, "Window.dat could not be written");
+  // The out-of-memory line in the report log (in the lines' language, the log in Shift-JIS), or its
+  // box: its text goes to stderr too, in UTF-8.
+  const bool told = Contains(log, "メモリが不足しています") || Contains(log, "Out of memory: the game closes") ||
+                    Contains(slot.said, reinterpret_cast<const char*>(u8"メモリが不足しています")) ||
+                    Contains(slot.said, "Out of memory: the game closes");
+  size_t replaysSaved = 0;
+  std::error_code ignored;
+  for (const auto& file : fs::directory_iterator(replays, ignored)) replaysSaved += file.is_regular_file() ? 1 : 0;
+  const RunShared& shared = *slot.shared;
+  const std::string count = (slot.count.frame >= 0 ? std::to_string(slot.count.frame) + "/" : std::string()) +
+                            std::to_string(slot.count.count);
+  std::printf("sweep %s %s %llu %llu %llu %llu %d %d %u %zu %d\n", count.c_str(), end.c_str(),
+              static_cast<unsigned long long>(__atomic_load_n(&shared.counts.failed, __ATOMIC_RELAXED)),
+              static_cast<unsigned long long>(__atomic_load_n(&shared.counts.counted, __ATOMIC_RELAXED)),
+              static_cast<unsigned long long>(__atomic_load_n(&shared.counts.most, __ATOMIC_RELAXED)),
+              static_cast<unsigned long long>(__atomic_load_n(&shared.counts.planner, __ATOMIC_RELAXED)),
+              fs::exists(save) ? 1 : 0, saveFailed ? 1 : 0, static_cast<unsigned>(shared.reached), replaysSaved,
+              told ? 1 : 0);
+  std::printf("marks");
+  uint64_t marked = 0;
+  for (uint32_t i = 0; i < std::min<uint32_t>(shared.marks.noted, MOST_MARKS); ++i) {
+    const uint64_t at = shared.marks.at[i];
+    if (i == 0 || at > marked) std::printf(" %llu", static_cast<unsigned long long>(at));
+    marked = std::max(marked, at);
+  }
+  std::printf("\n");
+  if (shared.marks.frames > 0) {
+    std::printf("frames");
+    for (uint32_t i = 0; i < std::min<uint32_t>(shared.marks.frames, std::size(shared.marks.frameAt)); ++i)
+      std::printf(" %llu", static_cast<unsigned long long>(shared.marks.frameAt[i]));
+    std::printf("\n");
+  }
+  // What a run said that ended in status 1 without telling memory run out says why it ended.
+  if (fatal || (end == "exit:1" && !told)) {
+    std::deque<std::string> tail;
+    std::istringstream lines(NameFrames(slot.said));
+    for (std::string line; std::getline(lines, line);) {
+      tail.push_back(line);
+      if (tail.size() > TAIL_LINES) tail.pop_front();
+    }
+    for (const std::string& line : tail) std::printf("| %s\n", line.c_str());
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const char* thread = std::getenv("T4_SWEEP_THREAD");
   const char* countsText = std::getenv("T4_SWEEP_COUNTS");
@@ -346,92 +557,154 @@ int main(int argc, char** argv) {
   const bool term = termText && std::strcmp(termText, "1") == 0;
   const char* deadlineText = std::getenv("T4_SWEEP_DEADLINE");
   const int64_t deadlineMs = int64_t{deadlineText ? std::atoi(deadlineText) : 60} * 1000 * t4::test::Patience();
+  const char* jobsText = std::getenv("T4_SWEEP_JOBS");
+  const size_t jobs = std::clamp(jobsText ? std::atoi(jobsText) : 1, 1, 32);
+  const char* closeText = std::getenv("T4_SWEEP_CLOSE_AT");
+  g_nCloseAtFrame = closeText ? std::atoi(closeText) : -1;
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) headless = headless || std::strcmp(argv[i], "--headless") == 0;
   // The project folder is the last argument, as for the program.
   const fs::path project = argc > 1 ? fs::path(argv[argc - 1]) : fs::current_path();
-  const fs::path save = project / "user_data" / "Window.dat";
-  const fs::path replays = project / "user_data" / "rpl4";
-  auto* shared = static_cast<t4::test::SharedAllocationCounts*>(mmap(
-      nullptr, sizeof(t4::test::SharedAllocationCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  if (shared == MAP_FAILED) return 2;
-  void* reached = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (reached == MAP_FAILED) return 2;
-  g_lpReached = static_cast<volatile uint32_t*>(reached);
-  void* marks = mmap(nullptr, sizeof(PressMarks), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (marks == MAP_FAILED) return 2;
-  g_lpMarks = static_cast<volatile PressMarks*>(marks);
-  g_lpCounts = shared;
   if (const char* keys = std::getenv("T4_SWEEP_KEYS")) g_PlayKeys = t4::test::KeysFromScript(keys);
 
-  for (const uint64_t count : ReadCounts(countsText)) {
-    std::error_code ignored;
-    fs::remove(save, ignored);
-    fs::remove_all(replays, ignored);
-    *shared = {};
-    *g_lpReached = 0;
-    g_lpMarks->noted = 0;
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return 2;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return 2;
-    if (child == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      dup2(err[1], 2);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      SayBacktraceOnCrash();
-      atexit([] { g_bExiting = 1; });
-      t4::test::ShareAllocationCounts(shared);
-      g_bMarking = count == 0;
-      const uint64_t after = count == 0 ? UINT64_MAX : count - 1;
-      if (std::strcmp(thread, "main") == 0)
-        t4::test::FailAllocationsHere(after, once ? 1 : UINT64_MAX);
-      else
-        t4::test::FailAllocations(thread, 1, after, once ? 1 : UINT64_MAX);
-      std::exit(ProgramMain(argc, argv));
+  std::vector<std::string> displays;
+  if (const char* listed = std::getenv("T4_SWEEP_DISPLAYS")) {
+    std::istringstream words(listed);
+    for (std::string display; words >> display;) displays.push_back(display);
+  }
+  // The first run plays in the folder given, the others each in a copy of it made now.
+  std::vector<Slot> slots(jobs);
+  for (size_t i = 0; i < jobs; ++i) {
+    void* shared = mmap(nullptr, sizeof(RunShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return 2;
+    slots[i].shared = static_cast<RunShared*>(shared);
+    slots[i].project = project;
+    slots[i].display = i < displays.size() ? displays[i] : "";
+    if (i == 0) continue;
+    slots[i].project = project / ".sweep" / std::to_string(i);
+    std::error_code error;
+    fs::create_directories(slots[i].project, error);
+    for (const auto& entry : fs::directory_iterator(project, error))
+      if (entry.path().filename() != ".sweep")
+        fs::copy(entry.path(), slots[i].project / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    if (error) {
+      std::fprintf(stderr, "sweep: cannot copy the game folder: %s\n", error.message().c_str());
+      return 2;
     }
-    close(err[1]);
-    std::string said;
-    const bool ended = ReadUntilEnd(err[0], NowMs() + deadlineMs, said, child, term);
-    close(err[0]);
-    int status = 0;
-    if (!ended) kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    std::string end = !ended                ? "deadline"
-                      : WIFSIGNALED(status) ? "signal:" + std::to_string(WTERMSIG(status))
-                                            : "exit:" + std::to_string(WEXITSTATUS(status));
-    bool fatal = !ended || WIFSIGNALED(status);
-    for (const char* words : FATAL_WORDS) fatal = fatal || said.find(words) != std::string::npos;
-    const bool saveFailed =
-        ReadFile(project / "Report_Game.txt").find("Window.dat の書き込みに失敗") != std::string::npos ||
-        ReadFile(project / "Report_Game.txt").find("Window.dat could not be written") != std::string::npos;
-    size_t replaysSaved = 0;
-    for (const auto& file : fs::directory_iterator(replays, ignored)) replaysSaved += file.is_regular_file() ? 1 : 0;
-    std::printf("sweep %llu %s %llu %llu %llu %llu %d %d %u %zu\n", static_cast<unsigned long long>(count), end.c_str(),
-                static_cast<unsigned long long>(__atomic_load_n(&shared->failed, __ATOMIC_RELAXED)),
-                static_cast<unsigned long long>(__atomic_load_n(&shared->counted, __ATOMIC_RELAXED)),
-                static_cast<unsigned long long>(__atomic_load_n(&shared->most, __ATOMIC_RELAXED)),
-                static_cast<unsigned long long>(__atomic_load_n(&shared->planner, __ATOMIC_RELAXED)),
-                fs::exists(save) ? 1 : 0, saveFailed ? 1 : 0, static_cast<unsigned>(*g_lpReached), replaysSaved);
-    std::printf("marks");
-    uint64_t marked = 0;
-    const uint32_t noted = g_lpMarks->noted;
-    for (uint32_t i = 0; i < std::min<uint32_t>(noted, MOST_MARKS); ++i) {
-      const uint64_t at = g_lpMarks->at[i];
-      if (i == 0 || at > marked) std::printf(" %llu", static_cast<unsigned long long>(at));
-      marked = std::max(marked, at);
-    }
-    std::printf("\n");
-    if (fatal) {
-      std::deque<std::string> tail;
-      std::istringstream lines(NameFrames(said));
-      for (std::string line; std::getline(lines, line);) {
-        tail.push_back(line);
-        if (tail.size() > TAIL_LINES) tail.pop_front();
+  }
+
+  const std::vector<SweptCount> counts = ReadCounts(countsText);
+  size_t next = 0;
+  size_t running = 0;
+  for (;;) {
+    // Runs started while a slot is free.
+    for (Slot& slot : slots) {
+      if (slot.child >= 0 || next >= counts.size()) continue;
+      const SweptCount count = counts[next++];
+      std::error_code ignored;
+      fs::remove(slot.project / "user_data" / "Window.dat", ignored);
+      fs::remove_all(slot.project / "user_data" / "rpl4", ignored);
+      fs::remove(slot.project / "Report_Game.txt", ignored);
+      *slot.shared = {};
+      int err[2];
+      if (pipe2(err, O_CLOEXEC) != 0) return 2;
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child < 0) return 2;
+      if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(err[1], 2);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        SayBacktraceOnCrash();
+        atexit([] { g_bExiting = 1; });
+        // The copy's own folder and lock: runs side by side are no second copies of each other.
+        const std::string folder = slot.project.string();
+        setenv("TARNWICK4_LOCK_DIR", folder.c_str(), 1);
+        // And its own screen: a window that another takes the focus from is a game in the
+        // background, which waits.
+        if (!slot.display.empty()) setenv("DISPLAY", slot.display.c_str(), 1);
+        argv[argc - 1] = const_cast<char*>(folder.c_str());
+        g_lpReached = &slot.shared->reached;
+        g_lpMarks = &slot.shared->marks;
+        g_lpCounts = &slot.shared->counts;
+        if (!headless) {
+          pthread_t answerer;
+          pthread_create(&answerer, nullptr, &AnswerDialogs, nullptr);
+        }
+        t4::test::ShareAllocationCounts(&slot.shared->counts);
+        g_bMarking = count.count == 0;
+        const uint64_t after = count.count == 0 ? UINT64_MAX : count.count - 1;
+        if (std::strcmp(thread, "main") == 0)
+          t4::test::FailAllocationsHere(after, once ? 1 : UINT64_MAX);
+        else
+          t4::test::FailAllocations(thread, 1, after, once ? 1 : UINT64_MAX);
+        if (count.frame >= 0) {
+          g_nAnchorFrame = count.frame;
+          t4::test::CountFromAnchor();
+        }
+        std::exit(ProgramMain(argc, argv));
       }
-      for (const std::string& line : tail) std::printf("| %s\n", line.c_str());
+      close(err[1]);
+      slot.child = child;
+      slot.err = err[0];
+      slot.count = count;
+      slot.deadlineMs = NowMs() + deadlineMs;
+      slot.term = term;
+      slot.said.clear();
+      ++running;
     }
-    std::fflush(stdout);
+    if (running == 0) break;
+    // What the runs say, until one ends or reaches its deadline.
+    std::vector<pollfd> polled;
+    bool termPending = false;
+    int64_t soonest = INT64_MAX;
+    for (Slot& slot : slots) {
+      if (slot.child < 0) continue;
+      if (slot.term && GamePlays(slot.child)) {
+        kill(slot.child, SIGTERM);
+        slot.term = false;
+      }
+      termPending = termPending || slot.term;
+      soonest = std::min(soonest, slot.deadlineMs);
+      polled.push_back(pollfd{slot.err, POLLIN, 0});
+    }
+    const int64_t left = std::max<int64_t>(0, soonest - NowMs());
+    poll(polled.data(), polled.size(), static_cast<int>(std::min<int64_t>(left, termPending ? 10 : 1000)));
+    for (Slot& slot : slots) {
+      if (slot.child < 0) continue;
+      bool ended = false;
+      pollfd p{slot.err, POLLIN, 0};
+      char buffer[4096];
+      while (poll(&p, 1, 0) > 0) {
+        const ssize_t n = read(slot.err, buffer, sizeof buffer);
+        if (n <= 0) {
+          ended = true;
+          break;
+        }
+        slot.said.append(buffer, static_cast<size_t>(n));
+      }
+      const bool late = !ended && NowMs() >= slot.deadlineMs;
+      if (!ended && !late) continue;
+      if (late) {
+        // Where it stood: an abort says the backtrace of the thread it lands on, the main thread
+        // as a rule, within a few seconds.
+        kill(slot.child, SIGABRT);
+        const int64_t until = NowMs() + 5000;
+        for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, until - NowMs()))) > 0;) {
+          n = read(slot.err, buffer, sizeof buffer);
+          if (n > 0) slot.said.append(buffer, static_cast<size_t>(n));
+        }
+        kill(slot.child, SIGKILL);
+      }
+      close(slot.err);
+      int status = 0;
+      waitpid(slot.child, &status, 0);
+      Report(slot, status, ended);
+      slot.child = -1;
+      --running;
+    }
   }
   return 0;
 }
