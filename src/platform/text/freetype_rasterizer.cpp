@@ -1,7 +1,6 @@
 // FreeType faces found through fontconfig. The face names that projects use map to the IPA faces,
 // which have the metrics of the Japanese Windows faces; any other name falls back to a face that
 // holds kana and kanji, since every game text may contain them.
-#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,9 +15,7 @@
 #include <iterator>
 #include <mutex>
 #include <new>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "platform/text/rasterizer.h"
 #include "platform/text_codec.h"
@@ -232,65 +229,20 @@ class FreeTypeRasterizer : public Rasterizer {
   }
 
   // Whether fontconfig left out, for want of memory, a face that it would have given: as it builds
-  // its list of fonts it skips without a word a folder whose cache it cannot read, and the faces
-  // would then be missing for good. So each font folder is read again here (from the caches it has
-  // just mapped): one that can be opened but whose cache can be neither read nor made, or one whose
-  // cache holds a kana and kanji face missing from the list, is memory run out. Faces that the
-  // configuration turns away are no such face, for it never turns away the scalable Japanese ones.
+  // its list of fonts it skips without a word a folder whose cache it cannot read or make, and the
+  // faces would then be missing for good. A second load, from the caches the first has just
+  // mapped, costs little: the two lists differ only where one of them lost fonts, and no second
+  // configuration at all is memory run out as well. The caches' own font sets are not read for
+  // this: fontconfig's copy of one, failing to allocate, takes its cache lock a second time and
+  // waits on itself for ever.
   bool FacesLeftUnread() {
-    std::set<std::string> listed;
-    if (const FcFontSet* fonts = FcConfigGetFonts(m_config, FcSetSystem)) {
-      for (int i = 0; i < fonts->nfont; ++i) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) == FcResultMatch && path)
-          listed.insert(reinterpret_cast<const char*>(path));
-      }
-    }
-    std::vector<std::string> folders;
-    std::set<std::string> seen;
-    const auto add = [&](const FcChar8* folder) {
-      if (folder && seen.insert(reinterpret_cast<const char*>(folder)).second)
-        folders.emplace_back(reinterpret_cast<const char*>(folder));
-    };
-    FcStrList* dirs = FcConfigGetFontDirs(m_config);
-    if (!dirs) return true;
-    for (const FcChar8* dir = FcStrListNext(dirs); dir; dir = FcStrListNext(dirs)) add(dir);
-    FcStrListDone(dirs);
-    for (size_t next = 0; next < folders.size(); ++next) {
-      // A folder that is not there or may not be read is no want of memory.
-      if (DIR* opened = opendir(folders[next].c_str())) {
-        closedir(opened);
-      } else {
-        if (errno == ENOMEM) return true;
-        continue;
-      }
-      FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(folders[next].c_str()), FcFalse, m_config);
-      if (!cache) return true;
-      bool lost = false;
-      try {
-        for (int i = 0; i < FcCacheNumSubdir(cache); ++i) add(FcCacheSubdir(cache, i));
-        FcFontSet* fonts = FcCacheCopySet(cache);
-        if (!fonts) lost = true;
-        for (int i = 0; !lost && fonts && i < fonts->nfont; ++i) {
-          FcChar8* path = nullptr;
-          FcBool scalable = FcFalse;
-          FcCharSet* chars = nullptr;
-          const FcPattern* font = fonts->fonts[i];
-          lost = FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch && path &&
-                 FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable &&
-                 FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
-                 FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x6F22) &&
-                 !listed.contains(reinterpret_cast<const char*>(path));
-        }
-        if (fonts) FcFontSetDestroy(fonts);
-      } catch (...) {
-        FcDirCacheUnload(cache);
-        throw;
-      }
-      FcDirCacheUnload(cache);
-      if (lost) return true;
-    }
-    return false;
+    FcConfig* again = FcInitLoadConfigAndFonts();
+    if (!again) return true;
+    const FcFontSet* first = FcConfigGetFonts(m_config, FcSetSystem);
+    const FcFontSet* second = FcConfigGetFonts(again, FcSetSystem);
+    const bool differ = (first ? first->nfont : 0) != (second ? second->nfont : 0);
+    FcConfigDestroy(again);
+    return differ;
   }
 
   std::mutex m_mutex;

@@ -113,8 +113,8 @@ constexpr uint64_t SWEEP_AFTER_PRESS = 2;
 // beyond the bound.
 constexpr uint64_t SWEEP_FEW = 4;
 constexpr uint64_t SWEEP_QUIET = 16;
-constexpr uint64_t SWEEP_PRESS_BOUND_ONCE = 240;
-constexpr uint64_t SWEEP_PRESS_BOUND_ON = 40;
+constexpr uint64_t SWEEP_PRESS_BOUND_ONCE = 200;
+constexpr uint64_t SWEEP_PRESS_BOUND_ON = 20;
 constexpr uint64_t SWEEP_PRESS_DRIFT = 4;
 constexpr uint64_t SWEEP_PRESS_SAMPLE = 8;
 constexpr int SWEEP_JOBS = 2;
