@@ -247,9 +247,10 @@ bool PumpUntilStageLoaded() {
     MSG msg;
     if (PeekMessage(&msg, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
+        // Handed back first: the load's end may run out of memory, and the quit is the caller's.
+        PostQuitMessage(static_cast<int>(msg.wParam));
         DebugLogf("msg.message == WM_QUIT");
         thStageLoad.Exit();
-        PostQuitMessage(static_cast<int>(msg.wParam));
         return false;
       }
       DispatchMessage(&msg);

@@ -234,6 +234,28 @@ TEST(UiMessageBox, AQuitWhileTheBoxIsUpEndsItWithTheEscapeAnswerAndIsPostedAgain
   ResetMessageLayerForTests();
 }
 
+// A window thread whose messages give the box a quit, and whose next drawing of it runs out of
+// memory: the quit still reaches the loop outside, which would otherwise wait for it for ever.
+class QuitThenRunsOutHost final : public DialogHost {
+ public:
+  void RunModal(DialogModel&, const std::function<bool()>&, const std::function<void()>& serve) override {
+    PostQuitMessage(5);
+    serve();
+    throw std::bad_alloc();
+  }
+};
+
+TEST(UiMessageBox, AQuitTheBoxTookIsPostedAgainWhenItsDrawingRunsOutOfMemory) {
+  ResetMessageLayerForTests();
+  QuitThenRunsOutHost host;
+  EXPECT_THROW(RunMessageBoxDialog(host, "text", "caption", MB_YESNO), std::bad_alloc);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, PM_REMOVE)) << "the quit was lost";
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 5u);
+  ResetMessageLayerForTests();
+}
+
 class DialogBoxBackend : public ::testing::Test {
  protected:
   void SetUp() override { ResetMessageLayerForTests(); }

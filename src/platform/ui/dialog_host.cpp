@@ -1,6 +1,7 @@
 #include "platform/ui/dialog_host.h"
 
 #include <atomic>
+#include <new>
 
 #include "platform/messages.h"
 #include "platform/window/input_devices.h"
@@ -81,8 +82,20 @@ void ScriptedDialogHost::Close() {
 }
 
 bool RunModalServingMessages(DialogHost& host, DialogModel& model, const std::function<bool()>& done) {
-  int quitCode = 0;
-  bool quit = false;
+  // A quit taken here is the loop's below: it goes back however this ends, memory run out in the
+  // dialog's drawing or its messages included, or that loop would wait for it for ever.
+  struct QuitHandedBack {
+    int code = 0;
+    bool taken = false;
+    ~QuitHandedBack() {
+      if (!taken) return;
+      try {
+        PostQuitMessage(code);
+      } catch (const std::bad_alloc&) {
+        // Only the wake-up ran out: the quit is posted before it, and this thread is not waiting.
+      }
+    }
+  } quit;
   // Once: a dialog that does not end on its close is left to the close of the game.
   bool closed = false;
   auto closeWhenClosing = [&] {
@@ -93,21 +106,20 @@ bool RunModalServingMessages(DialogHost& host, DialogModel& model, const std::fu
   closeWhenClosing();
   if (done()) return true;
   host.RunModal(
-      model, [&] { return quit || done(); },
+      model, [&] { return quit.taken || done(); },
       [&] {
         MSG msg;
-        while (!quit && PeekMessage(&msg, PM_REMOVE)) {
+        while (!quit.taken && PeekMessage(&msg, PM_REMOVE)) {
           if (msg.message == WM_QUIT) {
-            quitCode = static_cast<int>(msg.wParam);
-            quit = true;
+            quit.code = static_cast<int>(msg.wParam);
+            quit.taken = true;
           } else {
             DispatchMessage(&msg);
           }
         }
         closeWhenClosing();
       });
-  if (quit) PostQuitMessage(quitCode);
-  return !quit;
+  return !quit.taken;
 }
 
 void SetClosingWithoutQuestion(bool closing) { g_closing.store(closing); }

@@ -243,9 +243,9 @@ std::string FaultOf(const SweptRun& r, bool once) {
   // allocation (docs/running.md names it), which is not ours to mend.
   if (r.end == "exit:1" && !r.told && r.said.find("libgomp: Out of memory") == std::string::npos)
     return "it ended in status 1 with neither the out-of-memory line nor its box";
+  if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
   // What a status 1 that told nothing said is kept to say why; any other run says only a fatal.
   if (!r.said.empty() && !(r.end == "exit:1" && !r.told)) return "it said a fatal error";
-  if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
   if (once && r.end == "exit:0" && r.refused > 0 && !r.saved && !r.saveFailed)
     return "it closed without its save, and said no save failed";
   return "";

@@ -36,8 +36,8 @@
 //   frames C0 C1 ...
 // each C the thread's allocations counted (MOST) when frame 0, 1, ... began.
 // A run that ended by a signal or a deadline, or said a glibc or C++ runtime fatal, or ended in
-// status 1 without telling memory run out, is followed by its stderr's last lines, each as
-// "| LINE": an abort's backtrace among them.
+// status 1 without telling memory run out, or in any status but 0 and 1, is followed by its
+// stderr's last lines, each as "| LINE": an abort's backtrace among them.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -529,8 +529,9 @@ void Report(Slot& slot, int status, bool ended) {
       std::printf(" %llu", static_cast<unsigned long long>(shared.marks.frameAt[i]));
     std::printf("\n");
   }
-  // What a run said that ended in status 1 without telling memory run out says why it ended.
-  if (fatal || (end == "exit:1" && !told)) {
+  // What a run said that ended in status 1 without telling memory run out, or in a status the
+  // program never ends with, says why it ended.
+  if (fatal || (end == "exit:1" && !told) || (end != "exit:0" && end != "exit:1")) {
     std::deque<std::string> tail;
     std::istringstream lines(NameFrames(slot.said));
     for (std::string line; std::getline(lines, line);) {
