@@ -204,17 +204,13 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
   return runs;
 }
 
-// Whether the run ended by a crash inside a library of the system, not ours: its innermost frame
-// below the signal (after the sweep's own handler and the C library's return from it) is the
-// library's, and it did not come from the teardown at exit, which is ours to leave out. A library
-// that does not check its own allocations is not ours to mend.
-bool CrashedInALibrary(const SweptRun& r) {
-  // An abort too: a library that does not check its allocations may end on its own failed one
-  // (GLib says so and traps); an abort of the C++ runtime (terminate) or a fatal error of the C
-  // library raised from our code leaves libstdc++ or our frames innermost, and is ours.
-  if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6" && r.end != "signal:5") return false;
-  if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
-  std::istringstream lines(r.said.substr(std::min(r.said.size(), r.said.find("sweep: backtrace"))));
+// The innermost frame of the backtrace the run said below its signal, after the sweep's own
+// handler and the C library's frames (its return from the handler, an abort, a wait); empty when
+// it said none.
+std::string InnermostFrame(const SweptRun& r) {
+  const size_t head = r.said.find("sweep: backtrace");
+  if (head == std::string::npos) return "";
+  std::istringstream lines(r.said.substr(head));
   std::string line;
   std::getline(lines, line);  // the head
   std::getline(lines, line);  // the sweep's handler
@@ -228,14 +224,32 @@ bool CrashedInALibrary(const SweptRun& r) {
   };
   while (std::getline(lines, line) && (line.find("/libc.so") != std::string::npos || sweeps(line))) {
   }
-  return line.rfind("/", 0) == 0 && line.find(".so") != std::string::npos &&
-         line.find("/libstdc++.so") == std::string::npos;
+  return line;
+}
+
+// Whether the run ended inside a library of the system, not ours, on its own failed allocation: a
+// library that does not check its allocations is not ours to mend. By a crash: its innermost
+// frame below the signal is the library's, and it did not come from the teardown at exit, which
+// is ours to leave out. By the library's own exit() (the sweep names the library that called it).
+// Or by a wait for ever in the X library's wait for a reply, which it lost when it could not
+// allocate its note of the request (a run that froze anywhere else is ours).
+bool EndedInALibrary(const SweptRun& r) {
+  if (r.said.find("sweep: a library ended the process through exit(): ") != std::string::npos) return true;
+  if (r.end == "deadline") return InnermostFrame(r).find("/libxcb.so") != std::string::npos;
+  // An abort too: a library that does not check its allocations may end on its own failed one
+  // (GLib says so and traps); an abort of the C++ runtime (terminate) or a fatal error of the C
+  // library raised from our code leaves libstdc++ or our frames innermost, and is ours.
+  if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6" && r.end != "signal:5") return false;
+  if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
+  const std::string frame = InnermostFrame(r);
+  return frame.rfind("/", 0) == 0 && frame.find(".so") != std::string::npos &&
+         frame.find("/libstdc++.so") == std::string::npos;
 }
 
 // What is wrong with the run, or empty.
 std::string FaultOf(const SweptRun& r, bool once) {
+  if (EndedInALibrary(r)) return "";
   if (r.end == "deadline") return "it froze: it had not ended by its deadline";
-  if (CrashedInALibrary(r)) return "";
   if (r.end.rfind("signal:", 0) == 0) return "it ended by signal " + r.end.substr(7);
   // A failed allocation ends in status 1 only through the out-of-memory line and its box: any
   // other failure of start-up said (missing fonts, say) hides the memory run out from the player.
@@ -415,6 +429,45 @@ TEST(AllocationSweepCounts, SweepsTheQuietFramesWholeAndEachRequestFromItsFrame)
     ++beyond;
   }
   EXPECT_GT(beyond, 0u) << "nothing drawn past the bound: " << request;
+}
+
+// What the sweep leaves to the libraries and what it holds against the program, from what runs
+// said (backtraces as the sweep's handler writes them, cut to the frames that decide).
+TEST(AllocationSweepVerdicts, OnlyWhatEndedInsideALibraryIsLeftToIt) {
+  const std::string signal =
+      "sweep: backtrace of the signal\n  at (anonymous namespace)::SayBacktrace(int)\n"
+      "/lib/x86_64-linux-gnu/libc.so.6(+0x3c050)[0x1]\n";
+  const std::string ours = "  at t4::platform::WaitMessage(unsigned int)\n  at RunProgram(RUNOPTIONS const&)\n";
+  struct Case {
+    const char* what;
+    const char* end;
+    std::string said;
+    bool ours;
+  } cases[] = {
+      {"a wait for a reply the X library lost", "deadline",
+       signal + "/lib/x86_64-linux-gnu/libc.so.6(poll+0x4f)[0x2]\n/lib/x86_64-linux-gnu/libxcb.so.1(+0xcd12)[0x3]\n" +
+           ours,
+       false},
+      {"a wait in the program's own loop", "deadline",
+       signal + "/lib/x86_64-linux-gnu/libc.so.6(pthread_cond_clockwait+0x21f)[0x2]\n" + ours, true},
+      {"the GL dispatcher's own exit", "exit:255",
+       "sweep: a library ended the process through exit(): /lib/x86_64-linux-gnu/libGLX.so.0\n", false},
+      {"a status the program never ends with", "exit:255", "", true},
+      {"the X library's assertion", "signal:6",
+       signal + "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3)[0x2]\n/lib/x86_64-linux-gnu/libX11.so.6(+0x43e4d)[0x3]\n",
+       false},
+      {"the C++ runtime's terminate", "signal:6",
+       signal +
+           "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3)[0x2]\n/lib/x86_64-linux-gnu/libstdc++.so.6(+0xa1a3d)[0x3]\n",
+       true},
+      {"a crash in the program", "signal:11", signal + ours, true},
+  };
+  for (const Case& c : cases) {
+    SweptRun r;
+    r.end = c.end;
+    r.said = c.said;
+    EXPECT_EQ(!FaultOf(r, false).empty(), c.ours) << c.what;
+  }
 }
 
 // The sweep's count from a frame's start: nothing fails before the anchor, whatever was counted,

@@ -431,6 +431,26 @@ extern "C" int __cxa_thread_atexit_impl(void (*destructor)(void*), void* object,
   return next(destructor, object, dso);
 }
 
+// A library that ends the process itself on its own failed allocation does so through exit() (the
+// GL dispatcher does, with status 255, while it picks the driver): the program's own ends go through
+// _exit, or through exit() from this program's main. The line names the library. The real exit is
+// looked up before the first run, and naming the caller allocates nothing.
+using ExitFn = void (*)(int);
+ExitFn g_lpfnRealExit = nullptr;
+extern "C" [[noreturn]] void exit(int status) noexcept {
+  Dl_info caller{};
+  Dl_info program{};
+  if (dladdr(__builtin_return_address(0), &caller) != 0 && dladdr(&__dso_handle, &program) != 0 &&
+      caller.dli_fbase != program.dli_fbase && caller.dli_fname) {
+    static const char head[] = "sweep: a library ended the process through exit(): ";
+    if (write(2, head, sizeof head - 1) < 0 || write(2, caller.dli_fname, std::strlen(caller.dli_fname)) < 0 ||
+        write(2, "\n", 1) < 0) {
+    }
+  }
+  g_lpfnRealExit(status);
+  __builtin_unreachable();
+}
+
 namespace {
 
 void PushKey(SDL_EventType type) {
@@ -546,6 +566,7 @@ void Report(Slot& slot, int status, bool ended) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_lpfnRealExit = reinterpret_cast<ExitFn>(dlsym(RTLD_NEXT, "exit"));
   const char* thread = std::getenv("T4_SWEEP_THREAD");
   const char* countsText = std::getenv("T4_SWEEP_COUNTS");
   const char* mode = std::getenv("T4_SWEEP_MODE");
