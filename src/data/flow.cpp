@@ -130,10 +130,13 @@ int LoadFlowVector(cSafeVector<cFlow>& flows, FILE* fp) {
     FailDataRead(fp, t4::platform::InLineLanguage("フローの入れ子が深すぎます", "flows are nested too deep"));
     return 0;
   }
-  ++t_nFlowNesting;
-  int ok = LoadRecordVector(flows, fp, cFlow(), MIN_FLOW_BYTES);
-  --t_nFlowNesting;
-  return ok;
+  // Back out however the load ends: memory run out inside it leaves this thread's later loads
+  // the whole depth.
+  struct Nested {
+    Nested() { ++t_nFlowNesting; }
+    ~Nested() { --t_nFlowNesting; }
+  } nested;
+  return LoadRecordVector(flows, fp, cFlow(), MIN_FLOW_BYTES);
 }
 
 void SaveFlowVector(cSafeVector<cFlow>& flows, FILE* fp) { SaveRecordVector(flows, fp); }

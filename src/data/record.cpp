@@ -347,7 +347,14 @@ void cRecord::StripCR() {
 int cRecord::LoadFromFile(const char* path) {
   FILE* fp = OpenDataFileForRead(path);
   if (!fp) return 0;
-  int ok = Load(fp);
+  int ok = 0;
+  try {
+    ok = Load(fp);
+  } catch (...) {
+    // Memory run out in the middle: the stream is not left open behind the error.
+    CloseDataFile(fp);
+    throw;
+  }
   if (ok && IsDataReadFailed(fp)) ok = 0;
   CloseDataFile(fp);
   return ok;

@@ -219,7 +219,14 @@ int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, c
   cStage loadedStage;
   cReplay loaded;
   cSaveData loadedSave = saveData;
-  bool ok = loaded.LoadParts(fp, loadedStage, loadedSave) && !IsDataReadFailed(fp);
+  bool ok = false;
+  try {
+    ok = loaded.LoadParts(fp, loadedStage, loadedSave) && !IsDataReadFailed(fp);
+  } catch (...) {
+    // Memory run out in the middle: the stream is not left open behind the error.
+    CloseDataFile(fp);
+    throw;
+  }
   CloseDataFile(fp);
   if (!ok) {
     WriteReportLog("%s", notLoaded.c_str());

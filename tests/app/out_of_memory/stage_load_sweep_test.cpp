@@ -1,0 +1,103 @@
+// The stage load thread's whole work, loading each of the demo's stages, with its allocations
+// failing at every count in turn: once, and from that count on. The play's sweep reaches a sample
+// of that thread's counts in one stage; here each of them fails, in this process, in a few seconds.
+// A load that runs out ends in std::bad_alloc (the thread's guard tells it and closes the game) or
+// loads the stage whole; nothing crashes, and the next load, with memory back, reads the same
+// stage as a load that never ran out.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/stage.h"
+#include "support/failing_allocation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stage as a file holds it: what a load read.
+std::string Saved(cStage& stage) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&bytes, &size);
+  stage.Save(f);
+  std::fclose(f);
+  std::string saved(bytes, size);
+  std::free(bytes);
+  return saved;
+}
+
+size_t OpenFiles() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// What the stage load thread runs: a fresh stage, then the file. 1 when it loaded.
+int LoadOnce(cStage& stage, const std::string& path) {
+  stage.SetDefault();
+  return stage.LoadFromFile(path.c_str());
+}
+
+TEST(StageLoadSweep, ALoadRunningOutAtAnyAllocationThrowsOrLoadsAndTheNextLoadIsWhole) {
+  const fs::path before = fs::current_path();
+  fs::current_path(T4_DEMO_DIR);
+  std::vector<std::string> stages;
+  for (const auto& entry : fs::directory_iterator("data/stg4"))
+    stages.push_back("data\\stg4\\" + entry.path().filename().string());
+  ASSERT_FALSE(stages.empty());
+  const size_t openBefore = OpenFiles();
+  std::thread loader([&] {
+    pthread_setname_np(pthread_self(), "t4 stage load");
+    cStage stage;
+    for (const std::string& path : stages) {
+      SCOPED_TRACE(path);
+      t4::test::FailAllocationsHere(UINT64_MAX);
+      const int loaded = LoadOnce(stage, path);
+      const uint64_t total = t4::test::AllocationsCountedHere();
+      t4::test::StopFailingAllocations();
+      ASSERT_EQ(loaded, 1);
+      const std::string whole = Saved(stage);
+      ASSERT_GT(total, 0u);
+      for (const bool once : {true, false}) {
+        for (uint64_t count = 1; count <= total; ++count) {
+          t4::test::FailAllocationsHere(count - 1, once ? 1 : UINT64_MAX);
+          bool ranOut = false;
+          int result = 0;
+          try {
+            result = LoadOnce(stage, path);
+          } catch (const std::bad_alloc&) {
+            ranOut = true;
+          }
+          const uint64_t failed = t4::test::AllocationsFailed();
+          t4::test::StopFailingAllocations();
+          // A failure the load went past (a caller that takes memory run out as "none") must still
+          // have read the stage, never a stage short of what the file holds.
+          if (!ranOut) {
+            EXPECT_EQ(result, 1) << (once ? "once" : "on") << " at " << count << ": the stage did not load";
+            if (result == 1 && failed > 0) {
+              EXPECT_EQ(Saved(stage), whole) << (once ? "once" : "on") << " at " << count << ": another stage";
+            }
+          }
+          ASSERT_EQ(LoadOnce(stage, path), 1) << "after " << count << (once ? " once" : " on") << " ranOut " << ranOut
+                                              << " result " << result << " failed " << failed;
+          ASSERT_EQ(Saved(stage), whole) << "after " << count << ": the next load read another stage";
+        }
+      }
+    }
+  });
+  loader.join();
+  EXPECT_EQ(OpenFiles(), openBefore) << "a load that ran out left its file open";
+  fs::current_path(before);
+}
+
+}  // namespace
