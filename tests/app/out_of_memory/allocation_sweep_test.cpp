@@ -204,44 +204,55 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
   return runs;
 }
 
-// The innermost frame of the backtrace the run said below its signal, after the sweep's own
-// handler and the C library's frames (its return from the handler, an abort, a wait); empty when
-// it said none.
-std::string InnermostFrame(const SweptRun& r) {
-  const size_t head = r.said.find("sweep: backtrace");
-  if (head == std::string::npos) return "";
-  std::istringstream lines(r.said.substr(head));
-  std::string line;
-  std::getline(lines, line);  // the head
-  std::getline(lines, line);  // the sweep's handler
+// The innermost frame of each backtrace the run said (its threads' where it froze, then its
+// signal's), below the sweep's own handler and the C library's frames (its return from the
+// handler, an abort, a wait).
+std::vector<std::string> InnermostFrames(const SweptRun& r) {
+  std::vector<std::string> frames;
   // The sweep's own stand-in for malloc is no frame of the program's: a library's recursion on its
   // failed allocations (GLib's logging of one) overflows the stack in it as often as anywhere.
-  const auto sweeps = [](const std::string& frame) {
-    if (frame.find("ShouldFail(") != std::string::npos) return true;
+  const auto skipped = [](const std::string& frame) {
+    if (frame.find("/libc.so") != std::string::npos || frame.find("ShouldFail(") != std::string::npos) return true;
     for (const char* allocator : {"(malloc+", "(calloc+", "(realloc+", "(memalign+", "(aligned_alloc+"})
       if (frame.find(allocator) != std::string::npos && frame.find("t4_oom_sweep") != std::string::npos) return true;
     return false;
   };
-  while (std::getline(lines, line) && (line.find("/libc.so") != std::string::npos || sweeps(line))) {
+  std::istringstream lines(r.said);
+  std::string line;
+  bool inTrace = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("sweep: backtrace", 0) == 0) {
+      std::getline(lines, line);  // the sweep's handler
+      inTrace = true;
+      continue;
+    }
+    if (!inTrace || skipped(line)) continue;
+    frames.push_back(line);
+    inTrace = false;
   }
-  return line;
+  return frames;
 }
 
 // Whether the run ended inside a library of the system, not ours, on its own failed allocation: a
 // library that does not check its allocations is not ours to mend. By a crash: its innermost
 // frame below the signal is the library's, and it did not come from the teardown at exit, which
 // is ours to leave out. By the library's own exit() (the sweep names the library that called it).
-// Or by a wait for ever in the X library's wait for a reply, which it lost when it could not
-// allocate its note of the request (a run that froze anywhere else is ours).
+// Or, for a run that froze, by a thread of it waiting for ever inside the X library for a reply it
+// lost when it could not allocate its note of the request, or inside fontconfig on its own lock
+// (a run that froze with every thread waiting in our code is ours).
 bool EndedInALibrary(const SweptRun& r) {
   if (r.said.find("sweep: a library ended the process through exit(): ") != std::string::npos) return true;
-  if (r.end == "deadline") return InnermostFrame(r).find("/libxcb.so") != std::string::npos;
+  const std::vector<std::string> frames = InnermostFrames(r);
+  if (r.end == "deadline")
+    return std::any_of(frames.begin(), frames.end(), [](const std::string& frame) {
+      return frame.find("/libxcb.so") != std::string::npos || frame.find("/libfontconfig.so") != std::string::npos;
+    });
   // An abort too: a library that does not check its allocations may end on its own failed one
   // (GLib says so and traps); an abort of the C++ runtime (terminate) or a fatal error of the C
   // library raised from our code leaves libstdc++ or our frames innermost, and is ours.
   if (r.end != "signal:11" && r.end != "signal:7" && r.end != "signal:6" && r.end != "signal:5") return false;
-  if (r.said.find("sweep: the process was exiting") != std::string::npos) return false;
-  const std::string frame = InnermostFrame(r);
+  if (r.said.find("sweep: the process was exiting") != std::string::npos || frames.empty()) return false;
+  const std::string& frame = frames.back();
   return frame.rfind("/", 0) == 0 && frame.find(".so") != std::string::npos &&
          frame.find("/libstdc++.so") == std::string::npos;
 }
@@ -447,6 +458,12 @@ TEST(AllocationSweepVerdicts, OnlyWhatEndedInsideALibraryIsLeftToIt) {
       {"a wait for a reply the X library lost", "deadline",
        signal + "/lib/x86_64-linux-gnu/libc.so.6(poll+0x4f)[0x2]\n/lib/x86_64-linux-gnu/libxcb.so.1(+0xcd12)[0x3]\n" +
            ours,
+       false},
+      {"fontconfig waiting on its own lock", "deadline",
+       "sweep: backtrace of a waiting thread t4 font load\n  at SayWhereThisThreadWaits(int)\n"
+       "/lib/x86_64-linux-gnu/libc.so.6(pthread_mutex_lock+0x112)[0x2]\n"
+       "/lib/x86_64-linux-gnu/libfontconfig.so.1(+0x914b)[0x3]\n" +
+           signal + "/lib/x86_64-linux-gnu/libstdc++.so.6(_ZNSt6thread4joinEv+0x17)[0x4]\n",
        false},
       {"a wait in the program's own loop", "deadline",
        signal + "/lib/x86_64-linux-gnu/libc.so.6(pthread_cond_clockwait+0x21f)[0x2]\n" + ours, true},

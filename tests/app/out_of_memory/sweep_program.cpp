@@ -47,6 +47,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -93,6 +94,8 @@ const char* const FATAL_WORDS[] = {"terminate called",
                                    "corrupted",
                                    "sweep: a thread-exit destructor registered by the program"};
 constexpr size_t TAIL_LINES = 80;
+// A run that froze says where each of its threads waited.
+constexpr size_t FROZEN_TAIL_LINES = 1000;
 
 // The innermost frames and the outermost: a recursion that overflowed the stack has thousands
 // between, and where it began is in the outermost.
@@ -123,6 +126,20 @@ void SayBacktrace(int number) {
   raise(number);
 }
 
+// Where a thread of a run that froze stands: asked by the sweep (SIGUSR2), one thread after another,
+// before the abort that ends the run. The innermost frames only.
+constexpr int WAITING_FRAMES = 12;
+void SayWhereThisThreadWaits(int) {
+  static const char head[] = "sweep: backtrace of a waiting thread ";
+  char name[17] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  name[std::strlen(name)] = '\n';
+  if (write(2, head, sizeof head - 1) < 0 || write(2, name, std::strlen(name)) < 0) {
+  }
+  void* frames[WAITING_FRAMES];
+  backtrace_symbols_fd(frames, backtrace(frames, WAITING_FRAMES), 2);
+}
+
 void SayBacktraceOnCrash() {
   // The unwinder is loaded now, while memory is there: backtrace() loads it at its first call.
   void* frames[4];
@@ -135,6 +152,10 @@ void SayBacktraceOnCrash() {
   action.sa_handler = &SayBacktrace;
   action.sa_flags = SA_ONSTACK;
   for (const int s : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(s, &action, nullptr);
+  struct sigaction waiting {};
+  waiting.sa_handler = &SayWhereThisThreadWaits;
+  waiting.sa_flags = SA_RESTART;
+  sigaction(SIGUSR2, &waiting, nullptr);
 }
 
 // One run's failing allocation: the thread's `count`-th, from its start or, with `frame` 0 or more,
@@ -556,7 +577,7 @@ void Report(Slot& slot, int status, bool ended) {
     std::istringstream lines(NameFrames(slot.said));
     for (std::string line; std::getline(lines, line);) {
       tail.push_back(line);
-      if (tail.size() > TAIL_LINES) tail.pop_front();
+      if (tail.size() > (end == "deadline" ? FROZEN_TAIL_LINES : TAIL_LINES)) tail.pop_front();
     }
     for (const std::string& line : tail) std::printf("| %s\n", line.c_str());
   }
@@ -710,8 +731,19 @@ int main(int argc, char** argv) {
       const bool late = !ended && NowMs() >= slot.deadlineMs;
       if (!ended && !late) continue;
       if (late) {
-        // Where it stood: an abort says the backtrace of the thread it lands on, the main thread
+        // Where it stood: each thread says where it waits, one after another so that their lines
+        // do not mix; then an abort says the backtrace of the thread it lands on, the main thread
         // as a rule, within a few seconds.
+        std::error_code none;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(slot.child) + "/task", none)) {
+          const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+          if (syscall(SYS_tgkill, slot.child, tid, SIGUSR2) != 0) continue;
+          const int64_t said = NowMs() + 100;
+          for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, said - NowMs()))) > 0;) {
+            n = read(slot.err, buffer, sizeof buffer);
+            if (n > 0) slot.said.append(buffer, static_cast<size_t>(n));
+          }
+        }
         kill(slot.child, SIGABRT);
         const int64_t until = NowMs() + 5000;
         for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, until - NowMs()))) > 0;) {
