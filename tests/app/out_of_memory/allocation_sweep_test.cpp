@@ -237,15 +237,19 @@ std::vector<std::string> InnermostFrames(const SweptRun& r) {
 // library that does not check its allocations is not ours to mend. By a crash: its innermost
 // frame below the signal is the library's, and it did not come from the teardown at exit, which
 // is ours to leave out. By the library's own exit() (the sweep names the library that called it).
-// Or, for a run that froze, by a thread of it waiting for ever inside the X library for a reply it
-// lost when it could not allocate its note of the request, or inside fontconfig on its own lock
-// (a run that froze with every thread waiting in our code is ours).
-bool EndedInALibrary(const SweptRun& r) {
+// Or, for a run that froze while the allocations of `thread` failed, by a thread of it waiting for
+// ever inside the X library for a reply it lost when it could not allocate its note of the request
+// (where the window thread's allocations failed: the X library is that thread's), or inside
+// fontconfig on its own lock (where the font thread's or the window thread's failed, which call
+// it). A run that froze otherwise is ours, a wait of the X library after another thread's failure
+// among them.
+bool EndedInALibrary(const SweptRun& r, const std::string& thread) {
   if (r.said.find("sweep: a library ended the process through exit(): ") != std::string::npos) return true;
   const std::vector<std::string> frames = InnermostFrames(r);
   if (r.end == "deadline")
-    return std::any_of(frames.begin(), frames.end(), [](const std::string& frame) {
-      return frame.find("/libxcb.so") != std::string::npos || frame.find("/libfontconfig.so") != std::string::npos;
+    return std::any_of(frames.begin(), frames.end(), [&](const std::string& frame) {
+      return (thread == "main" && frame.find("/libxcb.so") != std::string::npos) ||
+             ((thread == "main" || thread == "t4 font load") && frame.find("/libfontconfig.so") != std::string::npos);
     });
   // An abort too: a library that does not check its allocations may end on its own failed one
   // (GLib says so and traps); an abort of the C++ runtime (terminate) or a fatal error of the C
@@ -258,8 +262,8 @@ bool EndedInALibrary(const SweptRun& r) {
 }
 
 // What is wrong with the run, or empty.
-std::string FaultOf(const SweptRun& r, bool once) {
-  if (EndedInALibrary(r)) return "";
+std::string FaultOf(const SweptRun& r, bool once, const std::string& thread) {
+  if (EndedInALibrary(r, thread)) return "";
   if (r.end == "deadline") return "it froze: it had not ended by its deadline";
   if (r.end.rfind("signal:", 0) == 0) return "it ended by signal " + r.end.substr(7);
   // A failed allocation ends in status 1 only through the out-of-memory line and its box: any
@@ -451,39 +455,44 @@ TEST(AllocationSweepVerdicts, OnlyWhatEndedInsideALibraryIsLeftToIt) {
   const std::string ours = "  at t4::platform::WaitMessage(unsigned int)\n  at RunProgram(RUNOPTIONS const&)\n";
   struct Case {
     const char* what;
+    const char* thread;
     const char* end;
     std::string said;
     bool ours;
   } cases[] = {
-      {"a wait for a reply the X library lost", "deadline",
+      {"a wait for a reply the X library lost", "main", "deadline",
        signal + "/lib/x86_64-linux-gnu/libc.so.6(poll+0x4f)[0x2]\n/lib/x86_64-linux-gnu/libxcb.so.1(+0xcd12)[0x3]\n" +
            ours,
        false},
-      {"fontconfig waiting on its own lock", "deadline",
+      {"the X library waiting after the game thread's failure", "t4 game", "deadline",
+       signal + "/lib/x86_64-linux-gnu/libc.so.6(poll+0x4f)[0x2]\n/lib/x86_64-linux-gnu/libxcb.so.1(+0xcd12)[0x3]\n" +
+           ours,
+       true},
+      {"fontconfig waiting on its own lock", "t4 font load", "deadline",
        "sweep: backtrace of a waiting thread t4 font load\n  at SayWhereThisThreadWaits(int)\n"
        "/lib/x86_64-linux-gnu/libc.so.6(pthread_mutex_lock+0x112)[0x2]\n"
        "/lib/x86_64-linux-gnu/libfontconfig.so.1(+0x914b)[0x3]\n" +
            signal + "/lib/x86_64-linux-gnu/libstdc++.so.6(_ZNSt6thread4joinEv+0x17)[0x4]\n",
        false},
-      {"a wait in the program's own loop", "deadline",
+      {"a wait in the program's own loop", "main", "deadline",
        signal + "/lib/x86_64-linux-gnu/libc.so.6(pthread_cond_clockwait+0x21f)[0x2]\n" + ours, true},
-      {"the GL dispatcher's own exit", "exit:255",
+      {"the GL dispatcher's own exit", "main", "exit:255",
        "sweep: a library ended the process through exit(): /lib/x86_64-linux-gnu/libGLX.so.0\n", false},
-      {"a status the program never ends with", "exit:255", "", true},
-      {"the X library's assertion", "signal:6",
+      {"a status the program never ends with", "main", "exit:255", "", true},
+      {"the X library's assertion", "main", "signal:6",
        signal + "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3)[0x2]\n/lib/x86_64-linux-gnu/libX11.so.6(+0x43e4d)[0x3]\n",
        false},
-      {"the C++ runtime's terminate", "signal:6",
+      {"the C++ runtime's terminate", "main", "signal:6",
        signal +
            "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3)[0x2]\n/lib/x86_64-linux-gnu/libstdc++.so.6(+0xa1a3d)[0x3]\n",
        true},
-      {"a crash in the program", "signal:11", signal + ours, true},
+      {"a crash in the program", "t4 game", "signal:11", signal + ours, true},
   };
   for (const Case& c : cases) {
     SweptRun r;
     r.end = c.end;
     r.said = c.said;
-    EXPECT_EQ(!FaultOf(r, false).empty(), c.ours) << c.what;
+    EXPECT_EQ(!FaultOf(r, false, c.thread).empty(), c.ours) << c.what;
   }
 }
 
@@ -549,7 +558,7 @@ class AllocationSweep : public t4::test::ProgramRun {
         EXPECT_EQ(measured[0].reached, play.reached) << "the play did not reach what its keys lead to";
         EXPECT_EQ(measured[0].replays, play.replays) << "the play saved no replay";
       }
-      ASSERT_EQ(FaultOf(measured[0], once), "") << measured[0].end << "\n" << measured[0].said;
+      ASSERT_EQ(FaultOf(measured[0], once, thread.name), "") << measured[0].end << "\n" << measured[0].said;
       // The threads of a name are counted apart: the sweep goes as far as the busiest.
       const uint64_t total = measured[0].most;
       EXPECT_TRUE(total > 0 || !thread.allocates) << "the play never saw the thread allocate";
@@ -569,7 +578,7 @@ class AllocationSweep : public t4::test::ProgramRun {
       for (const SweptRun& r : Sweep(thread, mode, all, play, displays)) {
         ++runs;
         if (r.refused > 0) ++reached;
-        const std::string fault = FaultOf(r, once);
+        const std::string fault = FaultOf(r, once, thread.name);
         if (fault.empty()) continue;
         ADD_FAILURE() << thread.name << ", allocation " << r.count << " of " << total << " failing " << mode << ": "
                       << fault << " (" << seedNote << ")\n"
