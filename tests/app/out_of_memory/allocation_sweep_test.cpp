@@ -522,6 +522,12 @@ class AllocationSweep : public t4::test::ProgramRun {
   std::vector<SweptRun> Sweep(const SweptThread& thread, const char* mode, const std::string& counts, const Play& play,
                               const std::string& displays) {
     const std::string dir = project.Path().string();
+    // In a window, as on a machine without a GL driver: on the test's X server the driver is the
+    // software one, which the game sets aside for its own drawing anyway, and whose load makes
+    // two thirds of the window thread's allocations, more or fewer from run to run as its shader
+    // cache fills, so that the counts drawn would fall in the driver more than in the game.
+    const std::string noDriver = (project.Path() / "no_gl_driver").string();
+    if (!displays.empty()) std::filesystem::create_directories(noDriver);
     // The synthesiser's parallel workers wait without spinning: their spin between renders cost
     // a tenth of each run's processor time, and the runs are many.
     const std::string command =
@@ -529,7 +535,9 @@ class AllocationSweep : public t4::test::ProgramRun {
         "' T4_SWEEP_TERM=" + (thread.closedByTerm ? "1" : "0") + " T4_SWEEP_MODE=" + mode + " T4_SWEEP_COUNTS='" +
         counts + "' T4_SWEEP_KEYS='" + play.keys + "' T4_SWEEP_CLOSE_AT=" + std::to_string(play.closeAt) +
         " T4_SWEEP_JOBS=" + std::to_string(Jobs()) +
-        (displays.empty() ? "" : " T4_SWEEP_DISPLAYS='" + displays + "' SDL_AUDIODRIVER=dummy") +
+        (displays.empty()
+             ? ""
+             : " T4_SWEEP_DISPLAYS='" + displays + "' SDL_AUDIODRIVER=dummy LIBGL_DRIVERS_PATH='" + noDriver + "'") +
         " exec '" T4_SWEEP_PROGRAM "' " + (displays.empty() ? "--headless" : "--window") + " '" + dir + "' > '" + dir +
         "/sweep.txt' 2> '" + dir + "/sweep_stderr.txt' < /dev/null";
     const int status = t4::test::RunShell(command, 4 * 3600 * t4::test::Patience());
