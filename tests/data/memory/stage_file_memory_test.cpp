@@ -21,29 +21,15 @@
 #include "core/thread.h"
 #include "platform/message_box.h"
 #include "data/stage_test_util.h"
+#include "support/failing_lookup.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// The file name (the last part of a path) whose look-up fails for want of memory; empty: none.
-char g_lookupRunsOut[256] = {};
 // The file (by its inode) whose reads past its header fail for want of memory; 0: none.
 std::atomic<ino_t> g_readRunsOut{0};
 
 }  // namespace
-
-extern "C" int fstatat(int dirFd, const char* path, struct stat* st, int flags) {
-  using Real = int (*)(int, const char*, struct stat*, int);
-  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fstatat"));
-  if (g_lookupRunsOut[0]) {
-    const char* slash = std::strrchr(path, '/');
-    if (std::strcmp(slash ? slash + 1 : path, g_lookupRunsOut) == 0) {
-      errno = ENOMEM;
-      return -1;
-    }
-  }
-  return real(dirFd, path, st, flags);
-}
 
 extern "C" size_t fread(void* dst, size_t size, size_t count, FILE* fp) {
   using Real = size_t (*)(void*, size_t, size_t, FILE*);
@@ -76,7 +62,7 @@ class StageFileMemory : public ProjectDataTest {
     ASSERT_EQ(InitReportLog(t4::platform::SystemPath((m_LogDir.Path() / "Report_Game.txt").string())), 1);
   }
   void TearDown() override {
-    g_lookupRunsOut[0] = '\0';
+    StopFailingLookups();
     g_readRunsOut.store(0);
     ProjectDataTest::TearDown();
   }
@@ -131,11 +117,11 @@ TEST_F(StageFileMemory, ALookUpOrAnEndMarkerReadThatRunsOutOfMemoryIsMemoryRunOu
     for (const auto& [name, bytes] : c.files) m_Dir.WriteFile(name, bytes);
     m_Boxes.Clear();
     const std::string logBefore = m_LogDir.ReadFile("Report_Game.txt");
-    std::snprintf(g_lookupRunsOut, sizeof(g_lookupRunsOut), "%s", c.lookUpFails ? c.lookUpFails : "");
+    FailLookupsOf(c.lookUpFails);
     g_readRunsOut.store(c.readFails ? InodeOf(m_Dir.Path() / c.readFails) : 0);
     ASSERT_EQ(c.readFails != nullptr, g_readRunsOut.load() != 0);
     EXPECT_THROW(LoadStageInGame(c.asked, c.numbered, nullptr, nullptr), std::bad_alloc);
-    g_lookupRunsOut[0] = '\0';
+    StopFailingLookups();
     g_readRunsOut.store(0);
     // Nothing blames the stage: no box (the thread's guard shows the memory's), no line.
     EXPECT_TRUE(m_Boxes.Boxes().empty()) << m_Boxes.Boxes().front().text;
