@@ -147,9 +147,11 @@ constexpr uint64_t SWEEP_PRESS_BOUND_ON = 20;
 constexpr uint64_t SWEEP_PRESS_DRIFT = 4;
 constexpr uint64_t SWEEP_PRESS_SAMPLE = 8;
 constexpr int SWEEP_JOBS = 2;
-// A light row's: its first count, its last, three drawn over its range and the
-// count right after each press; from the request's frame, a bound of eight once and four from a
-// count on (halved in a window), and two drawn beyond.
+// A light row's: its first count, its last, three drawn over its range and the count right after
+// each press; from the request's frame, every count up to eight once and four from a count on
+// (halved in a window), and two drawn beyond. A fault in one allocation of a frame that makes a
+// hundred or more (the rankings' and the presentations' frames) is found so only when a drawn
+// count meets it: T4_FULL_SWEEP=1 sweeps every count.
 constexpr uint64_t LIGHT_BOUND = 1;
 constexpr uint64_t LIGHT_TAIL = 1;
 constexpr uint64_t LIGHT_SAMPLE = 3;
@@ -165,8 +167,8 @@ constexpr uint64_t LIGHT_PRESS_SAMPLE = 2;
 // when a signal comes: its play is closed by a TERM. A thread that allocates nothing (the signal
 // watcher) or that the play may not start (the Ogg songs' readying thread, with no Ogg song; the
 // pause thread, which shows the presentations that hold the game; the ranking's, at a stage's end:
-// the second play's rows sweep these two) measures nothing and is skipped; one the play must see allocate and that measures nothing is a
-// play that went wrong.
+// the second play's rows sweep these two) measures nothing and is skipped; one the play must see
+// allocate and that measures nothing is a play that went wrong.
 // The play in a window sweeps again only the threads whose work there differs from a headless
 // play's: the window thread, which presents, draws the dialogs and boxes and talks to the X
 // server, and the threads that draw the frames.
@@ -358,7 +360,8 @@ std::vector<uint64_t> Counts(uint64_t total, const std::vector<uint64_t>& marks,
                              bool light = false) {
   const char* full = std::getenv("T4_FULL_SWEEP");
   const uint64_t bound = light ? LIGHT_BOUND : SWEEP_BOUND, tail = light ? LIGHT_TAIL : SWEEP_TAIL;
-  const uint64_t sample = light ? LIGHT_SAMPLE : SWEEP_SAMPLE, afterPress = light ? LIGHT_AFTER_PRESS : SWEEP_AFTER_PRESS;
+  const uint64_t sample = light ? LIGHT_SAMPLE : SWEEP_SAMPLE,
+                 afterPress = light ? LIGHT_AFTER_PRESS : SWEEP_AFTER_PRESS;
   std::vector<uint64_t> counts;
   const uint64_t last = light ? total : total + 2;
   if ((full && std::string(full) == "1") || total <= bound + sample + tail) {
@@ -411,8 +414,7 @@ std::vector<size_t> FileListFrames(const char* keys) {
 // beyond it. An allocation added to a frame that made none (a fault that one frame of the play
 // meets) is swept so however the loading before it went.
 std::string AnchoredCounts(const std::vector<uint64_t>& frames, uint64_t total, const std::vector<size_t>& pressed,
-                           bool framed, uint64_t bound, std::mt19937_64& draw,
-                           uint64_t beyond = SWEEP_PRESS_SAMPLE) {
+                           bool framed, uint64_t bound, std::mt19937_64& draw, uint64_t beyond = SWEEP_PRESS_SAMPLE) {
   std::vector<std::pair<size_t, std::vector<uint64_t>>> swept;
   const auto made = [&](size_t f) { return (f + 1 < frames.size() ? frames[f + 1] : total) - frames[f]; };
   if (framed) {
@@ -643,8 +645,9 @@ class AllocationSweep : public t4::test::ProgramRun {
       const bool request = thread.anchored == Anchored::REQUEST;
       const std::vector<uint64_t> counts =
           request ? std::vector<uint64_t>{} : Counts(total, measured[0].marks, draw, thread.light);
-      const uint64_t bound = thread.light ? (once ? LIGHT_PRESS_BOUND_ONCE : LIGHT_PRESS_BOUND_ON) / (displays.empty() ? 1 : 2)
-                                          : (once ? SWEEP_PRESS_BOUND_ONCE : SWEEP_PRESS_BOUND_ON) / (displays.empty() ? 1 : 4);
+      const uint64_t bound = thread.light
+                                 ? (once ? LIGHT_PRESS_BOUND_ONCE : LIGHT_PRESS_BOUND_ON) / (displays.empty() ? 1 : 2)
+                                 : (once ? SWEEP_PRESS_BOUND_ONCE : SWEEP_PRESS_BOUND_ON) / (displays.empty() ? 1 : 4);
       const std::string anchored =
           thread.anchored == Anchored::NO
               ? ""

@@ -270,9 +270,9 @@ std::vector<bool> FramesPickingTheLastFile(const char* script) {
 
 // What the play reached, as the thread that shows the frames saw it before each: shared with the
 // parent.
-constexpr uint32_t REACHED_STAGE = 1;  // a stage in play
-constexpr uint32_t REACHED_PAUSE = 2;  // its pause menu
-constexpr uint32_t REACHED_TITLE = 4;  // the title again, after the pause menu
+constexpr uint32_t REACHED_STAGE = 1;         // a stage in play
+constexpr uint32_t REACHED_PAUSE = 2;         // its pause menu
+constexpr uint32_t REACHED_TITLE = 4;         // the title again, after the pause menu
 constexpr uint32_t REACHED_PRESENTATION = 8;  // a frame of a presentation, shown by the pause thread
 constexpr uint32_t REACHED_RANKINGS = 16;     // a frame of the rankings, shown by their thread
 constexpr uint32_t REACHED_REPLAY = 32;       // a replay chosen at the title, played
@@ -355,8 +355,8 @@ void SetKeysOfFrame(int32_t frame) {
                                    ? g_PlayKeys[static_cast<size_t>(frame)]
                                    : t4::test::KeyFrame{};
   MarkAPress(frame, k);
-  const bool pick = frame >= 0 && static_cast<size_t>(frame) < g_PickLastFile.size() &&
-                    g_PickLastFile[static_cast<size_t>(frame)];
+  const bool pick =
+      frame >= 0 && static_cast<size_t>(frame) < g_PickLastFile.size() && g_PickLastFile[static_cast<size_t>(frame)];
   if (pick && frame != g_nLastFilePicked + 1) {
     // The first frame of the span: the press that opens the list comes after this seam.
     g_bPickLastFile.store(true);
