@@ -110,7 +110,10 @@ const Play WINDOW_PLAY = {"10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 
 // and its replay dialog (E: the file list's last file, the replay that F1 saved in the stage),
 // whose replay plays, left by its pause menu for the title, whose quit closes the program. What it
 // reached: a stage in play, its pause menu, the title after it, the presentation (8), the rankings
-// (16) and the replay played (32). The same keys in a window, the dialogs answered by Return.
+// (16) and the replay played (32). The same keys in a window, the dialogs answered by Return, and
+// the window's close asked for once the title's quit is pressed: a run whose course a failure
+// changed without ending it (a dialog given up, that could not be drawn) is closed all the same,
+// not left waiting for ever on a message that waits for a key its play gave earlier.
 const Play HEADLESS_STAGE_END_PLAY = {
     // The title's menu (frame 10): down to the challenges, chosen; the first challenge (frame 35).
     "10 1D 1 1D 1 1A 20 1A "
@@ -125,7 +128,7 @@ const Play HEADLESS_STAGE_END_PLAY = {
     // pause menu's quit, then the title's.
     "20 1D 1 1D 1 1AE 113 1A 1P 2 1U 1 1A 20 1D 1 1D 1 1A",
     -1, 1 | 2 | 4 | 8 | 16 | 32, 1};
-const Play WINDOW_STAGE_END_PLAY = {HEADLESS_STAGE_END_PLAY.keys, -1, 1 | 2 | 4 | 8 | 16 | 32, 1};
+const Play WINDOW_STAGE_END_PLAY = {HEADLESS_STAGE_END_PLAY.keys, 310, 1 | 2 | 4 | 8 | 16 | 32, 1};
 
 constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
@@ -148,15 +151,16 @@ constexpr uint64_t SWEEP_PRESS_DRIFT = 4;
 constexpr uint64_t SWEEP_PRESS_SAMPLE = 8;
 constexpr int SWEEP_JOBS = 2;
 // A light row's: its first count, its last, three drawn over its range and the count right after
-// each press; from the request's frame, every count up to eight once and four from a count on
-// (halved in a window), and two drawn beyond. A fault in one allocation of a frame that makes a
-// hundred or more (the rankings' and the presentations' frames) is found so only when a drawn
-// count meets it: T4_FULL_SWEEP=1 sweeps every count.
+// each press; from the request's frame, every count up to twenty once and four from a count on (a
+// fifth of those in a window, where a run costs more, and one at the least), and two drawn beyond.
+// A fault in one allocation of a frame that makes a hundred or more (the rankings' and the
+// presentations' frames) is found so only when a drawn count meets it: T4_FULL_SWEEP=1 sweeps
+// every count.
 constexpr uint64_t LIGHT_BOUND = 1;
 constexpr uint64_t LIGHT_TAIL = 1;
 constexpr uint64_t LIGHT_SAMPLE = 3;
 constexpr uint64_t LIGHT_AFTER_PRESS = 1;
-constexpr uint64_t LIGHT_PRESS_BOUND_ONCE = 8;
+constexpr uint64_t LIGHT_PRESS_BOUND_ONCE = 20;
 constexpr uint64_t LIGHT_PRESS_BOUND_ON = 4;
 constexpr uint64_t LIGHT_PRESS_SAMPLE = 2;
 
@@ -646,7 +650,8 @@ class AllocationSweep : public t4::test::ProgramRun {
       const std::vector<uint64_t> counts =
           request ? std::vector<uint64_t>{} : Counts(total, measured[0].marks, draw, thread.light);
       const uint64_t bound = thread.light
-                                 ? (once ? LIGHT_PRESS_BOUND_ONCE : LIGHT_PRESS_BOUND_ON) / (displays.empty() ? 1 : 2)
+                                 ? std::max<uint64_t>(1, (once ? LIGHT_PRESS_BOUND_ONCE : LIGHT_PRESS_BOUND_ON) /
+                                                             (displays.empty() ? 1 : 5))
                                  : (once ? SWEEP_PRESS_BOUND_ONCE : SWEEP_PRESS_BOUND_ON) / (displays.empty() ? 1 : 4);
       const std::string anchored =
           thread.anchored == Anchored::NO
