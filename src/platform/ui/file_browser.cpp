@@ -1,8 +1,10 @@
 #include "platform/ui/file_browser.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/files.h"
+#include "platform/open_failure.h"
 #include "platform/text_codec.h"
 
 namespace t4::platform::ui {
@@ -92,6 +94,8 @@ bool ListFolder(const std::string& folderSjis, std::string_view patterns, std::v
   out.clear();
   const std::string folder = TrimFolder(folderSjis);
   const std::optional<std::vector<FolderEntry>> entries = ListFolderEntries(folder);
+  // A folder left unread for want of memory is memory run out, not a folder the browser skips.
+  if (!entries) ThrowIfOutOfMemory(errno);
   if (!entries || (!folder.empty() && !IsDirectory(folder))) return false;
   std::vector<BrowserEntry> folders;
   std::vector<BrowserEntry> files;

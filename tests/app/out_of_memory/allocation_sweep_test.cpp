@@ -45,11 +45,15 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program_runner.h"
+#include "data/flow_kinds.h"
+#include "data/stage.h"
+#include "persist/user_records.h"
 #include "support/demo_plays.h"
 #include "support/failing_allocation.h"
 #include "support/owned_child.h"
@@ -98,6 +102,34 @@ const Play HEADLESS_PLAY = {
 // Window.dat.
 const Play WINDOW_PLAY = {"10 1A 1 1A 20 1R 1 1R 1 1R 1 1R 1 1U 1 1A 1 178 1B 9 1B 9 1F 4 1P 2 1A 10", 262, 1 | 2, 1};
 
+// The threads the first play never starts, and a dialog it never opens, in a second play of their
+// own: the challenge list's first stage made one whose signpost, on the hero's start, shows a
+// message that waits for a key (the pause thread shows it while the game thread waits) and whose
+// clear stands three blocks to the right; the ranking is entered by itself under the fixed name
+// (the options say so), and the rankings show on their thread. Then the challenge list, the title,
+// and its replay dialog (E: the file list's last file, the replay that F1 saved in the stage),
+// whose replay plays, left by its pause menu for the title, whose quit closes the program. What it
+// reached: a stage in play, its pause menu, the title after it, the presentation (8), the rankings
+// (16) and the replay played (32). The same keys in a window, the dialogs answered by Return, and
+// the window's close asked for once the title's quit is pressed: a run whose course a failure
+// changed without ending it (a dialog given up, that could not be drawn) is closed all the same,
+// not left waiting for ever on a message that waits for a key its play gave earlier.
+const Play HEADLESS_STAGE_END_PLAY = {
+    // The title's menu (frame 10): down to the challenges, chosen; the first challenge (frame 35).
+    "10 1D 1 1D 1 1A 20 1A "
+    // The message from the stage's first frame of play (57), taken by a press once it takes one
+    // (70); F1 (77) while the hero walks to the clear (frame 99).
+    "34 1A 1 5R 1RF 22R "
+    // The results: a press enters the ranking and the rankings show (frame 101), a press ends
+    // them (106); the challenge list left for the title (127).
+    "1 1A 4 1A 20 1B "
+    // Down to the replay, chosen (frame 152): the dialog's last file, the replay saved; it plays
+    // after its caption, its message from frame 253 taken (266), and Space at once (267): the
+    // pause menu's quit, then the title's.
+    "20 1D 1 1D 1 1AE 113 1A 1P 2 1U 1 1A 20 1D 1 1D 1 1A",
+    -1, 1 | 2 | 4 | 8 | 16 | 32, 1};
+const Play WINDOW_STAGE_END_PLAY = {HEADLESS_STAGE_END_PLAY.keys, 310, 1 | 2 | 4 | 8 | 16 | 32, 1};
+
 constexpr uint64_t SWEEP_BOUND = 6;
 constexpr uint64_t SWEEP_TAIL = 3;
 constexpr uint64_t SWEEP_SAMPLE = 20;
@@ -118,6 +150,19 @@ constexpr uint64_t SWEEP_PRESS_BOUND_ON = 20;
 constexpr uint64_t SWEEP_PRESS_DRIFT = 4;
 constexpr uint64_t SWEEP_PRESS_SAMPLE = 8;
 constexpr int SWEEP_JOBS = 2;
+// A light row's: its first count, its last, three drawn over its range and the count right after
+// each press; from the request's frame, every count up to twenty once and four from a count on (a
+// fifth of those in a window, where a run costs more, and one at the least), and two drawn beyond.
+// A fault in one allocation of a frame that makes a hundred or more (the rankings' and the
+// presentations' frames) is found so only when a drawn count meets it: T4_FULL_SWEEP=1 sweeps
+// every count.
+constexpr uint64_t LIGHT_BOUND = 1;
+constexpr uint64_t LIGHT_TAIL = 1;
+constexpr uint64_t LIGHT_SAMPLE = 3;
+constexpr uint64_t LIGHT_AFTER_PRESS = 1;
+constexpr uint64_t LIGHT_PRESS_BOUND_ONCE = 20;
+constexpr uint64_t LIGHT_PRESS_BOUND_ON = 4;
+constexpr uint64_t LIGHT_PRESS_SAMPLE = 2;
 
 // The threads of the program, by the name each gives itself, how their play is closed, and whether
 // the play must see them allocate: one row per name, so that a thread named anew is a row more.
@@ -125,22 +170,26 @@ constexpr int SWEEP_JOBS = 2;
 // of the thread that started them and are not swept apart. The close signal's watcher works only
 // when a signal comes: its play is closed by a TERM. A thread that allocates nothing (the signal
 // watcher) or that the play may not start (the Ogg songs' readying thread, with no Ogg song; the
-// pause thread, which shows the presentations that hold the game; the ranking's, at a stage's end)
-// measures nothing and is skipped; one the play must see allocate and that measures nothing is a
-// play that went wrong.
+// pause thread, which shows the presentations that hold the game; the ranking's, at a stage's end:
+// the second play's rows sweep these two) measures nothing and is skipped; one the play must see
+// allocate and that measures nothing is a play that went wrong.
 // The play in a window sweeps again only the threads whose work there differs from a headless
 // play's: the window thread, which presents, draws the dialogs and boxes and talks to the X
 // server, and the threads that draw the frames.
 // Swept from a frame's start besides: the game thread, whose work is the frames', in its quiet
 // frames; the window thread from each press of the play that makes it handle a request of the
 // game's (a dialog, a box).
-enum class Anchored { NO, PRESSES, FRAMES };
+// REQUEST: swept only from the frame of the press that opens the play's file list (E in its keys),
+// the window thread's handling of that request, where the other play sweeps the whole thread.
+enum class Anchored { NO, PRESSES, FRAMES, REQUEST };
 struct SweptThread {
   const char* name;
   bool closedByTerm;
   bool allocates;
   bool windowed;
   Anchored anchored = Anchored::NO;
+  // Swept at fewer counts (LIGHT_*): the second play's threads, in the processor time left.
+  bool light = false;
 };
 // The sound load's converters start only where the process may use more than one core: on one,
 // the loading thread converts alone, so the play need not see them.
@@ -156,6 +205,13 @@ const SweptThread THREADS[] = {
     {"t4 pause", false, false, true},
     {"t4 ranking", false, false, true},
     {"t4 signals", true, false, false},
+};
+
+// The second play's: the window thread at its replay dialog, and the two threads it starts.
+const SweptThread STAGE_END_THREADS[] = {
+    {"main", false, true, true, Anchored::REQUEST, true},
+    {"t4 pause", false, true, true, Anchored::NO, true},
+    {"t4 ranking", false, true, true, Anchored::NO, true},
 };
 
 struct SweptRun {
@@ -303,25 +359,29 @@ std::mt19937_64 Generator(const char* thread, const char* mode, bool window) {
 // The counts this run sweeps of a thread that makes `total` allocations in the play (the most of
 // one thread of its name), a few beyond: a thread's count varies a little from run to run.
 // `marks`: the thread's counts where the play pressed a key.
-std::vector<uint64_t> Counts(uint64_t total, const std::vector<uint64_t>& marks, std::mt19937_64& draw) {
+// `light`: a light row's fewer counts.
+std::vector<uint64_t> Counts(uint64_t total, const std::vector<uint64_t>& marks, std::mt19937_64& draw,
+                             bool light = false) {
   const char* full = std::getenv("T4_FULL_SWEEP");
+  const uint64_t bound = light ? LIGHT_BOUND : SWEEP_BOUND, tail = light ? LIGHT_TAIL : SWEEP_TAIL;
+  const uint64_t sample = light ? LIGHT_SAMPLE : SWEEP_SAMPLE,
+                 afterPress = light ? LIGHT_AFTER_PRESS : SWEEP_AFTER_PRESS;
   std::vector<uint64_t> counts;
-  const uint64_t last = total + 2;
-  if ((full && std::string(full) == "1") || total <= SWEEP_BOUND + SWEEP_SAMPLE + SWEEP_TAIL) {
+  const uint64_t last = light ? total : total + 2;
+  if ((full && std::string(full) == "1") || total <= bound + sample + tail) {
     for (uint64_t c = 1; c <= total + total / 50 + 2; ++c) counts.push_back(c);
     return counts;
   }
   const auto drawn = [&draw](uint64_t from, uint64_t to) {
     return std::uniform_int_distribution<uint64_t>(from, std::max(from, to))(draw);
   };
-  for (uint64_t c = 1; c <= SWEEP_BOUND; ++c) counts.push_back(c);
-  for (uint64_t c = total - SWEEP_TAIL + 1; c <= last; ++c) counts.push_back(c);
-  for (uint64_t i = 0; i < SWEEP_SAMPLE; ++i)
-    counts.push_back(drawn(1 + total * i / SWEEP_SAMPLE, total * (i + 1) / SWEEP_SAMPLE));
+  for (uint64_t c = 1; c <= bound; ++c) counts.push_back(c);
+  for (uint64_t c = total - tail + 1; c <= last; ++c) counts.push_back(c);
+  for (uint64_t i = 0; i < sample; ++i) counts.push_back(drawn(1 + total * i / sample, total * (i + 1) / sample));
   // A press after the thread's last allocation (a loader done) marks nothing more of it.
   for (const uint64_t mark : marks) {
     if (mark >= total) continue;
-    for (uint64_t c = mark + 1; c <= std::min(mark + SWEEP_AFTER_PRESS, last); ++c) counts.push_back(c);
+    for (uint64_t c = mark + 1; c <= std::min(mark + afterPress, last); ++c) counts.push_back(c);
   }
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
@@ -341,6 +401,16 @@ std::vector<size_t> PressFrames(const char* keys) {
   return pressed;
 }
 
+// The first frame of each span of `keys` that holds E: the press that opens a file list.
+std::vector<size_t> FileListFrames(const char* keys) {
+  std::vector<size_t> frames;
+  std::istringstream spans(keys);
+  size_t at = 0;
+  for (std::string span; spans >> span; at += static_cast<size_t>(std::atoi(span.c_str())))
+    if (span.find('E') != std::string::npos) frames.push_back(at);
+  return frames;
+}
+
 // The counts taken from a frame's start, as runs ("16/1-3,243/1-240,243/251"), of a thread that
 // made `total` allocations in the play, `frames` of them counted when each frame began: with
 // `framed` (a thread whose work is the frames'), every allocation of its quiet frames; else the
@@ -348,7 +418,7 @@ std::vector<size_t> PressFrames(const char* keys) {
 // beyond it. An allocation added to a frame that made none (a fault that one frame of the play
 // meets) is swept so however the loading before it went.
 std::string AnchoredCounts(const std::vector<uint64_t>& frames, uint64_t total, const std::vector<size_t>& pressed,
-                           bool framed, uint64_t bound, std::mt19937_64& draw) {
+                           bool framed, uint64_t bound, std::mt19937_64& draw, uint64_t beyond = SWEEP_PRESS_SAMPLE) {
   std::vector<std::pair<size_t, std::vector<uint64_t>>> swept;
   const auto made = [&](size_t f) { return (f + 1 < frames.size() ? frames[f + 1] : total) - frames[f]; };
   if (framed) {
@@ -371,7 +441,7 @@ std::string AnchoredCounts(const std::vector<uint64_t>& frames, uint64_t total, 
       const uint64_t most = made(f) + SWEEP_PRESS_DRIFT + made(f) / 8;
       std::vector<uint64_t> ks;
       for (uint64_t k = 1; k <= std::min(most, bound); ++k) ks.push_back(k);
-      for (uint64_t i = 0; most > bound && i < SWEEP_PRESS_SAMPLE; ++i)
+      for (uint64_t i = 0; most > bound && i < beyond; ++i)
         ks.push_back(std::uniform_int_distribution<uint64_t>(bound + 1, most)(draw));
       swept.emplace_back(f, ks);
     }
@@ -548,13 +618,15 @@ class AllocationSweep : public t4::test::ProgramRun {
   // Runs side by side: a run waits for its frames most of the time.
   static int Jobs() { return std::min(8, SWEEP_JOBS * t4::test::UsableCores()); }
 
-  // `displays`: the X servers of the runs side by side, one each; none headless.
-  void SweepEveryThread(const char* mode, const Play& play, const std::string& displays = "") {
+  // `displays`: the X servers of the runs side by side, one each; none headless. `threads`: the
+  // rows the play sweeps.
+  void SweepEveryThread(const char* mode, const Play& play, const std::string& displays = "",
+                        std::span<const SweptThread> threads = THREADS) {
     const bool once = std::string(mode) == "once";
     const std::string seedNote = "T4_SWEEP_SEED=" + std::to_string(SweepSeed()) + " draws these counts again";
     std::printf("sweep seed %llu (%s)\n", static_cast<unsigned long long>(SweepSeed()), seedNote.c_str());
     const char* only = std::getenv("T4_SWEEP_ONLY");
-    for (const SweptThread& thread : THREADS) {
+    for (const SweptThread& thread : threads) {
       if (!displays.empty() && !thread.windowed) continue;
       if (only && *only && std::string(only) != thread.name) continue;
       SCOPED_TRACE(thread.name);
@@ -574,13 +646,21 @@ class AllocationSweep : public t4::test::ProgramRun {
       // swept when a play sees it allocate.
       if (total == 0) continue;
       std::mt19937_64 draw = Generator(thread.name, mode, !displays.empty());
-      const std::vector<uint64_t> counts = Counts(total, measured[0].marks, draw);
-      const uint64_t bound = (once ? SWEEP_PRESS_BOUND_ONCE : SWEEP_PRESS_BOUND_ON) / (displays.empty() ? 1 : 4);
-      const std::string anchored = thread.anchored == Anchored::NO
-                                       ? ""
-                                       : AnchoredCounts(measured[0].frames, total, PressFrames(play.keys),
-                                                        thread.anchored == Anchored::FRAMES, bound, draw);
-      const std::string all = CountsText(counts) + (anchored.empty() ? "" : "," + anchored);
+      const bool request = thread.anchored == Anchored::REQUEST;
+      const std::vector<uint64_t> counts =
+          request ? std::vector<uint64_t>{} : Counts(total, measured[0].marks, draw, thread.light);
+      const uint64_t bound = thread.light
+                                 ? std::max<uint64_t>(1, (once ? LIGHT_PRESS_BOUND_ONCE : LIGHT_PRESS_BOUND_ON) /
+                                                             (displays.empty() ? 1 : 5))
+                                 : (once ? SWEEP_PRESS_BOUND_ONCE : SWEEP_PRESS_BOUND_ON) / (displays.empty() ? 1 : 4);
+      const std::string anchored =
+          thread.anchored == Anchored::NO
+              ? ""
+              : AnchoredCounts(measured[0].frames, total, request ? FileListFrames(play.keys) : PressFrames(play.keys),
+                               thread.anchored == Anchored::FRAMES, bound, draw,
+                               thread.light ? LIGHT_PRESS_SAMPLE : SWEEP_PRESS_SAMPLE);
+      EXPECT_TRUE(!request || !anchored.empty()) << "the play's file list made the window thread do nothing";
+      const std::string all = CountsText(counts) + (anchored.empty() || counts.empty() ? "" : ",") + anchored;
       uint64_t reached = 0;
       uint64_t runs = 0;
       for (const SweptRun& r : Sweep(thread, mode, all, play, displays)) {
@@ -598,16 +678,60 @@ class AllocationSweep : public t4::test::ProgramRun {
                   static_cast<unsigned long long>(reached));
     }
   }
+
+  // The second play's game: its first challenge stage the signpost stage with the message on the
+  // hero's start and the clear to its right, every ranking kind taken part in; the options'
+  // ranking entered by itself under the fixed name, so that no name entry asks.
+  void WriteStageEndPlay() {
+    cStage stage;
+    ASSERT_TRUE(LoadSignpostStageOnTheHero(stage, ITEM_MESSAGE, MessageWaitingForAKey()));
+    cItemDef clear;
+    for (const cItemDef& item : stage.m_ItemPlaces)
+      if (!item.m_Cmds.empty() && item.m_Cmds.At(0).m_cKind == ITEM_MESSAGE) clear = item;
+    ASSERT_FALSE(clear.m_Cmds.empty()) << "the stage has no message";
+    clear.m_Cmds.At(0).m_cKind = ITEMCMD_STAGE_CLEAR;
+    clear.m_Cmds.At(0).m_Params.assign({1, 0, 0, 0, 0});
+    clear.m_sBlockX = static_cast<int16_t>(clear.m_sBlockX + 3);
+    stage.m_ItemPlaces.push_back(clear);
+    stage.m_RankingKinds.assign(STAGE_RANKING_KINDS, 1);
+    stage.m_nShowStageCaption = 0;
+    stage.m_nShowStartCaption = 0;
+    stage.m_nShowClearCaption = 0;
+    ASSERT_TRUE(stage.SaveToFile((project.Path() / "data/stg4/c01-1.stg4_001").string().c_str()));
+    cOptionData options;
+    options.m_nRankingMode = 3;
+    ASSERT_TRUE(options.SaveToFile((project.Path() / "user_data/Option.dat").string().c_str()));
+  }
+
+  // Item-command kind of the message, and its parameters for one that waits for a key (duration
+  // 0) and freezes the stage meanwhile.
+  static constexpr int8_t ITEM_MESSAGE = CMD_MESSAGE - ITEMCMD_KIND_OFFSET;
+  static std::vector<int32_t> MessageWaitingForAKey() {
+    std::vector<int32_t> params(19, 0);
+    params[8] = 1;
+    return params;
+  }
 };
 
 TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepEveryThread("once", HEADLESS_PLAY); }
 
 TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepEveryThread("on", HEADLESS_PLAY); }
 
+TEST_F(AllocationSweep, AnAllocationFailingOnceEndsInOrderAtAStageEnd) {
+  WriteStageEndPlay();
+  SweepEveryThread("once", HEADLESS_STAGE_END_PLAY, "", STAGE_END_THREADS);
+}
+
+TEST_F(AllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrderAtAStageEnd) {
+  WriteStageEndPlay();
+  SweepEveryThread("on", HEADLESS_STAGE_END_PLAY, "", STAGE_END_THREADS);
+}
+
 // The same in a window on a private X server of the test's own.
 class WindowAllocationSweep : public AllocationSweep {
  protected:
-  void SweepInAWindow(const char* mode) {
+  void SweepInAWindow(const char* mode, const Play& play = WINDOW_PLAY,
+                      std::span<const SweptThread> threads = THREADS) {
     if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
     // A server for each run side by side: a window that another takes the focus from is a game in
     // the background, which waits.
@@ -618,12 +742,22 @@ class WindowAllocationSweep : public AllocationSweep {
       ASSERT_FALSE(servers.back()->Display().empty()) << servers.back()->Status();
       displays += servers.back()->Display() + " ";
     }
-    SweepEveryThread(mode, WINDOW_PLAY, displays);
+    SweepEveryThread(mode, play, displays, threads);
   }
 };
 
 TEST_F(WindowAllocationSweep, AnAllocationFailingOnceEndsInOrderOnEveryThread) { SweepInAWindow("once"); }
 
 TEST_F(WindowAllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrder) { SweepInAWindow("on"); }
+
+TEST_F(WindowAllocationSweep, AnAllocationFailingOnceEndsInOrderAtAStageEnd) {
+  WriteStageEndPlay();
+  SweepInAWindow("once", WINDOW_STAGE_END_PLAY, STAGE_END_THREADS);
+}
+
+TEST_F(WindowAllocationSweep, AThreadWhoseAllocationsFailFromAnyCountOnEndsInOrderAtAStageEnd) {
+  WriteStageEndPlay();
+  SweepInAWindow("on", WINDOW_STAGE_END_PLAY, STAGE_END_THREADS);
+}
 
 }  // namespace

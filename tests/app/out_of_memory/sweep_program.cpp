@@ -10,7 +10,9 @@
 // in a copy of it of its own (made under .sweep in that folder), with its own lock, and on the X
 // server of its place in T4_SWEEP_DISPLAYS (":1 :2 ..."; DISPLAY when it names none).
 // T4_SWEEP_KEYS is the play's key stream from the program's first frame (support/demo_plays.h's
-// spans), set before each frame through the program's seam; no key is down past its end.
+// spans), set before each frame through the program's seam; no key is down past its end. A span
+// may also hold E, which no key of the game's has: the file list that a press of those frames
+// opens is answered by End before its Return, which chooses its last file.
 // In a window (no --headless), each dialog or box the program draws there is answered by Return,
 // and T4_SWEEP_CLOSE_AT=FRAME asks for the window's close from that frame of the play on, as its
 // close box does.
@@ -25,7 +27,8 @@
 // counted on one of them, MAIN those on the main thread (when it is one of them); SAVED 1 when the run left
 // user_data\Window.dat (removed before each run), SAVE_FAILED 1 when its report log says that file could not be
 // written; REACHED what the play reached, as bits: 1 a stage in play, 2 its pause menu, 4 the title
-// again after it; REPLAYS the replay files it left in user_data\rpl4 (emptied before each run);
+// again after it, 8 a presentation on the pause thread, 16 the rankings on their thread, 32 a
+// replay chosen at the title played; REPLAYS the replay files it left in user_data\rpl4 (emptied before each run);
 // TOLD 1 when its report log has the out-of-memory line or its stderr the out-of-memory box.
 // Then one line of where the play pressed its keys, for the measuring run (count 0); bare for the
 // others:
@@ -69,6 +72,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/ui/dialog_host.h"
 #include "platform/window/input_devices.h"
 #include "stage/game.h"
 #include "stage/scene_play.h"
@@ -252,12 +256,26 @@ std::string ReadFile(const fs::path& path) {
 
 // The keys of each frame of the play, read before the first run (a run allocates nothing for them).
 std::vector<t4::test::KeyFrame> g_PlayKeys;
+// The frames of the play whose span holds E: a file list opened by their press chooses its last
+// file.
+std::vector<bool> g_PickLastFile;
+
+std::vector<bool> FramesPickingTheLastFile(const char* script) {
+  std::vector<bool> frames;
+  std::istringstream in(script);
+  for (std::string span; in >> span;)
+    frames.insert(frames.end(), static_cast<size_t>(std::atoi(span.c_str())), span.find('E') != std::string::npos);
+  return frames;
+}
 
 // What the play reached, as the thread that shows the frames saw it before each: shared with the
 // parent.
-constexpr uint32_t REACHED_STAGE = 1;  // a stage in play
-constexpr uint32_t REACHED_PAUSE = 2;  // its pause menu
-constexpr uint32_t REACHED_TITLE = 4;  // the title again, after the pause menu
+constexpr uint32_t REACHED_STAGE = 1;         // a stage in play
+constexpr uint32_t REACHED_PAUSE = 2;         // its pause menu
+constexpr uint32_t REACHED_TITLE = 4;         // the title again, after the pause menu
+constexpr uint32_t REACHED_PRESENTATION = 8;  // a frame of a presentation, shown by the pause thread
+constexpr uint32_t REACHED_RANKINGS = 16;     // a frame of the rankings, shown by their thread
+constexpr uint32_t REACHED_REPLAY = 32;       // a replay chosen at the title, played
 volatile uint32_t* g_lpReached = nullptr;
 
 void NoteWhatThePlayReached() {
@@ -266,6 +284,12 @@ void NoteWhatThePlayReached() {
   if (state == PLAY_PLAY) reached |= REACHED_STAGE;
   if (state == PLAY_PAUSE) reached |= REACHED_PAUSE;
   if (g_Game.m_nScene == SCENE_TITLE && (reached & REACHED_PAUSE)) reached |= REACHED_TITLE;
+  if (state == PLAY_PLAY && g_Game.m_nTitleChoice == TITLE_CHOICE_REPLAY) reached |= REACHED_REPLAY;
+  // The thread that reads the frame's keys is the one that shows it.
+  char name[16] = {};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  if (std::strcmp(name, "t4 pause") == 0) reached |= REACHED_PRESENTATION;
+  if (std::strcmp(name, "t4 ranking") == 0) reached |= REACHED_RANKINGS;
   *g_lpReached = reached;
 }
 
@@ -317,6 +341,11 @@ void MarkAPress(int32_t frame, const t4::test::KeyFrame& k) {
 // thread's allocations are not the sending's.
 int32_t g_nCloseAtFrame = -1;
 std::atomic<bool> g_bCloseWanted{false};
+// Set from a frame whose press opens a file list to choose the last file of, until that dialog is
+// answered: in a window by the thread that answers the dialogs, headless by the step queued for
+// the unattended dialogs.
+std::atomic<bool> g_bPickLastFile{false};
+int32_t g_nLastFilePicked = -1;
 
 // The seam of the run: the keys of frame `frame`, all others up.
 void SetKeysOfFrame(int32_t frame) {
@@ -326,6 +355,15 @@ void SetKeysOfFrame(int32_t frame) {
                                    ? g_PlayKeys[static_cast<size_t>(frame)]
                                    : t4::test::KeyFrame{};
   MarkAPress(frame, k);
+  const bool pick =
+      frame >= 0 && static_cast<size_t>(frame) < g_PickLastFile.size() && g_PickLastFile[static_cast<size_t>(frame)];
+  if (pick && frame != g_nLastFilePicked + 1) {
+    // The first frame of the span: the press that opens the list comes after this seam.
+    g_bPickLastFile.store(true);
+    if (auto* unattended = dynamic_cast<t4::platform::ui::ScriptedDialogHost*>(&t4::platform::ui::GetDialogHost()))
+      unattended->Key(VK_END);
+  }
+  if (pick) g_nLastFilePicked = frame;
   using t4::platform::SetKeyDown;
   SetKeyDown(VK_LEFT, k.dir & 1);
   SetKeyDown(VK_RIGHT, k.dir & 2);
@@ -474,12 +512,12 @@ extern "C" [[noreturn]] void exit(int status) noexcept {
 
 namespace {
 
-void PushKey(SDL_EventType type) {
+void PushKey(SDL_EventType type, SDL_Scancode scancode = SDL_SCANCODE_RETURN, SDL_Keycode sym = SDLK_RETURN) {
   SDL_Event e{};
   e.type = type;
   e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-  e.key.keysym.sym = SDLK_RETURN;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = sym;
   SDL_PushEvent(&e);
 }
 
@@ -496,6 +534,10 @@ void* AnswerDialogs(void*) {
       closeSent = SDL_PushEvent(&quit) == 1;
     }
     if (std::min(g_nDialogsOpened.load(), g_nDialogsShown.load()) > answered) {
+      if (g_bPickLastFile.exchange(false)) {
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_END, SDLK_END);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_END, SDLK_END);
+      }
       PushKey(SDL_KEYDOWN);
       PushKey(SDL_KEYUP);
       ++answered;
@@ -608,7 +650,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) headless = headless || std::strcmp(argv[i], "--headless") == 0;
   // The project folder is the last argument, as for the program.
   const fs::path project = argc > 1 ? fs::path(argv[argc - 1]) : fs::current_path();
-  if (const char* keys = std::getenv("T4_SWEEP_KEYS")) g_PlayKeys = t4::test::KeysFromScript(keys);
+  if (const char* keys = std::getenv("T4_SWEEP_KEYS")) {
+    g_PlayKeys = t4::test::KeysFromScript(keys);
+    g_PickLastFile = FramesPickingTheLastFile(keys);
+  }
 
   std::vector<std::string> displays;
   if (const char* listed = std::getenv("T4_SWEEP_DISPLAYS")) {
