@@ -290,17 +290,22 @@ std::vector<std::string> InnermostFrames(const SweptRun& r) {
 }
 
 // Whether the run ended inside a library of the system, not ours, on its own failed allocation: a
-// library that does not check its allocations is not ours to mend. By a crash: its innermost
-// frame below the signal is the library's, and it did not come from the teardown at exit, which
-// is ours to leave out. By the library's own exit() (the sweep names the library that called it).
-// Or, for a run that froze while the allocations of `thread` failed, by a thread of it waiting for
-// ever inside the X library for a reply it lost when it could not allocate its note of the request
-// (where the window thread's allocations failed: the X library is that thread's), or inside
-// fontconfig on its own lock (where the font thread's or the window thread's failed, which call
-// it). A run that froze otherwise is ours, a wait of the X library after another thread's failure
-// among them.
+// library that does not check its allocations is not ours to mend. By a crash: its innermost frame
+// below the signal is the library's, and it did not come from the teardown at exit, which is ours
+// to leave out. By the library's own exit() in a status the program never ends with (the sweep
+// names the library that called it). Or, for a run that froze while the allocations of `thread`
+// failed, by a thread of it waiting for ever inside the X library for a reply it lost when it could
+// not allocate its note of the request (where the window thread's allocations failed: the X library
+// is that thread's), or inside fontconfig on its own lock (where the font thread's or the window
+// thread's failed, which call it). A run that froze otherwise is ours, a wait of the X library
+// after another thread's failure among them.
 bool EndedInALibrary(const SweptRun& r, const std::string& thread) {
-  if (r.said.find("sweep: a library ended the process through exit(): ") != std::string::npos) return true;
+  // Only in a status the program never ends with: a library's exit(1) (the X library's default
+  // handler, say) ends the game as the program's own failures do, and without the out-of-memory
+  // line and box it hides the memory run out from the player all the same.
+  if (r.end != "exit:0" && r.end != "exit:1" &&
+      r.said.find("sweep: a library ended the process through exit(): ") != std::string::npos)
+    return true;
   const std::vector<std::string> frames = InnermostFrames(r);
   if (r.end == "deadline")
     return std::any_of(frames.begin(), frames.end(), [&](const std::string& frame) {
@@ -504,16 +509,23 @@ TEST(AllocationSweepCounts, SweepsTheQuietFramesWholeAndEachRequestFromItsFrame)
   std::mt19937_64 window = Generator("main", "once", false);
   const std::string request = AnchoredCounts({0, 3, 6, 9, 309}, 312, {1, 3}, false, 240, window);
   // The press of frame 1 made no request; frame 3's is swept up to the bound, and a sample is
-  // drawn past it up to its count and the drift after it (300 + 4 + 37).
-  EXPECT_EQ(request.rfind("3/1-240,", 0), 0u) << request;
-  size_t beyond = 0;
-  for (size_t at = request.find(",3/"); at != std::string::npos; at = request.find(",3/", at + 1)) {
-    const uint64_t k = std::strtoull(request.c_str() + at + 3, nullptr, 10);
-    EXPECT_GT(k, 240u) << request;
-    EXPECT_LE(k, 341u) << request;
-    ++beyond;
+  // drawn past it up to its count and the drift after it (300 + 4 + 37). A count drawn just past
+  // the bound joins its run ("3/1-241"): the runs are read back as counts.
+  std::vector<uint64_t> swept;
+  std::istringstream runs(request);
+  for (std::string run; std::getline(runs, run, ',');) {
+    ASSERT_EQ(run.rfind("3/", 0), 0u) << "a count outside the request's frame: " << request;
+    const char* at = run.c_str() + 2;
+    char* end = nullptr;
+    const uint64_t first = std::strtoull(at, &end, 10);
+    const uint64_t last = *end == '-' ? std::strtoull(end + 1, nullptr, 10) : first;
+    for (uint64_t k = first; k <= last; ++k) swept.push_back(k);
   }
-  EXPECT_GT(beyond, 0u) << "nothing drawn past the bound: " << request;
+  for (uint64_t k = 1; k <= 240; ++k)
+    EXPECT_TRUE(std::find(swept.begin(), swept.end(), k) != swept.end()) << k << " not swept: " << request;
+  const auto beyond = std::count_if(swept.begin(), swept.end(), [](uint64_t k) { return k > 240; });
+  EXPECT_GT(beyond, 0) << "nothing drawn past the bound: " << request;
+  EXPECT_LE(*std::max_element(swept.begin(), swept.end()), 341u) << request;
 }
 
 // What the sweep leaves to the libraries and what it holds against the program, from what runs
@@ -549,6 +561,8 @@ TEST(AllocationSweepVerdicts, OnlyWhatEndedInsideALibraryIsLeftToIt) {
       {"the GL dispatcher's own exit", "main", "exit:255",
        "sweep: a library ended the process through exit(): /lib/x86_64-linux-gnu/libGLX.so.0\n", false},
       {"a status the program never ends with", "main", "exit:255", "", true},
+      {"the X library's default handler's exit without the memory line", "main", "exit:1",
+       "sweep: a library ended the process through exit(): /lib/x86_64-linux-gnu/libX11.so.6\n", true},
       {"the X library's assertion", "main", "signal:6",
        signal + "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3)[0x2]\n/lib/x86_64-linux-gnu/libX11.so.6(+0x43e4d)[0x3]\n",
        false},
