@@ -209,16 +209,16 @@ int cReplay::LoadReplayFile(const char* path, cStage& stage, cStage& settings, c
   FormatString(notLoaded,
                english ? "The replay file %s could not be loaded" : "リプレイファイル %s の読み込みに失敗しました！",
                path);
+  // Everything is read into copies first: a damaged file must not leave a half-loaded stage or
+  // replay behind. They are made before the file is opened: making them may run out of memory.
+  cStage loadedStage;
+  cReplay loaded;
+  cSaveData loadedSave = saveData;
   FILE* fp = OpenDataFileForRead(path);
   if (!fp) {
     LogFileNotLoaded(notLoaded, path, english);
     return 0;
   }
-  // Everything is read into copies first: a damaged file must not leave a half-loaded stage or
-  // replay behind.
-  cStage loadedStage;
-  cReplay loaded;
-  cSaveData loadedSave = saveData;
   bool ok = false;
   try {
     ok = loaded.LoadParts(fp, loadedStage, loadedSave) && !IsDataReadFailed(fp);

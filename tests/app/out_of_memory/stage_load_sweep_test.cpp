@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "data/stage.h"
+#include "persist/replay.h"
+#include "persist/save_data.h"
 #include "support/failing_allocation.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -98,6 +101,52 @@ TEST(StageLoadSweep, ALoadRunningOutAtAnyAllocationThrowsOrLoadsAndTheNextLoadIs
   loader.join();
   EXPECT_EQ(OpenFiles(), openBefore) << "a load that ran out left its file open";
   fs::current_path(before);
+}
+
+// A replay's load (the title's replay dialog chose it) runs out the same way, once at each of its
+// allocations: it throws or loads the replay, and leaves no file open behind it.
+TEST(StageLoadSweep, AReplayLoadRunningOutAtAnyAllocationThrowsOrLoadsAndLeavesNoFileOpen) {
+  cStage stage;
+  {
+    const fs::path before = fs::current_path();
+    fs::current_path(T4_DEMO_DIR);
+    const int loaded =
+        LoadOnce(stage, "data\\stg4\\" + fs::directory_iterator("data/stg4")->path().filename().string());
+    fs::current_path(before);
+    ASSERT_EQ(loaded, 1);
+  }
+  cStage settings;
+  settings.CopySettingsFrom(stage);
+  settings.ClearDefinitionLists();
+  cSaveData start;
+  cReplay replay;
+  for (const int16_t dir : {0, 2, 2, 1}) {
+    const int16_t words[2] = {dir, 0};
+    replay.Record(words);
+  }
+  t4::test::TempDir dir;
+  const std::string path = (dir.Path() / "a.rpl4_902").string();
+  ASSERT_EQ(replay.SaveReplayFile(path.c_str(), stage, settings, start), 1);
+  const size_t openBefore = OpenFiles();
+  for (uint64_t after = 0;; ++after) {
+    cStage loadedStage;
+    cStage loadedSettings;
+    cSaveData loadedSave;
+    cReplay loaded;
+    bool ranOut = false;
+    int result = 0;
+    t4::test::FailAllocationsHere(after, 1);
+    try {
+      result = loaded.LoadReplayFile(path.c_str(), loadedStage, loadedSettings, loadedSave);
+    } catch (const std::bad_alloc&) {
+      ranOut = true;
+    }
+    const uint64_t failed = t4::test::AllocationsFailed();
+    t4::test::StopFailingAllocations();
+    EXPECT_TRUE(ranOut || result == 1) << "with allocation " << after + 1 << " failing the replay did not load";
+    EXPECT_EQ(OpenFiles(), openBefore) << "with allocation " << after + 1 << " failing the replay's file was left open";
+    if (failed == 0) break;
+  }
 }
 
 }  // namespace
