@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <span>
@@ -263,8 +264,9 @@ std::vector<SweptRun> ReadRuns(const std::string& out) {
 // The innermost frame of each backtrace the run said (its threads' where it froze, then its
 // signal's), below the sweep's own handler and the C library's frames (its return from the
 // handler, an abort, a wait).
-std::vector<std::string> InnermostFrames(const SweptRun& r) {
-  std::vector<std::string> frames;
+// With the thread each was said for: "#ID" for a waiting thread's, empty for the signal's.
+std::vector<std::pair<std::string, std::string>> InnermostFramesByThread(const SweptRun& r) {
+  std::vector<std::pair<std::string, std::string>> frames;
   // The sweep's own stand-in for malloc is no frame of the program's: a library's recursion on its
   // failed allocations (GLib's logging of one) overflows the stack in it as often as anywhere.
   const auto skipped = [](const std::string& frame) {
@@ -275,17 +277,26 @@ std::vector<std::string> InnermostFrames(const SweptRun& r) {
   };
   std::istringstream lines(r.said);
   std::string line;
+  std::string thread;
   bool inTrace = false;
   while (std::getline(lines, line)) {
     if (line.rfind("sweep: backtrace", 0) == 0) {
+      const size_t id = line.rfind(" #");
+      thread = id == std::string::npos ? "" : line.substr(id + 1);
       std::getline(lines, line);  // the sweep's handler
       inTrace = true;
       continue;
     }
     if (!inTrace || skipped(line)) continue;
-    frames.push_back(line);
+    frames.emplace_back(thread, line);
     inTrace = false;
   }
+  return frames;
+}
+
+std::vector<std::string> InnermostFrames(const SweptRun& r) {
+  std::vector<std::string> frames;
+  for (auto& [thread, frame] : InnermostFramesByThread(r)) frames.push_back(std::move(frame));
   return frames;
 }
 
@@ -306,12 +317,23 @@ bool EndedInALibrary(const SweptRun& r, const std::string& thread) {
   if (r.end != "exit:0" && r.end != "exit:1" &&
       r.said.find("sweep: a library ended the process through exit(): ") != std::string::npos)
     return true;
-  const std::vector<std::string> frames = InnermostFrames(r);
-  if (r.end == "deadline")
-    return std::any_of(frames.begin(), frames.end(), [&](const std::string& frame) {
+  if (r.end == "deadline") {
+    const auto inTheLibrary = [&](const std::string& frame) {
       return (thread == "main" && frame.find("/libxcb.so") != std::string::npos) ||
              ((thread == "main" || thread == "t4 font load") && frame.find("/libfontconfig.so") != std::string::npos);
-    });
+    };
+    // A thread seen there each time the sweep asked (twice, a second apart), not one that passed
+    // through it while a freeze of ours went on around it.
+    std::map<std::string, std::pair<int, int>> seen;  // each thread's asks, and those in the library
+    for (const auto& [id, frame] : InnermostFramesByThread(r)) {
+      if (id.empty()) continue;
+      ++seen[id].first;
+      if (inTheLibrary(frame)) ++seen[id].second;
+    }
+    return std::any_of(seen.begin(), seen.end(),
+                       [](const auto& s) { return s.second.first >= 2 && s.second.second == s.second.first; });
+  }
+  const std::vector<std::string> frames = InnermostFrames(r);
   // An abort too: a library that does not check its allocations may end on its own failed one
   // (GLib says so and traps); an abort of the C++ runtime (terminate) or a fatal error of the C
   // library raised from our code leaves libstdc++ or our frames innermost, and is ours.
@@ -535,6 +557,16 @@ TEST(AllocationSweepVerdicts, OnlyWhatEndedInsideALibraryIsLeftToIt) {
       "sweep: backtrace of the signal\n  at (anonymous namespace)::SayBacktrace(int)\n"
       "/lib/x86_64-linux-gnu/libc.so.6(+0x3c050)[0x1]\n";
   const std::string ours = "  at t4::platform::WaitMessage(unsigned int)\n  at RunProgram(RUNOPTIONS const&)\n";
+  const std::string xcbFrames =
+      "/lib/x86_64-linux-gnu/libc.so.6(poll+0x4f)[0x2]\n/lib/x86_64-linux-gnu/libxcb.so.1(+0xcd12)[0x3]\n";
+  const std::string xcb = xcbFrames + "/lib/x86_64-linux-gnu/libX11.so.6(_XReply+0xdc)[0x4]\n";
+  const std::string fontconfig =
+      "/lib/x86_64-linux-gnu/libc.so.6(pthread_mutex_lock+0x112)[0x2]\n"
+      "/lib/x86_64-linux-gnu/libfontconfig.so.1(+0x914b)[0x3]\n";
+  // What a thread says when the sweep asks where it waits.
+  const auto waiting = [](const std::string& thread, const std::string& frames) {
+    return "sweep: backtrace of a waiting thread " + thread + "\n  at SayWhereThisThreadWaits(int)\n" + frames;
+  };
   struct Case {
     const char* what;
     const char* thread;
@@ -542,19 +574,16 @@ TEST(AllocationSweepVerdicts, OnlyWhatEndedInsideALibraryIsLeftToIt) {
     std::string said;
     bool ours;
   } cases[] = {
-      {"a wait for a reply the X library lost", "main", "deadline",
-       signal + "/lib/x86_64-linux-gnu/libc.so.6(poll+0x4f)[0x2]\n/lib/x86_64-linux-gnu/libxcb.so.1(+0xcd12)[0x3]\n" +
-           ours,
-       false},
+      {"a wait for a reply the X library lost, seen at both asks", "main", "deadline",
+       waiting("t4_oom_sweep #7", xcb) + waiting("t4_oom_sweep #7", xcb) + signal + xcbFrames + ours, false},
       {"the X library waiting after the game thread's failure", "t4 game", "deadline",
-       signal + "/lib/x86_64-linux-gnu/libc.so.6(poll+0x4f)[0x2]\n/lib/x86_64-linux-gnu/libxcb.so.1(+0xcd12)[0x3]\n" +
-           ours,
-       true},
+       waiting("t4_oom_sweep #7", xcb) + waiting("t4_oom_sweep #7", xcb) + signal + xcbFrames + ours, true},
+      // A freeze of ours with the window thread talking to the X server now and then.
+      {"the window thread in the X library at one ask only", "main", "deadline",
+       waiting("t4_oom_sweep #7", xcb) + waiting("t4_oom_sweep #7", ours) + signal + ours, true},
       {"fontconfig waiting on its own lock", "t4 font load", "deadline",
-       "sweep: backtrace of a waiting thread t4 font load\n  at SayWhereThisThreadWaits(int)\n"
-       "/lib/x86_64-linux-gnu/libc.so.6(pthread_mutex_lock+0x112)[0x2]\n"
-       "/lib/x86_64-linux-gnu/libfontconfig.so.1(+0x914b)[0x3]\n" +
-           signal + "/lib/x86_64-linux-gnu/libstdc++.so.6(_ZNSt6thread4joinEv+0x17)[0x4]\n",
+       waiting("t4 font load #9", fontconfig) + waiting("t4 font load #9", fontconfig) + signal +
+           "/lib/x86_64-linux-gnu/libstdc++.so.6(_ZNSt6thread4joinEv+0x17)[0x4]\n",
        false},
       {"a wait in the program's own loop", "main", "deadline",
        signal + "/lib/x86_64-linux-gnu/libc.so.6(pthread_cond_clockwait+0x21f)[0x2]\n" + ours, true},

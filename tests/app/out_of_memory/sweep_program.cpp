@@ -99,7 +99,7 @@ const char* const FATAL_WORDS[] = {"terminate called",
                                    "sweep: a thread-exit destructor registered by the program"};
 constexpr size_t TAIL_LINES = 80;
 // A run that froze says where each of its threads waited.
-constexpr size_t FROZEN_TAIL_LINES = 1000;
+constexpr size_t FROZEN_TAIL_LINES = 1500;
 
 // The innermost frames and the outermost: a recursion that overflowed the stack has thousands
 // between, and where it began is in the outermost.
@@ -135,10 +135,19 @@ void SayBacktrace(int number) {
 constexpr int WAITING_FRAMES = 12;
 void SayWhereThisThreadWaits(int) {
   static const char head[] = "sweep: backtrace of a waiting thread ";
-  char name[17] = {};
-  prctl(PR_GET_NAME, name, 0, 0, 0);
-  name[std::strlen(name)] = '\n';
-  if (write(2, head, sizeof head - 1) < 0 || write(2, name, std::strlen(name)) < 0) {
+  // "NAME #ID": the thread's id tells apart threads of one name between the sweep's two asks.
+  char line[48] = {};
+  prctl(PR_GET_NAME, line, 0, 0, 0);
+  size_t at = std::strlen(line);
+  line[at++] = ' ';
+  line[at++] = '#';
+  char digits[16];
+  size_t n = 0;
+  for (auto id = static_cast<unsigned long>(syscall(SYS_gettid)); n == 0 || id > 0; id /= 10)
+    digits[n++] = static_cast<char>('0' + id % 10);
+  while (n > 0) line[at++] = digits[--n];
+  line[at++] = '\n';
+  if (write(2, head, sizeof head - 1) < 0 || write(2, line, at) < 0) {
   }
   void* frames[WAITING_FRAMES];
   backtrace_symbols_fd(frames, backtrace(frames, WAITING_FRAMES), 2);
@@ -777,16 +786,20 @@ int main(int argc, char** argv) {
       if (!ended && !late) continue;
       if (late) {
         // Where it stood: each thread says where it waits, one after another so that their lines
-        // do not mix; then an abort says the backtrace of the thread it lands on, the main thread
-        // as a rule, within a few seconds.
-        std::error_code none;
-        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(slot.child) + "/task", none)) {
-          const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
-          if (syscall(SYS_tgkill, slot.child, tid, SIGUSR2) != 0) continue;
-          const int64_t said = NowMs() + 100;
-          for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, said - NowMs()))) > 0;) {
-            n = read(slot.err, buffer, sizeof buffer);
-            if (n > 0) slot.said.append(buffer, static_cast<size_t>(n));
+        // do not mix, twice a second apart, so that a thread seen waiting in the same place both
+        // times is told from one that passed through it; then an abort says the backtrace of the
+        // thread it lands on, the main thread as a rule, within a few seconds.
+        for (int round = 0; round < 2; ++round) {
+          if (round > 0) poll(nullptr, 0, 1000);
+          std::error_code none;
+          for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(slot.child) + "/task", none)) {
+            const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+            if (syscall(SYS_tgkill, slot.child, tid, SIGUSR2) != 0) continue;
+            const int64_t said = NowMs() + 100;
+            for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, said - NowMs()))) > 0;) {
+              n = read(slot.err, buffer, sizeof buffer);
+              if (n > 0) slot.said.append(buffer, static_cast<size_t>(n));
+            }
           }
         }
         kill(slot.child, SIGABRT);
