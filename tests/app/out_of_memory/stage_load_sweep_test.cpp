@@ -52,8 +52,7 @@ int LoadOnce(cStage& stage, const std::string& path) {
 }
 
 TEST(StageLoadSweep, ALoadRunningOutAtAnyAllocationThrowsOrLoadsAndTheNextLoadIsWhole) {
-  const fs::path before = fs::current_path();
-  fs::current_path(T4_DEMO_DIR);
+  const t4::test::ScopedCurrentDir demo(T4_DEMO_DIR);
   std::vector<std::string> stages;
   for (const auto& entry : fs::directory_iterator("data/stg4"))
     stages.push_back("data\\stg4\\" + entry.path().filename().string());
@@ -100,7 +99,6 @@ TEST(StageLoadSweep, ALoadRunningOutAtAnyAllocationThrowsOrLoadsAndTheNextLoadIs
   });
   loader.join();
   EXPECT_EQ(OpenFiles(), openBefore) << "a load that ran out left its file open";
-  fs::current_path(before);
 }
 
 // A replay's load (the title's replay dialog chose it) runs out the same way, once at each of its
@@ -108,12 +106,8 @@ TEST(StageLoadSweep, ALoadRunningOutAtAnyAllocationThrowsOrLoadsAndTheNextLoadIs
 TEST(StageLoadSweep, AReplayLoadRunningOutAtAnyAllocationThrowsOrLoadsAndLeavesNoFileOpen) {
   cStage stage;
   {
-    const fs::path before = fs::current_path();
-    fs::current_path(T4_DEMO_DIR);
-    const int loaded =
-        LoadOnce(stage, "data\\stg4\\" + fs::directory_iterator("data/stg4")->path().filename().string());
-    fs::current_path(before);
-    ASSERT_EQ(loaded, 1);
+    const t4::test::ScopedCurrentDir demo(T4_DEMO_DIR);
+    ASSERT_EQ(LoadOnce(stage, "data\\stg4\\" + fs::directory_iterator("data/stg4")->path().filename().string()), 1);
   }
   cStage settings;
   settings.CopySettingsFrom(stage);
