@@ -11,6 +11,7 @@
 #include "data/flow_command.h"
 #include "data/stage.h"
 #include "stage/fire.h"
+#include "stage/hero.h"
 #include "stage/scene_play.h"
 #include "stage/shot.h"
 #include "support/stage_harness.h"

@@ -10,22 +10,14 @@
 #include "persist/save_data.h"
 #include "stage/scene_play.h"
 #include "support/failing_lookup.h"
-#include "support/stage_harness.h"
+#include "../fire_fixture.h"
 
 namespace t4::test {
 namespace {
 
 TEST(StageEndMemory, TheNextStageThatCannotBeLookedAtIsMemoryRunOutNotTheSeriesEnd) {
-  cStage floor = StageFromRows({
-      "..............................",
-      "....H.........................",
-      "##############################",
-  });
-  floor.m_nCollisionLevel = 11;
-  StageHarness h;
-  h.Start(floor);
-  ASSERT_GE(h.RunUntilState(PLAY_PLAY), 0);
-  cScenePlay& scene = h.Scene();
+  fire::Started s;
+  cScenePlay& scene = s.h.Scene();
   // The demo's first world: its second stage is there.
   g_SaveData.SetStageFile("data\\stg4\\demo1-1.stg4", 0, 0, 0);
   scene.m_nNextStage = 2;
