@@ -789,25 +789,24 @@ int main(int argc, char** argv) {
         // do not mix, twice a second apart, so that a thread seen waiting in the same place both
         // times is told from one that passed through it; then an abort says the backtrace of the
         // thread it lands on, the main thread as a rule, within a few seconds.
+        // What the run says within the next `ms` milliseconds, or until its stderr closes.
+        const auto keep = [&](int64_t ms) {
+          const int64_t until = NowMs() + ms;
+          for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, until - NowMs()))) > 0;) {
+            n = read(slot.err, buffer, sizeof buffer);
+            if (n > 0) slot.said.append(buffer, static_cast<size_t>(n));
+          }
+        };
         for (int round = 0; round < 2; ++round) {
           if (round > 0) poll(nullptr, 0, 1000);
           std::error_code none;
           for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(slot.child) + "/task", none)) {
             const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
-            if (syscall(SYS_tgkill, slot.child, tid, SIGUSR2) != 0) continue;
-            const int64_t said = NowMs() + 100;
-            for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, said - NowMs()))) > 0;) {
-              n = read(slot.err, buffer, sizeof buffer);
-              if (n > 0) slot.said.append(buffer, static_cast<size_t>(n));
-            }
+            if (syscall(SYS_tgkill, slot.child, tid, SIGUSR2) == 0) keep(100);
           }
         }
         kill(slot.child, SIGABRT);
-        const int64_t until = NowMs() + 5000;
-        for (ssize_t n = 1; n > 0 && poll(&p, 1, static_cast<int>(std::max<int64_t>(0, until - NowMs()))) > 0;) {
-          n = read(slot.err, buffer, sizeof buffer);
-          if (n > 0) slot.said.append(buffer, static_cast<size_t>(n));
-        }
+        keep(5000);
         kill(slot.child, SIGKILL);
       }
       close(slot.err);
