@@ -1,5 +1,6 @@
 #include "core/thread.h"
 
+#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -97,7 +98,7 @@ void cThread::Wait() {
     // A thread started once the program is closing came after the close's end of the workers and
     // never gets its WM_QUIT: it is asked here, so that this wait returns and the waiting thread
     // reaches its own quit.
-    if (t4::platform::IsShuttingDown()) t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+    if (t4::platform::IsShuttingDown()) PostQuit();
     t4::platform::Sleep(1);
   }
   Release(true);
@@ -134,18 +135,33 @@ void cThread::Exit() {
   if (const HANDLE h = m_hThread.load()) AskToEnd(h);
 }
 
+void cThread::PostQuit() {
+  // A thread slow to reach its messages gathers a quit per poll, and its queue grows: with memory
+  // run out (the close of a window thread that can allocate nothing more) a post may find no room,
+  // which must not end the close half way. The quits already posted wait in the queue; the one
+  // that found no room is tried again at the next poll.
+  try {
+    t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 bool cThread::AskToEnd(HANDLE h) {
   // Undo every suspension, not just one, so the thread can reach its WM_QUIT.
   while (t4::platform::ResumeThread(h) > 1) {
   }
-  t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+  PostQuit();
   int polls = 0;
   while (!t4::platform::HasThreadEnded(h)) {
     // Real milliseconds: the bound must hold under a manual test clock as well.
     t4::platform::SleepReal(1);
-    t4::platform::PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+    PostQuit();
     if (++polls >= THREAD_EXIT_POLLS) {
-      WriteReportLog("thread %u did not end and was left running", static_cast<unsigned>(m_dwThreadId));
+      // Formatted on the stack: the window thread's close may have no memory left.
+      char line[64];
+      std::snprintf(line, sizeof line, "thread %u did not end and was left running",
+                    static_cast<unsigned>(m_dwThreadId));
+      WriteReportLog(static_cast<const char*>(line));
       return false;
     }
   }

@@ -60,6 +60,8 @@ class cThread {
   bool IsStarter() const;
   // Asks the thread to end and waits for it (bounded); true when it has ended.
   bool AskToEnd(HANDLE h);
+  // Posts the thread its WM_QUIT; a post that finds no memory is left for the next one.
+  void PostQuit();
   // The starter's release: joins an ended thread, gives up on one that did not end.
   void Release(bool ended);
 

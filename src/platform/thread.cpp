@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,8 @@ thread_local const char* t_starting = nullptr;
 // they use.
 std::mutex g_abandonedMutex;
 std::vector<std::shared_ptr<ThreadState>> g_abandonedStates;
+// Those given up on when there was no memory to keep their state: counted, and never known to end.
+std::atomic<int> g_nAbandonedUnkept{0};
 
 }  // namespace
 
@@ -92,8 +95,14 @@ void AbandonThread(HANDLE h) {
   if (h->thread.joinable()) {
     h->thread.detach();
     if (!h->state->ended.load()) {
+      // The close of a window thread that can allocate nothing more gives up on threads too: one
+      // whose state finds no room is still counted, so that the program's end leaves it alone.
       std::lock_guard lock(g_abandonedMutex);
-      g_abandonedStates.push_back(h->state);
+      try {
+        g_abandonedStates.push_back(h->state);
+      } catch (const std::bad_alloc&) {
+        ++g_nAbandonedUnkept;
+      }
     }
   }
   delete h;
@@ -101,13 +110,13 @@ void AbandonThread(HANDLE h) {
 
 int AbandonedThreadCount() {
   std::lock_guard lock(g_abandonedMutex);
-  return static_cast<int>(g_abandonedStates.size());
+  return static_cast<int>(g_abandonedStates.size()) + g_nAbandonedUnkept.load();
 }
 
 bool WaitForAbandonedThreads(int timeoutMs) {
   // 1 ms polls: at least `timeoutMs` of real time, without the full chrono header.
   for (int waited = 0;; ++waited) {
-    bool running = false;
+    bool running = g_nAbandonedUnkept.load() > 0;
     {
       std::lock_guard lock(g_abandonedMutex);
       for (const auto& state : g_abandonedStates) running = running || !state->ended.load();

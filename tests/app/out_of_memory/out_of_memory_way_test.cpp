@@ -17,6 +17,7 @@
 
 #include "core/globals.h"
 #include "core/out_of_memory.h"
+#include "core/thread.h"
 #include "core/report_log.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -119,6 +120,56 @@ TEST(OutOfMemoryWay, TheShutdownBeginsWithNoMemory) {
               return 0;
             }),
             0);
+}
+
+// The close's end of a worker, on a window thread that can allocate nothing more (the close of a
+// window thread that ran out): a worker slow to reach its messages, which gathers a quit per poll
+// meanwhile, still ends and is released; one that never reaches them is given up on, and counted
+// all the same, so that the program's end leaves it alone. Status 3: the end ran out of memory
+// itself; 4: the worker was not ended or given up on as it should be.
+TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
+  struct Case {
+    const char* what;
+    int busyMs;  // before the worker reaches its messages; -1 never
+  };
+  static Case s_case;
+  for (const Case& c : {Case{"a worker slow to reach its messages", 150}, Case{"a worker that never does", -1}}) {
+    s_case = c;
+    EXPECT_EQ(RunInChild([](void*) -> unsigned {
+                t4::platform::EnsureMessageQueue();
+                t4::platform::NameThisThread("t4 oom window");
+                static std::atomic<bool> ready{false}, released{false};
+                cThread worker("t4 oom worker");
+                const auto work = [](void*) -> unsigned {
+                  t4::platform::EnsureMessageQueue();
+                  ready = true;
+                  if (s_case.busyMs < 0) {
+                    while (!released) usleep(1000);
+                    return 0;
+                  }
+                  usleep(static_cast<useconds_t>(s_case.busyMs) * 1000);
+                  MSG msg;
+                  while (t4::platform::GetMessage(&msg)) {
+                  }
+                  return 0;
+                };
+                if (!worker.Start(work, nullptr)) return 5;
+                while (!ready) usleep(1000);
+                t4::test::FailAllocations("t4 oom window", 1, 0);
+                try {
+                  worker.Exit();
+                } catch (const std::bad_alloc&) {
+                  _exit(3);
+                }
+                t4::test::StopFailingAllocations();
+                const int givenUp = t4::platform::AbandonedThreadCount();
+                released = true;
+                if (worker.m_hThread.load() || givenUp != (s_case.busyMs < 0 ? 1 : 0)) _exit(4);
+                return 0;
+              }),
+              0)
+        << c.what;
+  }
 }
 
 // Fills the calling thread's queue with posts to `hWnd` until one more would need memory; the posts
