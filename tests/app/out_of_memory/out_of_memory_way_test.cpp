@@ -124,16 +124,17 @@ TEST(OutOfMemoryWay, TheShutdownBeginsWithNoMemory) {
 
 // The close's end of a worker, on a window thread that can allocate nothing more (the close of a
 // window thread that ran out): a worker slow to reach its messages, which gathers a quit per poll
-// meanwhile, still ends and is released; one that never reaches them is given up on, and counted
-// all the same, so that the program's end leaves it alone. Status 3: the end ran out of memory
-// itself; 4: the worker was not ended or given up on as it should be.
+// meanwhile until one finds its queue full, still ends and is released; one that never reaches
+// them is given up on, and counted all the same, so that the program's end leaves it alone.
+// Status 3: the end ran out of memory itself; 4: the worker was not ended or given up on as it
+// should be; 5: the worker did not start; 6: no quit found the slow worker's queue full.
 TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
   struct Case {
     const char* what;
-    int busyMs;  // before the worker reaches its messages; -1 never
+    bool reachesItsMessages;
   };
   static Case s_case;
-  for (const Case& c : {Case{"a worker slow to reach its messages", 150}, Case{"a worker that never does", -1}}) {
+  for (const Case& c : {Case{"a worker slow to reach its messages", true}, Case{"a worker that never does", false}}) {
     s_case = c;
     EXPECT_EQ(RunInChild([](void*) -> unsigned {
                 t4::platform::EnsureMessageQueue();
@@ -143,28 +144,32 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
                 const auto work = [](void*) -> unsigned {
                   t4::platform::EnsureMessageQueue();
                   ready = true;
-                  if (s_case.busyMs < 0) {
+                  if (!s_case.reachesItsMessages) {
                     while (!released) usleep(1000);
                     return 0;
                   }
-                  usleep(static_cast<useconds_t>(s_case.busyMs) * 1000);
+                  // Busy until the quits gathered meanwhile have filled the queue and the next one
+                  // found no room: however slow the machine, the case meets what it is for.
+                  t4::test::WaitFor(10, 1, [] { return t4::test::AllocationsFailed() > 0; });
                   MSG msg;
                   while (t4::platform::GetMessage(&msg)) {
                   }
                   return 0;
                 };
-                if (!worker.Start(work, nullptr)) return 5;
-                while (!ready) usleep(1000);
+                if (!worker.Start(work, nullptr)) _exit(5);
+                if (!t4::test::WaitFor(10, 1, [] { return ready.load(); })) _exit(5);
                 t4::test::FailAllocations("t4 oom window", 1, 0);
                 try {
                   worker.Exit();
                 } catch (const std::bad_alloc&) {
                   _exit(3);
                 }
+                const bool queueFilled = t4::test::AllocationsFailed() > 0;
                 t4::test::StopFailingAllocations();
                 const int givenUp = t4::platform::AbandonedThreadCount();
                 released = true;
-                if (worker.m_hThread.load() || givenUp != (s_case.busyMs < 0 ? 1 : 0)) _exit(4);
+                if (s_case.reachesItsMessages && !queueFilled) _exit(6);
+                if (worker.m_hThread.load() || givenUp != (s_case.reachesItsMessages ? 0 : 1)) _exit(4);
                 return 0;
               }),
               0)
