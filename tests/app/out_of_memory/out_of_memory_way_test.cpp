@@ -125,7 +125,8 @@ TEST(OutOfMemoryWay, TheShutdownBeginsWithNoMemory) {
 // The close's end of a worker, on a window thread that can allocate nothing more (the close of a
 // window thread that ran out): a worker slow to reach its messages, which gathers a quit per poll
 // meanwhile until one finds its queue full, still ends and is released; one that never reaches
-// them is given up on, and counted all the same, so that the program's end leaves it alone.
+// them is given up on, and counted all the same, so that the program's end leaves it alone and
+// releases nothing under it.
 // Status 3: the end ran out of memory itself; 4: the worker was not ended or given up on as it
 // should be; 5: the worker did not start; 6: no quit found the slow worker's queue full.
 TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
@@ -158,6 +159,7 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
                 };
                 if (!worker.Start(work, nullptr)) _exit(5);
                 if (!t4::test::WaitFor(10, 1, [] { return ready.load(); })) _exit(5);
+                const int givenUpBefore = t4::platform::AbandonedThreadCount();
                 t4::test::FailAllocations("t4 oom window", 1, 0);
                 try {
                   worker.Exit();
@@ -166,10 +168,14 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
                 }
                 const bool queueFilled = t4::test::AllocationsFailed() > 0;
                 t4::test::StopFailingAllocations();
-                const int givenUp = t4::platform::AbandonedThreadCount();
+                const int givenUp = t4::platform::AbandonedThreadCount() - givenUpBefore;
+                // Still running: the game's objects must not be released under it.
+                const bool seenRunning = !t4::platform::WaitForAbandonedThreads(0);
                 released = true;
                 if (s_case.reachesItsMessages && !queueFilled) _exit(6);
-                if (worker.m_hThread.load() || givenUp != (s_case.reachesItsMessages ? 0 : 1)) _exit(4);
+                if (worker.m_hThread.load() || givenUp != (s_case.reachesItsMessages ? 0 : 1) ||
+                    (!s_case.reachesItsMessages && !seenRunning))
+                  _exit(4);
                 return 0;
               }),
               0)
