@@ -247,11 +247,7 @@ void InitSound() {
 bool StartFreeStage() {
   std::string name = g_SystemIni.m_szFreeStage;
   std::string newest;
-  if (FindLastNumberedFileStr(newest, name, STAGE_FILE_EXT))
-    name = newest;
-  else
-    // The newest version could not be looked at for want of memory: not a stage that is missing.
-    t4::platform::ThrowIfOutOfMemory(errno);
+  if (FindLastNumberedFileStr(newest, name, STAGE_FILE_EXT)) name = newest;
   if (!t4::platform::FileExists(name)) {
     t4::platform::ThrowIfOutOfMemory(errno);
     WriteReportLogAndDebugLog("「%s」の読み込みに失敗しました！（%s）", name.c_str(),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/entry_match.h"
+#include "platform/open_failure.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
 
@@ -266,8 +267,9 @@ int FindLastNumberedFileStr(std::string& out, const std::string& path, const cha
       return 1;
     }
     why = errno;
-    // Memory run out says nothing of the file: an older one is no stand-in for it.
-    if (why == ENOMEM) break;
+    // Memory run out says nothing of the file: an older one is no stand-in for it, and no file
+    // is missing.
+    t4::platform::ThrowIfOutOfMemory(why);
   }
   errno = why;
   return 0;

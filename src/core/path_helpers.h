@@ -18,8 +18,8 @@ int GetExtension(char* dst, const char* path);
 int MakeNumberedFileName(char* dst, const char* src, int n);
 // The newest numbered file of a name ("<name without extension>.<ext>_NNN", highest NNN); 0 when
 // there is none (the Str form then leaves errno saying why: ENOENT when no entry answers to the
-// name; ENOMEM where a name could not be looked at for want of memory, which ends the search) or,
-// for the char* form, when it does not fit.
+// name) or, for the char* form, when it does not fit. A name that could not be looked at for want
+// of memory ends the search with std::bad_alloc: it says nothing of that file, nor of older ones.
 int FindLastNumberedFile(char* out, const char* path, const char* ext);
 int FindLastNumberedFileStr(std::string& out, const std::string& path, const char* ext);
 // The name a stage's results and rankings are kept under: the path up to the "-1" that marks the

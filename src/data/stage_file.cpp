@@ -272,7 +272,6 @@ int LoadStageInGame(const char* name, int resolveNumbered, cStage* settingsOut, 
   if (resolveNumbered) {
     std::string found;
     if (!FindLastNumberedFileStr(found, path, STAGE_FILE_EXT)) {
-      t4::platform::ThrowIfOutOfMemory(errno);
       // The caller's box names the stage; the log says why none of its versions could be read.
       WriteReportLog("ステージファイル %s の読み込みに失敗しました！（%s）", path.c_str(),
                      t4::platform::OpenFailureReason(errno));

@@ -3,7 +3,6 @@
 // characters that can end the stage.
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -28,7 +27,6 @@
 #include "persist/system_data_records.h"
 #include "persist/user_records.h"
 #include "platform/messages.h"
-#include "platform/open_failure.h"
 #include "platform/window/input_devices.h"
 #include "platform/thread.h"
 #include "platform/winapi.h"
@@ -163,11 +161,7 @@ int cScenePlay::MakeNextStageName(std::string& name, int number) {
     candidate = base.substr(0, base.size() - 1) + "-" + std::to_string(number) + ".stg4";
   }
   std::string found;
-  if (!FindLastNumberedFileStr(found, candidate, "stg4")) {
-    // A look-up that ran out of memory says nothing of the next stage: the series is not over.
-    t4::platform::ThrowIfOutOfMemory(errno);
-    return 0;
-  }
+  if (!FindLastNumberedFileStr(found, candidate, "stg4")) return 0;
   name = found;
   return 1;
 }
