@@ -199,11 +199,23 @@ int WriteReportLog(const char* text) { return WriteReportLine(text, false); }
 
 template <>
 int WriteReportLog(const char* format, ...) {
+  // A line that fits is formatted on the stack, so that one written with no memory left (a close's,
+  // after memory ran out) needs none; a longer one is formatted whole.
+  char text[LOG_BOX_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  std::string text = FormatAll(format, args);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = vsnprintf(text, sizeof text, format, copy);
+  va_end(copy);
+  if (n < 0) text[0] = '\0';
+  if (n < static_cast<int>(sizeof text)) {
+    va_end(args);
+    return WriteReportLine(text, false);
+  }
+  const std::string whole = FormatAll(format, args);
   va_end(args);
-  return WriteReportLine(text.c_str(), false);
+  return WriteReportLine(whole.c_str(), false);
 }
 
 int WriteReportLogAndDebugLog(const char* text) {

@@ -32,6 +32,8 @@ int InitReportLog(const t4::platform::SystemPath& path);
 // which the compiler checks against them. The formatting form is a function template only so that
 // a single argument picks the finished-text form (a plain function wins a tie against a template);
 // its one specialisation, declared right after it, carries the format check and the definition.
+// WriteReportLog allocates nothing for a finished text, nor for a formatted one shorter than
+// LOG_BOX_BUFFER_SIZE bytes.
 int WriteReportLog(const char* text);
 template <class = void>
 int WriteReportLog(const char* format, ...);

@@ -1,6 +1,5 @@
 #include "core/thread.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -157,11 +156,7 @@ bool cThread::AskToEnd(HANDLE h) {
     t4::platform::SleepReal(1);
     PostQuit();
     if (++polls >= THREAD_EXIT_POLLS) {
-      // Formatted on the stack: the window thread's close may have no memory left.
-      char line[64];
-      std::snprintf(line, sizeof line, "thread %u did not end and was left running",
-                    static_cast<unsigned>(m_dwThreadId));
-      WriteReportLog(static_cast<const char*>(line));
+      WriteReportLog("thread %u did not end and was left running", static_cast<unsigned>(m_dwThreadId));
       return false;
     }
   }
