@@ -370,10 +370,9 @@ int PumpMessages(t4::platform::WindowHost& host, HWND hWnd) {
     } catch (const std::bad_alloc&) {
       // The main window's procedure tells its own; this is another window of this thread (a box
       // that another thread asked for), and it closes the game from here too. Once memory has run
-      // out and been told, this is the close itself that ran out part way (after the game thread
-      // ended, before the window went): it is asked for again, through the place set aside, which
-      // needs no memory; what it did stays done, and the window's end posts the quit this loop
-      // waits for.
+      // out and been told, it may be the close itself that ran out part way, before the window
+      // went: it is asked for again, through the place set aside, which needs no memory; what it
+      // did stays done, and the window's end posts the quit this loop waits for.
       if (HasRunOutOfMemory() && g_hWnd)
         t4::platform::PostMessageSetAside(g_hWnd, WM_CLOSE, CLOSE_WITHOUT_QUESTION, 0);
       else
