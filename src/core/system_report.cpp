@@ -50,6 +50,17 @@ void WriteLine(FILE* f, const char* format, ...) {
   WriteTextMode(f, "\n");
 }
 
+// The report log opened for several lines, closed however their writing ends: a line that runs
+// out of memory must not leave the log's lock held, or the out-of-memory line after it waits for
+// ever.
+struct OpenedReportLog {
+  FILE* const f = OpenReportLog();
+  OpenedReportLog() = default;
+  OpenedReportLog(const OpenedReportLog&) = delete;
+  OpenedReportLog& operator=(const OpenedReportLog&) = delete;
+  ~OpenedReportLog() { CloseReportLog(f); }
+};
+
 }  // namespace
 
 void SetDisplayReportHooks(DisplayInfoHook infoHook, Direct3DReportHook direct3DHook) {
@@ -127,7 +138,8 @@ SYSTEMFACTS GatherSystemFacts(void (*lpfnMeanwhile)()) {
 }
 
 int WriteSystemFacts(const SYSTEMFACTS& facts) {
-  FILE* f = OpenReportLog();
+  const OpenedReportLog log;
+  FILE* const f = log.f;
   if (!f) return 0;
   WriteLine(f, "OS : %s", facts.strOs.c_str());
   WriteLine(f, "CPU : %s %s %d", facts.cpu.vendor, facts.cpu.brand, static_cast<int>(facts.cpu.clock * 0.000001));
@@ -136,7 +148,6 @@ int WriteSystemFacts(const SYSTEMFACTS& facts) {
   WriteLine(f, "Vir Total : %.3fMB", static_cast<double>(facts.mem.dwTotalVirtual) / BYTES_PER_MB);
   WriteLine(f, "Vir Free : %3.fMB", static_cast<double>(facts.mem.dwAvailVirtual) / BYTES_PER_MB);
   WriteLine(f, "HD Free : %3.fMB", static_cast<double>(facts.nDiskFree) / BYTES_PER_MB);
-  CloseReportLog(f);
   return 1;
 }
 
@@ -156,7 +167,8 @@ DESKTOPFACTS GatherDesktopFacts() {
 }
 
 int WriteDesktopFacts(const DESKTOPFACTS& facts) {
-  FILE* f = OpenReportLog();
+  const OpenedReportLog log;
+  FILE* const f = log.f;
   if (!f) return 0;
   WriteLine(f, "Display : (%d,%d)", facts.nDisplayWidth, facts.nDisplayHeight);
   // Built first and written unchanged: the face name may hold a percent sign.
@@ -164,7 +176,6 @@ int WriteDesktopFacts(const DESKTOPFACTS& facts) {
   FormatString(font, "System Font : %s (%d,%d) %u", facts.strFontFace.c_str(), facts.nFontWidth, facts.nFontHeight,
                facts.nFontPitchAndFamily);
   WriteLine(f, "%s", font.c_str());
-  CloseReportLog(f);
   return 1;
 }
 
@@ -172,7 +183,8 @@ int WriteDesktopReport() { return WriteDesktopFacts(GatherDesktopFacts()); }
 
 int WriteDisplayReport(bool bFormatChecks) {
   DISPLAYREPORTINFO info = GetDisplayReportInfo();
-  FILE* f = OpenReportLog();
+  const OpenedReportLog log;
+  FILE* const f = log.f;
   if (!f) return 0;
   WriteLine(f, "%s", info.nWindowMode ? "Mode : Window" : "Mode : Fullscreen");
   WriteLine(f, "Bpp : %d", info.nBpp);
@@ -182,6 +194,5 @@ int WriteDisplayReport(bool bFormatChecks) {
     WriteLine(f, "RR : %u", info.nRefreshRate);
   }
   if (Direct3DReportHook hook = g_direct3DReportHook.load()) hook(f, bFormatChecks);
-  CloseReportLog(f);
   return 1;
 }

@@ -19,6 +19,7 @@
 #include "core/out_of_memory.h"
 #include "core/thread.h"
 #include "core/report_log.h"
+#include "core/system_report.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
@@ -140,7 +141,9 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
     EXPECT_EQ(RunInChild([](void*) -> unsigned {
                 t4::platform::EnsureMessageQueue();
                 t4::platform::NameThisThread("t4 oom window");
-                static std::atomic<bool> ready{false}, released{false};
+                // `planned`: this run's failures are counted from here (a test before this one
+                // in the process may have left a count of its own).
+                static std::atomic<bool> ready{false}, released{false}, planned{false};
                 cThread worker("t4 oom worker");
                 const auto work = [](void*) -> unsigned {
                   t4::platform::EnsureMessageQueue();
@@ -151,7 +154,7 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
                   }
                   // Busy until the quits gathered meanwhile have filled the queue and the next one
                   // found no room: however slow the machine, the case meets what it is for.
-                  t4::test::WaitFor(10, 1, [] { return t4::test::AllocationsFailed() > 0; });
+                  t4::test::WaitFor(10, 1, [] { return planned && t4::test::AllocationsFailed() > 0; });
                   MSG msg;
                   while (t4::platform::GetMessage(&msg)) {
                   }
@@ -161,6 +164,7 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
                 if (!t4::test::WaitFor(10, 1, [] { return ready.load(); })) _exit(5);
                 const int givenUpBefore = t4::platform::AbandonedThreadCount();
                 t4::test::FailAllocations("t4 oom window", 1, 0);
+                planned = true;
                 try {
                   worker.Exit();
                 } catch (const std::bad_alloc&) {
@@ -181,6 +185,35 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
               0)
         << c.what;
   }
+}
+
+// A report of several lines that runs out of memory part way gives the report log back: the
+// out-of-memory line that follows on the same thread is written, not left waiting for ever on the
+// log's lock. Status 3: the report did not run out; 14 (the alarm): the line waited.
+TEST(OutOfMemoryWay, AReportThatRunsOutPartWayLeavesTheLogToTheNextLine) {
+  t4::test::TempDir dir;
+  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())), 1);
+  EXPECT_EQ(RunInChild([](void*) -> unsigned {
+              alarm(10);
+              t4::platform::NameThisThread("t4 oom report");
+              DESKTOPFACTS facts;
+              // A face name long enough that its line is built on the heap, past the log's buffer.
+              facts.strFontFace.assign(5000, 'F');
+              // Only the allocations above the log's own buffer fail: the log opens and writes.
+              t4::test::FailAllocations("t4 oom report", 4200, 0);
+              bool ranOut = false;
+              try {
+                WriteDesktopFacts(facts);
+              } catch (const std::bad_alloc&) {
+                ranOut = true;
+              }
+              t4::test::StopFailingAllocations();
+              if (!ranOut) _exit(3);
+              WriteReportLog("the line after the report");
+              return 0;
+            }),
+            0);
+  EXPECT_NE(dir.ReadFile("Report_Game.txt").find("the line after the report"), std::string::npos);
 }
 
 // Fills the calling thread's queue with posts to `hWnd` until one more would need memory; the posts
