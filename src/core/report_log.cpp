@@ -157,9 +157,11 @@ void WriteTextMode(FILE* f, const char* text) {
 }
 
 FILE* OpenReportLog() {
-  g_reportMutex.lock();
+  // Held past the return only with the log open: an open that runs out of memory gives it back,
+  // or the out-of-memory line after it would wait for ever.
+  std::unique_lock lock(g_reportMutex);
   FILE* f = OpenReportLogLocked();
-  if (!f) g_reportMutex.unlock();
+  if (f) lock.release();
   return f;
 }
 

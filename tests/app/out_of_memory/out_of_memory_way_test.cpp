@@ -187,33 +187,49 @@ TEST(OutOfMemoryWay, TheEndOfAWorkerNeedsNoMemory) {
   }
 }
 
-// A report of several lines that runs out of memory part way gives the report log back: the
-// out-of-memory line that follows on the same thread is written, not left waiting for ever on the
-// log's lock. Status 3: the report did not run out; 14 (the alarm): the line waited.
+// A report of several lines that runs out of memory part way, or in opening the log, gives the
+// report log back: the out-of-memory line that follows on the same thread is written, not left
+// waiting for ever on the log's lock. Status 3: the report did not run out; 14 (the alarm): the
+// line waited.
 TEST(OutOfMemoryWay, AReportThatRunsOutPartWayLeavesTheLogToTheNextLine) {
-  t4::test::TempDir dir;
-  ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / "Report_Game.txt").string())), 1);
-  EXPECT_EQ(RunInChild([](void*) -> unsigned {
-              alarm(10);
-              t4::platform::NameThisThread("t4 oom report");
-              DESKTOPFACTS facts;
-              // A face name long enough that its line is built on the heap, past the log's buffer.
-              facts.strFontFace.assign(5000, 'F');
-              // Only the allocations above the log's own buffer fail: the log opens and writes.
-              t4::test::FailAllocations("t4 oom report", 4200, 0);
-              bool ranOut = false;
-              try {
-                WriteDesktopFacts(facts);
-              } catch (const std::bad_alloc&) {
-                ranOut = true;
-              }
-              t4::test::StopFailingAllocations();
-              if (!ranOut) _exit(3);
-              WriteReportLog("the line after the report");
-              return 0;
-            }),
-            0);
-  EXPECT_NE(dir.ReadFile("Report_Game.txt").find("the line after the report"), std::string::npos);
+  struct Case {
+    const char* what;
+    const char* logName;
+    size_t faceLength;
+    size_t failingBytes;  // the allocations of at least this size fail
+  };
+  static Case s_case;
+  for (const Case& c : {
+           // A face name long enough that its line is built on the heap, past the log's buffer:
+           // only the allocations above that buffer fail, so the log opens and writes.
+           Case{"a line of the report", "Report_Game.txt", 5000, 4200},
+           // A log's name too long to be kept without the heap: its opening runs out.
+           Case{"the log's opening", "Report_Game_of_a_name_kept_on_the_heap.txt", 10, 1},
+       }) {
+    s_case = c;
+    t4::test::TempDir dir;
+    ASSERT_EQ(InitReportLog(t4::platform::SystemPath((dir.Path() / c.logName).string())), 1);
+    EXPECT_EQ(RunInChild([](void*) -> unsigned {
+                alarm(10);
+                t4::platform::NameThisThread("t4 oom report");
+                DESKTOPFACTS facts;
+                facts.strFontFace.assign(s_case.faceLength, 'F');
+                t4::test::FailAllocations("t4 oom report", s_case.failingBytes, 0);
+                bool ranOut = false;
+                try {
+                  WriteDesktopFacts(facts);
+                } catch (const std::bad_alloc&) {
+                  ranOut = true;
+                }
+                t4::test::StopFailingAllocations();
+                if (!ranOut) _exit(3);
+                WriteReportLog("the line after the report");
+                return 0;
+              }),
+              0)
+        << c.what;
+    EXPECT_NE(dir.ReadFile(c.logName).find("the line after the report"), std::string::npos) << c.what;
+  }
 }
 
 // Fills the calling thread's queue with posts to `hWnd` until one more would need memory; the posts
