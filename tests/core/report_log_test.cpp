@@ -104,6 +104,19 @@ TEST_F(ReportLog, LogAndDebugWritersCutAt1023Bytes) {
   EXPECT_EQ(Log(), std::string(1023, 'y') + "\r\n");
 }
 
+// The plain log's formatted line is never cut: one that fits the line buffer is formatted there,
+// a longer one whole on the heap; the sizes either side of the buffer's end.
+TEST_F(ReportLog, AFormattedLineIsWrittenWholeWhateverItsLength) {
+  std::string expected;
+  for (const size_t length : {size_t{0}, size_t{LOG_BOX_BUFFER_SIZE} - 1, size_t{LOG_BOX_BUFFER_SIZE},
+                              size_t{LOG_BOX_BUFFER_SIZE} + 1, size_t{FORMAT_BUFFER_SIZE} * 2}) {
+    const std::string text(length, 'z');
+    EXPECT_EQ(WriteReportLog("%s", text.c_str()), 1) << length;
+    expected += text + "\r\n";
+  }
+  EXPECT_EQ(Log(), expected);
+}
+
 TEST_F(ReportLog, DebugLogIsSilentWhenDisabledButCloseStillPosts) {
   std::string debugPath = (m_dir.Path() / "RU_Dovo.txt").string();
   InitDebugLog(false, debugPath.c_str());
