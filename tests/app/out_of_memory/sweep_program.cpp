@@ -13,9 +13,8 @@
 // spans), set before each frame through the program's seam; no key is down past its end. A span
 // may also hold E, which no key of the game's has: the file list that a press of those frames
 // opens is answered by End before its Return, which chooses its last file.
-// In a window (no --headless), each dialog or box the program draws there is answered by Return
-// (an E file list with no replay to choose, the replay's save given up, by a TERM instead: the
-// play cannot go on), and T4_SWEEP_CLOSE_AT=FRAME asks for the window's close from that frame of the play on, as its
+// In a window (no --headless), each dialog or box the program draws there is answered by Return,
+// and T4_SWEEP_CLOSE_AT=FRAME asks for the window's close from that frame of the play on, as its
 // close box does.
 //
 // For each count, one line on stdout, in the order the runs end:
@@ -531,18 +530,6 @@ void PushKey(SDL_EventType type, SDL_Scancode scancode = SDL_SCANCODE_RETURN, SD
   SDL_PushEvent(&e);
 }
 
-// The run's game folder, for the thread that answers the dialogs.
-const char* g_szProject = nullptr;
-
-// Whether the run left a replay for the file list to choose. A replay's save whose dialog could not
-// be drawn (memory run out in painting it) was given up, as its default answer, and left none.
-bool AReplayToChoose() {
-  std::error_code ignored;
-  for (const auto& file : fs::directory_iterator(fs::path(g_szProject) / "user_data" / "rpl4", ignored))
-    if (file.is_regular_file(ignored)) return true;
-  return false;
-}
-
 void* AnswerDialogs(void*) {
   prctl(PR_SET_NAME, "sweep answers", 0, 0, 0);
   uint32_t answered = 0;
@@ -557,13 +544,6 @@ void* AnswerDialogs(void*) {
     }
     if (std::min(g_nDialogsOpened.load(), g_nDialogsShown.load()) > answered) {
       if (g_bPickLastFile.exchange(false)) {
-        // A list with nothing in it takes no Return: the play cannot go on as written, and ends
-        // as a desktop's log-out ends it, the close saving what it saves.
-        if (!AReplayToChoose()) {
-          kill(getpid(), SIGTERM);
-          ++answered;
-          continue;
-        }
         PushKey(SDL_KEYDOWN, SDL_SCANCODE_END, SDLK_END);
         PushKey(SDL_KEYUP, SDL_SCANCODE_END, SDLK_END);
       }
@@ -747,7 +727,6 @@ int main(int argc, char** argv) {
         g_lpMarks = &slot.shared->marks;
         g_lpCounts = &slot.shared->counts;
         if (!headless) {
-          g_szProject = folder.c_str();
           pthread_t answerer;
           pthread_create(&answerer, nullptr, &AnswerDialogs, nullptr);
         }
