@@ -608,7 +608,8 @@ TEST_F(SdlDialogHostEvents, ADialogThatCannotBeDrawnIsGivenUpAtOnce) {
 
 // A dialog given up because it could not be drawn, at its first picture or at a redraw whose
 // memory ran out part-way, says so in one line naming it, and waits for nothing; a message box
-// given up leaves that line to the box's own.
+// given up leaves that line to the box's own. Memory run out reaches the caller, once the dialog
+// is down, to be told and closed on as anywhere else.
 TEST_F(SdlDialogHostEvents, ADialogGivenUpForWantOfItsPictureOrFontSaysSo) {
   ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
   NoFaces none;
@@ -618,11 +619,12 @@ TEST_F(SdlDialogHostEvents, ADialogGivenUpForWantOfItsPictureOrFontSaysSo) {
     int resource;      // 0: a message box
     const char* line;  // what the line says, "" for none
     uint64_t presents;
+    bool outOfMemory;  // std::bad_alloc reaches the caller
   } cases[] = {
       {"a redraw out of memory", true, 120, "the dialog \"entry\" (120) could not be drawn (no memory for its picture)",
-       1},
-      {"no font", false, 121, "the dialog \"entry\" (121) could not be drawn (no font to draw it)", 0},
-      {"a box's redraw out of memory", true, 0, "", 1},
+       1, true},
+      {"no font", false, 121, "the dialog \"entry\" (121) could not be drawn (no font to draw it)", 0, false},
+      {"a box's redraw out of memory", true, 0, "", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -646,8 +648,15 @@ TEST_F(SdlDialogHostEvents, ADialogGivenUpForWantOfItsPictureOrFontSaysSo) {
     // Its owner would end it only after many looks (each event the window gets is one).
     constexpr int LOOKS = 40;
     int looks = 0;
-    host.RunModal(*entry, [&] { return ++looks > LOOKS; }, {});
+    bool outOfMemory = false;
+    try {
+      host.RunModal(*entry, [&] { return ++looks > LOOKS; }, {});
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
     EXPECT_LE(looks, LOOKS) << "the dialog waited until its owner ended it";
+    EXPECT_EQ(outOfMemory, c.outOfMemory) << "memory run out was kept from the caller, or said where none ran out";
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "the dialog was not taken down";
     EXPECT_EQ(host.Counts().presents, c.presents);
     if (*c.line) {
       ASSERT_EQ(lines.size(), 1u);

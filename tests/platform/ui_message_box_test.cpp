@@ -435,11 +435,13 @@ class RunsOutHost final : public DialogHost {
 
 // The boxes of other threads that the window thread runs out of memory for take their escape
 // button, the one being shown and those behind it, and no thread waits for them; the window
-// thread's loop gets the failure, to tell it and close the game.
+// thread's loop gets the failure, to tell it and close the game. Each box given up says so with
+// its text, which nobody read.
 TEST_F(DialogBoxBackend, ABoxTheWindowThreadRunsOutOfMemoryForLeavesNoThreadWaiting) {
   RunsOutHost runsOut;
   ScopedDialogHost installed(runsOut);
-  DialogMessageBoxBackend boxes;
+  std::vector<std::string> lines;
+  DialogMessageBoxBackend boxes([&](const std::string& line) { lines.push_back(line); });
   const UINT types[] = {MB_YESNO, MB_OKCANCEL, MB_OK};
   std::atomic<int> answers[std::size(types)] = {};
   std::vector<std::thread> workers;
@@ -473,6 +475,9 @@ TEST_F(DialogBoxBackend, ABoxTheWindowThreadRunsOutOfMemoryForLeavesNoThreadWait
   // However many were waiting together when the first failed.
   EXPECT_GE(runsOut.m_nShown.load(), 1);
   EXPECT_EQ(failures, runsOut.m_nShown.load()) << "the window thread's loop was not told that memory ran out";
+  ASSERT_EQ(lines.size(), static_cast<size_t>(runsOut.m_nShown.load())) << "a box given up said nothing";
+  for (const std::string& line : lines)
+    EXPECT_EQ(line, "the message box \"caption\" could not be shown (no memory to show it); it was given up: text");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <new>
 #include <string>
 #include <thread>  // durations; <chrono> itself cannot be built for Shift-JIS literals
 
@@ -50,17 +51,28 @@ LRESULT DialogMessageBoxBackend::WindowProc(HWND hWnd, UINT msg, WPARAM, LPARAM)
 
 int DialogMessageBoxBackend::ShowHere(const Request& request) {
   if (IsShuttingDown()) return EscapeMessageBoxAnswer(request.type);
-  std::string why;
-  const BoxLanguage language = m_english && m_english() ? BoxLanguage::English : BoxLanguage::Japanese;
-  const int answer = RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type, &why, language);
-  if (!why.empty() && m_report) {
-    // The box's text is said whole on one line: nobody has read it.
+  // The box's text is said whole on one line: nobody has read it.
+  auto say = [&](const std::string& why, const char* instead) {
+    if (!m_report) return;
     std::string text = request.text;
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    m_report("the message box \"" + request.caption + "\" could not be shown (" + why +
-             "); it took its default button: " + text);
+    m_report("the message box \"" + request.caption + "\" could not be shown (" + why + "); " + instead + ": " + text);
+  };
+  std::string why;
+  const BoxLanguage language = m_english && m_english() ? BoxLanguage::English : BoxLanguage::Japanese;
+  int answer = 0;
+  try {
+    answer = RunMessageBoxDialog(GetDialogHost(), request.text, request.caption, request.type, &why, language);
+  } catch (const std::bad_alloc&) {
+    // The memory run out is told by whoever catches it; the line comes first, where memory lets it.
+    try {
+      say("no memory to show it", "it was given up");
+    } catch (const std::bad_alloc&) {
+    }
+    throw;
   }
+  if (!why.empty()) say(why, "it took its default button");
   return answer;
 }
 

@@ -152,10 +152,10 @@ Frame& SdlDialogHost::ReadyFrame() {
   return m_frames[0];
 }
 
-bool SdlDialogHost::Draw(SdlDisplay& screen, const Layer* own) {
+const char* SdlDialogHost::Draw(SdlDisplay& screen, const Layer* own) {
   // A dialog without its font would be a blank frame waiting for an answer nobody can see.
   if (own ? !own->face : std::any_of(m_open.begin(), m_open.end(), [](const Layer& l) { return !l.face; }))
-    return false;
+    return NO_FONT;
   try {
     Frame& frame = ReadyFrame();
     const bool behind = !own && m_copyBackground && m_copyBackground(frame) && frame.width == FRAME_W &&
@@ -175,10 +175,10 @@ bool SdlDialogHost::Draw(SdlDisplay& screen, const Layer* own) {
       for (const Layer& l : m_open) paint(l);
     screen.PresentFrame(frame);
   } catch (const std::bad_alloc&) {
-    return false;
+    return NO_MEMORY;
   }
   ++m_counts.presents;
-  return true;
+  return nullptr;
 }
 
 void SdlDialogHost::WakeOnMessages(bool wake) {
@@ -221,7 +221,7 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   // drawn, and is not shown at all.
   const DialogFace face = OpenDialogFont(model.Template());
   if (!face) {
-    SayGivenUp(model, "no font to draw it");
+    SayGivenUp(model, NO_FONT);
     return;
   }
   // Before the game's window exists (a start-up error, the question of a second copy) the dialog
@@ -289,13 +289,15 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   Drawn drawn;
   bool firstDraw = true;
   bool windowChanged = false;
+  bool outOfMemory = false;
   while (!done()) {
     const Drawn now = Now(drawnAlone);
     if (firstDraw || windowChanged || !(now == drawn)) {
       // What cannot be drawn is given up on, not left waiting for an answer in a picture that
       // does not show it.
-      if (!Draw(screen, drawnAlone)) {
-        SayGivenUp(model, "no memory for its picture");
+      if (const char* why = Draw(screen, drawnAlone)) {
+        SayGivenUp(model, why);
+        outOfMemory = why == NO_MEMORY;
         break;
       }
       drawn = now;
@@ -342,6 +344,9 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   // presses, and those let go in the dialog are let go for the game too.
   ReleaseAllKeys();
   ReleaseJoysticks();
+  // Told and closed on as any memory run out is, by whoever catches it: a dialog given up in
+  // silence would leave the player without what it was for (a replay not saved, say) and unaware.
+  if (outOfMemory) throw std::bad_alloc();
 }
 
 }  // namespace t4::platform::ui

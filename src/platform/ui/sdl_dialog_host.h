@@ -58,7 +58,9 @@ class SdlDialogHost final : public DialogHost {
   void ReportGivenUp(std::function<void(const char*)> report) { m_reportGivenUp = std::move(report); }
   // Runs the dialog in the game's window (or a window of its own before that exists). A dialog
   // that cannot be drawn (no font, no frame, no window) is not left waiting unseen: the host gives
-  // up on it at once, `done()` not holding.
+  // up on it at once, `done()` not holding. Memory that ran out for its picture is memory run out
+  // as anywhere else: once the dialog has been given up and taken down, std::bad_alloc is thrown
+  // to the dialog's caller.
   void RunModal(DialogModel& model, const std::function<bool()>& done, const std::function<void()>& serve) override;
 
   // What the host has drawn so far: dialogs painted (a layer each) and frames presented. A dialog
@@ -85,9 +87,11 @@ class SdlDialogHost final : public DialogHost {
     bool operator==(const Drawn&) const = default;
   };
 
-  // Paints the dialogs over the frame behind them and presents the picture; false when it could
-  // not (no font for a dialog, no memory for the picture).
-  bool Draw(SdlDisplay& screen, const Layer* own);
+  // Paints the dialogs over the frame behind them and presents the picture: null, or why it could
+  // not (NO_FONT, NO_MEMORY).
+  static constexpr const char* NO_FONT = "no font to draw it";
+  static constexpr const char* NO_MEMORY = "no memory for its picture";
+  const char* Draw(SdlDisplay& screen, const Layer* own);
   // A frame of the screen's size to paint into, from those made ready; one made now only where
   // none is left (the display hands back what it held for each one presented).
   Frame& ReadyFrame();
