@@ -285,7 +285,12 @@ bool FreeTypeFace::SetSize(int width, int height) {
   const FT_Error error =
       FT_Set_Pixel_Sizes(m_face, static_cast<FT_UInt>(width > 0 ? m_emX : 0), static_cast<FT_UInt>(ppem));
   ThrowIfOutOfMemory(error);
-  return error == 0;
+  if (error != 0) return false;
+  // FreeType makes a size's hinting context with the first glyph loaded in it, and where that
+  // context cannot be allocated it goes on without one and crashes: made here, as the face is
+  // opened (the boxes' and dialogs' at the start), it is never made while a box is drawn.
+  ThrowIfOutOfMemory(FT_Load_Glyph(m_face, 0, FT_LOAD_DEFAULT));
+  return true;
 }
 
 bool FreeTypeFace::Load(CharCode code, FT_Int32 flags) {

@@ -173,5 +173,32 @@ TEST_F(BoxWithoutMemory, TheOutOfMemoryBoxIsDrawnAndAnsweredWithNoFrameOrFontToB
   }
 }
 
+// The boxes' font draws its first glyphs where any one allocation fails and crashes nothing (the
+// glyph may be left out): FreeType makes a size's hinting context with the first glyph loaded in
+// it, and where that context alone cannot be allocated goes on without one, to crash.
+TEST(BoxFontWithoutMemory, TheFirstGlyphsDrawnWithAnAllocationFailingCrashNothing) {
+  const std::unique_ptr<text::Rasterizer> freeType = text::MakeFreeTypeRasterizer();
+  text::ScopedRasterizer installedFaces(*freeType);
+  const KeptDialogFont kept;
+  if (!kept.Face() || kept.Face()->FamilyName() != "IPAPGothic") GTEST_SKIP() << "the IPA fonts are not installed";
+  // More than the first glyphs' loads make: the runs past them fail nothing.
+  constexpr uint64_t COUNTS = 120;
+  for (uint64_t count = 0; count < COUNTS; ++count) {
+    SCOPED_TRACE("allocation " + std::to_string(count) + " failing");
+    EXPECT_EXIT(
+        {
+          test::FailAllocationsHere(count, 1);
+          try {
+            kept.Face()->Advance('A');
+            kept.Face()->Render(0x82A0, text::GlyphMode::Mono);  // "あ"
+          } catch (const std::bad_alloc&) {
+          }
+          test::StopFailingAllocations();
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 }  // namespace
 }  // namespace t4::platform::ui
