@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -618,7 +619,15 @@ int RunProgram(const RUNOPTIONS& o) {
   t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
   // A close asked for already ends the program before it could take a running copy's place.
   if (g_bCloseAsked) return 0;
-  const int refused = CheckSingleInstance(lock);
+  // Memory run out in the question (its picture among all) is told here, while the boxes are
+  // there to show it: past this function only its line on stderr would be left.
+  int refused = -1;
+  try {
+    refused = CheckSingleInstance(lock);
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+    return 1;
+  }
   if (refused >= 0) return refused;
 
   t4::platform::HeadlessWindowHost headlessHost;

@@ -92,6 +92,32 @@ TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesI
   }
 }
 
+// A second copy whose question runs out of memory (its picture, say) as it is shown, before the
+// game's window exists: the start fails with the out-of-memory box, shown as the start's boxes
+// are, and the running copy is neither asked to close nor replaced.
+TEST_F(ThreadStart, ASecondCopysQuestionThatRunsOutOfMemoryEndsInTheOutOfMemoryBox) {
+  const std::string dir = project.Str();
+  const int err = open((dir + "/running.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(err, 0);
+  const pid_t running = StartHeadless(T4_PROGRAM, {"--frames", "1000000000"}, dir, err);
+  close(err);
+  ASSERT_GT(running, 0);
+  struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaped{running};
+  ASSERT_TRUE(WaitFor(60, 10, [&] { return GameThreadRuns(running); })) << "the running copy did not start";
+  const int status = Run("--headless --frames 30", "env T4_QUESTION_RUNS_OUT=1", T4_PROGRAM);
+  EXPECT_EQ(status, 1) << Stderr();
+  EXPECT_EQ(Boxes(Utf8("エラー")), std::vector<std::string>{Utf8("メモリが不足しています！")}) << Stderr();
+  EXPECT_NE(Log().find("メモリが不足しています！ゲームを終了します。（スレッド "), std::string::npos)
+      << "no out-of-memory line: " << Utf8(Log().c_str());
+  EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the running copy ended";
+}
+
 // The fonts' thread of the start whose memory runs out in FreeType's or fontconfig's load (one
 // allocation failing, or all of them from one on): told as memory, naming the thread, with the
 // box, never as fonts that are not there.
