@@ -92,30 +92,56 @@ TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesI
   }
 }
 
-// A second copy whose question runs out of memory (its picture, say) as it is shown, before the
-// game's window exists: the start fails with the out-of-memory box, shown as the start's boxes
-// are, and the running copy is neither asked to close nor replaced.
-TEST_F(ThreadStart, ASecondCopysQuestionThatRunsOutOfMemoryEndsInTheOutOfMemoryBox) {
-  const std::string dir = project.Str();
-  const int err = open((dir + "/running.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(err, 0);
-  const pid_t running = StartHeadless(T4_PROGRAM, {"--frames", "1000000000"}, dir, err);
-  close(err);
-  ASSERT_GT(running, 0);
-  struct Reaped {
-    pid_t pid;
-    ~Reaped() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
+// A box of the start shown before the game's window (a second copy's question, the refusal of a
+// start without its report log) whose memory runs out as it is shown (its picture, say): the start
+// fails with the out-of-memory line and box, shown as the start's boxes are, and a running copy is
+// neither asked to close nor replaced.
+TEST_F(ThreadStart, AStartBoxThatRunsOutOfMemoryEndsInTheOutOfMemoryBox) {
+  const struct {
+    const char* box;
+    const char* words;  // the box's, as T4_BOX_RUNS_OUT names them
+    bool english;
+  } cases[] = {
+      {"a second copy's question", "Would you like to restart the game?", false},
+      {"no report log", "The report log Report_Game.txt cannot be made", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    SetEnglish(c.english);
+    const bool secondCopy = !c.english;
+    fs::remove_all(project.Path() / "Report_Game.txt");
+    if (!secondCopy) fs::create_directory(project.Path() / "Report_Game.txt");
+    pid_t running = 0;
+    struct Reaped {
+      pid_t& pid;
+      ~Reaped() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    } reaped{running};
+    if (secondCopy) {
+      const int err = open((project.Str() + "/running.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ASSERT_GE(err, 0);
+      running = StartHeadless(T4_PROGRAM, {"--frames", "1000000000"}, project.Str(), err);
+      close(err);
+      ASSERT_GT(running, 0);
+      ASSERT_TRUE(WaitFor(60, 10, [&] { return GameThreadRuns(running); })) << "the running copy did not start";
     }
-  } reaped{running};
-  ASSERT_TRUE(WaitFor(60, 10, [&] { return GameThreadRuns(running); })) << "the running copy did not start";
-  const int status = Run("--headless --frames 30", "env T4_QUESTION_RUNS_OUT=1", T4_PROGRAM);
-  EXPECT_EQ(status, 1) << Stderr();
-  EXPECT_EQ(Boxes(Utf8("エラー")), std::vector<std::string>{Utf8("メモリが不足しています！")}) << Stderr();
-  EXPECT_NE(Log().find("メモリが不足しています！ゲームを終了します。（スレッド "), std::string::npos)
-      << "no out-of-memory line: " << Utf8(Log().c_str());
-  EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the running copy ended";
+    const int status = Run("--headless --frames 30", std::string("env T4_BOX_RUNS_OUT='") + c.words + "'", T4_PROGRAM);
+    EXPECT_EQ(status, 1) << Stderr();
+    const std::string text = c.english ? "Out of memory: the game closes." : Utf8("メモリが不足しています！");
+    EXPECT_EQ(Boxes(c.english ? "Error" : Utf8("エラー")), std::vector<std::string>{text}) << Stderr();
+    // Without a report log, the line is said on stderr.
+    const std::string said = secondCopy ? Utf8(Log().c_str()) : Stderr();
+    const std::string line = c.english ? "Out of memory: the game closes (thread "
+                                       : Utf8("メモリが不足しています！ゲームを終了します。（スレッド ");
+    EXPECT_NE(said.find(line), std::string::npos) << "no out-of-memory line: " << said;
+    if (secondCopy) {
+      EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the running copy ended";
+    }
+  }
+  fs::remove_all(project.Path() / "Report_Game.txt");
 }
 
 // The fonts' thread of the start whose memory runs out in FreeType's or fontconfig's load (one
