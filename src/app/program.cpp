@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -291,6 +292,19 @@ int CheckSingleInstance(t4::platform::InstanceLock& lock) {
   else
     ShowMessageBox("実行中のプログラムと入れ替われませんでした。\n起動を中止します。", DOUBLE_START_CAPTION, MB_OK);
   return 1;
+}
+
+// What the start's boxes before the game's window (a second copy's question, a refusal) end the
+// start with. Memory run out in one (its picture among all) fails the start and is told here,
+// while the boxes are there to show it: past RunProgram only its line on stderr would be left.
+template <class Shown>
+int StatusOfStartBoxes(Shown shown) {
+  try {
+    return shown();
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory();
+    return 1;
+  }
 }
 
 // The folder a soundfont named on the command line is in: a relative name is the starting folder's.
@@ -611,14 +625,16 @@ int RunProgram(const RUNOPTIONS& o) {
   std::unique_ptr<t4::platform::SdlWindowHost> sdlHost;
   if (!o.bHeadless) sdlHost = std::make_unique<t4::platform::SdlWindowHost>(sdlDisplay);
   if (reportLogError != 0) {
-    RefuseWithoutReportLog(reportLogFolder.c_str(), reportLogError);
-    return 1;
+    return StatusOfStartBoxes([&] {
+      RefuseWithoutReportLog(reportLogFolder.c_str(), reportLogError);
+      return 1;
+    });
   }
   const char* lockDir = std::getenv("TARNWICK4_LOCK_DIR");
   t4::platform::InstanceLock lock(INSTANCE_NAME, t4::platform::SystemPath(lockDir ? lockDir : ""));
   // A close asked for already ends the program before it could take a running copy's place.
   if (g_bCloseAsked) return 0;
-  const int refused = CheckSingleInstance(lock);
+  const int refused = StatusOfStartBoxes([&] { return CheckSingleInstance(lock); });
   if (refused >= 0) return refused;
 
   t4::platform::HeadlessWindowHost headlessHost;
@@ -636,7 +652,10 @@ int RunProgram(const RUNOPTIONS& o) {
     } else {
       // A window half made shows nothing: the box opens a window of its own.
       sdlDisplay.Close();
-      ErrorBox("ウインドウが生成出来ません！");
+      return StatusOfStartBoxes([] {
+        ErrorBox("ウインドウが生成出来ません！");
+        return 1;
+      });
     }
     return 1;
   }

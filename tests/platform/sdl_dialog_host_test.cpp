@@ -27,6 +27,7 @@
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/sdl_dialog_host.h"
 #include "platform/window/input_devices.h"
+#include "platform/window/sdl_window_title.h"
 #include "platform/window/window_host.h"
 #include "support/patience.h"
 #include "support/posted_messages.h"
@@ -665,6 +666,51 @@ TEST_F(SdlDialogHostEvents, ADialogGivenUpForWantOfItsPictureOrFontSaysSo) {
       EXPECT_EQ(lines, std::vector<std::string>{});
     }
   }
+}
+
+// A dialog ended by what it serves (the file browser's "replace?" box over it whose picture ran
+// out of memory, or a box of another thread) is taken down as one that ends: the events the
+// window got meanwhile reach it, its title and pointer are as they were, and the host keeps no
+// layer of it.
+TEST_F(SdlDialogHostEvents, ADialogEndedByMemoryRunOutInABoxOverItIsTakenDown) {
+  ASSERT_TRUE(m_display.Open("dialogs", 1, false, false, 0, 0)) << SDL_GetError();
+  SetWindowTitle(m_display.Window(), "");
+  // The game hides the pointer in full screen.
+  SDL_ShowCursor(SDL_DISABLE);
+  bool runOut = false;
+  SdlDialogHost host(m_display, [&](Frame&) {
+    if (runOut) throw std::bad_alloc();
+    return false;
+  });
+  text::FixedMetricRasterizer fixed(false);
+  const std::unique_ptr<text::Face> face = fixed.Open("x", 0, -12);
+  const std::unique_ptr<DialogModel> entry = EntryModel(120);
+  const std::unique_ptr<DialogModel> box = MakeMessageBoxModel("box", "box", MB_YESNO, *face);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  Send(SDL_WINDOWEVENT_FOCUS_LOST);
+  bool outOfMemory = false;
+  try {
+    host.RunModal(
+        *entry, [] { return false; },
+        [&] {
+          runOut = true;
+          host.RunModal(*box, [] { return false; }, {});
+        });
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  ASSERT_TRUE(outOfMemory) << "the box's memory run out did not reach the dialog's caller";
+  EXPECT_EQ(Waiting(), (Seen{{SDL_WINDOWEVENT_FOCUS_LOST, 0}})) << "the window's events were lost";
+  EXPECT_EQ(WindowTitle(m_display.Window()), "") << "the dialog's caption stayed in the window's title";
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the pointer the game hides stayed shown";
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  // A dialog after it is drawn alone, and over a window whose events are its own again.
+  runOut = false;
+  const uint64_t paints = host.Counts().paints;
+  int looks = 0;
+  host.RunModal(*box, [&] { return ++looks > 1; }, {});
+  EXPECT_EQ(host.Counts().paints - paints, 1u) << "a layer of the dialog that ended was left in the host";
+  SDL_ShowCursor(SDL_ENABLE);
 }
 
 }  // namespace

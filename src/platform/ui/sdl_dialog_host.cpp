@@ -280,6 +280,24 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   const Layer ownLayer{&model, face.get()};
   const Layer* drawnAlone = bOwnWindow ? &ownLayer : nullptr;
   std::vector<SDL_Event> later;
+  bool outOfMemory = false;
+  try {
+    ServeUntilDone(model, done, serve, screen, drawnAlone, bOwnWindow, later, outOfMemory);
+  } catch (...) {
+    // Ended by what it serves (a box over it that ran out of memory, a message of the game's
+    // window): taken down all the same, for whoever tells it.
+    TakeDown(screen, bOwnWindow, cursorWas, lentTitle, later);
+    throw;
+  }
+  TakeDown(screen, bOwnWindow, cursorWas, lentTitle, later);
+  // Told and closed on as any memory run out is, by whoever catches it: a dialog given up in
+  // silence would leave the player without what it was for (a replay not saved, say) and unaware.
+  if (outOfMemory) throw std::bad_alloc();
+}
+
+void SdlDialogHost::ServeUntilDone(DialogModel& model, const std::function<bool()>& done,
+                                   const std::function<void()>& serve, SdlDisplay& screen, const Layer* drawnAlone,
+                                   bool ownWindow, std::vector<SDL_Event>& later, bool& outOfMemory) {
   StickState stick;
   // Nothing in a dialog changes by itself (the caret does not blink): the picture is drawn when a
   // dialog changed, a dialog came or went, the frame behind changed or the desktop did something
@@ -289,7 +307,6 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   Drawn drawn;
   bool firstDraw = true;
   bool windowChanged = false;
-  bool outOfMemory = false;
   while (!done()) {
     const Drawn now = Now(drawnAlone);
     if (firstDraw || windowChanged || !(now == drawn)) {
@@ -298,7 +315,7 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
       if (const char* why = Draw(screen, drawnAlone)) {
         SayGivenUp(model, why);
         outOfMemory = why == NO_MEMORY;
-        break;
+        return;
       }
       drawn = now;
       firstDraw = false;
@@ -312,27 +329,28 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
       if (e.type == m_wakeEvent) m_wakePending.store(false);
       windowChanged = windowChanged || RedrawsWindow(e);
       KeepForLater(later, e);
-      HandleEvent(e, model, stick, bOwnWindow);
+      HandleEvent(e, model, stick, ownWindow);
       more = !done() && SDL_PollEvent(&e);
     }
     if (serve) serve();
   }
+}
+
+void SdlDialogHost::TakeDown(SdlDisplay& screen, bool ownWindow, int cursorWas, const std::string& lentTitle,
+                             const std::vector<SDL_Event>& later) {
   SDL_StopTextInput();
   SDL_ShowCursor(cursorWas);
-  if (!lentTitle.empty() && WindowTitle(screen.Window()) == lentTitle) SetWindowTitle(screen.Window(), "");
-  if (bOwnWindow) {
+  // Taken down also where memory has run out: what cannot be had for the title's look is left.
+  try {
+    if (!lentTitle.empty() && WindowTitle(screen.Window()) == lentTitle) SetWindowTitle(screen.Window(), "");
+  } catch (const std::bad_alloc&) {
+  }
+  if (ownWindow) {
     // What was meant for the dialog's own window (its close above all) ends with it.
-    own.Close();
+    screen.Close();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   } else {
-    // The kept events go before those still waiting, which came after them. A wake-up for a
-    // message is the dialogs' own and goes with them.
-    std::vector<SDL_Event> waiting;
-    SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-      if (e.type != m_wakeEvent) waiting.push_back(e);
-    for (SDL_Event& k : later) SDL_PushEvent(&k);
-    for (SDL_Event& w : waiting) SDL_PushEvent(&w);
+    HandBack(later);
   }
   // A wake-up dropped above may have been for a message to the dialog below, and while it was
   // waiting no other was sent: that dialog is woken afresh.
@@ -344,9 +362,27 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   // presses, and those let go in the dialog are let go for the game too.
   ReleaseAllKeys();
   ReleaseJoysticks();
-  // Told and closed on as any memory run out is, by whoever catches it: a dialog given up in
-  // silence would leave the player without what it was for (a replay not saved, say) and unaware.
-  if (outOfMemory) throw std::bad_alloc();
+}
+
+void SdlDialogHost::HandBack(const std::vector<SDL_Event>& later) {
+  // The kept events go before those still waiting, which came after them. A wake-up for a
+  // message is the dialogs' own and goes with them. Where memory runs out for holding those a
+  // moment, they go back behind the rest, the kept ones after them: none is lost.
+  std::vector<SDL_Event> waiting;
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    if (e.type == m_wakeEvent) continue;
+    try {
+      waiting.push_back(e);
+    } catch (const std::bad_alloc&) {
+      for (SDL_Event& w : waiting) SDL_PushEvent(&w);
+      SDL_PushEvent(&e);
+      waiting.clear();
+      break;
+    }
+  }
+  for (SDL_Event k : later) SDL_PushEvent(&k);
+  for (SDL_Event& w : waiting) SDL_PushEvent(&w);
 }
 
 }  // namespace t4::platform::ui

@@ -12,10 +12,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/present/display.h"
 #include "platform/ui/dialog_host.h"
+
+union SDL_Event;
 
 namespace t4::platform {
 class SdlDisplay;
@@ -100,6 +103,17 @@ class SdlDialogHost final : public DialogHost {
   void WakeOnMessages(bool wake);
   // Any thread: puts one wake-up in SDL's queue unless one is already waiting there.
   void PostWake();
+  // RunModal's dialog, shown until `done()` holds; `outOfMemory` set where its picture could not
+  // be had for want of memory, which gives it up as any picture it cannot draw does.
+  void ServeUntilDone(DialogModel& model, const std::function<bool()>& done, const std::function<void()>& serve,
+                      SdlDisplay& screen, const Layer* drawnAlone, bool ownWindow, std::vector<SDL_Event>& later,
+                      bool& outOfMemory);
+  // Takes RunModal's dialog down, however it ended: text input, pointer, lent title, its own
+  // window, the window's events handed back (`later` first), keys and buttons let go. Throws
+  // nothing, also where memory has run out.
+  void TakeDown(SdlDisplay& screen, bool ownWindow, int cursorWas, const std::string& lentTitle,
+                const std::vector<SDL_Event>& later);
+  void HandBack(const std::vector<SDL_Event>& later);
   // Says that `model` could not be drawn (`why`) and was given up.
   void SayGivenUp(const DialogModel& model, const char* why) const;
 

@@ -2,7 +2,9 @@
 // T4_THREAD_START_FAILS="THREAD" makes every start of the thread named THREAD fail with ENOMEM
 // (":EAGAIN" at the end: with EAGAIN), from the very start. T4_THREAD_FAILS="THREAD:N" makes every
 // allocation of the thread named THREAD fail from its Nth on, counted from the program's start;
-// T4_THREAD_FAILS_ONCE="THREAD:N" makes its Nth allocation alone fail.
+// T4_THREAD_FAILS_ONCE="THREAD:N" makes its Nth allocation alone fail. T4_BOX_RUNS_OUT="WORDS"
+// makes the box whose text holds WORDS run out of memory as it is shown, as one whose picture cannot
+// be had does; the other boxes are shown as usual.
 // At its end it says on stderr how many threads of the sound load still run, and how many starts
 // and allocations were refused.
 
@@ -11,10 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "app/program.h"
 #include "app/test_program_main.h"
+#include "core/message_box.h"
 #include "support/failing_allocation.h"
 #include "support/failing_thread_start.h"
 
@@ -26,6 +30,13 @@ uint64_t g_after = 0;
 uint64_t g_failures = UINT64_MAX;
 
 void FailTheThread() { t4::test::FailAllocations(g_thread.c_str(), 1, g_after - 1, g_failures); }
+
+const char* g_lpBoxWords = nullptr;
+
+bool BoxRunsOut(const char* text, const char*, UINT, int*) {
+  if (std::string(text).find(g_lpBoxWords) != std::string::npos) throw std::bad_alloc();
+  return false;
+}
 
 }  // namespace
 
@@ -44,6 +55,7 @@ int main(int argc, char** argv) {
     if (once) g_failures = 1;
     FailTheThread();
   }
+  if ((g_lpBoxWords = std::getenv("T4_BOX_RUNS_OUT"))) SetFullScreenMessageBoxHook(&BoxRunsOut);
   const int status = RunProgram(options);
   // What the start left running of the sound load, which is ended before the program goes on.
   int soundLoads = 0;

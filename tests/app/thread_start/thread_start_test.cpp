@@ -92,6 +92,58 @@ TEST_F(ThreadStart, AThreadTheSystemCannotMakeEndsInTheOutOfMemoryLineThatNamesI
   }
 }
 
+// A box of the start shown before the game's window (a second copy's question, the refusal of a
+// start without its report log) whose memory runs out as it is shown (its picture, say): the start
+// fails with the out-of-memory line and box, shown as the start's boxes are, and a running copy is
+// neither asked to close nor replaced.
+TEST_F(ThreadStart, AStartBoxThatRunsOutOfMemoryEndsInTheOutOfMemoryBox) {
+  const struct {
+    const char* box;
+    const char* words;  // the box's, as T4_BOX_RUNS_OUT names them
+    bool english;
+  } cases[] = {
+      {"a second copy's question", "Would you like to restart the game?", false},
+      {"no report log", "The report log Report_Game.txt cannot be made", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    SetEnglish(c.english);
+    const bool secondCopy = !c.english;
+    fs::remove_all(project.Path() / "Report_Game.txt");
+    if (!secondCopy) fs::create_directory(project.Path() / "Report_Game.txt");
+    pid_t running = 0;
+    struct Reaped {
+      pid_t& pid;
+      ~Reaped() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    } reaped{running};
+    if (secondCopy) {
+      const int err = open((project.Str() + "/running.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ASSERT_GE(err, 0);
+      running = StartHeadless(T4_PROGRAM, {"--frames", "1000000000"}, project.Str(), err);
+      close(err);
+      ASSERT_GT(running, 0);
+      ASSERT_TRUE(WaitFor(60, 10, [&] { return GameThreadRuns(running); })) << "the running copy did not start";
+    }
+    const int status = Run("--headless --frames 30", std::string("env T4_BOX_RUNS_OUT='") + c.words + "'", T4_PROGRAM);
+    EXPECT_EQ(status, 1) << Stderr();
+    const std::string text = c.english ? "Out of memory: the game closes." : Utf8("メモリが不足しています！");
+    EXPECT_EQ(Boxes(c.english ? "Error" : Utf8("エラー")), std::vector<std::string>{text}) << Stderr();
+    // Without a report log, the line is said on stderr.
+    const std::string said = secondCopy ? Utf8(Log().c_str()) : Stderr();
+    const std::string line = c.english ? "Out of memory: the game closes (thread "
+                                       : Utf8("メモリが不足しています！ゲームを終了します。（スレッド ");
+    EXPECT_NE(said.find(line), std::string::npos) << "no out-of-memory line: " << said;
+    if (secondCopy) {
+      EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the running copy ended";
+    }
+  }
+  fs::remove_all(project.Path() / "Report_Game.txt");
+}
+
 // The fonts' thread of the start whose memory runs out in FreeType's or fontconfig's load (one
 // allocation failing, or all of them from one on): told as memory, naming the thread, with the
 // box, never as fonts that are not there.
