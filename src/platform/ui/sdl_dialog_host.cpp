@@ -280,9 +280,9 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   const Layer ownLayer{&model, face.get()};
   const Layer* drawnAlone = bOwnWindow ? &ownLayer : nullptr;
   std::vector<SDL_Event> later;
-  bool outOfMemory = false;
+  const char* givenUp = nullptr;
   try {
-    ServeUntilDone(model, done, serve, screen, drawnAlone, bOwnWindow, later, outOfMemory);
+    givenUp = ServeUntilDone(model, done, serve, screen, drawnAlone, bOwnWindow, later);
   } catch (...) {
     // Ended by what it serves (a box over it that ran out of memory, a message of the game's
     // window): taken down all the same, for whoever tells it.
@@ -292,12 +292,12 @@ void SdlDialogHost::RunModal(DialogModel& model, const std::function<bool()>& do
   TakeDown(screen, bOwnWindow, cursorWas, lentTitle, later);
   // Told and closed on as any memory run out is, by whoever catches it: a dialog given up in
   // silence would leave the player without what it was for (a replay not saved, say) and unaware.
-  if (outOfMemory) throw std::bad_alloc();
+  if (givenUp == NO_MEMORY) throw std::bad_alloc();
 }
 
-void SdlDialogHost::ServeUntilDone(DialogModel& model, const std::function<bool()>& done,
-                                   const std::function<void()>& serve, SdlDisplay& screen, const Layer* drawnAlone,
-                                   bool ownWindow, std::vector<SDL_Event>& later, bool& outOfMemory) {
+const char* SdlDialogHost::ServeUntilDone(DialogModel& model, const std::function<bool()>& done,
+                                          const std::function<void()>& serve, SdlDisplay& screen,
+                                          const Layer* drawnAlone, bool ownWindow, std::vector<SDL_Event>& later) {
   StickState stick;
   // Nothing in a dialog changes by itself (the caret does not blink): the picture is drawn when a
   // dialog changed, a dialog came or went, the frame behind changed or the desktop did something
@@ -314,8 +314,7 @@ void SdlDialogHost::ServeUntilDone(DialogModel& model, const std::function<bool(
       // does not show it.
       if (const char* why = Draw(screen, drawnAlone)) {
         SayGivenUp(model, why);
-        outOfMemory = why == NO_MEMORY;
-        return;
+        return why;
       }
       drawn = now;
       firstDraw = false;
@@ -334,6 +333,7 @@ void SdlDialogHost::ServeUntilDone(DialogModel& model, const std::function<bool(
     }
     if (serve) serve();
   }
+  return nullptr;
 }
 
 void SdlDialogHost::TakeDown(SdlDisplay& screen, bool ownWindow, int cursorWas, const std::string& lentTitle,

@@ -103,11 +103,11 @@ class SdlDialogHost final : public DialogHost {
   void WakeOnMessages(bool wake);
   // Any thread: puts one wake-up in SDL's queue unless one is already waiting there.
   void PostWake();
-  // RunModal's dialog, shown until `done()` holds; `outOfMemory` set where its picture could not
-  // be had for want of memory, which gives it up as any picture it cannot draw does.
-  void ServeUntilDone(DialogModel& model, const std::function<bool()>& done, const std::function<void()>& serve,
-                      SdlDisplay& screen, const Layer* drawnAlone, bool ownWindow, std::vector<SDL_Event>& later,
-                      bool& outOfMemory);
+  // RunModal's dialog, shown until `done()` holds (null) or given up because its picture could
+  // not be drawn (why, as Draw says it).
+  const char* ServeUntilDone(DialogModel& model, const std::function<bool()>& done, const std::function<void()>& serve,
+                             SdlDisplay& screen, const Layer* drawnAlone, bool ownWindow,
+                             std::vector<SDL_Event>& later);
   // Takes RunModal's dialog down, however it ended: text input, pointer, lent title, its own
   // window, the window's events handed back (`later` first), keys and buttons let go. Throws
   // nothing, also where memory has run out.
