@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -79,11 +80,15 @@ int OnXError(::Display*, XErrorEvent* error) {
   return 0;
 }
 
-// Whether xcb closed the connection because an allocation of its own failed: memory run out, not
-// a display gone. Reads the connection's state only.
-bool ClosedForWantOfMemory(::Display* display) {
+// Whether the connection was given up because an allocation failed: memory run out, not a display
+// gone. xcb closes it and says so; the X library, when it cannot allocate the place of an event in
+// its queue, calls it lost with errno set to ENOMEM and xcb's connection still sound. `error`:
+// errno as the X library left it. Reads the connection's state only.
+bool ClosedForWantOfMemory(::Display* display, int error) {
   xcb_connection_t* connection = display ? XGetXCBConnection(display) : nullptr;
-  return connection && xcb_connection_has_error(connection) == XCB_CONN_CLOSED_MEM_INSUFFICIENT;
+  if (!connection) return false;
+  const int state = xcb_connection_has_error(connection);
+  return state == XCB_CONN_CLOSED_MEM_INSUFFICIENT || (state == 0 && error == ENOMEM);
 }
 
 // X's own handler ends the process through exit(), which runs the static destructors (the
@@ -92,7 +97,8 @@ bool ClosedForWantOfMemory(::Display* display) {
 // the exit handler below the connection stays marked broken and the calls after it return at once.
 // Called from inside the X library: what it calls allocates nothing and throws nothing.
 int OnConnectionLost(::Display* display) {
-  if (ClosedForWantOfMemory(display)) g_bLostForMemory.store(true);
+  const int error = errno;
+  if (ClosedForWantOfMemory(display, error)) g_bLostForMemory.store(true);
   const int takingDown = g_nTakeDownStatus.load();
   if (takingDown >= 0) {
     // All else is closed and flushed by now; this line alone tells why the take-down was cut short.

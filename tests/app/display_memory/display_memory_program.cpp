@@ -1,10 +1,15 @@
 // The program whose window thread, in the middle of play, finds its connection to the X server
-// closed by xcb for want of memory: the buffer for the reply to a sync cannot be allocated. Every
-// allocation of 32 bytes or more on the window thread fails for as long as the sync runs, so that
-// whatever the X library's handlers call and allocates fails too; the X library's own note of the
-// request is smaller and still made. The window thread is named "tarnwick4" meanwhile, as the
-// program's own is, a name no other thread of this program carries (those it starts carry its
-// name). At its end the program says on stderr how many allocations were refused.
+// given up for want of memory. T4_DISPLAY_MEMORY names how:
+// - "reply" (the default): xcb closes it, as the buffer for the reply to a sync cannot be
+//   allocated. Every allocation of 32 bytes or more on the window thread fails for as long as the
+//   sync runs, so that whatever the X library's handlers call and allocates fails too; the X
+//   library's own note of the request is smaller and still made.
+// - "queue": the X library calls it lost, as the place of an event in its queue cannot be
+//   allocated. The thread sends its window more events than the queue ever held, then syncs with
+//   every allocation of the queue's size or more failing; xcb's own, smaller, are still made.
+// The window thread is named "tarnwick4" meanwhile, as the program's own is, a name no other
+// thread of this program carries (those it starts carry its name). At its end the program says on
+// stderr how many allocations were refused.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -13,6 +18,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/program.h"
 #include "app/test_program_main.h"
@@ -25,29 +32,52 @@ constexpr UINT WM_FAIL_CONNECTION = WM_APP + 1;
 // Well into the title, which the game thread reaches once start-up has succeeded.
 constexpr int32_t FAIL_AT_FRAME = 60;
 
+// More events than the play ever queued at once, and the size of the place of one in the queue
+// (its link, the event and its serial number), larger than what xcb allocates for one it reads.
+constexpr int QUEUE_FLOOD = 2000;
+constexpr size_t QUEUE_PLACE_BYTES = 2 * sizeof(unsigned long) + sizeof(XEvent);
+
 std::atomic<HWND> g_hFailer{nullptr};
 
-::Display* GameDisplay() {
+bool GameWindow(::Display*& display, ::Window& window) {
   for (Uint32 id = 1; id < 64; ++id) {
-    SDL_Window* window = SDL_GetWindowFromID(id);
+    SDL_Window* sdlWindow = SDL_GetWindowFromID(id);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+    if (sdlWindow && SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+      display = info.info.x11.display;
+      window = info.info.x11.window;
+      return true;
+    }
   }
-  return nullptr;
+  return false;
+}
+
+// Client messages of a type nobody listens for, sent to the window's own client.
+void FloodTheQueue(::Display* display, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "T4_DISPLAY_MEMORY_FLOOD", False);
+  event.xclient.format = 32;
+  for (int i = 0; i < QUEUE_FLOOD; ++i) XSendEvent(display, window, False, 0, &event);
 }
 
 LRESULT FailerProc(HWND, UINT msg, WPARAM, LPARAM) {
   if (msg != WM_FAIL_CONNECTION) return 0;
-  ::Display* display = GameDisplay();
-  if (!display) {
+  ::Display* display = nullptr;
+  ::Window window = 0;
+  if (!GameWindow(display, window)) {
     std::fprintf(stderr, "display memory program: no X display\n");
     return 0;
   }
+  const char* kind = std::getenv("T4_DISPLAY_MEMORY");
+  const bool queue = kind && std::strcmp(kind, "queue") == 0;
+  if (queue) FloodTheQueue(display, window);
   char name[16] = {};
   pthread_getname_np(pthread_self(), name, sizeof name);
   pthread_setname_np(pthread_self(), "tarnwick4");
-  t4::test::FailAllocations("tarnwick4", 32, 0);
+  t4::test::FailAllocations("tarnwick4", queue ? QUEUE_PLACE_BYTES : 32, 0);
   XSync(display, False);
   t4::test::StopFailingAllocations();
   pthread_setname_np(pthread_self(), name);

@@ -1,5 +1,5 @@
-// The window thread's connection to the X server closed by xcb because it could not allocate, in
-// the middle of play, with the thread's larger allocations failing meanwhile
+// The window thread's connection to the X server given up for want of memory in the middle of
+// play, by xcb or by the X library, with the thread's larger allocations failing meanwhile
 // (display_memory_program.cpp): nothing the X library's handlers call may allocate or throw
 // through it. The run is told as memory run out, not as a display that went away, and closes in
 // order, its window placement written.
@@ -20,18 +20,31 @@ TEST_F(DisplayMemory, AConnectionClosedForWantOfMemoryIsToldAsMemoryAndTheCloseS
   Xvfb x(800, 600);
   ASSERT_FALSE(x.Display().empty()) << x.Status();
   const std::filesystem::path windowDat = project.Path() / "user_data" / "Window.dat";
-  std::filesystem::remove(windowDat);
-  // Not closed for memory by frame 600: the play ends there, and the log tells it.
-  const int status =
-      Run("--window --frames 600", "env DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy");
-  EXPECT_EQ(status, 0) << "(-1: ended by a signal)\n" << Stderr();
-  EXPECT_NE(Stderr().find("display memory program: "), std::string::npos) << "the run did not come to its end\n"
-                                                                          << Stderr();
-  const std::string log = Log();
-  EXPECT_NE(log.find("（スレッド tarnwick4）"), std::string::npos) << "no out-of-memory line naming the window thread\n"
-                                                                   << log;
-  EXPECT_EQ(log.find("the connection to the display was lost"), std::string::npos) << log;
-  EXPECT_TRUE(std::filesystem::exists(windowDat)) << "the close did not write the window placement\n" << log;
+  const struct {
+    const char* kind;
+    const char* what;
+  } cases[] = {
+      {"reply", "xcb closes it: the reply's buffer"},
+      {"queue", "the X library calls it lost: the place of an event in its queue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(windowDat);
+    std::filesystem::remove(project.Path() / "Report_Game.txt");
+    // Not closed for memory by frame 600: the play ends there, and the log tells it.
+    const int status =
+        Run("--window --frames 600", std::string("env DISPLAY=") + x.Display() +
+                                         " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy T4_DISPLAY_MEMORY=" + c.kind);
+    EXPECT_EQ(status, 0) << "(-1: ended by a signal)\n" << Stderr();
+    EXPECT_NE(Stderr().find("display memory program: "), std::string::npos) << "the run did not come to its end\n"
+                                                                            << Stderr();
+    const std::string log = Log();
+    EXPECT_NE(log.find("（スレッド tarnwick4）"), std::string::npos)
+        << "no out-of-memory line naming the window thread\n"
+        << log;
+    EXPECT_EQ(log.find("the connection to the display was lost"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(windowDat)) << "the close did not write the window placement\n" << log;
+  }
 }
 
 }  // namespace
