@@ -76,7 +76,8 @@ Bool IsOfType(::Display*, XEvent* event, XPointer type) {
   return event->type == ClientMessage && event->xclient.message_type == *reinterpret_cast<Atom*>(type);
 }
 
-// Leaves the queue without a kept place: every event sent stays queued, as the window thread reads
+// First what a busy play leaves: many events waiting at once, then taken, their places kept. Then
+// leaves the queue without a kept place: every event sent stays queued, as the window thread reads
 // none meanwhile, until one needs a place of its own. False if none ever did.
 bool FillTheKeptPlaces(::Display* display, ::Window window, Atom type) {
   SendToItself(display, window, type, PLAYED_BURST);
@@ -110,8 +111,10 @@ LRESULT FailerProc(HWND, UINT msg, WPARAM, LPARAM) {
   bool ready = true;
   if (queue) {
     ready = FillTheKeptPlaces(display, window, type);
-    if (!ready) std::fprintf(stderr, "display memory program: the queue never needed a new place\n");
-    else SendToItself(display, window, type, 1);
+    if (!ready)
+      std::fprintf(stderr, "display memory program: the queue never needed a new place\n");
+    else
+      SendToItself(display, window, type, 1);
   }
   if (ready) {
     t4::test::FailAllocations("tarnwick4", queue ? QUEUE_PLACE_BYTES : 32, 0);

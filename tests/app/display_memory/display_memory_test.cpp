@@ -41,8 +41,7 @@ TEST_F(DisplayMemory, AConnectionClosedForWantOfMemoryIsToldAsMemoryAndTheCloseS
     EXPECT_EQ(status, 0) << "(-1: ended by a signal)\n" << Stderr();
     EXPECT_NE(Stderr().find("allocations refused"), std::string::npos) << "the run did not come to its end\n"
                                                                        << Stderr();
-    EXPECT_NE(Stderr().find(c.state), std::string::npos) << "not given up the way this kind gives it up\n"
-                                                         << Stderr();
+    EXPECT_NE(Stderr().find(c.state), std::string::npos) << "not given up the way this kind gives it up\n" << Stderr();
     const std::string log = Log();
     EXPECT_NE(log.find("（スレッド tarnwick4）"), std::string::npos)
         << "no out-of-memory line naming the window thread\n"
