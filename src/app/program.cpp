@@ -170,9 +170,9 @@ std::atomic<bool> g_bBoxLeftForLoop{false};
 
 // A display that went away closes the game as a signal does: no question can be shown any more,
 // and what a close writes is written. Called from inside the X library's handlers, on the window
-// thread: nothing here allocates or throws. A connection that xcb closed because it could not
-// allocate is memory run out on this thread and told so: its line now, its box (its text on
-// stderr; the lost display cannot show it) and the close once the X call has returned.
+// thread: nothing here allocates or throws. A connection given up because an allocation failed is
+// memory run out on this thread and told so: its line now, its box (its text on stderr; the lost
+// display cannot show it) and the close once the X call has returned.
 void CloseOnDisplayLoss(const char* what) noexcept {
   g_bCloseAsked = 1;
   t4::platform::ui::SetClosingWithoutQuestion(true);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -122,6 +123,27 @@ void RunWriteOnClosedConnection() {
   _exit(0);
 }
 
+// A server killed while errno still holds ENOMEM from some earlier call of the thread, which the
+// X library leaves as it finds it when xcb reads the server's hang-up: the display is gone, memory
+// has not run out. The loss handler ends the process with LOST or, told as memory, with
+// LOST_FOR_MEMORY.
+constexpr int LOST_FOR_MEMORY = 43;
+
+void RunKilledWithErrnoLeftAtMemory() {
+  t4::test::Xvfb x(320, 240);
+  if (x.Display().empty()) _exit(3);
+  t4::platform::EndOnDisplayLoss(
+      [](const char*) { _exit(t4::platform::DisplayLostForWantOfMemory() ? LOST_FOR_MEMORY : LOST); });
+  ::Display* display = XOpenDisplay(x.Display().c_str());
+  if (!display) _exit(5);
+  // Nothing left to write: the read alone meets the hang-up, and no failed write sets errno anew.
+  XSync(display, False);
+  x.Kill();
+  errno = ENOMEM;
+  XEventsQueued(display, QueuedAfterReading);
+  _exit(0);
+}
+
 }  // namespace guard
 
 TEST(DisplayLossGuard, OnlyAFaultOfTheSetupOnAConnectionThatHungUpEndsAsALostDisplay) {
@@ -144,6 +166,13 @@ TEST(DisplayLossGuard, AWriteOnAClosedConnectionEndsAsALostDisplayNotByASignal) 
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(guard::RunWriteOnClosedConnection(), ::testing::ExitedWithCode(guard::LOST), "");
+}
+
+TEST(DisplayLossGuard, AServerKilledWhileErrnoSaysMemoryIsALostDisplay) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(guard::RunKilledWithErrnoLeftAtMemory(), ::testing::ExitedWithCode(guard::LOST), "")
+      << "(" << guard::LOST_FOR_MEMORY << ": told as memory run out)";
 }
 
 }  // namespace

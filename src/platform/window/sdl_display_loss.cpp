@@ -29,7 +29,7 @@ static_assert(X_BAD_WINDOW == BadWindow && X_BAD_DRAWABLE == BadDrawable);
 #endif
 
 std::atomic<bool> g_bDisplayLost{false};
-// Set before the loss is told when xcb closed the connection because it could not allocate.
+// Set before the loss is told when the connection was given up because an allocation failed.
 std::atomic<bool> g_bLostForMemory{false};
 // Set once the game's window is watched: a loss from then on closes the game in order.
 std::atomic<bool> g_bWatching{false};
@@ -82,8 +82,10 @@ int OnXError(::Display*, XErrorEvent* error) {
 
 // Whether the connection was given up because an allocation failed: memory run out, not a display
 // gone. xcb closes it and says so; the X library, when it cannot allocate the place of an event in
-// its queue, calls it lost with errno set to ENOMEM and xcb's connection still sound. `error`:
-// errno as the X library left it. Reads the connection's state only.
+// its queue, calls it lost with errno set to ENOMEM and xcb's connection still sound. A server or
+// connection that really went away has always closed xcb's side first (its read or write failed),
+// so errno left over from an earlier call cannot make it memory. `error`: errno as the X library
+// left it. Reads the connection's state only.
 bool ClosedForWantOfMemory(::Display* display, int error) {
   xcb_connection_t* connection = display ? XGetXCBConnection(display) : nullptr;
   if (!connection) return false;

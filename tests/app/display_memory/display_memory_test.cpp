@@ -20,12 +20,15 @@ TEST_F(DisplayMemory, AConnectionClosedForWantOfMemoryIsToldAsMemoryAndTheCloseS
   Xvfb x(800, 600);
   ASSERT_FALSE(x.Display().empty()) << x.Status();
   const std::filesystem::path windowDat = project.Path() / "user_data" / "Window.dat";
+  // Each kind proves the way it took by xcb's state after the failing sync: closed for memory
+  // (3), or still sound, the X library alone having given the connection up.
   const struct {
     const char* kind;
     const char* what;
+    const char* state;
   } cases[] = {
-      {"reply", "xcb closes it: the reply's buffer"},
-      {"queue", "the X library calls it lost: the place of an event in its queue"},
+      {"reply", "xcb closes it: the reply's buffer", "xcb state 3 after the sync"},
+      {"queue", "the X library calls it lost: the place of an event in its queue", "xcb state 0 after the sync"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -36,8 +39,9 @@ TEST_F(DisplayMemory, AConnectionClosedForWantOfMemoryIsToldAsMemoryAndTheCloseS
         Run("--window --frames 600", std::string("env DISPLAY=") + x.Display() +
                                          " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy T4_DISPLAY_MEMORY=" + c.kind);
     EXPECT_EQ(status, 0) << "(-1: ended by a signal)\n" << Stderr();
-    EXPECT_NE(Stderr().find("display memory program: "), std::string::npos) << "the run did not come to its end\n"
-                                                                            << Stderr();
+    EXPECT_NE(Stderr().find("allocations refused"), std::string::npos) << "the run did not come to its end\n"
+                                                                       << Stderr();
+    EXPECT_NE(Stderr().find(c.state), std::string::npos) << "not given up the way this kind gives it up\n" << Stderr();
     const std::string log = Log();
     EXPECT_NE(log.find("（スレッド tarnwick4）"), std::string::npos)
         << "no out-of-memory line naming the window thread\n"
