@@ -2,11 +2,14 @@
 // does not exist, named by the window itself. Anything else about the window closes nothing.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcbext.h>
 
 #include <cerrno>
 #include <csignal>
@@ -123,13 +126,19 @@ void RunWriteOnClosedConnection() {
   _exit(0);
 }
 
-// A server killed while errno still holds ENOMEM from some earlier call of the thread, which the
-// X library leaves as it finds it when xcb reads the server's hang-up: the display is gone, memory
-// has not run out. The loss handler ends the process with LOST or, told as memory, with
-// LOST_FOR_MEMORY.
+// How a connection ends, with errno as the X library finds it when it calls the loss handler: the
+// display is lost, or memory ran out, whatever errno an earlier call left. The handler ends the
+// process with LOST or, told as memory, with LOST_FOR_MEMORY.
 constexpr int LOST_FOR_MEMORY = 43;
 
-void RunKilledWithErrnoLeftAtMemory() {
+enum class Ending {
+  ServerKilled,
+  // A request of an extension the server lacks: xcb closes the connection as it does when its
+  // cache of extensions cannot grow, which leaves errno at ENOMEM.
+  ExtensionRefused,
+};
+
+void RunEnding(Ending ending, int error) {
   t4::test::Xvfb x(320, 240);
   if (x.Display().empty()) _exit(3);
   t4::platform::EndOnDisplayLoss(
@@ -138,8 +147,18 @@ void RunKilledWithErrnoLeftAtMemory() {
   if (!display) _exit(5);
   // Nothing left to write: the read alone meets the hang-up, and no failed write sets errno anew.
   XSync(display, False);
-  x.Kill();
-  errno = ENOMEM;
+  if (ending == Ending::ServerKilled) {
+    x.Kill();
+  } else {
+    static xcb_extension_t absent = {"T4-ABSENT", 0};
+    const xcb_protocol_request_t request = {1, &absent, 0, 1};
+    uint32_t body = 0;
+    reinterpret_cast<uint16_t*>(&body)[1] = 1;  // the length, in words
+    iovec parts[3] = {{}, {}, {&body, sizeof body}};
+    xcb_send_request(XGetXCBConnection(display), 0, parts + 2, &request);
+    if (xcb_connection_has_error(XGetXCBConnection(display)) != XCB_CONN_CLOSED_EXT_NOTSUPPORTED) _exit(6);
+  }
+  errno = error;
   XEventsQueued(display, QueuedAfterReading);
   _exit(0);
 }
@@ -168,11 +187,24 @@ TEST(DisplayLossGuard, AWriteOnAClosedConnectionEndsAsALostDisplayNotByASignal) 
   EXPECT_EXIT(guard::RunWriteOnClosedConnection(), ::testing::ExitedWithCode(guard::LOST), "");
 }
 
-TEST(DisplayLossGuard, AServerKilledWhileErrnoSaysMemoryIsALostDisplay) {
+TEST(DisplayLossGuard, OnlyAConnectionGivenUpWithoutItsServerGoingIsMemoryWhenErrnoSaysSo) {
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(guard::RunKilledWithErrnoLeftAtMemory(), ::testing::ExitedWithCode(guard::LOST), "")
-      << "(" << guard::LOST_FOR_MEMORY << ": told as memory run out)";
+  using guard::Ending;
+  const struct {
+    const char* what;
+    Ending ending;
+    int error;
+    int status;
+  } cases[] = {
+      {"a server killed, errno left at ENOMEM", Ending::ServerKilled, ENOMEM, guard::LOST},
+      {"an extension the server lacks", Ending::ExtensionRefused, 0, guard::LOST},
+      {"the extension cache that could not grow", Ending::ExtensionRefused, ENOMEM, guard::LOST_FOR_MEMORY},
+  };
+  for (const auto& c : cases)
+    EXPECT_EXIT(guard::RunEnding(c.ending, c.error), ::testing::ExitedWithCode(c.status), "")
+        << c.what << " (" << guard::LOST << ": told as a lost display, " << guard::LOST_FOR_MEMORY
+        << ": as memory run out)";
 }
 
 }  // namespace

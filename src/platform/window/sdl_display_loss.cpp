@@ -81,16 +81,19 @@ int OnXError(::Display*, XErrorEvent* error) {
 }
 
 // Whether the connection was given up because an allocation failed: memory run out, not a display
-// gone. xcb closes it and says so; the X library, when it cannot allocate the place of an event in
-// its queue, calls it lost with errno set to ENOMEM and xcb's connection still sound. A server or
-// connection that really went away has always closed xcb's side first (its read or write failed),
-// so errno left over from an earlier call cannot make it memory. `error`: errno as the X library
-// left it. Reads the connection's state only.
+// gone. xcb closes it and mostly says so. Two ways leave errno at ENOMEM instead: the X library,
+// when it cannot allocate the place of an event in its queue, calls the connection lost with xcb's
+// still sound; xcb, when its cache of extensions cannot grow for the first request of one more
+// extension, closes it as if the server lacked that extension. A server or connection that really
+// went away has always closed xcb's side first (its read or write failed), so errno left over from
+// an earlier call cannot make it memory. `error`: errno as the X library left it. Reads the
+// connection's state only.
 bool ClosedForWantOfMemory(::Display* display, int error) {
   xcb_connection_t* connection = display ? XGetXCBConnection(display) : nullptr;
   if (!connection) return false;
   const int state = xcb_connection_has_error(connection);
-  return state == XCB_CONN_CLOSED_MEM_INSUFFICIENT || (state == 0 && error == ENOMEM);
+  return state == XCB_CONN_CLOSED_MEM_INSUFFICIENT ||
+         (error == ENOMEM && (state == 0 || state == XCB_CONN_CLOSED_EXT_NOTSUPPORTED));
 }
 
 // X's own handler ends the process through exit(), which runs the static destructors (the
