@@ -133,9 +133,12 @@ constexpr int LOST_FOR_MEMORY = 43;
 
 enum class Ending {
   ServerKilled,
-  // A request of an extension the server lacks: xcb closes the connection as it does when its
-  // cache of extensions cannot grow, which leaves errno at ENOMEM.
+  // A request of an extension the server lacks: xcb closes the connection with the state it also
+  // gives, errno at ENOMEM, when its cache of extensions cannot grow to hold one more extension.
   ExtensionRefused,
+  // The server killed, then the first request of an extension: xcb's question to the server about
+  // it fails, and xcb closes the connection with that same state, over the one the failure gave.
+  KilledThenExtension,
 };
 
 void RunEnding(Ending ending, int error) {
@@ -147,9 +150,8 @@ void RunEnding(Ending ending, int error) {
   if (!display) _exit(5);
   // Nothing left to write: the read alone meets the hang-up, and no failed write sets errno anew.
   XSync(display, False);
-  if (ending == Ending::ServerKilled) {
-    x.Kill();
-  } else {
+  if (ending != Ending::ExtensionRefused) x.Kill();
+  if (ending != Ending::ServerKilled) {
     static xcb_extension_t absent = {"T4-ABSENT", 0};
     const xcb_protocol_request_t request = {1, &absent, 0, 1};
     uint32_t body = 0;
@@ -199,7 +201,10 @@ TEST(DisplayLossGuard, OnlyAConnectionGivenUpWithoutItsServerGoingIsMemoryWhenEr
   } cases[] = {
       {"a server killed, errno left at ENOMEM", Ending::ServerKilled, ENOMEM, guard::LOST},
       {"an extension the server lacks", Ending::ExtensionRefused, 0, guard::LOST},
-      {"the extension cache that could not grow", Ending::ExtensionRefused, ENOMEM, guard::LOST_FOR_MEMORY},
+      {"an extension refused, errno at ENOMEM as a cache that could not grow leaves it", Ending::ExtensionRefused,
+       ENOMEM, guard::LOST_FOR_MEMORY},
+      {"a server killed, then an extension's first request, errno left at ENOMEM", Ending::KilledThenExtension, ENOMEM,
+       guard::LOST},
   };
   for (const auto& c : cases)
     EXPECT_EXIT(guard::RunEnding(c.ending, c.error), ::testing::ExitedWithCode(c.status), "")

@@ -80,20 +80,34 @@ int OnXError(::Display*, XErrorEvent* error) {
   return 0;
 }
 
+// Whether the server has hung up the connection's socket: gone, whatever xcb says of it.
+bool ServerHungUp(int socket) {
+  pollfd watched{socket, POLLRDHUP, 0};
+  int ready;
+  do ready = poll(&watched, 1, 0);
+  while (ready < 0 && errno == EINTR);
+  return ready > 0 && (watched.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // Whether the connection was given up because an allocation failed: memory run out, not a display
 // gone. xcb closes it and mostly says so. Two ways leave errno at ENOMEM instead: the X library,
 // when it cannot allocate the place of an event in its queue, calls the connection lost with xcb's
 // still sound; xcb, when its cache of extensions cannot grow for the first request of one more
-// extension, closes it as if the server lacked that extension. A server or connection that really
-// went away has always closed xcb's side first (its read or write failed), so errno left over from
-// an earlier call cannot make it memory. `error`: errno as the X library left it. Reads the
-// connection's state only.
+// extension, closes it as if the server lacked that extension. xcb gives that state over any other
+// when its question to the server about the extension fails, a server gone among them, so that
+// one counts only while the server is still there. Otherwise a server or connection that really
+// went away has closed xcb's side first (its read or write failed), so errno left over from an
+// earlier call cannot make it memory. A request of an extension the server really lacks is told
+// as memory only when errno happens to say so. `error`: errno as the X library left it. Reads the
+// connection's state and polls its socket only.
 bool ClosedForWantOfMemory(::Display* display, int error) {
   xcb_connection_t* connection = display ? XGetXCBConnection(display) : nullptr;
   if (!connection) return false;
   const int state = xcb_connection_has_error(connection);
-  return state == XCB_CONN_CLOSED_MEM_INSUFFICIENT ||
-         (error == ENOMEM && (state == 0 || state == XCB_CONN_CLOSED_EXT_NOTSUPPORTED));
+  if (state == XCB_CONN_CLOSED_MEM_INSUFFICIENT) return true;
+  if (error != ENOMEM) return false;
+  return state == 0 ||
+         (state == XCB_CONN_CLOSED_EXT_NOTSUPPORTED && !ServerHungUp(xcb_get_file_descriptor(connection)));
 }
 
 // X's own handler ends the process through exit(), which runs the static destructors (the

@@ -10,6 +10,10 @@
 //   window thread) leaves many, and this one first has. The thread then sends its window events,
 //   counting the allocations of the queue's size or more, until the queue needs a new place; then
 //   one more event, with those allocations failing. xcb's own, smaller, are still made.
+// - "extension": xcb closes it as if the server lacked an extension, as its cache of extensions
+//   cannot grow for the first request of one more: every allocation of 32 bytes or more on the
+//   window thread fails for that request and the sync after it. The extension's place in the cache
+//   lies past the end of any cache the libraries' own extensions made.
 // The window thread is named "tarnwick4" meanwhile, as the program's own is, a name no other
 // thread of this program carries (those it starts carry its name). After the failing sync the
 // program says on stderr xcb's state of the connection, and at its end how many allocations were
@@ -19,6 +23,8 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <pthread.h>
+#include <sys/uio.h>
+#include <xcb/xcbext.h>
 
 #include <atomic>
 #include <cstdint>
@@ -72,6 +78,17 @@ void SendToItself(::Display* display, ::Window window, Atom type, int count) {
   for (int i = 0; i < count; ++i) XSendEvent(display, window, False, 0, &event);
 }
 
+// The first request of an extension (that it is not one the server has matters not: the
+// question about it is never sent).
+void SendOfOneMoreExtension(::Display* display) {
+  static xcb_extension_t extension = {"T4-DISPLAY-MEMORY", 4096};
+  const xcb_protocol_request_t request = {1, &extension, 0, 1};
+  uint32_t body = 0;
+  reinterpret_cast<uint16_t*>(&body)[1] = 1;  // the length, in words
+  iovec parts[3] = {{}, {}, {&body, sizeof body}};
+  xcb_send_request(XGetXCBConnection(display), 0, parts + 2, &request);
+}
+
 Bool IsOfType(::Display*, XEvent* event, XPointer type) {
   return event->type == ClientMessage && event->xclient.message_type == *reinterpret_cast<Atom*>(type);
 }
@@ -104,6 +121,7 @@ LRESULT FailerProc(HWND, UINT msg, WPARAM, LPARAM) {
   }
   const char* kind = std::getenv("T4_DISPLAY_MEMORY");
   const bool queue = kind && std::strcmp(kind, "queue") == 0;
+  const bool extension = kind && std::strcmp(kind, "extension") == 0;
   const Atom type = XInternAtom(display, "T4_DISPLAY_MEMORY_FLOOD", False);
   char name[16] = {};
   pthread_getname_np(pthread_self(), name, sizeof name);
@@ -118,6 +136,7 @@ LRESULT FailerProc(HWND, UINT msg, WPARAM, LPARAM) {
   }
   if (ready) {
     t4::test::FailAllocations("tarnwick4", queue ? QUEUE_PLACE_BYTES : 32, 0);
+    if (extension) SendOfOneMoreExtension(display);
     XSync(display, False);
     t4::test::StopFailingAllocations();
     std::fprintf(stderr, "display memory program: xcb state %d after the sync\n",

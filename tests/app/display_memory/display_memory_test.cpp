@@ -21,7 +21,8 @@ TEST_F(DisplayMemory, AConnectionClosedForWantOfMemoryIsToldAsMemoryAndTheCloseS
   ASSERT_FALSE(x.Display().empty()) << x.Status();
   const std::filesystem::path windowDat = project.Path() / "user_data" / "Window.dat";
   // Each kind proves the way it took by xcb's state after the failing sync: closed for memory
-  // (3), or still sound, the X library alone having given the connection up.
+  // (3), closed as if an extension were refused (2), or still sound, the X library alone having
+  // given the connection up.
   const struct {
     const char* kind;
     const char* what;
@@ -29,6 +30,7 @@ TEST_F(DisplayMemory, AConnectionClosedForWantOfMemoryIsToldAsMemoryAndTheCloseS
   } cases[] = {
       {"reply", "xcb closes it: the reply's buffer", "xcb state 3 after the sync"},
       {"queue", "the X library calls it lost: the place of an event in its queue", "xcb state 0 after the sync"},
+      {"extension", "xcb closes it: its cache of extensions", "xcb state 2 after the sync"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
