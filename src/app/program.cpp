@@ -639,11 +639,24 @@ int RunProgram(const RUNOPTIONS& o) {
 
   t4::platform::HeadlessWindowHost headlessHost;
   t4::platform::WindowHost* host = &headlessHost;
-  const bool opened = o.bHeadless || sdlDisplay.Open("", o.nScale > 0 ? o.nScale : 1, false, false,
-                                                     0x2FFF0000 /* centred */, 0x2FFF0000);
+  bool opened = o.bHeadless;
+  bool bWindowShort = false;
+  try {
+    if (!opened)
+      opened = sdlDisplay.Open("", o.nScale > 0 ? o.nScale : 1, false, false, 0x2FFF0000 /* centred */, 0x2FFF0000);
+  } catch (const std::bad_alloc&) {
+    bWindowShort = true;
+  }
   // The machine lines end with the screen and the system font, which the device facts know only
   // once the display is open; a window that could not open still gets them, as a screen of (0,0).
   WriteDesktopReport();
+  if (bWindowShort) {
+    // Memory that ran out for the window fails the start as memory, not as a window that cannot be
+    // made: the line and the box, in a window of its own.
+    sdlDisplay.Close();
+    TellOutOfMemory();
+    return 1;
+  }
   if (!opened) {
     if (sdlDisplay.NoDisplay()) {
       // No box either: it would need the display that is missing.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,19 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
   return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "Software Rasterizer");
 }
 
+// Whether SDL's call that just failed failed because SDL could not allocate: the text SDL's own
+// out-of-memory error leaves. Cleared before the call, so that an earlier error is not taken for it.
+bool SdlRanOutOfMemory() {
+  const char* error = SDL_GetError();
+  return error && std::strcmp(error, "Out of memory") == 0;
+}
+
+// After a failed SDL call: memory run out is told as such, not as a display or a window that
+// cannot be had.
+void ThrowIfSdlRanOutOfMemory() {
+  if (SdlRanOutOfMemory()) throw std::bad_alloc();
+}
+
 // The first of SDL's accelerated renderers that can be made for `window`, in SDL's order; null when
 // none can, each one's failure then kept in the driver's problem by name. A renderer named by SDL's
 // own hint is SDL's to choose.
@@ -66,7 +80,9 @@ SdlDisplay::~SdlDisplay() { Close(); }
 
 bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vsync, int x, int y) {
   m_bNoDisplay = false;
+  SDL_ClearError();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ThrowIfSdlRanOutOfMemory();
     m_bNoDisplay = true;
     return false;
   }
@@ -94,10 +110,16 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
   // one, and a window shown and then destroyed flickers on screen and misleads anything that found
   // it by its class (an automation tool, a window manager's rules).
   const Uint32 flags = (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) | SDL_WINDOW_HIDDEN;
+  SDL_ClearError();
   m_window = SDL_CreateWindow(titleUtf8, x, y, SCREEN_W * m_scale, SCREEN_H * m_scale, flags);
-  if (!m_window) return false;
+  if (!m_window) {
+    ThrowIfSdlRanOutOfMemory();
+    return false;
+  }
   // The software renderer's window surface is shown with a plain image upload, not through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Nothing is thrown inside the guard, which must be taken down on the way out.
+  bool softwareOutOfMemory = false;
   const bool made = SetUpWindowGuarded(m_window, [&] {
     // The game's drawing is its own: it needs the driver only to show the picture, and shows it
     // without one. Only the accelerated renderers are tried here, so that a driver that fails is
@@ -107,19 +129,30 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
       SDL_DestroyRenderer(m_renderer);
       m_renderer = nullptr;
     }
-    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) {
+      SDL_ClearError();
+      m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+      softwareOutOfMemory = !m_renderer && SdlRanOutOfMemory();
+    }
     return m_renderer != nullptr;
   });
   // What the driver's try left behind on the connection is part of why it failed.
   if (!g_strDriverProblem.empty())
     if (const std::string errors = TakeNotedXErrors(); !errors.empty()) g_strDriverProblem += "; " + errors;
-  if (!made) return false;
+  if (!made) {
+    if (softwareOutOfMemory) throw std::bad_alloc();
+    return false;
+  }
   // Draw places the picture itself; the logical size only makes SDL hand mouse positions to the
   // dialogs in screen pixels, through the viewport and scale that Draw leaves behind.
   SDL_RenderSetLogicalSize(m_renderer, SCREEN_W, SCREEN_H);
   SDL_RenderSetIntegerScale(m_renderer, m_bResizable ? SDL_FALSE : SDL_TRUE);
+  SDL_ClearError();
   m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
-  if (!m_texture) return false;
+  if (!m_texture) {
+    ThrowIfSdlRanOutOfMemory();
+    return false;
+  }
   m_wakeEvent = SDL_RegisterEvents(1);
   SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
   SDL_ShowWindow(m_window);

@@ -23,6 +23,7 @@ class SdlDisplay final : public Display {
 
   // Window thread. Creates the window at (x, y) with `scale` (1-5) times the screen size. Fails,
   // with NoDisplay() true, when SDL finds no display and would fall back to an invisible driver.
+  // Throws std::bad_alloc where SDL could not allocate what the window needs.
   bool Open(const char* titleUtf8, int scale, bool fullScreen, bool vsync, int x, int y);
   // Window thread: applies pending requests and shows the newest frame. True when it showed one.
   bool Pump();

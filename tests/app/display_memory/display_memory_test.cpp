@@ -53,5 +53,26 @@ TEST_F(DisplayMemory, AConnectionClosedForWantOfMemoryIsToldAsMemoryAndTheCloseS
   }
 }
 
+// The game's window that SDL cannot make for want of memory (window_memory_program.cpp) fails the
+// start as memory run out, with its line and box, not as a window that cannot be made.
+TEST_F(DisplayMemory, AWindowSdlCannotAllocateFailsTheStartAsMemory) {
+  Xvfb x(800, 600);
+  ASSERT_FALSE(x.Display().empty()) << x.Status();
+  const int status =
+      Run("--window --frames 60",
+          "env DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy TARNWICK4_ANSWERS=ok",
+          T4_WINDOW_MEMORY_PROGRAM);
+  EXPECT_EQ(status, 1) << "(-1: ended by a signal)\n" << Stderr();
+  EXPECT_NE(Stderr().find("window memory program: SDL said \"Out of memory\""), std::string::npos)
+      << "SDL's window did not fail for want of memory\n"
+      << Stderr();
+  // Said on stderr in UTF-8.
+  const auto said = [this](const char8_t* words) {
+    return Stderr().find(reinterpret_cast<const char*>(words)) != std::string::npos;
+  };
+  EXPECT_TRUE(said(u8"エラー: メモリが不足しています")) << "no out-of-memory box\n" << Stderr();
+  EXPECT_FALSE(said(u8"ウインドウが生成出来ません")) << Stderr();
+}
+
 }  // namespace
 }  // namespace t4::test
