@@ -130,7 +130,7 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
   }
   // The software renderer's window surface is shown with a plain image upload, not through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Nothing is thrown inside the guard, which must be taken down on the way out.
+  // The software renderer's want of memory is told once the driver's errors below are taken.
   bool softwareOutOfMemory = false;
   const bool made = SetUpWindowGuarded(m_window, [&] {
     // The game's drawing is its own: it needs the driver only to show the picture, and shows it
