@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "platform/window/display_loss.h"
@@ -71,7 +72,7 @@ namespace guard {
 constexpr int LOST = 42;
 
 enum class When { ServerUp, ServerKilled };
-enum class Where { SetupThread, OtherThread, AfterSetup };
+enum class Where { SetupThread, OtherThread, AfterSetup, AfterASetupThatThrew };
 
 // A real fault (an access to a page that allows none), not a signal sent.
 void Fault() {
@@ -89,12 +90,16 @@ void Run(When when, Where where) {
   SDL_Window* window = SDL_CreateWindow("guard", 0, 0, 64, 64, 0);
   if (!window) _exit(5);
   if (when == When::ServerKilled) x.Kill();
-  t4::platform::SetUpWindowGuarded(window, [&] {
-    if (where == Where::SetupThread) Fault();
-    if (where == Where::OtherThread) std::thread(Fault).join();
-    return true;
-  });
-  if (where == Where::AfterSetup) Fault();
+  try {
+    t4::platform::SetUpWindowGuarded(window, [&] {
+      if (where == Where::SetupThread) Fault();
+      if (where == Where::OtherThread) std::thread(Fault).join();
+      if (where == Where::AfterASetupThatThrew) throw std::bad_alloc();
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+  }
+  if (where == Where::AfterSetup || where == Where::AfterASetupThatThrew) Fault();
   _exit(0);
 }
 
@@ -181,6 +186,8 @@ TEST(DisplayLossGuard, OnlyAFaultOfTheSetupOnAConnectionThatHungUpEndsAsALostDis
   EXPECT_EXIT(guard::Run(When::ServerUp, Where::SetupThread), crashed, "") << "a fault with the server up";
   EXPECT_EXIT(guard::Run(When::ServerKilled, Where::OtherThread), crashed, "") << "another thread's fault";
   EXPECT_EXIT(guard::Run(When::ServerKilled, Where::AfterSetup), crashed, "") << "a fault after the setup";
+  EXPECT_EXIT(guard::Run(When::ServerKilled, Where::AfterASetupThatThrew), crashed, "")
+      << "a fault after a setup that ran out of memory";
 }
 
 TEST(DisplayLossGuard, AWriteOnAClosedConnectionEndsAsALostDisplayNotByASignal) {

@@ -38,11 +38,23 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
   return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "Software Rasterizer");
 }
 
+constexpr const char* SDL_OUT_OF_MEMORY = "Out of memory";
+
 // Whether SDL's call that just failed failed because SDL could not allocate: the text SDL's own
 // out-of-memory error leaves. Cleared before the call, so that an earlier error is not taken for it.
 bool SdlRanOutOfMemory() {
   const char* error = SDL_GetError();
-  return error && std::strcmp(error, "Out of memory") == 0;
+  return error && std::strcmp(error, SDL_OUT_OF_MEMORY) == 0;
+}
+
+// SDL writes even its out-of-memory error into the thread's error text, which it grows as it
+// needs and never shrinks: on a thread whose text has never been that long, the error is lost
+// exactly when memory has run out, and the failure reads as no error at all. The room is made
+// here, while the error is cleared; no room even for that is memory run out already.
+void ClearSdlErrorWithRoomForMemory() {
+  SDL_SetError("%s", SDL_OUT_OF_MEMORY);
+  if (!SdlRanOutOfMemory()) throw std::bad_alloc();
+  SDL_ClearError();
 }
 
 // After a failed SDL call: memory run out is told as such, not as a display or a window that
@@ -80,7 +92,7 @@ SdlDisplay::~SdlDisplay() { Close(); }
 
 bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vsync, int x, int y) {
   m_bNoDisplay = false;
-  SDL_ClearError();
+  ClearSdlErrorWithRoomForMemory();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     ThrowIfSdlRanOutOfMemory();
     m_bNoDisplay = true;
@@ -118,7 +130,7 @@ bool SdlDisplay::Open(const char* titleUtf8, int scale, bool fullScreen, bool vs
   }
   // The software renderer's window surface is shown with a plain image upload, not through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Nothing is thrown inside the guard, which must be taken down on the way out.
+  // The software renderer's want of memory is told once the driver's errors below are taken.
   bool softwareOutOfMemory = false;
   const bool made = SetUpWindowGuarded(m_window, [&] {
     // The game's drawing is its own: it needs the driver only to show the picture, and shows it

@@ -252,10 +252,21 @@ bool SetUpWindowGuarded(SDL_Window* window, const std::function<bool()>& setup) 
   sigaction(SIGBUS, &guard, &g_previousBus);
   g_nSetupThread = gettid();
   g_nSetupSocket = XConnectionNumber(info.info.x11.display);
-  const bool made = setup();
-  g_nSetupSocket = -1;
-  sigaction(SIGSEGV, &g_previousSegv, nullptr);
-  sigaction(SIGBUS, &g_previousBus, nullptr);
+  const auto takeDown = [] {
+    g_nSetupSocket = -1;
+    sigaction(SIGSEGV, &g_previousSegv, nullptr);
+    sigaction(SIGBUS, &g_previousBus, nullptr);
+  };
+  bool made = false;
+  try {
+    made = setup();
+  } catch (...) {
+    // Memory run out in the setup goes on to be told; the guard, left up, would take a later
+    // fault for the setup's and jump back into a call that has returned.
+    takeDown();
+    throw;
+  }
+  takeDown();
   return made;
 #else
   (void)window;

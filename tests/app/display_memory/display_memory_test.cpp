@@ -74,5 +74,16 @@ TEST_F(DisplayMemory, AWindowSdlCannotAllocateFailsTheStartAsMemory) {
   EXPECT_FALSE(said(u8"ウインドウが生成出来ません")) << Stderr();
 }
 
+// SDL writes its out-of-memory error into a text it grows as it needs: on a thread where it has never
+// had a long enough error to tell, the window's failure for want of memory is still told as memory.
+TEST_F(DisplayMemory, AWindowSdlCannotAllocateOnAThreadWithoutAnErrorYetIsToldAsMemory) {
+  Xvfb x(800, 600);
+  ASSERT_FALSE(x.Display().empty()) << x.Status();
+  const int status = Run("", "env DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 T4_WINDOW_MEMORY=fresh-thread",
+                         T4_WINDOW_MEMORY_PROGRAM);
+  EXPECT_EQ(status, 0) << "(-1: ended by a signal)\n" << Stderr();
+  EXPECT_NE(Stderr().find("window memory program: told as memory run out"), std::string::npos) << Stderr();
+}
+
 }  // namespace
 }  // namespace t4::test
