@@ -353,7 +353,13 @@ std::string FaultOf(const SweptRun& r, bool once, const std::string& thread) {
   // other failure of start-up said (missing fonts, say) hides the memory run out from the player.
   // The synthesiser's parallel runtime ends the process itself, with status 1, on its own failed
   // allocation (docs/running.md names it), which is not ours to mend.
-  if (r.end == "exit:1" && !r.told && r.said.find("libgomp: Out of memory") == std::string::npos)
+  // SDL, where memory runs out while it first looks for the display, says only that it found no
+  // video driver, and the window thread tells the start as one without a display
+  // (docs/running.md): that too is a library's word, not ours to mend.
+  const bool sdlFoundNoDisplay =
+      thread == "main" && r.refused > 0 &&
+      r.said.find("tarnwick4: no display: set DISPLAY or use --headless") != std::string::npos;
+  if (r.end == "exit:1" && !r.told && r.said.find("libgomp: Out of memory") == std::string::npos && !sdlFoundNoDisplay)
     return "it ended in status 1 with neither the out-of-memory line nor its box";
   if (r.end != "exit:0" && r.end != "exit:1") return "it ended with " + r.end;
   // What a status 1 that told nothing said is kept to say why; any other run says only a fatal.
@@ -600,11 +606,16 @@ TEST(AllocationSweepVerdicts, OnlyWhatEndedInsideALibraryIsLeftToIt) {
            "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3)[0x2]\n/lib/x86_64-linux-gnu/libstdc++.so.6(+0xa1a3d)[0x3]\n",
        true},
       {"a crash in the program", "t4 game", "signal:11", signal + ours, true},
+      {"SDL's look for the display that ran out", "main", "exit:1",
+       "tarnwick4: no display: set DISPLAY or use --headless\n", false},
+      {"no display after another thread's failure", "t4 game", "exit:1",
+       "tarnwick4: no display: set DISPLAY or use --headless\n", true},
   };
   for (const Case& c : cases) {
     SweptRun r;
     r.end = c.end;
     r.said = c.said;
+    r.refused = 1;  // each run reached its failing allocation
     EXPECT_EQ(!FaultOf(r, false, c.thread).empty(), c.ours) << c.what;
   }
 }
