@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcbext.h>
 
 #include <cerrno>
 #include <csignal>
@@ -18,6 +16,7 @@
 #include <thread>
 
 #include "platform/window/display_loss.h"
+#include "support/xcb_extension_request.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -158,11 +157,7 @@ void RunEnding(Ending ending, int error) {
   if (ending != Ending::ExtensionRefused) x.Kill();
   if (ending != Ending::ServerKilled) {
     static xcb_extension_t absent = {"T4-ABSENT", 0};
-    const xcb_protocol_request_t request = {1, &absent, 0, 1};
-    uint32_t body = 0;
-    reinterpret_cast<uint16_t*>(&body)[1] = 1;  // the length, in words
-    iovec parts[3] = {{}, {}, {&body, sizeof body}};
-    xcb_send_request(XGetXCBConnection(display), 0, parts + 2, &request);
+    t4::test::SendExtensionRequest(display, absent);
     if (xcb_connection_has_error(XGetXCBConnection(display)) != XCB_CONN_CLOSED_EXT_NOTSUPPORTED) _exit(6);
   }
   errno = error;

@@ -23,8 +23,6 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <pthread.h>
-#include <sys/uio.h>
-#include <xcb/xcbext.h>
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +34,7 @@
 #include "app/test_program_main.h"
 #include "platform/messages.h"
 #include "support/failing_allocation.h"
+#include "support/xcb_extension_request.h"
 
 namespace {
 
@@ -82,11 +81,7 @@ void SendToItself(::Display* display, ::Window window, Atom type, int count) {
 // question about it is never sent).
 void SendOfOneMoreExtension(::Display* display) {
   static xcb_extension_t extension = {"T4-DISPLAY-MEMORY", 4096};
-  const xcb_protocol_request_t request = {1, &extension, 0, 1};
-  uint32_t body = 0;
-  reinterpret_cast<uint16_t*>(&body)[1] = 1;  // the length, in words
-  iovec parts[3] = {{}, {}, {&body, sizeof body}};
-  xcb_send_request(XGetXCBConnection(display), 0, parts + 2, &request);
+  t4::test::SendExtensionRequest(display, extension);
 }
 
 Bool IsOfType(::Display*, XEvent* event, XPointer type) {
